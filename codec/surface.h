@@ -1,0 +1,37 @@
+#pragma once
+
+// The narrow views the reader and the writer have of what they draw on,
+// sample and report to. The viewer hands them its canvas and its progress
+// label; the converter and the tests hand them plain models.
+
+#include <QString>
+#include <cstdint>
+
+class PixelSurface
+{
+public:
+    virtual ~PixelSurface() = default;
+
+    // Outer size includes the one-pixel frame: inner = outer - 2.
+    virtual void setOuterSize(int width, int height) = 0;
+    virtual int innerWidth() const = 0;
+    virtual int innerHeight() const = 0;
+    virtual void plotBlack(int x, int y) = 0;
+    // Colour value 0x00BBGGRR of an inner pixel; black is 0.
+    virtual std::uint32_t pixelColour(int x, int y) const = 0;
+};
+
+class ProgressReadout
+{
+public:
+    virtual ~ProgressReadout() = default;
+    // Shows the text at once ("000 %" ... "100 %", or "" when done).
+    virtual void showProgress(const QString &text) = 0;
+};
+
+// For callers that have nowhere to show progress.
+class NoProgress final : public ProgressReadout
+{
+public:
+    void showProgress(const QString &) override {}
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "codecerror.h"
+#include "surface.h"
+
+class QIODevice;
+
+struct Ti92LoadResult
+{
+    CodecStatus status;
+    QString info;   // the five-line description, lines joined by CR LF
+
+    bool ok() const { return status.ok(); }
+};
+
+// Decodes a TI-92 picture file onto the canvas, one canvas pixel per
+// calculator pixel, and describes it. The caller clears the canvas first.
+// Nothing is drawn unless the file is long enough for its whole bitmap.
+Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, const QString &path);
+
+// The same, on a device already open for reading (a file or a buffer).
+Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, QIODevice &file);
+
+// Plots one decoded row; row counts from 1. Only "1" characters plot.
+void DrawBitRow(PixelSurface &canvas, const QString &bits, int bpr, int cols, int row);
+
+// The info text for the given header values.
+QString Ti92InfoText(const QString &varName, const QString &folder, int rows, int cols, int size);

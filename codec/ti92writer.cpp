@@ -1,0 +1,144 @@
+#include "ti92writer.h"
+
+#include "bitstrings.h"
+#include "ti92format.h"
+
+#include <QSaveFile>
+#include <cmath>
+
+namespace {
+
+CodecStatus checkField(const QString &text, int size, CodecError tooLong)
+{
+    if (text.size() > size)
+        return {tooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
+                             .arg(text).arg(text.size()).arg(size)};
+    return {};
+}
+
+QByteArray padded(const QString &text, int size)
+{
+    QByteArray bytes = text.toLatin1();
+    bytes.append(size - bytes.size(), '\0');
+    return bytes;
+}
+
+// Low and high byte of a value written as four hexadecimal digits.
+void appendLowHigh(QByteArray &out, unsigned value)
+{
+    const QString hex = HexText(value, 4);
+    out.append(char(hex.right(2).toInt(nullptr, 16)));
+    out.append(char(hex.mid(hex.size() - 4, 2).toInt(nullptr, 16)));
+}
+
+QString progressText(int y, int height)
+{
+    // A picture of one row is complete with its only row.
+    const double percent = height > 1 ? double(y) / (height - 1) * 100.0 : 100.0;
+    return QStringLiteral("%1 %").arg(qRound(percent), 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+quint16 Ti92Checksum(const QByteArray &bytes)
+{
+    quint32 sum = 0;
+    for (char c : bytes)
+        sum += static_cast<unsigned char>(c);
+    return quint16(sum & 0xFFFF);
+}
+
+Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
+                                   const QString &varName, const QString &folder,
+                                   const QString &comment)
+{
+    if (varName.isEmpty())
+        return {{CodecError::EmptyName, {}}, {}};
+    for (const CodecStatus &check : {checkField(varName, Ti92::VarNameSize, CodecError::NameTooLong),
+                                     checkField(folder, Ti92::FolderSize, CodecError::FolderTooLong),
+                                     checkField(comment, Ti92::CommentSize, CodecError::CommentTooLong)}) {
+        if (!check.ok())
+            return {check, {}};
+    }
+
+    const int width = canvas.innerWidth();
+    const int height = canvas.innerHeight();
+    if (width > 255 || height > 255)
+        return {{CodecError::TooLarge, QStringLiteral("%1 x %2").arg(width).arg(height)}, {}};
+    const int bpr = Ti92::bytesPerRow(width);
+    const unsigned dataSize = unsigned(bpr * height + Ti92::DataSizeExtra);
+
+    QByteArray out;
+    out.reserve(Ti92::fileSize(width, height));
+    out.append(Ti92::Signature, Ti92::SignatureSize);
+    out.append("\x01\x00", 2);
+    out.append(padded(folder, Ti92::FolderSize));
+    out.append(padded(comment, Ti92::CommentSize));
+    out.append("\x01\x00", 2);
+    out.append("\x52\x00\x00\x00", 4);
+    out.append(padded(varName, Ti92::VarNameSize));
+    out.append(char(Ti92::PictureType));
+    out.append("\x00\x00\x00", 3);
+    appendLowHigh(out, unsigned(Ti92::fileSize(width, height)));
+    out.append("\x00\x00", 2);
+    out.append(char(Ti92::MarkerFirst));
+    out.append(char(Ti92::MarkerSecond));
+    out.append("\x00\x00\x00\x00", 4);
+
+    // From here on every byte counts in the checksum.
+    const qsizetype checkedFrom = out.size();
+    QByteArray dataSizeLowHigh;
+    appendLowHigh(dataSizeLowHigh, dataSize);
+    out.append(dataSizeLowHigh.at(1));   // big-endian: high byte first
+    out.append(dataSizeLowHigh.at(0));
+    out.append('\0');
+    out.append(char(height));
+    out.append('\0');
+    out.append(char(width));
+
+    QString pending;
+    for (int y = 0; y < height; ++y) {
+        progress.showProgress(progressText(y, height));
+        int counter = 0;
+        for (int x = 0; x < bpr * 8; ++x) {
+            if (counter == 8) {
+                out.append(char(BitsToByte(pending)));
+                pending.clear();
+                counter = 0;
+            }
+            ++counter;
+            pending += (x <= width - 1 && canvas.pixelColour(x, y) == 0) ? u'1' : u'0';
+        }
+        // An empty row (width 0) has no byte to finish.
+        if (bpr > 0)
+            out.append(char(BitsToByte(pending)));
+        pending.clear();
+    }
+    out.append(char(Ti92::PictureTag));
+
+    appendLowHigh(out, Ti92Checksum(out.mid(checkedFrom)));
+    return {{}, out};
+}
+
+CodecStatus SaveTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
+                            const QString &path, const QString &varName,
+                            const QString &folder, const QString &comment)
+{
+    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, varName, folder, comment);
+    if (!encoded.status.ok())
+        return encoded.status;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {CodecError::CannotWrite, file.errorString()};
+    if (file.write(encoded.bytes) != encoded.bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return {CodecError::CannotWrite, reason};
+    }
+    if (!file.commit())
+        return {CodecError::CannotWrite, file.errorString()};
+
+    progress.showProgress(QString());
+    return {};
+}

@@ -1,0 +1,83 @@
+#include "bitstrings.h"
+
+#include <QBuffer>
+#include <QTest>
+
+class TestBitStrings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void byteToBits_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("bits");
+        QTest::newRow("zero") << 0 << "00000000";
+        QTest::newRow("one") << 1 << "00000001";
+        QTest::newRow("0x5A") << 0x5A << "01011010";
+        QTest::newRow("0x80") << 0x80 << "10000000";
+        QTest::newRow("255") << 255 << "11111111";
+    }
+    void byteToBits()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, bits);
+        QCOMPARE(ByteToBits(n), bits);
+    }
+
+    void wordToBits_data()
+    {
+        QTest::addColumn<int>("b0");
+        QTest::addColumn<int>("b1");
+        QTest::addColumn<QString>("bits");
+        QTest::newRow("80 01") << 0x80 << 0x01 << "1000000000000001";
+        QTest::newRow("00 FF negative") << 0x00 << 0xFF << "0000000011111111";
+        QTest::newRow("FF FF") << 0xFF << 0xFF << "1111111111111111";
+        QTest::newRow("01 80 most negative") << 0x00 << 0x80 << "0000000010000000";
+    }
+    void wordToBits()
+    {
+        QFETCH(int, b0);
+        QFETCH(int, b1);
+        QFETCH(QString, bits);
+        QCOMPARE(WordToBits(static_cast<std::int16_t>(static_cast<std::uint16_t>(b0 + 256 * b1))), bits);
+    }
+
+    void bitsToByte_data()
+    {
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<int>("value");
+        QTest::newRow("msb") << "10000000" << 128;
+        QTest::newRow("short string is left-aligned") << "1" << 128;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("extra characters ignored") << "000000011" << 1;
+        QTest::newRow("0x5A") << "01011010" << 0x5A;
+    }
+    void bitsToByte()
+    {
+        QFETCH(QString, bits);
+        QFETCH(int, value);
+        QCOMPARE(BitsToByte(bits), value);
+    }
+
+    void bitsRoundTripEveryByte()
+    {
+        for (int n = 0; n < 256; ++n)
+            QCOMPARE(BitsToByte(ByteToBits(n)), n);
+    }
+
+    void readFileByte()
+    {
+        QByteArray bytes("\x07\xDF\x00", 3);
+        QBuffer file(&bytes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(ReadFileByte(file, 0, ByteMode::Hex).toString(), QStringLiteral("07"));
+        QCOMPARE(ReadFileByte(file, 1, ByteMode::Hex).toString(), QStringLiteral("DF"));
+        QCOMPARE(ReadFileByte(file, 1, ByteMode::Value).toInt(), 0xDF);
+        QCOMPARE(ReadFileByte(file, 2, ByteMode::Value).toInt(), 0);
+        QVERIFY(!ReadFileByte(file, 3, ByteMode::Value).isValid());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestBitStrings)
+#include "tst_bitstrings.moc"
