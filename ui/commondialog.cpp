@@ -1,0 +1,59 @@
+#include "commondialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+QStringList CommonDialog::nameFilters() const
+{
+    QStringList filters;
+    const QStringList parts = m_filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts.at(i).trimmed();
+        QStringList patterns = parts.at(i + 1).split(u';', Qt::SkipEmptyParts);
+        for (QString &pattern : patterns)
+            pattern = pattern.trimmed();
+        // A description that already names its patterns is shown as it is.
+        filters << (description.contains(u'(') ? description
+                                               : QStringLiteral("%1 (%2)").arg(description, patterns.join(u' ')));
+    }
+    return filters;
+}
+
+bool CommonDialog::showOpen(QWidget *parent)
+{
+    return run(parent, false);
+}
+
+bool CommonDialog::showSave(QWidget *parent)
+{
+    return run(parent, true);
+}
+
+bool CommonDialog::run(QWidget *parent, bool save)
+{
+    // Qt's own dialog everywhere: it matches the filter patterns without
+    // regard to case, so pic.92i and PIC.92I both show.
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("CMDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The file itself need not exist; its folder must.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (save)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilters(nameFilters());
+    if (!m_defaultExt.isEmpty())
+        dialog.setDefaultSuffix(m_defaultExt);
+    if (!m_directory.isEmpty())
+        dialog.setDirectory(m_directory);
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+
+    m_fileName = dialog.selectedFiles().constFirst();
+    const QFileInfo info(m_fileName);
+    m_fileTitle = info.fileName();
+    m_directory = info.absolutePath();
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "surface.h"
+
+#include <QLabel>
+
+// The writer's progress shown in a label, repainted at once.
+class LabelProgress final : public ProgressReadout
+{
+public:
+    explicit LabelProgress(QLabel *label) : m_label(label) {}
+
+    void showProgress(const QString &text) override
+    {
+        m_label->setText(text);
+        m_label->repaint();
+    }
+
+private:
+    QLabel *m_label;
+};

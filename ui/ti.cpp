@@ -1,0 +1,212 @@
+#include "ti.h"
+
+#include "labelprogress.h"
+#include "messagebox.h"
+#include "picturebox.h"
+#include "ti92reader.h"
+#include "waitcursor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+const QColor Navy(0, 0, 128);
+const QColor LightGrey(192, 192, 192);
+
+// The nearest sans face the system has at 8.25 pt (11 pixels at 96 dpi).
+QFont smallSansFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(ApplicationTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/corvane.png")));
+    createControls();
+    createActions();
+    createMenus();
+    // The window never changes its own size.
+    setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    client->setAutoFillBackground(true);
+    QPalette greyPalette = client->palette();
+    greyPalette.setColor(QPalette::Window, LightGrey);
+    client->setPalette(greyPalette);
+    setCentralWidget(client);
+
+    const QFont font = smallSansFont();
+
+    Picture1 = new PictureBox(client);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAccessibleName(tr("Picture"));
+    Picture1->move(9, 12);
+    connect(Picture1, &PictureBox::pointerMoved, this, &Form1::showPointer);
+
+    Label2 = new QLabel(tr("Informations :"), client);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(262, 15, 63, 13);
+    QFont underlined = font;
+    underlined.setUnderline(true);
+    Label2->setFont(underlined);
+    QPalette navyText = Label2->palette();
+    navyText.setColor(QPalette::WindowText, Navy);
+    Label2->setPalette(navyText);
+
+    Text1 = new QPlainTextEdit(client);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(tr("Informations"));
+    Text1->setGeometry(261, 33, 112, 84);
+    Text1->setFont(font);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setFrameShape(QFrame::Box);
+    Text1->setLineWidth(1);
+    Text1->setTabChangesFocus(true);
+
+    Label1 = new QLabel(client);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAccessibleName(tr("Pointer position"));
+    Label1->setGeometry(10, 118, 115, 13);
+    Label1->setFont(font);
+
+    loadl = new QLabel(client);
+    loadl->setObjectName(QStringLiteral("loadl"));
+    loadl->setAccessibleName(tr("Save progress"));
+    loadl->setGeometry(340, 2, 39, 13);
+    loadl->setFont(font);
+    m_progress = new LabelProgress(loadl);
+
+    // The canvas is drawn over the readout below it when it grows.
+    Picture1->raise();
+    setTabOrder(Picture1, Text1);
+    Picture1->setFocus();
+}
+
+void Form1::createActions()
+{
+    M12 = new QAction(tr("Load picture..."), this);
+    M12->setObjectName(QStringLiteral("M12"));
+    M12->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(M12, &QAction::triggered, this, &Form1::loadPicture);
+
+    m14 = new QAction(tr("&Save picture as..."), this);
+    m14->setObjectName(QStringLiteral("m14"));
+    m14->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(m14, &QAction::triggered, this, &Form1::savePicture);
+
+    mm = new QAction(this);
+    mm->setObjectName(QStringLiteral("mm"));
+    mm->setSeparator(true);
+
+    m3 = new QAction(tr("E&xit"), this);
+    m3->setObjectName(QStringLiteral("m3"));
+    connect(m3, &QAction::triggered, qApp, &QApplication::quit);
+
+    m21 = new QAction(tr("&Copy"), this);
+    m21->setObjectName(QStringLiteral("m21"));
+    m21->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(m21, &QAction::triggered, this, &Form1::copyPicture);
+
+    m22 = new QAction(tr("&Paste"), this);
+    m22->setObjectName(QStringLiteral("m22"));
+    m22->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    connect(m22, &QAction::triggered, this, &Form1::pastePicture);
+
+    m4 = new QAction(tr("&About..."), this);
+    m4->setObjectName(QStringLiteral("m4"));
+    connect(m4, &QAction::triggered, this, &Form1::showAbout);
+}
+
+void Form1::createMenus()
+{
+    m1 = menuBar()->addMenu(tr("&File"));
+    m1->setObjectName(QStringLiteral("m1"));
+    m1->addAction(M12);
+    m1->addAction(m14);
+    m1->addAction(mm);
+    m1->addAction(m3);
+
+    m2 = menuBar()->addMenu(tr("&Clipboard"));
+    m2->setObjectName(QStringLiteral("m2"));
+    m2->addAction(m21);
+    m2->addAction(m22);
+
+    // A command item on the bar itself, with no drop-down.
+    menuBar()->addAction(m4);
+}
+
+void Form1::placeOnScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.x() + (area.width() - outer.width()) / 2,
+         area.y() + (area.height() - outer.height()) / 4);
+}
+
+void Form1::startUp(const QString &commandLine)
+{
+    Picture1->canvas().clear();
+    placeOnScreen();
+    show();
+    // Drawn in full before a possibly long read begins.
+    repaint();
+    if (commandLine.isEmpty())
+        return;
+
+    WaitCursor hourglass;
+    const CodecStatus status = readTi92File(commandLine);
+    hourglass.release();
+    if (!status.ok())
+        reportFailure(commandLine, CodecErrorText(status));
+}
+
+CodecStatus Form1::readTi92File(const QString &path)
+{
+    const Ti92LoadResult result = LoadTi92Picture(Picture1->canvas(), path);
+    if (result.ok())
+        Text1->setPlainText(result.info);
+    return result.status;
+}
+
+void Form1::reportFailure(const QString &path, const QString &reason)
+{
+    ShowMessage(this, QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+void Form1::showPointer(QPoint position)
+{
+    Label1->setText(QStringLiteral("x = %1  y = %2")
+                        .arg(position.x(), 3, 10, QLatin1Char('0'))
+                        .arg(position.y(), 3, 10, QLatin1Char('0')));
+}
+
+void Form1::showAbout()
+{
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "codecerror.h"
+#include "commondialog.h"
+
+#include <QMainWindow>
+
+class PictureBox;
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class LabelProgress;
+
+// The main window: the canvas, the information box, the readouts, the
+// menu bar and the commands behind it.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 384;
+    static constexpr int ClientHeight = 133;
+
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Clears the canvas, places and shows the window, then reads the
+    // command-line text (when there is one) as a TI-92 picture file.
+    void startUp(const QString &commandLine);
+
+    PictureBox *canvasBox() const { return Picture1; }
+
+public slots:
+    void loadPicture();
+    void savePicture();
+    void copyPicture();
+    void pastePicture();
+    void showAbout();
+
+private:
+    void createControls();
+    void createActions();
+    void createMenus();
+    void placeOnScreen();
+    void showPointer(QPoint position);
+    // Reads a TI-92 picture onto the canvas and puts its info text into
+    // Text1; Text1 keeps its text when the file cannot be read.
+    CodecStatus readTi92File(const QString &path);
+    // A message naming the file and what went wrong with it.
+    void reportFailure(const QString &path, const QString &reason);
+
+    PictureBox *Picture1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QPlainTextEdit *Text1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *loadl = nullptr;
+    LabelProgress *m_progress = nullptr;
+    CommonDialog CMDialog1;
+
+    QMenu *m1 = nullptr;
+    QAction *M12 = nullptr;
+    QAction *m14 = nullptr;
+    QAction *mm = nullptr;
+    QAction *m3 = nullptr;
+    QMenu *m2 = nullptr;
+    QAction *m21 = nullptr;
+    QAction *m22 = nullptr;
+    QAction *m4 = nullptr;
+};
