@@ -13,11 +13,29 @@ QImage blankRaster(int width, int height)
     return image;
 }
 
+void paintOpaque(QImage &target, const QImage &bitmap)
+{
+    QImage opaque;
+    if (bitmap.hasAlphaChannel()) {
+        // Transparent areas show the white canvas, not the black that
+        // dropping the alpha channel would leave.
+        opaque = blankRaster(bitmap.width(), bitmap.height());
+        QPainter flatten(&opaque);
+        flatten.drawImage(0, 0, bitmap);
+    } else {
+        opaque = bitmap.convertToFormat(QImage::Format_RGB32);
+    }
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, opaque);
+}
+
 } // namespace
 
 PictureCanvas::PictureCanvas(QObject *parent)
     : QObject(parent)
-    , m_image(blankRaster(DefaultOuterWidth - 2, DefaultOuterHeight - 2))
+    , m_size(DefaultOuterWidth - 2, DefaultOuterHeight - 2)
+    , m_image(blankRaster(m_size.width(), m_size.height()))
 {
 }
 
@@ -37,14 +55,13 @@ void PictureCanvas::setBitmap(const QImage &bitmap)
 {
     if (bitmap.isNull())
         return;
-    if (m_fitting && bitmap.size() != m_image.size()) {
-        m_image = blankRaster(bitmap.width(), bitmap.height());
+    if (m_fitting && bitmap.size() != m_size) {
+        m_size = bitmap.size();
+        m_image = blankRaster(m_size.width(), m_size.height());
         emit resized();
     }
-    QPainter painter(&m_image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, bitmap.convertToFormat(QImage::Format_RGB32));
-    painter.end();
+    if (!m_image.isNull())
+        paintOpaque(m_image, bitmap);
     emit changed();
 }
 
@@ -55,15 +72,18 @@ void PictureCanvas::setFitting(bool on)
 
 void PictureCanvas::setOuterSize(int width, int height)
 {
-    const int innerW = qMax(0, width - 2);
-    const int innerH = qMax(0, height - 2);
-    if (innerW == m_image.width() && innerH == m_image.height())
+    // A picture of 0 columns still has its rows (and the reverse), even
+    // though the raster of such a canvas holds no pixels.
+    const QSize inner(qMax(0, width - 2), qMax(0, height - 2));
+    if (inner == m_size)
         return;
     // What fits of the old raster stays; new area is white.
-    QImage resizedImage = blankRaster(innerW, innerH);
-    QPainter painter(&resizedImage);
-    painter.drawImage(0, 0, m_image);
-    painter.end();
+    QImage resizedImage = blankRaster(inner.width(), inner.height());
+    if (!resizedImage.isNull() && !m_image.isNull()) {
+        QPainter painter(&resizedImage);
+        painter.drawImage(0, 0, m_image);
+    }
+    m_size = inner;
     m_image = resizedImage;
     emit resized();
     emit changed();

@@ -29,8 +29,8 @@ public:
     void setOuterSize(int width, int height) override;
     int outerWidth() const { return innerWidth() + 2; }
     int outerHeight() const { return innerHeight() + 2; }
-    int innerWidth() const override { return m_image.width(); }
-    int innerHeight() const override { return m_image.height(); }
+    int innerWidth() const override { return m_size.width(); }
+    int innerHeight() const override { return m_size.height(); }
     bool isTooLarge() const;
 
     void plotBlack(int x, int y) override;
@@ -44,6 +44,7 @@ signals:
     void changed();
 
 private:
+    QSize m_size;   // kept apart: a raster with no columns has no rows either
     QImage m_image;
     bool m_fitting = true;
 };
