@@ -43,6 +43,18 @@ private slots:
         QCOMPARE(WordToBits(static_cast<std::int16_t>(static_cast<std::uint16_t>(b0 + 256 * b1))), bits);
     }
 
+    // Every word: the two file bytes in file order, whatever its sign.
+    void wordToBitsEveryWord()
+    {
+        for (int b1 = 0; b1 < 256; ++b1) {
+            for (int b0 = 0; b0 < 256; ++b0) {
+                const auto w = static_cast<std::int16_t>(static_cast<std::uint16_t>(b0 + 256 * b1));
+                if (WordToBits(w) != ByteToBits(b0) + ByteToBits(b1))
+                    QFAIL(qPrintable(QStringLiteral("bytes %1 %2").arg(b0).arg(b1)));
+            }
+        }
+    }
+
     void bitsToByte_data()
     {
         QTest::addColumn<QString>("bits");
