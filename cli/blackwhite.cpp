@@ -1,0 +1,90 @@
+#include "blackwhite.h"
+
+#include <QList>
+#include <cmath>
+
+namespace {
+
+constexpr QRgb Black = 0xFF000000;
+constexpr QRgb White = 0xFFFFFFFF;
+
+int overWhite(int channel, int alpha)
+{
+    return (channel * alpha + 255 * (255 - alpha) + 127) / 255;
+}
+
+} // namespace
+
+QImage OnWhite(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    QImage result(source.size(), QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        auto *out = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const int a = qAlpha(in[x]);
+            out[x] = qRgb(overWhite(qRed(in[x]), a), overWhite(qGreen(in[x]), a), overWhite(qBlue(in[x]), a));
+        }
+    }
+    return result;
+}
+
+QImage ToBlackAndWhite(const QImage &image, const BlackWhiteOptions &options)
+{
+    const QImage source = OnWhite(image);
+    const int width = source.width();
+    QImage result(source.size(), QImage::Format_RGB32);
+
+    // Floyd-Steinberg carries each pixel's error to the pixels after it:
+    // this row's right neighbour, and three on the next row.
+    const bool dither = options.rule == BlackWhiteRule::Dither;
+    QList<float> error(dither ? 2 * (width + 2) : 0, 0.0f);
+    float *current = error.data();
+    float *next = current + (dither ? width + 2 : 0);
+
+    for (int y = 0; y < source.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        auto *out = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            bool black = false;
+            switch (options.rule) {
+            case BlackWhiteRule::Threshold:
+                black = qGray(in[x]) < options.threshold;
+                break;
+            case BlackWhiteRule::BlackOnly:
+                black = (in[x] & 0x00FFFFFF) == 0;
+                break;
+            case BlackWhiteRule::Dither: {
+                const float wanted = qGray(in[x]) + current[x + 1];
+                black = wanted < 128.0f;
+                const float e = wanted - (black ? 0.0f : 255.0f);
+                current[x + 2] += e * 7.0f / 16.0f;
+                next[x] += e * 3.0f / 16.0f;
+                next[x + 1] += e * 5.0f / 16.0f;
+                next[x + 2] += e * 1.0f / 16.0f;
+                break;
+            }
+            }
+            out[x] = black ? Black : White;
+        }
+        if (dither) {
+            std::swap(current, next);
+            std::fill(next, next + width + 2, 0.0f);
+        }
+    }
+    return result;
+}
+
+QImage FitWithin(const QImage &image, QSize limit)
+{
+    if (image.width() <= limit.width() && image.height() <= limit.height())
+        return image;
+    const double scale = std::min(double(limit.width()) / image.width(), double(limit.height()) / image.height());
+    // A very long, thin picture keeps at least one pixel across.
+    const int width = std::clamp(int(std::lround(image.width() * scale)), 1, limit.width());
+    const int height = std::clamp(int(std::lround(image.height() * scale)), 1, limit.height());
+    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}

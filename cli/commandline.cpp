@@ -1,0 +1,328 @@
+#include "commandline.h"
+
+#include "convert.h"
+#include "inspect.h"
+#include "progressbar.h"
+#include "ti92format.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Enough inputs to take a moment; fewer finish before a bar could be read.
+constexpr int InputsForProgressBar = 20;
+
+const char Description[] =
+    "Converts pictures of the TI-92 family to and from common image formats,\n"
+    "and checks TI picture files.\n"
+    "\n"
+    "  corvane-convert info FILE...\n"
+    "      Describes every picture in TI picture or group files and checks it.\n"
+    "  corvane-convert convert INPUT OUTPUT\n"
+    "  corvane-convert convert [--to FORMAT] --output-dir DIR INPUT...\n"
+    "      Converts pictures; the output's extension gives its kind: 92i, 9xi,\n"
+    "      v2i, 89i (TI pictures), bmp, png or pbm. Inputs are TI picture and\n"
+    "      group files (92i, 9xi, v2i, 89i, 92g ...) and images Qt reads.\n"
+    "\n"
+    "Exit status: 0 when everything worked, 1 when a file failed or is damaged,\n"
+    "2 for wrong usage.";
+
+void print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+QString displayName(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+class Reporter
+{
+public:
+    explicit Reporter(ProgressBar *bar = nullptr) : m_bar(bar) {}
+
+    void fail(const QString &what, const QString &reason)
+    {
+        if (m_bar)
+            m_bar->clear();
+        print(stderr, QStringLiteral("corvane-convert: %1: %2\n").arg(what, reason));
+        m_failed = true;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    ProgressBar *m_bar;
+    bool m_failed = false;
+};
+
+int wrongUsage(const QString &reason)
+{
+    print(stderr, QStringLiteral("corvane-convert: %1\nTry 'corvane-convert --help'.\n").arg(reason));
+    return ConverterWrongUsage;
+}
+
+std::optional<QByteArray> readWhole(const QString &path, Reporter &reporter)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reporter.fail(displayName(path), QStringLiteral("The file cannot be opened (%1).").arg(file.errorString()));
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+int runInfo(const QStringList &paths)
+{
+    Reporter reporter;
+    bool allSound = true;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const std::optional<QByteArray> bytes = readWhole(paths.at(i), reporter);
+        if (!bytes)
+            continue;
+        const InspectReport report = InspectTiFile(*bytes, displayName(paths.at(i)));
+        print(stdout, (i > 0 ? QStringLiteral("\n") : QString()) + report.lines.join(u'\n') + u'\n');
+        allSound = allSound && report.sound;
+    }
+    return allSound && !reporter.failed() ? ConverterDone : ConverterFailed;
+}
+
+// Converts one picture of an input to one output file.
+void convertPicture(const SourcePicture &picture, const QString &label, const QString &output,
+                    OutputKind kind, ConvertOptions options, Reporter &reporter)
+{
+    if (!picture.error.isEmpty()) {
+        reporter.fail(label, picture.error);
+        return;
+    }
+    const PreparedPicture prepared = PreparePicture(picture.image, options);
+    if (!prepared.error.isEmpty()) {
+        reporter.fail(label, prepared.error);
+        return;
+    }
+    const QString error = WritePicture(prepared.image, kind, output, options);
+    if (!error.isEmpty())
+        reporter.fail(displayName(output), error);
+}
+
+std::optional<Source> readSource(const QString &path, const ConvertOptions &options, Reporter &reporter)
+{
+    const std::optional<QByteArray> bytes = readWhole(path, reporter);
+    if (!bytes)
+        return std::nullopt;
+    Source source = ReadSource(*bytes, options);
+    if (!source.error.isEmpty()) {
+        reporter.fail(displayName(path), source.error);
+        return std::nullopt;
+    }
+    return source;
+}
+
+int runConvertOne(const QString &input, const QString &output, OutputKind kind, const ConvertOptions &options)
+{
+    Reporter reporter;
+    const std::optional<Source> source = readSource(input, options, reporter);
+    if (!source)
+        return ConverterFailed;
+    if (source->pictures.size() != 1) {
+        reporter.fail(displayName(input), QStringLiteral("The group holds %1 pictures; convert it with --output-dir.")
+                                              .arg(source->pictures.size()));
+        return ConverterFailed;
+    }
+    convertPicture(source->pictures.first(), displayName(input), output, kind, options, reporter);
+    return reporter.failed() ? ConverterFailed : ConverterDone;
+}
+
+// A variable's name as a file name: calculator names hold no separators,
+// damaged tables might.
+QString fileNameOf(const QString &varName)
+{
+    QString name = varName;
+    name.replace(u'/', u'_').replace(u'\\', u'_');
+    return name;
+}
+
+int runBatch(const QStringList &inputs, const QString &dirPath, std::optional<OutputKind> to,
+             const ConvertOptions &options)
+{
+    const QDir dir(dirPath);
+    if (!QDir().mkpath(dirPath)) {
+        print(stderr, QStringLiteral("corvane-convert: %1: The folder cannot be created.\n").arg(displayName(dirPath)));
+        return ConverterFailed;
+    }
+    ProgressBar bar(stderr, inputs.size(), isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
+    Reporter reporter(&bar);
+    QHash<QString, QString> writtenFrom;   // output path -> what it was made from
+
+    for (const QString &input : inputs) {
+        if (const std::optional<Source> source = readSource(input, options, reporter)) {
+            const OutputKind kind = to ? *to : PictureKindOf(source->model, input);
+            for (const SourcePicture &picture : source->pictures) {
+                QString label = displayName(input);
+                ConvertOptions pictureOptions = options;
+                QString baseName = QFileInfo(input).completeBaseName();
+                if (source->group) {
+                    label += QStringLiteral(": ") + picture.varName;
+                    baseName = fileNameOf(picture.varName);
+                    if (pictureOptions.varName.isEmpty())
+                        pictureOptions.varName = picture.varName;
+                }
+                if (baseName.isEmpty()) {
+                    reporter.fail(label, QStringLiteral("The picture has no name to give its file."));
+                    continue;
+                }
+                const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
+                const QString key = QFileInfo(output).absoluteFilePath();
+                if (writtenFrom.contains(key)) {
+                    reporter.fail(label, QStringLiteral("Not written: %1 was already made from %2.")
+                                             .arg(displayName(output), writtenFrom.value(key)));
+                    continue;
+                }
+                writtenFrom.insert(key, label);
+                convertPicture(picture, label, output, kind, pictureOptions, reporter);
+            }
+        }
+        bar.advance();
+    }
+    return reporter.failed() ? ConverterFailed : ConverterDone;
+}
+
+std::optional<QString> checkLength(const QString &option, const QString &value, int minimum, int maximum)
+{
+    if (value.size() < minimum || value.size() > maximum) {
+        return QStringLiteral("--%1 takes %2 to %3 characters; \"%4\" has %5")
+            .arg(option).arg(minimum).arg(maximum).arg(value).arg(value.size());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int RunConverter(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(Description));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption toOption(QStringLiteral("to"),
+        QStringLiteral("Kind of the batch's outputs: 92i, 9xi, v2i, 89i, bmp, png or pbm "
+                       "(default: a TI input's own kind, else 92i)."), QStringLiteral("FORMAT"));
+    const QCommandLineOption outputDirOption({QStringLiteral("o"), QStringLiteral("output-dir")},
+        QStringLiteral("Converts every INPUT into DIR, each named after its input."), QStringLiteral("DIR"));
+    const QCommandLineOption nameOption(QStringLiteral("name"),
+        QStringLiteral("TI variable name, 1 to 8 characters (default: the output's name up to its first \".\")."),
+        QStringLiteral("VAR"));
+    const QCommandLineOption folderOption(QStringLiteral("folder"),
+        QStringLiteral("TI folder name, up to 8 characters."), QStringLiteral("FOLDER"), QStringLiteral("main"));
+    const QCommandLineOption commentOption(QStringLiteral("comment"),
+        QStringLiteral("TI file comment, up to 40 characters."), QStringLiteral("TEXT"),
+        QStringLiteral("Corvane 2 (VESTRAND)"));
+    const QCommandLineOption thresholdOption(QStringLiteral("threshold"),
+        QStringLiteral("A pixel becomes black when its luminance is below N, 0 to 255 (default 128)."),
+        QStringLiteral("N"));
+    const QCommandLineOption ditherOption(QStringLiteral("dither"),
+        QStringLiteral("Dithers grey and colour pictures (Floyd-Steinberg)."));
+    const QCommandLineOption blackOnlyOption(QStringLiteral("black-only"),
+        QStringLiteral("Only pure black pixels become black, as the viewer saves."));
+    const QCommandLineOption fitOption(QStringLiteral("fit"),
+        QStringLiteral("Scales pictures larger than 239 x 103 down to fit, keeping their shape."));
+    const QList<QCommandLineOption> convertOptions = {toOption, outputDirOption, nameOption, folderOption,
+                                                      commentOption, thresholdOption, ditherOption,
+                                                      blackOnlyOption, fitOption};
+    parser.addOptions(convertOptions);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info or convert."));
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The files to check or convert."),
+                                 QStringLiteral("FILE..."));
+
+    if (!parser.parse(arguments))
+        return wrongUsage(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        print(stdout, parser.helpText());
+        return ConverterDone;
+    }
+    if (parser.isSet(versionOption)) {
+        print(stdout, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                    QCoreApplication::applicationVersion()));
+        return ConverterDone;
+    }
+
+    QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return wrongUsage(QStringLiteral("no command given; use info or convert"));
+    const QString command = files.takeFirst();
+
+    if (command == QLatin1String("info")) {
+        for (const QCommandLineOption &option : convertOptions) {
+            if (parser.isSet(option))
+                return wrongUsage(QStringLiteral("--%1 is an option of convert").arg(option.names().constLast()));
+        }
+        if (files.isEmpty())
+            return wrongUsage(QStringLiteral("info needs at least one FILE"));
+        return runInfo(files);
+    }
+    if (command != QLatin1String("convert"))
+        return wrongUsage(QStringLiteral("unknown command \"%1\"; use info or convert").arg(command));
+
+    ConvertOptions options;
+    options.fit = parser.isSet(fitOption);
+    const int rules = int(parser.isSet(thresholdOption)) + int(parser.isSet(ditherOption))
+                    + int(parser.isSet(blackOnlyOption));
+    if (rules > 1)
+        return wrongUsage(QStringLiteral("choose one of --threshold, --dither and --black-only"));
+    if (parser.isSet(thresholdOption)) {
+        bool number = false;
+        options.blackWhite.threshold = parser.value(thresholdOption).toInt(&number);
+        if (!number || options.blackWhite.threshold < 0 || options.blackWhite.threshold > 255)
+            return wrongUsage(QStringLiteral("--threshold takes a number from 0 to 255"));
+    } else if (parser.isSet(ditherOption)) {
+        options.blackWhite.rule = BlackWhiteRule::Dither;
+    } else if (parser.isSet(blackOnlyOption)) {
+        options.blackWhite.rule = BlackWhiteRule::BlackOnly;
+    }
+
+    options.folder = parser.value(folderOption);
+    options.comment = parser.value(commentOption);
+    std::optional<QString> lengthError;
+    if (parser.isSet(nameOption)) {
+        options.varName = parser.value(nameOption);
+        lengthError = checkLength(QStringLiteral("name"), options.varName, 1, Ti92::VarNameSize);
+    }
+    if (!lengthError)
+        lengthError = checkLength(QStringLiteral("folder"), options.folder, 0, Ti92::FolderSize);
+    if (!lengthError)
+        lengthError = checkLength(QStringLiteral("comment"), options.comment, 0, Ti92::CommentSize);
+    if (lengthError)
+        return wrongUsage(*lengthError);
+
+    if (parser.isSet(outputDirOption)) {
+        std::optional<OutputKind> to;
+        if (parser.isSet(toOption)) {
+            to = OutputKindOfSuffix(parser.value(toOption));
+            if (!to)
+                return wrongUsage(QStringLiteral("--to does not know \"%1\"; use 92i, 9xi, v2i, 89i, bmp, png or pbm")
+                                      .arg(parser.value(toOption)));
+        }
+        if (files.isEmpty())
+            return wrongUsage(QStringLiteral("convert --output-dir needs at least one INPUT"));
+        return runBatch(files, parser.value(outputDirOption), to, options);
+    }
+
+    if (parser.isSet(toOption))
+        return wrongUsage(QStringLiteral("--to goes with --output-dir; otherwise OUTPUT's extension gives the kind"));
+    if (files.size() != 2)
+        return wrongUsage(QStringLiteral("convert takes INPUT and OUTPUT, or --output-dir DIR and INPUT..."));
+    const std::optional<OutputKind> kind = OutputKindOfSuffix(QFileInfo(files.at(1)).suffix());
+    if (!kind) {
+        return wrongUsage(QStringLiteral("%1: cannot write \"%2\" files; use 92i, 9xi, v2i, 89i, bmp, png or pbm")
+                              .arg(displayName(files.at(1)), QFileInfo(files.at(1)).suffix()));
+    }
+    return runConvertOne(files.at(0), files.at(1), *kind, options);
+}

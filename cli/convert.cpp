@@ -1,0 +1,235 @@
+#include "convert.h"
+
+#include "bitmapfile.h"
+#include "picturecanvas.h"
+#include "ti92format.h"
+#include "ti92reader.h"
+#include "ti92writer.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace {
+
+struct KindName
+{
+    OutputKind kind;
+    const char *suffix;
+};
+constexpr KindName KindNames[] = {
+    {OutputKind::Ti92, "92i"}, {OutputKind::Ti92Plus, "9xi"}, {OutputKind::V200, "v2i"},
+    {OutputKind::Ti89, "89i"}, {OutputKind::Bmp, "bmp"},      {OutputKind::Png, "png"},
+    {OutputKind::Pbm, "pbm"},
+};
+
+const QSize Limit(Ti92::MaxWidth, Ti92::MaxHeight);
+// With --fit any size is read and scaled down afterwards.
+const QSize NoLimit(1 << 20, 1 << 20);
+
+QString tooLarge(QSize size)
+{
+    return QStringLiteral("This picture is too large (%1 x %2).").arg(size.width()).arg(size.height());
+}
+
+// The Voyage 200 is written with the TI-92 Plus signature, as the link software does.
+const char *signatureOf(OutputKind kind)
+{
+    switch (kind) {
+    case OutputKind::Ti92Plus:
+    case OutputKind::V200:
+        return "**TI92P*";
+    case OutputKind::Ti89:
+        return "**TI89**";
+    default:
+        return Ti92::Signature;
+    }
+}
+
+SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
+{
+    SourcePicture picture;
+    picture.varName = var.name;
+    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    if (!facts.decodable) {
+        picture.error = QStringLiteral("The picture cannot be read: %1.").arg(facts.problems.join(QStringLiteral("; ")));
+        return picture;
+    }
+    QByteArray standalone = StandaloneTiPicture(bytes, var);
+    QBuffer buffer(&standalone);
+    buffer.open(QIODevice::ReadOnly);
+    PictureCanvas canvas;
+    const Ti92LoadResult loaded = LoadTi92Picture(canvas, buffer);
+    if (!loaded.ok())
+        picture.error = CodecErrorText(loaded.status);
+    else
+        picture.image = canvas.image();
+    return picture;
+}
+
+Source readTiSource(const QByteArray &bytes)
+{
+    const TiFile file = ParseTiFile(bytes);
+    Source source;
+    source.model = file.model;
+    source.group = file.group;
+    for (const TiVariable &var : file.variables) {
+        if (var.type == TiPictureType)
+            source.pictures.append(decodeTiPicture(bytes, var));
+        else if (!file.group)
+            source.error = QStringLiteral("The file holds %1, not a picture.").arg(TiTypeName(var.type));
+    }
+    if (file.group && source.pictures.isEmpty()) {
+        source.error = file.problems.isEmpty() ? QStringLiteral("The group holds no pictures.")
+                                               : QStringLiteral("The group cannot be read: %1.").arg(file.problems.join(QStringLiteral("; ")));
+    }
+    return source;
+}
+
+Source readImageSource(const QByteArray &bytes, bool fit)
+{
+    Source source;
+    SourcePicture picture;
+    if (bytes.startsWith("BM")) {
+        // The bitmap reader also catches pixel data cut short.
+        const BitmapResult bitmap = ReadBitmapData(bytes, fit ? NoLimit : Limit);
+        if (bitmap.error == BitmapError::TooLarge)
+            picture.error = tooLarge(bitmap.size);
+        else if (!bitmap.ok())
+            picture.error = BitmapErrorText(bitmap);
+        picture.image = bitmap.image;
+    } else {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setDecideFormatFromContent(true);
+        if (!reader.canRead()) {
+            source.error = QStringLiteral("The filetype of this file is unknown.");
+            return source;
+        }
+        const QSize size = reader.size();
+        if (!fit && size.isValid() && (size.width() > Limit.width() || size.height() > Limit.height())) {
+            picture.error = tooLarge(size);
+        } else {
+            picture.image = reader.read();
+            if (picture.image.isNull())
+                picture.error = QStringLiteral("The image cannot be read (%1).").arg(reader.errorString());
+        }
+    }
+    source.pictures.append(picture);
+    return source;
+}
+
+QString writeBytes(const QByteArray &bytes, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("The file cannot be written (%1).").arg(file.errorString());
+    return {};
+}
+
+QString writeImage(const QImage &image, const char *format, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("The file cannot be written (%1).").arg(file.errorString());
+    QImageWriter writer(&file, format);
+    if (!writer.write(image)) {
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+        file.cancelWriting();
+        return QStringLiteral("The file cannot be written (%1).").arg(reason);
+    }
+    if (!file.commit())
+        return QStringLiteral("The file cannot be written (%1).").arg(file.errorString());
+    return {};
+}
+
+} // namespace
+
+std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix)
+{
+    for (const KindName &entry : KindNames) {
+        if (suffix.compare(QLatin1String(entry.suffix), Qt::CaseInsensitive) == 0)
+            return entry.kind;
+    }
+    return std::nullopt;
+}
+
+QString SuffixOf(OutputKind kind)
+{
+    for (const KindName &entry : KindNames) {
+        if (entry.kind == kind)
+            return QLatin1String(entry.suffix);
+    }
+    return {};
+}
+
+OutputKind PictureKindOf(TiModel model, const QString &inputPath)
+{
+    switch (model) {
+    case TiModel::Ti92Plus:
+        // The TI-92 Plus and the Voyage 200 share a signature; the name tells them apart.
+        return QFileInfo(inputPath).suffix().startsWith(QLatin1String("v2"), Qt::CaseInsensitive)
+                   ? OutputKind::V200 : OutputKind::Ti92Plus;
+    case TiModel::V200:
+        return OutputKind::V200;
+    case TiModel::Ti89:
+        return OutputKind::Ti89;
+    default:
+        return OutputKind::Ti92;
+    }
+}
+
+Source ReadSource(const QByteArray &bytes, const ConvertOptions &options)
+{
+    if (TiModelOfSignature(bytes) != TiModel::Unknown)
+        return readTiSource(bytes);
+    return readImageSource(bytes, options.fit);
+}
+
+PreparedPicture PreparePicture(const QImage &image, const ConvertOptions &options)
+{
+    if (image.isNull())
+        return {{}, QStringLiteral("The picture is empty.")};
+    QImage picture = OnWhite(image);
+    if (Ti92::isTooLarge(picture.width(), picture.height())) {
+        if (!options.fit)
+            return {{}, tooLarge(picture.size())};
+        picture = FitWithin(picture, Limit);
+    }
+    return {ToBlackAndWhite(picture, options.blackWhite), {}};
+}
+
+QString WritePicture(const QImage &blackWhite, OutputKind kind, const QString &path,
+                     const ConvertOptions &options)
+{
+    switch (kind) {
+    case OutputKind::Bmp: {
+        const BitmapResult written = WriteBitmapFile(blackWhite, path);
+        return written.ok() ? QString() : BitmapErrorText(written);
+    }
+    case OutputKind::Png:
+        return writeImage(blackWhite.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), "png", path);
+    case OutputKind::Pbm:
+        return writeImage(blackWhite.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), "pbm", path);
+    case OutputKind::Ti92:
+    case OutputKind::Ti92Plus:
+    case OutputKind::V200:
+    case OutputKind::Ti89:
+        break;
+    }
+
+    PictureCanvas canvas;
+    canvas.setBitmap(blackWhite);
+    NoProgress progress;
+    const QString varName = options.varName.isEmpty() ? QFileInfo(path).baseName() : options.varName;
+    Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, varName, options.folder, options.comment);
+    if (!encoded.status.ok())
+        return CodecErrorText(encoded.status);
+    // The checksum starts after the header, so the signature can change freely.
+    encoded.bytes.replace(Ti92::SignatureOffset, Ti92::SignatureSize, signatureOf(kind), Ti92::SignatureSize);
+    return writeBytes(encoded.bytes, path);
+}

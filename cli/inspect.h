@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What `corvane-convert info` prints for one file: its name, then for every
+// picture in it the viewer's five info lines and a "Check : " line, "ok" or
+// each thing found wrong; other variables of a group are named as skipped.
+struct InspectReport
+{
+    QStringList lines;   // without line ends
+    bool sound = false;  // a picture file, or a group of them, with nothing wrong
+};
+
+// Works on the bytes alone, touches no disk, and reads nothing outside them,
+// whatever they hold.
+InspectReport InspectTiFile(const QByteArray &bytes, const QString &name);
