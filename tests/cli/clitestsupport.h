@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tifilesoracle.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtTest>
+
+inline QString fixturePath(const QString &name)
+{
+    return QStringLiteral(CLI_DATA_DIR "/") + name;
+}
+
+inline QByteArray readFixture(const QString &name)
+{
+    QFile file(fixturePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+// A picture variable's data as libtifiles holds it: data size, rows,
+// columns (all big-endian), the bitmap and the tag.
+inline QByteArray pictureData(int cols, int rows, const QByteArray &bitmap)
+{
+    const int size = int(bitmap.size()) + 5;
+    QByteArray data;
+    data.append(char(size >> 8)).append(char(size & 0xFF));
+    data.append('\0').append(char(rows)).append('\0').append(char(cols));
+    data.append(bitmap).append(char(0xDF));
+    return data;
+}
+
+// The two pictures of the fixtures, a string between them, in two folders.
+inline QList<OracleVariable> mixedGroup()
+{
+    return {
+        {QStringLiteral("main"), QStringLiteral("edges"), 0x10,
+         pictureData(16, 2, QByteArray::fromHex("8001ff00"))},
+        {QStringLiteral("main"), QStringLiteral("note"), 0x0C, QByteArray::fromHex("0005006869002d")},
+        {QStringLiteral("work"), QStringLiteral("corner"), 0x10,
+         pictureData(10, 2, QByteArray::fromHex("80000040"))},
+    };
+}

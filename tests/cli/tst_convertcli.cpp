@@ -1,0 +1,554 @@
+#include "clitestsupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runConverter(const QStringList &arguments, const QString &workingDir)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    process.start(QStringLiteral(CONVERTER_PATH), arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Each row as "1" for black and "0" for white.
+QStringList rowsOf(const QImage &image)
+{
+    QStringList rows;
+    for (int y = 0; y < image.height(); ++y) {
+        QString row;
+        for (int x = 0; x < image.width(); ++x)
+            row += (image.pixel(x, y) & 0xFFFFFF) == 0 ? u'1' : u'0';
+        rows << row;
+    }
+    return rows;
+}
+
+// The same from a TI variable's data: data size, rows, columns, bitmap, tag.
+QStringList rowsOf(const QByteArray &data)
+{
+    const int rows = quint8(data.at(3));
+    const int cols = quint8(data.at(5));
+    const int bpr = (cols + 7) / 8;
+    QStringList result;
+    for (int y = 0; y < rows; ++y) {
+        QString row;
+        for (int x = 0; x < cols; ++x)
+            row += (quint8(data.at(6 + y * bpr + x / 8)) >> (7 - x % 8)) & 1 ? u'1' : u'0';
+        result << row;
+    }
+    return result;
+}
+
+const QStringList EdgesRows = {"1000000000000001", "1111111100000000"};
+const QStringList CornerRows = {"1000000000", "0000000001"};
+
+QImage greyRamp()
+{
+    // 16 greys from black to white: 0, 17, ... 255.
+    QImage image(16, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 16; ++x)
+        image.setPixel(x, 0, qRgb(x * 17, x * 17, x * 17));
+    return image;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(OracleModel)
+
+class TestConvertCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void usage_data();
+    void usage();
+    void info_data();
+    void info();
+    void toTiPicture_data();
+    void toTiPicture();
+    void fromTiPicture_data();
+    void fromTiPicture();
+    void blackAndWhite_data();
+    void blackAndWhite();
+    void dither();
+    void fit_data();
+    void fit();
+    void group();
+    void batch();
+    void progressBarOnTerminal();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    Run run(const QStringList &arguments) const { return runConverter(arguments, m_dir->path()); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestConvertCli::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    writeFile(path(QStringLiteral("edges.92i")), readFixture(QStringLiteral("ti92-16x2.92i")));
+    writeFile(path(QStringLiteral("corner.92i")), readFixture(QStringLiteral("ti92-10x2.92i")));
+    writeFile(path(QStringLiteral("edges.pbm")), readFixture(QStringLiteral("ti92-16x2.pbm")));
+    QCOMPARE(OracleWrite(path(QStringLiteral("pics.92g")), OracleModel::Ti92, mixedGroup()), 0);
+}
+
+void TestConvertCli::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");   // a part of stdout
+    QTest::addColumn<QString>("err");   // a part of stderr
+
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "convert [--to FORMAT] --output-dir DIR INPUT..." << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "corvane-convert " PROJECT_VERSION "\n" << "";
+    QTest::newRow("no command") << QStringList{} << 2 << "" << "no command given";
+    QTest::newRow("unknown command") << QStringList{"show", "a"} << 2 << "" << "unknown command \"show\"";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "" << "frobnicate";
+    QTest::newRow("info without files") << QStringList{"info"} << 2 << "" << "info needs at least one FILE";
+    QTest::newRow("info with a convert option") << QStringList{"info", "--fit", "edges.92i"} << 2 << ""
+                                                << "--fit is an option of convert";
+    QTest::newRow("convert one file") << QStringList{"convert", "edges.92i"} << 2 << "" << "convert takes INPUT and OUTPUT";
+    QTest::newRow("unknown output kind") << QStringList{"convert", "edges.92i", "out.gif"} << 2 << ""
+                                         << "cannot write \"gif\" files";
+    QTest::newRow("no output extension") << QStringList{"convert", "edges.92i", "out"} << 2 << "" << "cannot write";
+    QTest::newRow("threshold too high") << QStringList{"convert", "--threshold", "256", "edges.pbm", "o.92i"} << 2 << ""
+                                        << "--threshold takes a number from 0 to 255";
+    QTest::newRow("threshold not a number") << QStringList{"convert", "--threshold", "dark", "edges.pbm", "o.92i"} << 2
+                                            << "" << "--threshold takes a number";
+    QTest::newRow("two rules") << QStringList{"convert", "--dither", "--black-only", "edges.pbm", "o.92i"} << 2 << ""
+                               << "choose one of";
+    QTest::newRow("name too long") << QStringList{"convert", "--name", "ninechars", "edges.pbm", "o.92i"} << 2 << ""
+                                   << "--name takes 1 to 8 characters; \"ninechars\" has 9";
+    QTest::newRow("empty name") << QStringList{"convert", "--name", "", "edges.pbm", "o.92i"} << 2 << "" << "--name takes";
+    QTest::newRow("folder too long") << QStringList{"convert", "--folder", "ninechars", "edges.pbm", "o.92i"} << 2 << ""
+                                     << "--folder takes";
+    QTest::newRow("comment too long") << QStringList{"convert", "--comment", QString(41, u'c'), "edges.pbm", "o.92i"}
+                                      << 2 << "" << "--comment takes 0 to 40 characters";
+    QTest::newRow("unknown batch kind") << QStringList{"convert", "--to", "gif", "-o", "out", "edges.92i"} << 2 << ""
+                                        << "--to does not know \"gif\"";
+    QTest::newRow("--to without --output-dir") << QStringList{"convert", "--to", "png", "edges.92i", "o.png"} << 2 << ""
+                                               << "--to goes with --output-dir";
+    QTest::newRow("batch without inputs") << QStringList{"convert", "-o", "out"} << 2 << "" << "at least one INPUT";
+
+    QTest::newRow("missing input") << QStringList{"convert", "missing.png", "o.92i"} << 1 << ""
+                                   << "corvane-convert: missing.png: The file cannot be opened";
+    QTest::newRow("derived name too long") << QStringList{"convert", "edges.pbm", "ninechars.92i"} << 1 << ""
+                                           << "The variable name is longer than 8 characters";
+    QTest::newRow("group to one file") << QStringList{"convert", "pics.92g", "o.92i"} << 1 << ""
+                                       << "corvane-convert: pics.92g: The group holds 2 pictures";
+}
+
+void TestConvertCli::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.out.contains(out), qPrintable(result.out));
+    QVERIFY2(result.err.contains(err), qPrintable(result.err));
+    if (exitCode == 0)
+        QCOMPARE(result.err, QString());
+    else
+        QCOMPARE(result.out, QString());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("o.92i"))));
+}
+
+void TestConvertCli::info_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QString edges = QStringLiteral("edges.92i\nTI Variable : edges\nTI Folder : main\n"
+                                         "Rows :  2\nCols :  16\nSize :  11 bytes\nCheck : ok\n");
+    const QString damaged = QStringLiteral("damaged.92i\nTI Variable : edges\nTI Folder : main\n"
+                                           "Rows :  2\nCols :  16\nSize :  11 bytes\n"
+                                           "Check : checksum stored 0x037A, computed 0x027A\n");
+    const QString group = QStringLiteral(
+        "pics.92g\nTI Variable : edges\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes\nCheck : ok\n"
+        "Skipped : main\\note (a string, type 0x0C)\n"
+        "TI Variable : corner\nTI Folder : work\nRows :  2\nCols :  10\nSize :  11 bytes\nCheck : ok\n");
+
+    QTest::newRow("sound") << QStringList{"edges.92i"} << 0 << edges << "";
+    QTest::newRow("damaged") << QStringList{"damaged.92i"} << 1 << damaged << "";
+    QTest::newRow("sound then damaged") << QStringList{"edges.92i", "damaged.92i"} << 1 << edges + u'\n' + damaged << "";
+    QTest::newRow("group") << QStringList{"pics.92g"} << 0 << group << "";
+    QTest::newRow("missing file") << QStringList{"edges.92i", "missing.92i"} << 1 << edges
+                                  << "corvane-convert: missing.92i: The file cannot be opened (No such file or directory).\n";
+}
+
+void TestConvertCli::info()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QByteArray damaged = readFixture(QStringLiteral("ti92-16x2.92i"));
+    damaged[0x62] = 0x03;
+    writeFile(path(QStringLiteral("damaged.92i")), damaged);
+
+    const Run result = run(QStringList{"info"} + files);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.exitCode, exitCode);
+}
+
+void TestConvertCli::toTiPicture_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<OracleModel>("model");
+    QTest::addColumn<OracleModel>("modelOfName");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("comment");
+
+    const QByteArray comment("Corvane 2 (VESTRAND)");
+    QTest::newRow("92i") << "pic.92i" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92 << QByteArray("**TI92**")
+                         << "pic" << "main" << comment;
+    QTest::newRow("9xi") << "pic.9xi" << QStringList{} << OracleModel::Ti92Plus << OracleModel::Ti92Plus
+                         << QByteArray("**TI92P*") << "pic" << "main" << comment;
+    QTest::newRow("v2i") << "pic.v2i" << QStringList{} << OracleModel::Ti92Plus << OracleModel::V200
+                         << QByteArray("**TI92P*") << "pic" << "main" << comment;
+    QTest::newRow("89i") << "pic.89i" << QStringList{} << OracleModel::Ti89 << OracleModel::Ti89 << QByteArray("**TI89**")
+                         << "pic" << "main" << comment;
+    QTest::newRow("92I, upper case") << "PIC.92I" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92
+                                     << QByteArray("**TI92**") << "PIC" << "main" << comment;
+    QTest::newRow("name up to the first dot") << "pic.v2.92i" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92
+                                              << QByteArray("**TI92**") << "pic" << "main" << comment;
+    QTest::newRow("own name, folder, comment")
+        << "pic.89i" << QStringList{"--name", "edges8ch", "--folder", "work", "--comment", "From a test"}
+        << OracleModel::Ti89 << OracleModel::Ti89 << QByteArray("**TI89**") << "edges8ch" << "work"
+        << QByteArray("From a test");
+}
+
+void TestConvertCli::toTiPicture()
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, options);
+    QFETCH(OracleModel, model);
+    QFETCH(OracleModel, modelOfName);
+    QFETCH(QByteArray, signature);
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, comment);
+
+    const Run result = run(QStringList{"convert"} + options + QStringList{"edges.pbm", output});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+
+    const OracleFile file = OracleRead(path(output));
+    QCOMPARE(file.error, 0);
+    QCOMPARE(file.model, model);
+    QCOMPARE(file.modelOfName, modelOfName);
+    QCOMPARE(file.fileClass, 1);
+    QCOMPARE(file.checksum, file.storedChecksum);
+    QCOMPARE(file.variables.size(), 1);
+    QCOMPARE(file.variables[0].name, name);
+    QCOMPARE(file.variables[0].folder, folder);
+    QCOMPARE(file.variables[0].type, 0x10);
+    QCOMPARE(file.variables[0].data, pictureData(16, 2, QByteArray::fromHex("8001ff00")));
+
+    const QByteArray bytes = readFile(path(output));
+    QCOMPARE(bytes.left(8), signature);
+    QCOMPARE(bytes.mid(0x12, 40), comment + QByteArray(40 - comment.size(), '\0'));
+
+    // And back again through the converter's own reader.
+    QCOMPARE(run({"convert", output, "back.pbm"}).exitCode, 0);
+    QCOMPARE(rowsOf(QImage(path(QStringLiteral("back.pbm")))), EdgesRows);
+}
+
+void TestConvertCli::fromTiPicture_data()
+{
+    QTest::addColumn<OracleModel>("model");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+
+    const QList<std::pair<OracleModel, QString>> inputs = {
+        {OracleModel::Ti92, "in.92i"}, {OracleModel::Ti92Plus, "in.9xi"},
+        {OracleModel::V200, "in.v2i"}, {OracleModel::Ti89, "in.89i"}};
+    for (const auto &[model, input] : inputs) {
+        for (const char *suffix : {"bmp", "png", "pbm", "PNG"}) {
+            const QString output = QStringLiteral("out.") + QLatin1String(suffix);
+            QTest::addRow("%s to %s", qPrintable(input), suffix) << model << input << output;
+        }
+    }
+}
+
+void TestConvertCli::fromTiPicture()
+{
+    QFETCH(OracleModel, model);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+
+    // Written by libtifiles, with a padding bit set that must not show.
+    const OracleVariable corner{QStringLiteral("main"), QStringLiteral("corner"), 0x10,
+                                pictureData(10, 2, QByteArray::fromHex("80000041"))};
+    QCOMPARE(OracleWrite(path(input), model, {corner}), 0);
+
+    const Run result = run({"convert", input, output});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QImage image(path(output));
+    QCOMPARE(image.size(), QSize(10, 2));
+    QCOMPARE(rowsOf(image), CornerRows);
+}
+
+void TestConvertCli::blackAndWhite_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("row");
+
+    const QImage ramp = greyRamp();
+    QTest::newRow("default threshold 128") << ramp << QStringList{} << "1111111100000000";
+    QTest::newRow("threshold 0") << ramp << QStringList{"--threshold", "0"} << "0000000000000000";
+    QTest::newRow("threshold 18") << ramp << QStringList{"--threshold", "18"} << "1100000000000000";
+    QTest::newRow("threshold 255") << ramp << QStringList{"--threshold", "255"} << "1111111111111110";
+    QTest::newRow("black only") << ramp << QStringList{"--black-only"} << "1000000000000000";
+
+    // Red, yellow and blue (luminance 87, 215, 39), then black at full,
+    // quarter and no opacity over the white canvas.
+    QImage colours(6, 1, QImage::Format_ARGB32);
+    const QRgb pixels[] = {qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 0, 255),
+                           qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 64), qRgba(0, 0, 0, 0)};
+    for (int x = 0; x < 6; ++x)
+        colours.setPixel(x, 0, pixels[x]);
+    QTest::newRow("colours and transparency") << colours << QStringList{} << "101100";
+    QTest::newRow("colours, black only") << colours << QStringList{"--black-only"} << "000100";
+}
+
+void TestConvertCli::blackAndWhite()
+{
+    QFETCH(QImage, image);
+    QFETCH(QStringList, options);
+    QFETCH(QString, row);
+
+    QVERIFY(image.save(path(QStringLiteral("grey.png"))));
+    const Run result = run(QStringList{"convert"} + options + QStringList{"grey.png", "grey.92i"});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const OracleFile file = OracleRead(path(QStringLiteral("grey.92i")));
+    QCOMPARE(file.error, 0);
+    QCOMPARE(rowsOf(file.variables.value(0).data), QStringList{row});
+}
+
+void TestConvertCli::dither()
+{
+    // Black, then mid grey, then white columns; thresholding turns the grey white.
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(qRgb(128, 128, 128));
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            image.setPixel(x, y, qRgb(0, 0, 0));
+            image.setPixel(63 - x, y, qRgb(255, 255, 255));
+        }
+    }
+    QVERIFY(image.save(path(QStringLiteral("grey.png"))));
+    QCOMPARE(run({"convert", "--dither", "grey.png", "grey.pbm"}).exitCode, 0);
+
+    const QStringList rows = rowsOf(QImage(path(QStringLiteral("grey.pbm"))));
+    QCOMPARE(rows.size(), 32);
+    int greyBlack = 0;
+    for (const QString &row : rows) {
+        QCOMPARE(row.left(8), QStringLiteral("11111111"));
+        QCOMPARE(row.right(8), QStringLiteral("00000000"));
+        greyBlack += row.mid(8, 48).count(u'1');
+    }
+    // Half of the grey is black, spread out rather than in bands.
+    QVERIFY2(qAbs(greyBlack - 48 * 32 / 2) < 48, qPrintable(QString::number(greyBlack)));
+    for (const QString &row : rows)
+        QVERIFY2(row.mid(8, 48).contains(u'1') && row.mid(8, 48).contains(u'0'), qPrintable(row));
+}
+
+void TestConvertCli::fit_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<QSize>("result");   // invalid: refused
+
+    QTest::newRow("too large") << QSize(478, 206) << false << QSize();
+    QTest::newRow("too wide by one") << QSize(240, 10) << false << QSize();
+    QTest::newRow("largest") << QSize(239, 103) << false << QSize(239, 103);
+    QTest::newRow("fit, half") << QSize(478, 206) << true << QSize(239, 103);
+    QTest::newRow("fit, wide") << QSize(1000, 10) << true << QSize(239, 2);
+    QTest::newRow("fit, tall") << QSize(100, 400) << true << QSize(26, 103);
+    QTest::newRow("fit, a line") << QSize(5000, 1) << true << QSize(239, 1);
+    QTest::newRow("fit, small stays") << QSize(10, 10) << true << QSize(10, 10);
+}
+
+void TestConvertCli::fit()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, fit);
+    QFETCH(QSize, result);
+
+    // The left half black, so that scaling shows where the picture went.
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width() / 2; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 0));
+    }
+    QVERIFY(image.save(path(QStringLiteral("big.png"))));
+    writeFile(path(QStringLiteral("out.92i")), "old");
+
+    const Run outcome = run(fit ? QStringList{"convert", "--fit", "big.png", "out.92i"}
+                                : QStringList{"convert", "big.png", "out.92i"});
+    if (!result.isValid()) {
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.err, QStringLiteral("corvane-convert: big.png: This picture is too large (%1 x %2).\n")
+                              .arg(size.width()).arg(size.height()));
+        QCOMPARE(readFile(path(QStringLiteral("out.92i"))), QByteArray("old"));
+        return;
+    }
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.exitCode, 0);
+    const OracleFile file = OracleRead(path(QStringLiteral("out.92i")));
+    QCOMPARE(file.error, 0);
+    const QStringList rows = rowsOf(file.variables.value(0).data);
+    QCOMPARE(QSize(rows.value(0).size(), rows.size()), result);
+    const int half = result.width() / 2;
+    for (const QString &row : rows)
+        QVERIFY2(row.startsWith(QString(half - 1, u'1')) && row.endsWith(QString(result.width() - half - 1, u'0')),
+                 qPrintable(row));
+}
+
+void TestConvertCli::group()
+{
+    // Each picture becomes its own file, named after its variable.
+    Run result = run({"convert", "--output-dir", "out", "pics.92g"});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files),
+             (QStringList{"corner.92i", "edges.92i"}));
+    const OracleFile edges = OracleRead(path(QStringLiteral("out/edges.92i")));
+    QCOMPARE(edges.error, 0);
+    QCOMPARE(edges.variables.value(0).name, QStringLiteral("edges"));
+    QCOMPARE(rowsOf(edges.variables.value(0).data), EdgesRows);
+    const OracleFile corner = OracleRead(path(QStringLiteral("out/corner.92i")));
+    QCOMPARE(corner.variables.value(0).name, QStringLiteral("corner"));
+    QCOMPARE(rowsOf(corner.variables.value(0).data), CornerRows);
+
+    // A TI-89 group gives TI-89 pictures unless told otherwise.
+    QCOMPARE(OracleWrite(path(QStringLiteral("pics.89g")), OracleModel::Ti89, mixedGroup()), 0);
+    result = run({"convert", "-o", "out89", "pics.89g"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(OracleRead(path(QStringLiteral("out89/edges.89i"))).model, OracleModel::Ti89);
+    result = run({"convert", "--to", "png", "-o", "png", "pics.89g"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(rowsOf(QImage(path(QStringLiteral("png/corner.png")))), CornerRows);
+}
+
+void TestConvertCli::batch()
+{
+    QVERIFY(greyRamp().save(path(QStringLiteral("ramp.png"))));
+    QVERIFY(greyRamp().save(path(QStringLiteral("ramp.bmp"))));
+    QVERIFY(QImage(300, 20, QImage::Format_RGB32).save(path(QStringLiteral("large.png"))));
+    writeFile(path(QStringLiteral("notes.png")), "not a picture at all");
+    QByteArray cut = readFixture(QStringLiteral("ti92-16x2.92i"));
+    writeFile(path(QStringLiteral("cut.92i")), cut.left(94));
+    QDir().mkpath(path(QStringLiteral("out")));
+    writeFile(path(QStringLiteral("out/large.92i")), "old");
+
+    const Run result = run({"convert", "--to", "92i", "--output-dir", "out", "edges.92i", "notes.png", "ramp.png",
+                            "missing.bmp", "large.png", "pics.92g", "cut.92i", "ramp.bmp", "corner.92i"});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    const QStringList failures = result.err.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList expected = {
+        "corvane-convert: notes.png: The filetype of this file is unknown.",
+        "corvane-convert: missing.bmp: The file cannot be opened (No such file or directory).",
+        "corvane-convert: large.png: This picture is too large (300 x 20).",
+        "corvane-convert: pics.92g: edges: Not written: out/edges.92i was already made from edges.92i.",
+        "corvane-convert: cut.92i: The picture cannot be read: file shorter than its bitmap (94 of 96 bytes).",
+        "corvane-convert: ramp.bmp: Not written: out/ramp.92i was already made from ramp.png.",
+        // Already made from the group's variable of that name.
+        "corvane-convert: corner.92i: Not written: out/corner.92i was already made from pics.92g: corner.",
+    };
+    QCOMPARE(failures, expected);
+
+    // Everything that could be converted was, and nothing else is there:
+    // no half-written or temporary files, the old file left as it was.
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"corner.92i", "edges.92i", "large.92i", "ramp.92i"}));
+    QCOMPARE(readFile(path(QStringLiteral("out/large.92i"))), QByteArray("old"));
+    QCOMPARE(rowsOf(OracleRead(path(QStringLiteral("out/ramp.92i"))).variables.value(0).data),
+             QStringList{"1111111100000000"});
+    QCOMPARE(OracleRead(path(QStringLiteral("out/edges.92i"))).error, 0);
+
+    // All well: exit 0, nothing said.
+    const Run clean = run({"convert", "--to", "png", "-o", "clean", "edges.92i", "corner.92i", "ramp.bmp"});
+    QCOMPARE(clean.err, QString());
+    QCOMPARE(clean.exitCode, 0);
+    QCOMPARE(QDir(path(QStringLiteral("clean"))).entryList(QDir::Files),
+             (QStringList{"corner.png", "edges.png", "ramp.png"}));
+}
+
+void TestConvertCli::progressBarOnTerminal()
+{
+    // script(1) gives the converter a terminal for its stderr.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script(1) is not installed");
+    QStringList inputs;
+    for (int i = 0; i < 25; ++i) {
+        inputs << QStringLiteral("p%1.92i").arg(i);
+        writeFile(path(inputs.last()), readFixture(QStringLiteral("ti92-16x2.92i")));
+    }
+    const QString command = QStringLiteral("'%1' convert --to png -o out %2").arg(QStringLiteral(CONVERTER_PATH),
+                                                                                     inputs.join(u' '));
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString screen = QString::fromLocal8Bit(process.readAllStandardOutput());
+    QVERIFY2(screen.contains(QStringLiteral("] 100% 25/25")), qPrintable(screen));
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).size(), 25);
+
+    // Not on a terminal: no bar, so scripts see only failures.
+    const Run quiet = run(QStringList{"convert", "--to", "png", "-o", "out2"} + inputs);
+    QCOMPARE(quiet.err, QString());
+}
+
+QTEST_GUILESS_MAIN(TestConvertCli)
+#include "tst_convertcli.moc"

@@ -1,0 +1,232 @@
+#include "clitestsupport.h"
+#include "inspect.h"
+#include "picturecanvas.h"
+#include "ti92reader.h"
+#include "ti92writer.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray patched(QByteArray bytes, int offset, const QByteArray &with)
+{
+    bytes.replace(offset, with.size(), with);
+    return bytes;
+}
+
+// Stores the checksum the bytes now call for, so that a case shows only its own fault.
+QByteArray resealed(QByteArray bytes)
+{
+    const qsizetype tag = bytes.size() - 3;
+    const quint16 sum = Ti92Checksum(bytes.mid(0x56, tag + 1 - 0x56));
+    bytes[tag + 1] = char(sum & 0xFF);
+    bytes[tag + 2] = char(sum >> 8);
+    return bytes;
+}
+
+QStringList checkLines(const InspectReport &report)
+{
+    QStringList lines;
+    for (const QString &line : report.lines) {
+        if (line.startsWith(QLatin1String("Check : ")))
+            lines << line;
+    }
+    return lines;
+}
+
+QString viewerInfo(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    PictureCanvas canvas;
+    return LoadTi92Picture(canvas, buffer).info;
+}
+
+} // namespace
+
+class TestInspect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void singleFile_data();
+    void singleFile();
+    void infoIsTheViewers_data();
+    void infoIsTheViewers();
+    void groupFromLibtifiles_data();
+    void groupFromLibtifiles();
+    void damagedGroup_data();
+    void damagedGroup();
+    void anyBytesAreSafe();
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_group;
+};
+
+void TestInspect::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath(QStringLiteral("mixed.92g"));
+    QCOMPARE(OracleWrite(path, OracleModel::Ti92, mixedGroup()), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    m_group = file.readAll();
+}
+
+void TestInspect::singleFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("check");
+
+    const QByteArray b16 = readFixture(QStringLiteral("ti92-16x2.92i"));
+    const QByteArray b10 = readFixture(QStringLiteral("ti92-10x2.92i"));
+    const QByteArray wrongSum = patched(b16, 0x61, "\x7B");
+
+    QTest::newRow("sound, whole bytes") << b16 << "ok";
+    QTest::newRow("sound, padded rows") << b10 << "ok";
+    QTest::newRow("TI-92 Plus") << patched(b16, 0, "**TI92P*") << "ok";
+    QTest::newRow("Voyage 200") << patched(b16, 0, "**V200**") << "ok";
+    QTest::newRow("TI-89") << patched(b16, 0, "**TI89**") << "ok";
+    QTest::newRow("rows high byte ignored") << resealed(patched(b16, 0x58, "\x01")) << "ok";
+
+    QTest::newRow("other calculator") << patched(b16, 0, "**TI83F*") << "unknown signature \"**TI83F*\"";
+    QTest::newRow("binary signature") << patched(b16, 0, "\x89PNG\r\n\x1a\n")
+                                      << "unknown signature \"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"";
+    QTest::newRow("string variable") << patched(b16, 0x48, "\x0C") << "not a picture variable (a string, type 0x0C)";
+    QTest::newRow("data offset") << patched(b16, 0x3C, "\x60") << "data offset 0x00000060, expected 0x52";
+    QTest::newRow("data size") << resealed(patched(b16, 0x57, "\x10"))
+                               << "data size 16, expected 9 for 2 rows of 2 bytes";
+    QTest::newRow("checksum") << wrongSum << "checksum stored 0x027B, computed 0x027A";
+    QTest::newRow("tag") << resealed(patched(b16, 0x60, QByteArray(1, '\0'))) << "picture tag 0x00, expected 0xDF";
+    QTest::newRow("padding bit") << resealed(patched(b10, 0x5F, "\x41")) << "padding bits set in 1 of 2 rows";
+    QTest::newRow("cut in the bitmap") << b16.left(95) << "file shorter than its bitmap (95 of 96 bytes)";
+    QTest::newRow("cut before the checksum") << b16.left(97) << "file ends before its checksum (97 of 99 bytes)";
+    QTest::newRow("two faults") << patched(wrongSum, 0, "**TI83F*")
+                                << "unknown signature \"**TI83F*\"; checksum stored 0x027B, computed 0x027A";
+    QTest::newRow("empty")
+        << QByteArray()
+        << "unknown signature \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"; data offset 0x00000000, expected 0x52; "
+           "not a picture variable (an expression, type 0x00)";
+}
+
+void TestInspect::singleFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, check);
+
+    const InspectReport report = InspectTiFile(bytes, QStringLiteral("some/file.92i"));
+    QCOMPARE(report.lines.size(), 7);
+    QCOMPARE(report.lines.first(), QStringLiteral("some/file.92i"));
+    QCOMPARE(report.lines.last(), QStringLiteral("Check : ") + check);
+    QCOMPARE(report.sound, check == QLatin1String("ok"));
+}
+
+void TestInspect::infoIsTheViewers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray b16 = readFixture(QStringLiteral("ti92-16x2.92i"));
+    QTest::newRow("16 x 2") << b16;
+    QTest::newRow("10 x 2") << readFixture(QStringLiteral("ti92-10x2.92i"));
+    QTest::newRow("name of 8 characters") << patched(b16, 0x40, "abcdefgh");
+    QTest::newRow("no folder") << patched(b16, 0x0A, QByteArray(8, '\0'));
+    QTest::newRow("largest data size") << patched(b16, 0x56, "\xFF\xFF");
+    QTest::newRow("columns high byte") << patched(b16, 0x5A, "\x01");
+}
+
+void TestInspect::infoIsTheViewers()
+{
+    QFETCH(QByteArray, bytes);
+    const InspectReport report = InspectTiFile(bytes, QStringLiteral("x"));
+    QCOMPARE(report.lines.mid(1, 5).join(QStringLiteral("\r\n")), viewerInfo(bytes));
+}
+
+void TestInspect::groupFromLibtifiles_data()
+{
+    QTest::addColumn<OracleModel>("model");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("TI-92") << OracleModel::Ti92 << "pics.92g";
+    QTest::newRow("TI-92 Plus") << OracleModel::Ti92Plus << "pics.9xg";
+    QTest::newRow("Voyage 200") << OracleModel::V200 << "pics.v2g";
+    QTest::newRow("TI-89") << OracleModel::Ti89 << "pics.89g";
+}
+
+void TestInspect::groupFromLibtifiles()
+{
+    QFETCH(OracleModel, model);
+    QFETCH(QString, fileName);
+    const QString path = m_dir.filePath(fileName);
+    QCOMPARE(OracleWrite(path, model, mixedGroup()), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+
+    const InspectReport report = InspectTiFile(file.readAll(), fileName);
+    const QStringList expected = {
+        fileName,
+        "TI Variable : edges", "TI Folder : main", "Rows :  2", "Cols :  16", "Size :  11 bytes", "Check : ok",
+        "Skipped : main\\note (a string, type 0x0C)",
+        "TI Variable : corner", "TI Folder : work", "Rows :  2", "Cols :  10", "Size :  11 bytes", "Check : ok",
+    };
+    QCOMPARE(report.lines, expected);
+    QVERIFY(report.sound);
+}
+
+void TestInspect::damagedGroup_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("checks");
+
+    const qsizetype end = m_group.size();
+    QByteArray lastSumWrong = m_group;
+    lastSumWrong[end - 1] = char(lastSumWrong.at(end - 1) ^ 0x01);
+    const QByteArray edgesOnly = m_group.left(end - 4);
+
+    QTest::newRow("table cut short") << m_group.left(0x50)
+                                     << QStringList{"Check : variable table runs past the end of the file"};
+    QTest::newRow("count far too large") << patched(m_group, 0x3A, "\xFF\xFF")
+                                         << QStringList{"Check : variable table runs past the end of the file"};
+    QTest::newRow("marker gone") << patched(m_group, 0x3C + 5 * 16 + 4, QByteArray(1, '\0'))
+                                 << QStringList{"Check : ok", "Check : ok", "Check : no marker after the variable table"};
+    QTest::newRow("last picture cut") << edgesOnly
+                                      << QStringList{"Check : ok", "Check : file shorter than its bitmap (189 of 190 bytes)"};
+    QTest::newRow("last checksum") << lastSumWrong
+                                   << QStringList{"Check : ok", "Check : checksum stored 0x00B4, computed 0x01B4"};
+    QTest::newRow("picture offset outside") << patched(m_group, 0x3C + 4 * 16, "\xFF\xFF\xFF\x7F")
+                                            << QStringList{"Check : ok",
+                                                           "Check : file ends before the picture's sizes (193 of 2147483657 bytes)"};
+    QTest::newRow("no pictures") << patched(patched(m_group, 0x4C + 12, "\x0C"), 0x7C + 12, "\x0C")
+                                 << QStringList{"Check : no picture variables"};
+}
+
+void TestInspect::damagedGroup()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, checks);
+    const InspectReport report = InspectTiFile(bytes, QStringLiteral("mixed.92g"));
+    QCOMPARE(checkLines(report), checks);
+    QVERIFY(!report.sound);
+}
+
+void TestInspect::anyBytesAreSafe()
+{
+    // Whatever the bytes, the report names the file and nothing reads past them.
+    const QByteArray single = readFixture(QStringLiteral("ti92-10x2.92i"));
+    for (const QByteArray &whole : {single, m_group}) {
+        for (qsizetype length = 0; length <= whole.size(); ++length)
+            QCOMPARE(InspectTiFile(whole.left(length), QStringLiteral("f")).lines.value(0), QStringLiteral("f"));
+    }
+    QRandomGenerator random(92);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = random.bounded(2) ? m_group : single;
+        for (int flips = 1 + random.bounded(6); flips > 0; --flips)
+            bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
+        bytes.truncate(random.bounded(int(bytes.size()) + 1));
+        QCOMPARE(InspectTiFile(bytes, QStringLiteral("f")).lines.value(0), QStringLiteral("f"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestInspect)
+#include "tst_inspect.moc"
