@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
@@ -28,15 +30,19 @@ void PictureBox::paintEvent(QPaintEvent *event)
     // Whole logical pixels, no smoothing: a scaled screen shows crisp blocks.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setClipRegion(event->region());
-    painter.setPen(Qt::black);
-    painter.drawRect(0, 0, width() - 1, height() - 1);
+    // Filled rather than stroked, so the frame stays one logical pixel
+    // wide and closed at every scale; the raster covers the rest.
+    painter.fillRect(rect(), Qt::black);
     painter.drawImage(QPoint(1, 1), m_canvas.image());
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent *event)
 {
     // The frame is not part of the picture: only inner pixels report.
-    const QPoint p = event->position().toPoint() - QPoint(1, 1);
+    // Floored, not rounded: on a scaled screen the pointer can be part way
+    // through a picture pixel.
+    const QPointF at = event->position();
+    const QPoint p(int(std::floor(at.x())) - 1, int(std::floor(at.y())) - 1);
     if (p.x() >= 0 && p.y() >= 0 && p.x() < m_canvas.innerWidth() && p.y() < m_canvas.innerHeight())
         emit pointerMoved(p);
     QWidget::mouseMoveEvent(event);
