@@ -1,34 +1,24 @@
 #include "ti.h"
 
+#include "form2.h"
 #include "labelprogress.h"
 #include "messagebox.h"
 #include "picturebox.h"
 #include "ti92reader.h"
 #include "waitcursor.h"
+#include "windowlook.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScreen>
-#include <QWindow>
 
 namespace {
 
 const QColor Navy(0, 0, 128);
 const QColor LightGrey(192, 192, 192);
-
-// The nearest sans face the system has at 8.25 pt (11 pixels at 96 dpi).
-QFont smallSansFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
 
 } // namespace
 
@@ -54,13 +44,10 @@ void Form1::createControls()
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(ClientWidth, ClientHeight);
-    client->setAutoFillBackground(true);
-    QPalette greyPalette = client->palette();
-    greyPalette.setColor(QPalette::Window, LightGrey);
-    client->setPalette(greyPalette);
+    SetBackground(client, LightGrey);
     setCentralWidget(client);
 
-    const QFont font = smallSansFont();
+    const QFont font = SansFont(SmallFontPixels);
 
     Picture1 = new PictureBox(client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -70,13 +57,15 @@ void Form1::createControls()
 
     Label2 = new QLabel(tr("Informations :"), client);
     Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setAccessibleName(tr("Informations heading"));
     Label2->setGeometry(262, 15, 63, 13);
     QFont underlined = font;
     underlined.setUnderline(true);
     Label2->setFont(underlined);
-    QPalette navyText = Label2->palette();
-    navyText.setColor(QPalette::WindowText, Navy);
-    Label2->setPalette(navyText);
+    // Outline faces run a pixel taller than the 13-pixel box; set on its
+    // bottom edge, the underline stays inside it.
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    SetTextColour(Label2, Navy);
 
     Text1 = new QPlainTextEdit(client);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -126,7 +115,8 @@ void Form1::createActions()
 
     m3 = new QAction(tr("E&xit"), this);
     m3->setObjectName(QStringLiteral("m3"));
-    connect(m3, &QAction::triggered, qApp, &QApplication::quit);
+    // At once: no question, and no window gets a chance to refuse.
+    connect(m3, &QAction::triggered, qApp, [] { QCoreApplication::exit(0); });
 
     m21 = new QAction(tr("&Copy"), this);
     m21->setObjectName(QStringLiteral("m21"));
@@ -163,11 +153,7 @@ void Form1::createMenus()
 
 void Form1::placeOnScreen()
 {
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2,
-         area.y() + (area.height() - outer.height()) / 4);
+    PlaceOnScreen(this);
 }
 
 void Form1::startUp(const QString &commandLine)
@@ -209,4 +195,7 @@ void Form1::showPointer(QPoint position)
 
 void Form1::showAbout()
 {
+    // A fresh window each time; nothing carries over between openings.
+    Form2 about(this);
+    about.exec();
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+class QColor;
+class QFont;
+class QWidget;
+
+// The windows were laid out for MS Sans Serif, a narrow bitmap face. Its
+// 8.25 pt (11 pixels at 96 dpi) is as wide as the outline sans faces free
+// systems carry at 10 pixels, which keeps "Informations :" inside its 63
+// pixels and five info lines inside the information box.
+inline constexpr int SmallFontPixels = 10;
+// 12 pt bold.
+inline constexpr int TitleFontPixels = 16;
+
+QFont SansFont(int pixelSize, bool bold = false);
+
+void SetBackground(QWidget *widget, const QColor &colour);
+void SetTextColour(QWidget *widget, const QColor &colour);
+
+// Centred across the screen and a quarter of the free height down (not
+// halfway), by the window's outer size.
+void PlaceOnScreen(QWidget *window);
