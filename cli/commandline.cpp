@@ -221,9 +221,11 @@ int RunConverter(const QStringList &arguments)
         QStringLiteral("TI variable name, 1 to 8 characters (default: the output's name up to its first \".\")."),
         QStringLiteral("VAR"));
     const QCommandLineOption folderOption(QStringLiteral("folder"),
-        QStringLiteral("TI folder name, up to 8 characters."), QStringLiteral("FOLDER"), QStringLiteral("main"));
+        QStringLiteral("TI folder name, up to 8 characters (default: main)."), QStringLiteral("FOLDER"),
+        QStringLiteral("main"));
     const QCommandLineOption commentOption(QStringLiteral("comment"),
-        QStringLiteral("TI file comment, up to 40 characters."), QStringLiteral("TEXT"),
+        QStringLiteral("TI file comment, up to 40 characters (default: \"Corvane 2 (VESTRAND)\")."),
+        QStringLiteral("TEXT"),
         QStringLiteral("Corvane 2 (VESTRAND)"));
     const QCommandLineOption thresholdOption(QStringLiteral("threshold"),
         QStringLiteral("A pixel becomes black when its luminance is below N, 0 to 255 (default 128)."),
