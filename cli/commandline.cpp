@@ -97,7 +97,7 @@ int runInfo(const QStringList &paths)
 
 // Converts one picture of an input to one output file.
 void convertPicture(const SourcePicture &picture, const QString &label, const QString &output,
-                    OutputKind kind, ConvertOptions options, Reporter &reporter)
+                    OutputKind kind, const ConvertOptions &options, Reporter &reporter)
 {
     if (!picture.error.isEmpty()) {
         reporter.fail(label, picture.error);
