@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -75,6 +76,30 @@ BitmapResult readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize
     return result;
 }
 
+// The reason a write failed, or empty. QSaveFile would rename a new file
+// over a device or a pipe, so those are written in place.
+QString writeReplacing(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size())
+            return file.errorString();
+        return {};
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
 } // namespace
 
 BitmapResult ReadBitmapData(const QByteArray &data, QSize limit)
@@ -100,23 +125,18 @@ BitmapResult ReadBitmapFile(const QString &path, QSize limit)
 BitmapResult WriteBitmapFile(const QImage &image, const QString &path)
 {
     BitmapResult result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = BitmapError::CannotWrite;
-        result.detail = file.errorString();
-        return result;
-    }
-    QImageWriter writer(&file, "bmp");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
     if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
         result.error = BitmapError::CannotWrite;
-        result.detail = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        file.cancelWriting();
+        result.detail = writer.errorString();
         return result;
     }
-    if (!file.commit()) {
+    result.detail = writeReplacing(path, bytes);
+    if (!result.detail.isEmpty())
         result.error = BitmapError::CannotWrite;
-        result.detail = file.errorString();
-    }
     return result;
 }
 

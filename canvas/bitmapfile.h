@@ -33,7 +33,7 @@ BitmapResult ReadBitmapFile(const QString &path, QSize limit);
 BitmapResult ReadBitmapData(const QByteArray &data, QSize limit);
 
 // Writes the image as a 24-bit BMP; an existing file is replaced only by a
-// complete new one.
+// complete new one (a device such as /dev/null is written to in place).
 BitmapResult WriteBitmapFile(const QImage &image, const QString &path);
 
 QString BitmapErrorText(const BitmapResult &result);

@@ -1,7 +1,38 @@
 #include "commondialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+// Qt's dialog takes a name in a folder that does not exist; with
+// PathMustExist it says so and stays open, as the system dialog does.
+class FileDialog : public QFileDialog
+{
+public:
+    FileDialog(QWidget *parent, bool pathMustExist)
+        : QFileDialog(parent), m_pathMustExist(pathMustExist) {}
+
+protected:
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (m_pathMustExist && !files.isEmpty() && !QFileInfo(files.constFirst()).dir().exists()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("%1\nThe path does not exist.\nCheck the path and try again.")
+                                     .arg(QDir::toNativeSeparators(files.constFirst())));
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool m_pathMustExist;
+};
+
+} // namespace
 
 QStringList CommonDialog::nameFilters() const
 {
@@ -33,7 +64,7 @@ bool CommonDialog::run(QWidget *parent, bool save)
 {
     // Qt's own dialog everywhere: it matches the filter patterns without
     // regard to case, so pic.92i and PIC.92I both show.
-    QFileDialog dialog(parent);
+    FileDialog dialog(parent, m_flags & PathMustExist);
     dialog.setObjectName(QStringLiteral("CMDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::ReadOnly, false);

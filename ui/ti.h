@@ -7,6 +7,8 @@
 
 class PictureBox;
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -31,12 +33,22 @@ public:
 
     PictureBox *canvasBox() const { return Picture1; }
 
+    // What Load does with the chosen file, and what a file dropped on the
+    // window gets: the kind from the last three characters of the name.
+    void loadPictureFile(const QString &path);
+    // What Save does with the chosen name, once the size check has passed.
+    void savePictureFile(const QString &path);
+
 public slots:
     void loadPicture();
     void savePicture();
     void copyPicture();
     void pastePicture();
     void showAbout();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createControls();
@@ -67,4 +79,11 @@ private:
     QAction *m21 = nullptr;
     QAction *m22 = nullptr;
     QAction *m4 = nullptr;
+
+    // A file manager may drop a picture file from the moment the window exists.
+    struct AcceptDrops
+    {
+        explicit AcceptDrops(QWidget *window) { window->setAcceptDrops(true); }
+    };
+    AcceptDrops m_acceptDrops{this};
 };
