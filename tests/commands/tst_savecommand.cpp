@@ -1,0 +1,340 @@
+// Save picture as through the real Save As dialog; what it writes is read
+// back by libtifiles and by a hand-made bitmap decoder.
+#include "commandtest.h"
+#include "tifilesoracle.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Writes past the limit fail with EFBIG, for root as for anyone else.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class SaveCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void savesTi92_data();
+    void savesTi92();
+    void savesBitmap_data();
+    void savesBitmap();
+    void saveDialogSetUp();
+    void refusesTooLarge_data();
+    void refusesTooLarge();
+    void unknownType();
+    void cancelWritesNothing();
+    void replacesWithoutAsking();
+    void nameFailures_data();
+    void nameFailures();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+
+private:
+    QString file(const QString &name) const { return m_dir->filePath(name); }
+    QStringList files() const { return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden); }
+    // Puts a picture on the canvas the way the user would: from a bitmap file.
+    void loadBitmap(TestWindow &window, const QImage &picture);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void SaveCommandTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void SaveCommandTest::cleanup()
+{
+    m_dir.reset();
+}
+
+void SaveCommandTest::loadBitmap(TestWindow &window, const QImage &picture)
+{
+    // Kept in a folder of its own, apart from what the saves write.
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("source")));
+    const QString source = file(QStringLiteral("source/picture.bmp"));
+    QVERIFY(picture.save(source, "BMP"));
+    RunQuietly([&] { window.form.loadPictureFile(source); });
+    QCOMPARE(Rgb32(window.canvas().image()), Rgb32(picture));
+}
+
+void SaveCommandTest::savesTi92_data()
+{
+    QTest::addColumn<QImage>("picture");   // null: the canvas as it starts
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("varName");
+
+    QTest::newRow("start canvas, typed without extension") << QImage() << "pic" << "pic.92I" << "pic";
+    QTest::newRow("lower-case extension") << TestPattern(20, 9) << "pic.92i" << "pic.92i" << "pic";
+    QTest::newRow("name up to the first dot") << TestPattern(16, 3) << "a.b.92I" << "a.b.92I" << "a";
+    QTest::newRow("eight characters") << TestPattern(239, 103) << "abcdefgh.92I" << "abcdefgh.92I" << "abcdefgh";
+}
+
+void SaveCommandTest::savesTi92()
+{
+    QFETCH(QImage, picture);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, varName);
+
+    TestWindow window;
+    if (picture.isNull())
+        picture = WhiteImage(239, 103);
+    else
+        loadBitmap(window, picture);
+    const QImage canvasBefore = window.canvas().image();
+
+    ModalScript script({ChooseFile(file(typed))});
+    window.action("m14")->trigger();
+    QVERIFY2(script.complete(), script.describe().constData());
+    QCOMPARE(script.seen().size(), 1);
+    QCOMPARE(files(), QStringList{written});
+
+    const TifilesPicture read = ReadWithTifiles(file(written));
+    QCOMPARE(read.error, QString());
+    QVERIFY(read.checksumOk);
+    QCOMPARE(read.varName, varName);
+    QCOMPARE(read.folder, QStringLiteral("main"));
+    QCOMPARE(read.comment, QStringLiteral("Corvane 2 (VESTRAND)"));
+    QCOMPARE(read.type, 0x10);
+    QCOMPARE(read.cols, picture.width());
+    QCOMPARE(read.rows, picture.height());
+    QCOMPARE(read.dataSize, (picture.width() + 7) / 8 * picture.height() + 5);
+    QCOMPARE(read.picture, BlackOnly(picture));
+
+    QCOMPARE(window.loadl()->text(), QString());
+    QVERIFY(!Hourglass());
+    QCOMPARE(window.canvas().image(), canvasBefore);
+}
+
+void SaveCommandTest::savesBitmap_data()
+{
+    QTest::addColumn<QString>("typed");
+
+    // The TI-92 entry is the selected filter; the name decides.
+    QTest::newRow("PIC.bmp") << "PIC.bmp";
+    QTest::newRow("pic.BMP") << "pic.BMP";
+}
+
+void SaveCommandTest::savesBitmap()
+{
+    QFETCH(QString, typed);
+
+    TestWindow window;
+    const QImage picture = TestPattern(21, 7);   // rows of 63 bytes need padding
+    loadBitmap(window, picture);
+    window.canvas().plotBlack(20, 6);
+
+    ModalScript script({ChooseFile(file(typed))});
+    window.form.savePicture();
+    QVERIFY2(script.complete(), script.describe().constData());
+    QCOMPARE(files(), QStringList{typed});
+
+    QString why;
+    const QImage decoded = DecodeBmp24(ReadAll(file(typed)), &why);
+    QVERIFY2(!decoded.isNull(), qPrintable(why));
+    QCOMPARE(decoded, Rgb32(window.canvas().image()));
+    QCOMPARE(decoded.pixel(20, 6), qRgb(0, 0, 0));
+    QVERIFY(!Hourglass());
+}
+
+void SaveCommandTest::saveDialogSetUp()
+{
+    TestWindow window;
+    ModalScript script({CancelDialog(), CancelDialog()});
+    window.form.savePicture();
+    // The default extension stays set for the next Open.
+    window.form.loadPicture();
+    QVERIFY2(script.complete(), script.describe().constData());
+
+    const ModalSeen save = script.seen().at(0);
+    QCOMPARE(save.kind, ModalSeen::FileDialog);
+    QVERIFY(save.save);
+    QVERIFY(save.qtDialog);
+    QVERIFY(!save.confirmsOverwrite);
+    QCOMPARE(save.defaultSuffix, QStringLiteral("92I"));
+    QCOMPARE(save.nameFilters, (QStringList{QStringLiteral("TI-92 pictures (*.92I)"),
+                                            QStringLiteral("Bitmap pictures (*.BMP)")}));
+    const ModalSeen open = script.seen().at(1);
+    QVERIFY(!open.save);
+    QCOMPARE(open.defaultSuffix, QStringLiteral("92I"));
+}
+
+void SaveCommandTest::refusesTooLarge_data()
+{
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("240 x 10") << QSize(240, 10);
+    QTest::newRow("239 x 104") << QSize(239, 104);
+}
+
+void SaveCommandTest::refusesTooLarge()
+{
+    QFETCH(QSize, size);
+
+    // Only a TI-92 picture can grow the canvas beyond the limit.
+    TestWindow window;
+    const QString source = file("large.92I");
+    QCOMPARE(WriteWithTifiles(source, "large", "main", BlackOnly(TestPattern(size.width(), size.height()))), QString());
+    RunQuietly([&] { window.form.loadPictureFile(source); });
+    QCOMPARE(window.canvas().innerWidth(), size.width());
+
+    ModalScript script({PressOk()});
+    window.form.savePicture();
+    QVERIFY2(script.complete(), script.describe().constData());
+    QCOMPARE(script.seen().size(), 1);   // no dialog
+    VerifyPlainMessage(script.seen().first(), QStringLiteral("This picture is too large"));
+    QCOMPARE(files(), QStringList{QStringLiteral("large.92I")});
+    QCOMPARE(window.canvas().innerWidth(), size.width());
+}
+
+void SaveCommandTest::unknownType()
+{
+    TestWindow window;
+    ModalScript script({ChooseFile(file("pic.txt")), PressOk()});
+    window.form.savePicture();
+    QVERIFY2(script.complete(), script.describe().constData());
+    const QList<ModalSeen> messages = script.messages();
+    QCOMPARE(messages.size(), 1);
+    VerifyPlainMessage(messages.first(), QStringLiteral("The filetype of this file is unknown"));
+    QVERIFY(messages.first().hourglass);
+    QVERIFY(!Hourglass());
+    QVERIFY(files().isEmpty());
+}
+
+void SaveCommandTest::cancelWritesNothing()
+{
+    TestWindow window;
+    window.loadl()->setText(QStringLiteral("050 %"));
+    ModalScript script({CancelDialog()});
+    window.form.savePicture();
+    QVERIFY2(script.complete(), script.describe().constData());
+    QCOMPARE(script.seen().size(), 1);
+    QVERIFY(files().isEmpty());
+    QCOMPARE(window.loadl()->text(), QStringLiteral("050 %"));
+    QVERIFY(!Hourglass());
+}
+
+void SaveCommandTest::replacesWithoutAsking()
+{
+    TestWindow window;
+    QVERIFY(WriteAll(file("old.92I"), QByteArray(10000, 'x')));
+    ModalScript script({ChooseFile(file("old.92I"))});
+    window.form.savePicture();
+    QVERIFY2(script.complete(), script.describe().constData());
+    QCOMPARE(script.seen().size(), 1);
+    QCOMPARE(QFileInfo(file("old.92I")).size(), 95 + 30 * 103);
+    QCOMPARE(ReadWithTifiles(file("old.92I")).varName, QStringLiteral("old"));
+}
+
+void SaveCommandTest::nameFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("viaDialog");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("nine characters") << "abcdefghi.92I" << true << "longer than 8";
+    QTest::newRow("nothing before the dot") << ".92I" << true << "empty";
+    // The dialog adds .92I to a name without a dot, so only a caller can pass one.
+    QTest::newRow("no dot at all") << "pic92I" << false << "no \".\"";
+}
+
+void SaveCommandTest::nameFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, viaDialog);
+    QFETCH(QString, reason);
+
+    TestWindow window;
+    QList<ModalScript::Action> actions{PressOk()};
+    if (viaDialog)
+        actions.prepend(ChooseFile(file(name)));
+    ModalScript script(actions);
+    if (viaDialog)
+        window.form.savePicture();
+    else
+        window.form.savePictureFile(file(name));
+    QVERIFY2(script.complete(), script.describe().constData());
+    const QList<ModalSeen> messages = script.messages();
+    QCOMPARE(messages.size(), 1);
+    VerifyFailureMessage(messages.first(), file(name), reason);
+    QVERIFY(!messages.first().hourglass);
+    QVERIFY(!Hourglass());
+    QVERIFY(files().isEmpty());
+}
+
+void SaveCommandTest::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("progress");   // what loadl keeps
+
+    QTest::newRow("TI-92") << "old.92I" << "100 %";
+    QTest::newRow("bitmap") << "old.bmp" << "";
+}
+
+void SaveCommandTest::failedSaveKeepsOldFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, progress);
+
+    TestWindow window;
+    const QByteArray old("the old file, which must stay as it is");
+    QVERIFY(WriteAll(file(name), old));
+
+    ModalScript script({ChooseFile(file(name)), PressOk()});
+    {
+        // Both new files are far longer than this.
+        FileSizeLimit limit(512);
+        QVERIFY(limit.ok());
+        window.form.savePicture();
+    }
+    QVERIFY2(script.complete(), script.describe().constData());
+    const QList<ModalSeen> messages = script.messages();
+    QCOMPARE(messages.size(), 1);
+    VerifyFailureMessage(messages.first(), file(name), "cannot be written");
+    QVERIFY(!messages.first().hourglass);
+
+    QCOMPARE(ReadAll(file(name)), old);
+    QCOMPARE(files(), QStringList{name});   // no half-written file left beside it
+    QCOMPARE(window.loadl()->text(), progress);
+    QVERIFY(!Hourglass());
+}
+
+QTEST_MAIN(SaveCommandTest)
+#include "tst_savecommand.moc"
