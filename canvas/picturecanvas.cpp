@@ -94,11 +94,16 @@ bool PictureCanvas::isTooLarge() const
     return Ti92::isTooLarge(innerWidth(), innerHeight());
 }
 
+// The raster is always Format_RGB32, so pixels are read and written as
+// whole words of their scan line.
 void PictureCanvas::plotBlack(int x, int y)
 {
     if (!m_image.valid(x, y))
         return;
-    m_image.setPixel(x, y, qRgb(0, 0, 0));
+    const QRgb black = qRgb(0, 0, 0);
+    if (reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x] == black)
+        return;
+    reinterpret_cast<QRgb *>(m_image.scanLine(y))[x] = black;
     emit changed();
 }
 
@@ -106,6 +111,6 @@ std::uint32_t PictureCanvas::pixelColour(int x, int y) const
 {
     if (!m_image.valid(x, y))
         return 0x00FFFFFF;
-    const QRgb rgb = m_image.pixel(x, y);
+    const QRgb rgb = reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x];
     return std::uint32_t(qRed(rgb)) | std::uint32_t(qGreen(rgb)) << 8 | std::uint32_t(qBlue(rgb)) << 16;
 }

@@ -2,11 +2,27 @@
 
 #include <QIODevice>
 
+namespace {
+
+// The value of upper-case hexadecimal digits, as HexText writes them.
+int HexValue(QStringView digits)
+{
+    int value = 0;
+    for (const QChar c : digits)
+        value = value * 16 + (c >= u'A' ? c.unicode() - u'A' + 10 : c.unicode() - u'0');
+    return value;
+}
+
+} // namespace
+
 QString ByteToBits(int n)
 {
-    QString bits;
-    for (int i = 0; i < 8; ++i) {
-        bits.prepend(n % 2 ? u'1' : u'0');
+    // Each digit goes in front of the ones before it: filled from the right
+    // into a string of eight, which saves growing it eight times.
+    QString bits(8, u'0');
+    for (int i = 7; i >= 0; --i) {
+        if (n % 2)
+            bits[i] = u'1';
         n /= 2;
     }
     return bits;
@@ -14,15 +30,24 @@ QString ByteToBits(int n)
 
 QString HexText(unsigned value, int width)
 {
-    return QString::number(value, 16).toUpper().rightJustified(width, u'0');
+    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    char16_t text[16];
+    int start = 16;
+    do {
+        text[--start] = Digits[value % 16];
+        value /= 16;
+    } while (value != 0);
+    while (start > 0 && 16 - start < width)
+        text[--start] = u'0';
+    return QString(reinterpret_cast<const QChar *>(text + start), 16 - start).rightJustified(width, u'0');
 }
 
 QString WordToBits(std::int16_t w)
 {
     // A negative word gives its four-digit two's-complement form.
     const QString hex = HexText(static_cast<std::uint16_t>(w), 4);
-    const int low = hex.right(2).toInt(nullptr, 16);
-    const int high = hex.left(2).toInt(nullptr, 16);
+    const int low = HexValue(QStringView(hex).right(2));
+    const int high = HexValue(QStringView(hex).left(2));
     return ByteToBits(low) + ByteToBits(high);
 }
 
@@ -39,8 +64,11 @@ int BitsToByte(const QString &s)
 
 QVariant ReadFileByte(QIODevice &file, qint64 offset, ByteMode mode)
 {
+    // Checked first: a QBuffer warns about every seek past its end.
     char byte;
-    if (offset < 0 || !file.seek(offset) || !file.getChar(&byte))
+    if (offset < 0 || (!file.isSequential() && offset >= file.size()))
+        return {};
+    if (!file.seek(offset) || !file.getChar(&byte))
         return {};
     const auto value = static_cast<unsigned char>(byte);
     if (mode == ByteMode::Hex)

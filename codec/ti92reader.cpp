@@ -3,6 +3,7 @@
 #include "bitstrings.h"
 #include "ti92format.h"
 
+#include <QBuffer>
 #include <QFile>
 
 namespace {
@@ -94,5 +95,14 @@ Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {{CodecError::CannotOpen, file.errorString()}, {}};
-    return LoadTi92Picture(canvas, file);
+    // One read instead of a seek per byte. Nothing beyond the largest
+    // bitmap (255 rows of 32 bytes) and the byte after it is ever used.
+    constexpr qint64 MostUsed = Ti92::BitmapOffset + Ti92::bytesPerRow(255) * 255 + 1;
+    QByteArray bytes = file.read(MostUsed);
+    if (file.error() != QFileDevice::NoError)
+        return {{CodecError::CannotRead, file.errorString()}, {}};
+    file.close();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return LoadTi92Picture(canvas, buffer);
 }

@@ -1,6 +1,7 @@
 #include "bitstrings.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestBitStrings : public QObject
@@ -80,6 +81,8 @@ private slots:
 
     void readFileByte()
     {
+        // Reading past the end is an answer, not something to warn about.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         QByteArray bytes("\x07\xDF\x00", 3);
         QBuffer file(&bytes);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -88,6 +91,8 @@ private slots:
         QCOMPARE(ReadFileByte(file, 1, ByteMode::Value).toInt(), 0xDF);
         QCOMPARE(ReadFileByte(file, 2, ByteMode::Value).toInt(), 0);
         QVERIFY(!ReadFileByte(file, 3, ByteMode::Value).isValid());
+        QVERIFY(!ReadFileByte(file, 1000, ByteMode::Hex).isValid());
+        QVERIFY(!ReadFileByte(file, -1, ByteMode::Value).isValid());
     }
 };
 

@@ -114,6 +114,9 @@ private slots:
 
     // The length needed is the header and the whole bitmap: one byte less
     // is refused, the tag and checksum may be missing.
+    // The length needed is the header and the whole bitmap: one byte less
+    // is refused, the tag and checksum may be missing, and anything after
+    // them changes nothing. From a buffer and from a file alike.
     void lengthAtTheEdge_data()
     {
         QTest::addColumn<int>("rows");
@@ -124,6 +127,8 @@ private slots:
         QTest::newRow("8x3 one short") << 3 << 8 << 2 << false;
         QTest::newRow("255x255 whole") << 255 << 255 << 32 * 255 << true;
         QTest::newRow("255x255 one short") << 255 << 255 << 32 * 255 - 1 << false;
+        QTest::newRow("255x255 and 20000 bytes more") << 255 << 255 << 32 * 255 + 20000 << true;
+        QTest::newRow("247x255 odd bpr, whole") << 255 << 247 << 31 * 255 << true;
         QTest::newRow("0x0 header only") << 0 << 0 << 0 << true;
         QTest::newRow("9x1 odd last word past end") << 1 << 9 << 2 << true;
     }
@@ -134,18 +139,27 @@ private slots:
         QFETCH(int, bitmapBytes);
         QFETCH(bool, ok);
         QByteArray bytes = pictureBytes(rows, cols, QByteArray(bitmapBytes, '\xFF'));
-        QBuffer buffer(&bytes);
-        QVERIFY(buffer.open(QIODevice::ReadOnly));
-        RecordingSurface model;
-        const Ti92LoadResult result = LoadTi92Picture(model, buffer);
-        QCOMPARE(result.ok(), ok);
-        if (ok) {
-            QCOMPARE(model.plots, rows * cols);
-            QCOMPARE(model.outside, 0);
-        } else {
-            QCOMPARE(result.status.error, CodecError::TooShort);
-            QCOMPARE(model.resizes, 0);
-            QVERIFY(result.status.detail.contains(QString::number(bytes.size())));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("edge.92i");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+
+        for (const bool fromFile : {false, true}) {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            RecordingSurface model;
+            const Ti92LoadResult result = fromFile ? LoadTi92Picture(model, path)
+                                                   : LoadTi92Picture(model, buffer);
+            QCOMPARE(result.ok(), ok);
+            if (ok) {
+                QCOMPARE(model.plots, rows * cols);
+                QCOMPARE(model.outside, 0);
+            } else {
+                QCOMPARE(result.status.error, CodecError::TooShort);
+                QCOMPARE(model.resizes, 0);
+                QVERIFY(result.status.detail.contains(QString::number(bytes.size())));
+            }
         }
     }
 
