@@ -28,6 +28,8 @@ Form1::Form1(QWidget *parent)
                               | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form1"));
+    // A picture file dropped anywhere on the window loads as Load picture would.
+    setAcceptDrops(true);
     setWindowTitle(QString::fromLatin1(ApplicationTitle));
     setWindowIcon(QIcon(QStringLiteral(":/corvane.png")));
     createControls();
@@ -77,6 +79,7 @@ void Form1::createControls()
     Text1->setFrameShape(QFrame::Box);
     Text1->setLineWidth(1);
     Text1->setTabChangesFocus(true);
+    Text1->setAcceptDrops(false);
 
     Label1 = new QLabel(client);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -79,11 +79,4 @@ private:
     QAction *m21 = nullptr;
     QAction *m22 = nullptr;
     QAction *m4 = nullptr;
-
-    // A file manager may drop a picture file from the moment the window exists.
-    struct AcceptDrops
-    {
-        explicit AcceptDrops(QWidget *window) { window->setAcceptDrops(true); }
-    };
-    AcceptDrops m_acceptDrops{this};
 };

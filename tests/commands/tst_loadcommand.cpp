@@ -49,7 +49,7 @@ bool DropOn(QWidget *window, const QMimeData *data)
     QDropEvent drop(inside, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
     // The load itself runs once the drop has been answered.
-    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return drop.isAccepted();
 }
 
@@ -74,6 +74,7 @@ private slots:
     void openDialogSetUp();
     void dropTakesOneLocalFile_data();
     void dropTakesOneLocalFile();
+    void dropOnInformationBoxLoads();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -325,6 +326,22 @@ void LoadCommandTest::dropTakesOneLocalFile()
     QVERIFY(!DropOn(&window.form, &data));
     QVERIFY2(script.complete(), script.describe().constData());
     QCOMPARE(window.text1Text(), Previous);
+}
+
+void LoadCommandTest::dropOnInformationBoxLoads()
+{
+    // The text box would otherwise take the file's address as text.
+    TestWindow window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    MarkWindow(window);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file("pic.92i"))});
+    ModalScript script({});
+    auto *box = window.form.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QVERIFY(DropOn(box->viewport(), &data));
+    QVERIFY2(script.complete(), script.describe().constData());
+    QVERIFY2(window.text1Text().startsWith(QStringLiteral("TI Variable : ")), qPrintable(window.text1Text()));
 }
 
 QTEST_MAIN(LoadCommandTest)
