@@ -41,6 +41,7 @@ PictureCanvas::PictureCanvas(QObject *parent)
 
 void PictureCanvas::clear()
 {
+    dropPixelPointers();
     m_image.fill(Qt::white);
     emit changed();
 }
@@ -55,6 +56,7 @@ void PictureCanvas::setBitmap(const QImage &bitmap)
 {
     if (bitmap.isNull())
         return;
+    dropPixelPointers();
     if (m_fitting && bitmap.size() != m_size) {
         m_size = bitmap.size();
         m_image = blankRaster(m_size.width(), m_size.height());
@@ -77,6 +79,7 @@ void PictureCanvas::setOuterSize(int width, int height)
     const QSize inner(qMax(0, width - 2), qMax(0, height - 2));
     if (inner == m_size)
         return;
+    dropPixelPointers();
     // What fits of the old raster stays; new area is white.
     QImage resizedImage = blankRaster(inner.width(), inner.height());
     if (!resizedImage.isNull() && !m_image.isNull()) {
@@ -98,19 +101,33 @@ bool PictureCanvas::isTooLarge() const
 // whole words of their scan line.
 void PictureCanvas::plotBlack(int x, int y)
 {
-    if (!m_image.valid(x, y))
+    if (x < 0 || y < 0 || x >= m_size.width() || y >= m_size.height())
         return;
-    const QRgb black = qRgb(0, 0, 0);
-    if (reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x] == black)
+    if (!m_writable) {
+        m_writable = m_image.bits();
+        m_readable = m_writable;
+        m_stride = m_image.bytesPerLine();
+    }
+    QRgb &pixel = reinterpret_cast<QRgb *>(m_writable + y * m_stride)[x];
+    if (pixel == qRgb(0, 0, 0))
         return;
-    reinterpret_cast<QRgb *>(m_image.scanLine(y))[x] = black;
-    emit changed();
+    pixel = qRgb(0, 0, 0);
+    // A picture is plotted pixel by pixel: one notice is enough until
+    // whoever shows the canvas takes its image again.
+    if (!m_changeNoticed) {
+        m_changeNoticed = true;
+        emit changed();
+    }
 }
 
 std::uint32_t PictureCanvas::pixelColour(int x, int y) const
 {
-    if (!m_image.valid(x, y))
+    if (x < 0 || y < 0 || x >= m_size.width() || y >= m_size.height())
         return 0x00FFFFFF;
-    const QRgb rgb = reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x];
+    if (!m_readable) {
+        m_readable = m_image.constBits();
+        m_stride = m_image.bytesPerLine();
+    }
+    const QRgb rgb = reinterpret_cast<const QRgb *>(m_readable + y * m_stride)[x];
     return std::uint32_t(qRed(rgb)) | std::uint32_t(qGreen(rgb)) << 8 | std::uint32_t(qBlue(rgb)) << 16;
 }

@@ -37,14 +37,30 @@ public:
     std::uint32_t pixelColour(int x, int y) const override;
 
     // The raster at its inner size, for bitmap files and the clipboard.
-    const QImage &image() const { return m_image; }
+    const QImage &image() const
+    {
+        m_changeNoticed = false;
+        m_writable = nullptr;   // the raster may be shared from here on
+        return m_image;
+    }
 
 signals:
     void resized();
+    // The raster differs from what image() last gave. After plotBlack it
+    // comes once until image() is called again, not once per pixel.
     void changed();
 
 private:
+    void dropPixelPointers() { m_writable = nullptr; m_readable = nullptr; }
+
     QSize m_size;   // kept apart: a raster with no columns has no rows either
     QImage m_image;
     bool m_fitting = true;
+    mutable bool m_changeNoticed = false;
+    // Taken once for the per-pixel calls instead of once per pixel: the
+    // pixels to write while m_image is not shared, to read while it is not
+    // changed; every change of m_image drops them.
+    mutable uchar *m_writable = nullptr;
+    mutable const uchar *m_readable = nullptr;
+    mutable qsizetype m_stride = 0;
 };

@@ -43,8 +43,9 @@ QString Ti92InfoText(const QString &varName, const QString &folder, int rows, in
 void DrawBitRow(PixelSurface &canvas, const QString &bits, int bpr, int cols, int row)
 {
     const int last = qMin(bpr * 8 - (bpr * 8 - cols), int(bits.size()));
+    const QChar *text = bits.constData();
     for (int i = 1; i <= last; ++i) {
-        if (bits.at(i - 1) == u'1')
+        if (text[i - 1] == u'1')
             canvas.plotBlack(i - 1, row - 1);
     }
 }
@@ -72,18 +73,32 @@ Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, QIODevice &file)
     const QString folder = readName(file, Ti92::FolderOffset, Ti92::FolderSize);
     const QString info = Ti92InfoText(varName, folder, rows, cols, size);
 
+    // The bitmap in one read, with one byte more: with an odd bpr the last
+    // word of the last row takes the tag, or 0 when the file ends there.
+    const qsizetype bitmapSize = qsizetype(bpr) * rows;
+    QByteArray bitmap;
+    if (bitmapSize > 0) {
+        if (!file.seek(Ti92::BitmapOffset))
+            return {{CodecError::CannotRead, file.errorString()}, {}};
+        bitmap = file.read(bitmapSize + 1);
+        if (bitmap.size() < bitmapSize)
+            return {{CodecError::CannotRead, file.errorString()}, {}};
+        bitmap.resize(bitmapSize + 1, '\0');
+    }
+    const auto byteOf = [&bitmap](qsizetype at) { return int(static_cast<unsigned char>(bitmap.at(at))); };
+
     canvas.setOuterSize(cols + 2, rows + 2);
 
+    QString bits;
+    bits.reserve(bpr * 8 + 8);
     for (int row = 1; row <= rows; ++row) {
-        const qint64 start = Ti92::BitmapOffset + qint64(bpr) * (row - 1);
-        QString bits;
-        bits.reserve(bpr * 8 + 8);
+        const qsizetype start = qsizetype(bpr) * (row - 1);
+        bits.resize(0);
         // Little-endian words; with an odd bpr the last word's second byte
         // belongs to the next row (or is the tag) and lies beyond cols.
         for (int k = 0; k < bpr; k += 2) {
-            const int b0 = byteValue(file, start + k);
-            const int b1 = byteValue(file, start + k + 1);   // 0 past the end of the file
-            bits += WordToBits(static_cast<std::int16_t>(static_cast<std::uint16_t>(b0 + 256 * b1)));
+            const int word = byteOf(start + k) + 256 * byteOf(start + k + 1);
+            bits += WordToBits(static_cast<std::int16_t>(static_cast<std::uint16_t>(word)));
         }
         DrawBitRow(canvas, bits, bpr, cols, row);
     }

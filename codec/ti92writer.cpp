@@ -144,14 +144,17 @@ Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &
     out.append('\0');
     out.append(char(width));
 
+    // Emptied with resize(0), which keeps its buffer; clear() would give it
+    // back and every byte of the bitmap would allocate a new one.
     QString pending;
+    pending.reserve(8);
     for (int y = 0; y < height; ++y) {
         progress.showProgress(progressText(y, height));
         int counter = 0;
         for (int x = 0; x < bpr * 8; ++x) {
             if (counter == 8) {
                 out.append(char(BitsToByte(pending)));
-                pending.clear();
+                pending.resize(0);
                 counter = 0;
             }
             ++counter;
@@ -160,7 +163,7 @@ Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &
         // An empty row (width 0) has no byte to finish.
         if (bpr > 0)
             out.append(char(BitsToByte(pending)));
-        pending.clear();
+        pending.resize(0);
     }
     out.append(char(Ti92::PictureTag));
 

@@ -186,6 +186,48 @@ private slots:
         QVERIFY(allWhite(canvas));
     }
 
+    // A copy of image() is a picture of that moment: later plots, clears
+    // and bitmaps change the canvas only.
+    void imageCopiesStayAsTaken()
+    {
+        PictureCanvas canvas;
+        canvas.plotBlack(1, 1);
+        const QImage first = canvas.image();
+        canvas.plotBlack(2, 2);
+        const QImage second = canvas.image();
+        canvas.plotBlack(3, 3);
+        QCOMPARE(first.pixel(1, 1), qRgb(0, 0, 0));
+        QCOMPARE(first.pixel(2, 2), qRgb(255, 255, 255));
+        QCOMPARE(second.pixel(2, 2), qRgb(0, 0, 0));
+        QCOMPARE(second.pixel(3, 3), qRgb(255, 255, 255));
+        QCOMPARE(canvas.pixelColour(3, 3), 0u);
+        canvas.clear();
+        QCOMPARE(second.pixel(1, 1), qRgb(0, 0, 0));
+        QCOMPARE(canvas.pixelColour(1, 1), 0x00FFFFFFu);
+        canvas.plotBlack(4, 4);
+        QCOMPARE(canvas.pixelColour(4, 4), 0u);
+        QCOMPARE(canvas.image().pixel(4, 4), qRgb(0, 0, 0));
+    }
+
+    // Plots report a change once until the image is taken again, so that
+    // a picture of thousands of pixels asks for one repaint, not thousands.
+    void plotsReportChangeOncePerLook()
+    {
+        PictureCanvas canvas;
+        int changes = 0;
+        connect(&canvas, &PictureCanvas::changed, this, [&changes] { ++changes; });
+        canvas.plotBlack(0, 0);
+        canvas.plotBlack(1, 0);
+        QCOMPARE(changes, 1);
+        (void)canvas.image();
+        canvas.plotBlack(1, 0);   // already black: nothing changes
+        QCOMPARE(changes, 1);
+        canvas.plotBlack(2, 0);
+        QCOMPARE(changes, 2);
+        canvas.clear();
+        QCOMPARE(changes, 3);
+    }
+
     void imageHoldsWhatTheReaderDrew()
     {
         PictureCanvas canvas;
