@@ -1,0 +1,55 @@
+# Developer shortcuts over CMake. ./run.sh and ./test.sh stay the way in;
+# these add the fuzzers, the sanitizer suite and the benchmarks, each in a
+# build folder of its own.
+#   make test            the whole suite (./test.sh)
+#   make test-sanitize   the whole suite under ASan + UBSan, in build-sanitize
+#   make fuzz            every libFuzzer target for FUZZ_SECONDS each (clang, build-fuzz)
+#   make bench           codec benchmarks and whole-process figures (build-bench)
+
+FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
+FUZZ_TARGETS ?= ti92reader bitmap inspect
+BENCH_RUNS ?= 11
+JOBS ?= $(shell nproc)
+CLANGXX ?= clang++
+
+SHELL := /bin/bash
+export ASAN_OPTIONS ?= detect_leaks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS ?= suppressions=$(CURDIR)/fuzz/lsan-qt.supp
+
+.PHONY: test test-sanitize fuzz fuzz-build bench
+
+test:
+	./test.sh
+
+test-sanitize:
+	scripts/install-deps.sh
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON >/dev/null
+	cmake --build build-sanitize -j$(JOBS)
+	ctest --test-dir build-sanitize --output-on-failure -j$(JOBS)
+
+fuzz-build:
+	scripts/install-deps.sh
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCORVANE_BUILD_FUZZ=ON -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=OFF >/dev/null
+	cmake --build build-fuzz -j$(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+
+fuzz: fuzz-build
+	@for target in $(FUZZ_TARGETS); do \
+	    log=build-fuzz/fuzz/$$target.log; \
+	    echo "== fuzz_$$target for $(FUZZ_SECONDS) s, log in $$log"; \
+	    if ! fuzz/run.sh $$target $(FUZZ_SECONDS) $(FUZZ_WORKERS) >$$log 2>&1; then \
+	        tail -40 $$log; \
+	        echo "fuzz_$$target failed: the input is in build-fuzz/fuzz/artifacts/$$target/"; \
+	        exit 1; \
+	    fi; \
+	    grep -E '^#[0-9]+' $$log | tail -1; \
+	done
+
+bench:
+	scripts/install-deps.sh
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_TESTS=OFF >/dev/null
+	cmake --build build-bench -j$(JOBS)
+	QT_QPA_PLATFORM=offscreen build-bench/bench_codec
+	python3 bench/wholeprocess.py build-bench --runs $(BENCH_RUNS)

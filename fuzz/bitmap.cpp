@@ -1,0 +1,29 @@
+// The viewer's bitmap loading on arbitrary bytes: ReadBitmapData with the
+// 239 x 103 limit (ReadBitmapFile runs the same code on a file), then onto
+// the canvas with fitting on, as the Load command does.
+
+#include "bitmapfile.h"
+#include "fuzzcheck.h"
+#include "picturecanvas.h"
+#include "ti92format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QSize limit(Ti92::MaxWidth, Ti92::MaxHeight);
+    const BitmapResult bitmap = ReadBitmapData(fuzzBytes(data, size), limit);
+    FUZZ_CHECK(bitmap.ok() != bitmap.image.isNull());
+    FUZZ_CHECK(!BitmapErrorText(bitmap).isEmpty() || bitmap.ok());
+    if (!bitmap.ok())
+        return 0;
+
+    FUZZ_CHECK(bitmap.image.width() <= limit.width() && bitmap.image.height() <= limit.height());
+    PictureCanvas canvas;
+    canvas.clear();
+    canvas.setFitting(true);
+    canvas.setBitmap(bitmap.image);
+    canvas.setFitting(false);
+    FUZZ_CHECK(!canvas.isTooLarge());
+    FUZZ_CHECK(canvas.innerWidth() == bitmap.image.width());
+    FUZZ_CHECK(canvas.innerHeight() == bitmap.image.height());
+    return 0;
+}

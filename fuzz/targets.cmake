@@ -1,0 +1,41 @@
+# The fuzz targets, shared by fuzz/ (libFuzzer, clang) and tests/fuzz/
+# (the same sources over a replay main, in any build). For each target:
+# the libraries it needs and the globs of its seeds under tests/data.
+set(CORVANE_FUZZ_TARGETS ti92reader bitmap inspect)
+
+set(corvane_fuzz_libs_ti92reader corvane_codec corvane_canvas)
+set(corvane_fuzz_libs_bitmap corvane_canvas)
+set(corvane_fuzz_libs_inspect corvane_convert_core)
+
+set(corvane_fuzz_seeds_ti92reader "*.92i" "*.92I")
+set(corvane_fuzz_seeds_bitmap "*.bmp" "*.BMP")
+set(corvane_fuzz_seeds_inspect "*.92i" "*.92I" "*.9?g" "*.9?G")
+
+# Sets <out> to the seed files of a target: its globs over tests/data,
+# every input kept in tests/data/fuzz-regressions/<target>/ and the extra
+# seeds in fuzz/seeds/<target>/.
+function(corvane_fuzz_seeds target out)
+    set(globs)
+    foreach(glob IN LISTS corvane_fuzz_seeds_${target})
+        list(APPEND globs ${PROJECT_SOURCE_DIR}/tests/data/${glob})
+    endforeach()
+    file(GLOB_RECURSE seeds CONFIGURE_DEPENDS ${globs})
+    list(FILTER seeds EXCLUDE REGEX "/fuzz-regressions/")
+    foreach(dir ${PROJECT_SOURCE_DIR}/tests/data/fuzz-regressions/${target}
+                ${PROJECT_SOURCE_DIR}/fuzz/seeds/${target})
+        file(GLOB_RECURSE more CONFIGURE_DEPENDS ${dir}/*)
+        list(APPEND seeds ${more})
+    endforeach()
+    set(${out} ${seeds} PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to TRUE when every library a target needs is part of this build
+# (the converter's may not be).
+function(corvane_fuzz_available target out)
+    set(${out} TRUE PARENT_SCOPE)
+    foreach(lib IN LISTS corvane_fuzz_libs_${target})
+        if(NOT TARGET ${lib})
+            set(${out} FALSE PARENT_SCOPE)
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,73 @@
+// LoadTi92Picture on arbitrary file contents, onto the canvas model. Every
+// picture it accepts must show exactly the bits of the input's bitmap and
+// come back the same through the writer.
+
+#include "fuzzcheck.h"
+#include "picturecanvas.h"
+#include "ti92format.h"
+#include "ti92reader.h"
+#include "ti92writer.h"
+
+#include <QBuffer>
+
+namespace {
+
+Ti92LoadResult decode(const QByteArray &bytes, PictureCanvas &canvas)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    canvas.clear();
+    return LoadTi92Picture(canvas, buffer);
+}
+
+// Each pixel against its bit in the input, bit by bit rather than through
+// bit strings. Left out of the coverage feedback: its branches say nothing
+// about the code under test and it runs for every pixel.
+bool showsBitmap(const PictureCanvas &canvas, const std::uint8_t *data, int rows, int cols)
+{
+    const int bpr = Ti92::bytesPerRow(cols);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            const int bit = data[Ti92::BitmapOffset + y * bpr + x / 8] >> (7 - x % 8) & 1;
+            if ((canvas.pixelColour(x, y) == 0) != (bit == 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = fuzzBytes(data, size);
+    PictureCanvas canvas;
+    const Ti92LoadResult loaded = decode(bytes, canvas);
+    if (!loaded.ok()) {
+        FUZZ_CHECK(loaded.status.error == CodecError::TooShort);
+        FUZZ_CHECK(canvas.outerWidth() == PictureCanvas::DefaultOuterWidth);
+        FUZZ_CHECK(canvas.outerHeight() == PictureCanvas::DefaultOuterHeight);
+        return 0;
+    }
+
+    const int rows = data[Ti92::RowsOffset + 1];
+    const int cols = data[Ti92::ColsOffset + 1];
+    const int bpr = Ti92::bytesPerRow(cols);
+    FUZZ_CHECK(size >= std::size_t(Ti92::BitmapOffset + bpr * rows));
+    FUZZ_CHECK(canvas.innerWidth() == cols && canvas.innerHeight() == rows);
+    FUZZ_CHECK(loaded.info.count(QStringLiteral("\r\n")) == 4 && !loaded.info.endsWith(u'\n'));
+    FUZZ_CHECK(showsBitmap(canvas, data, rows, cols));
+
+    NoProgress progress;
+    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fuzz"),
+                                                       QStringLiteral("main"), QString());
+    FUZZ_CHECK(encoded.status.ok());
+    FUZZ_CHECK(encoded.bytes.size() == Ti92::fileSize(cols, rows));
+    PictureCanvas again;
+    const Ti92LoadResult reloaded = decode(encoded.bytes, again);
+    FUZZ_CHECK(reloaded.ok());
+    FUZZ_CHECK(again.innerWidth() == cols && again.innerHeight() == rows);
+    FUZZ_CHECK(again.image() == canvas.image());
+    return 0;
+}
