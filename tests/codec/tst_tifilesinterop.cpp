@@ -69,12 +69,13 @@ private slots:
                                     "Corvane 2 (VESTRAND)").ok());
             const OracleFile read = OracleRead(path);
             QVERIFY2(read.error == 0, qPrintable(read.errorText));
-            QVERIFY(read.ti92);
-            QCOMPARE(read.entries, 1u);
-            QCOMPARE(read.type, 0x10);
-            QCOMPARE(read.name, name);
-            QCOMPARE(read.folder, QStringLiteral("main"));
-            QCOMPARE(read.data.toHex(), variableData(pixels).toHex());
+            QCOMPARE(read.model, OracleModel::Ti92);
+            QCOMPARE(read.variables.size(), 1);
+            const OracleVariable &var = read.variables.constFirst();
+            QCOMPARE(var.type, 0x10);
+            QCOMPARE(var.name, name);
+            QCOMPARE(var.folder, QStringLiteral("main"));
+            QCOMPARE(var.data.toHex(), variableData(pixels).toHex());
             QCOMPARE(read.storedChecksum, read.checksum);
         }
     }
@@ -90,7 +91,7 @@ private slots:
         for (unsigned seed : {4u, 5u, 6u}) {
             const Pixels pixels = Pixels::random(width, height, seed * 104729 + height);
             const QByteArray data = variableData(pixels);
-            QCOMPARE(OracleWrite(path, "main", name, 0x10, data), 0);
+            QCOMPARE(OracleWrite(path, OracleModel::Ti92, {{"main", name, 0x10, data}}), 0);
             RecordingSurface canvas;
             const Ti92LoadResult result = LoadTi92Picture(canvas, path);
             QVERIFY2(result.ok(), qPrintable(CodecErrorText(result.status)));
