@@ -1,0 +1,165 @@
+#include "faultsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString FaultsFixture(const QString &relative)
+{
+    return QStringLiteral(CORVANE_TEST_DATA "/") + relative;
+}
+
+bool CopyFixture(const QString &relative, const QString &to)
+{
+    return QFile::copy(FaultsFixture(relative), to)
+        && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                         | QFile::ReadOther);
+}
+
+bool PlaceBadInputs(const QString &dir)
+{
+    const QList<std::pair<const char *, const char *>> copies = {
+        {"codec/empty.92i", "empty.92i"},
+        {"faults/one-byte.92i", "one-byte.92i"},
+        {"codec/header-only.92i", "header-only.92i"},
+        {"codec/bitmap-cut-short.92i", "bitmap-cut-short.92i"},
+        {"codec/0-rows.92i", "0-rows.92i"},
+        {"codec/0-cols.92i", "0-cols.92i"},
+        {"faults/255x255.92i", "255x255.92i"},
+        {"codec/high-bytes-ignored.92i", "high.92i"},
+        {"codec/16x2.92i", "my \"pic\" it's é€.92i"},
+        // Qt's file dialog reads a typed " as the start of a list of names.
+        {"codec/16x2.92i", "my pic it's é€.92i"},
+        {"commands/cut-short.bmp", "cut-short.bmp"},
+        {"faults/huge-header.bmp", "huge-header.bmp"},
+        {"faults/png-named.bmp", "png-named.bmp"},
+    };
+    const QDir folder(dir);
+    for (const auto &[from, to] : copies) {
+        if (!CopyFixture(QString::fromLatin1(from), folder.filePath(QString::fromUtf8(to))))
+            return false;
+    }
+    return folder.mkdir(QStringLiteral("folder.92i")) && folder.mkdir(QStringLiteral("folder.bmp"));
+}
+
+QString SystemReason(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+QMap<QString, QByteArray> Snapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(dir);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QByteArray content;
+        if (info.isSymLink()) {
+            content = "-> " + info.symLinkTarget().toUtf8();
+        } else if (info.isDir()) {
+            content = "folder";
+        } else {
+            QFile file(info.filePath());
+            content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+        }
+        entries.insert(base.relativeFilePath(info.filePath()), content);
+    }
+    return entries;
+}
+
+bool DevFullIntact()
+{
+    struct stat st{};
+    return ::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+void ApplyChildLimits(QProcess &process, const ChildLimits &limits)
+{
+    const bool dropRoot = limits.unprivileged && geteuid() == 0;
+    const qint64 fileSizeLimit = limits.fileSizeLimit;
+    if (!dropRoot && fileSizeLimit <= 0)
+        return;
+    // Runs between fork and exec: only async-signal-safe calls.
+    process.setChildProcessModifier([dropRoot, fileSizeLimit] {
+        if (fileSizeLimit > 0) {
+            // Without this the first write past the limit kills the child.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = rlim_t(fileSizeLimit);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(ChildSetupFailed);
+        }
+        if (dropRoot) {
+            if (setgroups(0, nullptr) != 0 || setgid(NobodyUid) != 0 || setuid(NobodyUid) != 0)
+                _exit(ChildSetupFailed);
+        }
+    });
+}
+
+bool OpenToEveryone(const QString &dir)
+{
+    return QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::ExeOther);
+}
+
+ProcessRun RunProgram(const QString &program, const QStringList &arguments,
+                      const QString &workingDir, const ChildLimits &limits)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // A home the unprivileged child can use for whatever Qt caches.
+    env.insert(QStringLiteral("HOME"), workingDir);
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workingDir);
+    ApplyChildLimits(process, limits);
+
+    ProcessRun run;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        run.failure = QStringLiteral("%1 did not finish: %2").arg(program, process.errorString());
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitStatus() != QProcess::NormalExit) {
+        run.failure = QStringLiteral("%1 crashed: %2; stderr: %3").arg(program, process.errorString(), run.err);
+        return run;
+    }
+    run.finished = true;
+    run.exitCode = process.exitCode();
+    return run;
+}
+
+QString UnprivilegedUnavailable(const QString &program, const QStringList &probeArguments,
+                                const QString &workingDir)
+{
+    if (geteuid() != 0)
+        return {};
+    const ProcessRun probe = RunProgram(program, probeArguments, workingDir, {.unprivileged = true});
+    if (!probe.finished)
+        return QStringLiteral("uid %1 cannot run %2: %3").arg(NobodyUid).arg(program, probe.failure);
+    if (probe.exitCode == ChildSetupFailed)
+        return QStringLiteral("root cannot switch a child to uid %1 here").arg(NobodyUid);
+    if (probe.exitCode != 0)
+        return QStringLiteral("uid %1 cannot run %2 (exit %3): %4")
+            .arg(NobodyUid).arg(program).arg(probe.exitCode).arg(probe.err);
+    return {};
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// What the fault tables share: fixtures, folders as they were, and child
+// processes that run under a file-size limit or without root's rights.
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A file of tests/data, e.g. "codec/empty.92i".
+QString FaultsFixture(const QString &relative);
+bool CopyFixture(const QString &relative, const QString &to);
+
+// Puts the bad inputs both tables share into a folder, under the names
+// the tables use, with the folders named like pictures beside them.
+bool PlaceBadInputs(const QString &dir);
+
+// The system's text for an errno value, as Qt puts it in its error strings.
+QString SystemReason(int errorNumber);
+
+// Every entry below a folder, hidden ones too: files with their bytes,
+// folders and links marked as such. Equal snapshots mean nothing was
+// added, removed or changed.
+QMap<QString, QByteArray> Snapshot(const QString &dir);
+
+// True while /dev/full is still the device and not a file put in its place.
+bool DevFullIntact();
+
+struct ChildLimits
+{
+    // Without root's rights: as root, the child switches to NobodyUid, so
+    // that permissions hold; anyone else keeps their own.
+    bool unprivileged = false;
+    // Writes past this many bytes fail with EFBIG (SIGXFSZ is ignored); 0 for none.
+    qint64 fileSizeLimit = 0;
+};
+
+inline constexpr unsigned NobodyUid = 65534;
+// A child's exit status when it could not take on its limits.
+inline constexpr int ChildSetupFailed = 125;
+
+void ApplyChildLimits(QProcess &process, const ChildLimits &limits);
+// Lets NobodyUid read and enter the folder (a QTemporaryDir is private).
+bool OpenToEveryone(const QString &dir);
+
+struct ProcessRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QString failure;   // why it did not run to its end, for a test to show
+};
+
+// Runs a program to its end, with offscreen Qt and the C locale's messages.
+ProcessRun RunProgram(const QString &program, const QStringList &arguments,
+                      const QString &workingDir, const ChildLimits &limits = {});
+
+// Why children cannot run unprivileged here, or empty: as root the switch
+// must work and the program must start as NobodyUid.
+QString UnprivilegedUnavailable(const QString &program, const QStringList &probeArguments,
+                                const QString &workingDir);

@@ -1,0 +1,183 @@
+// Bad inputs through the converter's info and convert commands: each gives
+// its exit status and at most one line on stderr naming the file, and a
+// failed conversion leaves no output behind.
+#include "faultsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+namespace {
+
+const QString Output = QStringLiteral("out.92i");
+
+QString errLine(const QString &file, const QString &reason)
+{
+    return QStringLiteral("corvane-convert: %1: %2\n").arg(file, reason);
+}
+
+} // namespace
+
+class ConverterInputsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void badInputs_data();
+    void badInputs();
+    void unreadableFile_data();
+    void unreadableFile();
+
+private:
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    // An info row and a convert row for one input.
+    void addInput(const char *name, const QString &file, int infoExit, const QString &check,
+                  int convertExit, const QString &convertReason);
+
+    QTemporaryDir m_dir;
+};
+
+void ConverterInputsTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(PlaceBadInputs(m_dir.path()));
+}
+
+void ConverterInputsTest::init()
+{
+    QFile::remove(file(Output));
+}
+
+void ConverterInputsTest::addInput(const char *name, const QString &file, int infoExit, const QString &check,
+                                   int convertExit, const QString &convertReason)
+{
+    const bool opens = !check.isEmpty();
+    QTest::addRow("%s, info", name) << QStringList{"info", file} << infoExit
+                                    << (opens ? QString() : errLine(file, convertReason))
+                                    << (opens ? QStringLiteral("\nCheck : ") + check + u'\n' : QString());
+    QTest::addRow("%s, convert", name) << QStringList{"convert", file, Output} << convertExit
+                                       << (convertExit == 0 ? QString() : errLine(file, convertReason))
+                                       << QString();
+}
+
+void ConverterInputsTest::badInputs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");   // all of stderr
+    QTest::addColumn<QString>("out");   // a part of stdout
+
+    const QString unknown = QStringLiteral("The filetype of this file is unknown.");
+    const QString notTi = QStringLiteral("unknown signature ");
+    addInput("empty file", "empty.92i", 1, notTi + "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"; data offset "
+             "0x00000000, expected 0x52; not a picture variable (an expression, type 0x00)", 1, unknown);
+    addInput("1 byte", "one-byte.92i", 1, notTi + "\"*\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"; data offset "
+             "0x00000000, expected 0x52; not a picture variable (an expression, type 0x00)", 1, unknown);
+    addInput("header cut short", "header-only.92i", 1, "file ends before the picture's sizes (80 of 92 bytes)",
+             1, "The picture cannot be read: file ends before the picture's sizes (80 of 92 bytes).");
+    addInput("bitmap cut short", "bitmap-cut-short.92i", 1, "file shorter than its bitmap (95 of 96 bytes)",
+             1, "The picture cannot be read: file shorter than its bitmap (95 of 96 bytes).");
+    addInput("0 rows", "0-rows.92i", 0, "ok", 1, "The picture is empty.");
+    addInput("0 columns", "0-cols.92i", 0, "ok", 1, "The picture is empty.");
+    addInput("255 x 255", "255x255.92i", 0, "ok", 1, "This picture is too large (255 x 255).");
+    // The low bytes alone are the picture's size, for the checks as for the viewer.
+    addInput("non-zero high bytes", "high.92i", 0, "ok", 0, {});
+    addInput("a directory", "folder.92i", 1, {}, 1, "The file cannot be opened (file to open is a directory).");
+    addInput("a missing file", "gone.92i", 1, {}, 1,
+             QStringLiteral("The file cannot be opened (%1).").arg(SystemReason(ENOENT)));
+    addInput("spaces, quotes and non-ASCII", "my \"pic\" it's é€.92i", 0, "ok", 0, {});
+    addInput("missing, with spaces, quotes and non-ASCII", "gone \"pic\" it's é€.92i", 1, {}, 1,
+             QStringLiteral("The file cannot be opened (%1).").arg(SystemReason(ENOENT)));
+    // Convert goes by the content, info wants a TI file.
+    addInput("BMP cut short", "cut-short.bmp", 1, notTi + "\"BM6\\x03\\x00\\x00\\x00\\x00\"; data offset "
+             "0xFFFFFFFF, expected 0x52; not a picture variable (type 0xFF)", 1,
+             "The bitmap's pixel data is cut short.");
+    addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", 1, notTi + "\"BMF\\x00\\x00\\x00\\x00"
+             "\\x00\"; data offset 0xFFFFFFFF, expected 0x52; not a picture variable (an expression, type 0x00)",
+             1, "The file is not a readable bitmap.");
+    addInput("PNG named .bmp", "png-named.bmp", 1, notTi + "\"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"; data offset "
+             "0x74D6E9D6, expected 0x52; not a picture variable (type 0x44)", 0, {});
+
+    // Scaling down reads any size, but still nothing that is not there.
+    QTest::newRow("BMP header claiming 100000 x 100000, convert --fit")
+        << QStringList{"convert", "--fit", "huge-header.bmp", Output} << 1
+        << errLine("huge-header.bmp", "The file is not a readable bitmap.") << QString();
+    QTest::newRow("255 x 255, convert --fit") << QStringList{"convert", "--fit", "255x255.92i", Output} << 0
+                                              << QString() << QString();
+    QTest::newRow("bad and good inputs, batch")
+        << QStringList{"convert", "--output-dir", "batch", "empty.92i", "high.92i", "gone.92i"} << 1
+        << errLine("empty.92i", "The filetype of this file is unknown.")
+               + errLine("gone.92i", QStringLiteral("The file cannot be opened (%1).").arg(SystemReason(ENOENT)))
+        << QString();
+}
+
+void ConverterInputsTest::badInputs()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    QFETCH(QString, out);
+
+    const auto before = Snapshot(m_dir.path());
+    const ProcessRun run = RunProgram(QStringLiteral(CONVERTER_PATH), arguments, m_dir.path());
+    QVERIFY2(run.finished, qPrintable(run.failure));
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.out.contains(out), qPrintable(run.out));
+
+    // Only a conversion that worked writes, and only its own output.
+    auto after = Snapshot(m_dir.path());
+    if (arguments.contains(u"--output-dir")) {
+        QCOMPARE(QDir(file("batch")).entryList(QDir::Files), QStringList{"high.92i"});
+        QVERIFY(QDir(file("batch")).removeRecursively());
+        after.remove("batch");
+        after.remove("batch/high.92i");
+    } else if (arguments.first() == u"convert") {
+        QCOMPARE(after.contains(Output), exitCode == 0);
+        after.remove(Output);
+    }
+    QCOMPARE(after, before);
+}
+
+void ConverterInputsTest::unreadableFile_data()
+{
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("info") << "info";
+    QTest::newRow("convert") << "convert";
+}
+
+void ConverterInputsTest::unreadableFile()
+{
+    QFETCH(QString, command);
+
+    // Root reads any file, so the converter runs as nobody.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(OpenToEveryone(dir.path()));
+    const QString skip = UnprivilegedUnavailable(QStringLiteral(CONVERTER_PATH), {"--version"}, dir.path());
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+
+    QVERIFY(CopyFixture("codec/16x2.92i", dir.filePath("locked.92i")));
+    QVERIFY(QFile::setPermissions(dir.filePath("locked.92i"), {}));
+    QStringList arguments{command, "locked.92i"};
+    if (command == u"convert")
+        arguments << Output;
+    const ProcessRun run = RunProgram(QStringLiteral(CONVERTER_PATH), arguments, dir.path(), {.unprivileged = true});
+    QVERIFY2(run.finished, qPrintable(run.failure));
+    QCOMPARE(run.err, errLine("locked.92i", QStringLiteral("The file cannot be opened (%1).").arg(SystemReason(EACCES))));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY(!QFileInfo::exists(dir.filePath(Output)));
+}
+
+QTEST_GUILESS_MAIN(ConverterInputsTest)
+#include "tst_converterinputs.moc"

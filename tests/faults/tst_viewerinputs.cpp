@@ -1,0 +1,251 @@
+// Bad inputs through every way into the viewer: the file named at start-up,
+// the Load command (called, and through the real Open dialog), and Paste.
+// Each ends with at most one message, the normal pointer and a window that
+// shows what the row says.
+#include "faultsupport.h"
+#include "viewerreport.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+enum class Route { StartUp, Load, OpenDialog };
+Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(ViewerExpected)
+
+namespace {
+
+const QString Previous = QStringLiteral("previous text");
+const QString BitmapText = QStringLiteral("Bitmap picture");
+const QSize EmptyCanvas(239, 103);
+
+QStringList tooShort(int size, int needed)
+{
+    return {QStringLiteral("too short"), QStringLiteral("(%1 of %2 bytes)").arg(size).arg(needed)};
+}
+
+QStringList cannotOpen(const QString &why)
+{
+    return {QStringLiteral("cannot be opened"), why};
+}
+
+ViewerExpected failed(const QStringList &reason, const QString &text1)
+{
+    return {reason, {}, text1, EmptyCanvas, {}, {}};
+}
+
+// A TI-92 picture that must load: its info text and picture sit beside it.
+ViewerExpected shows(const QString &stem, QSize size)
+{
+    QFile info(FaultsFixture(stem + QStringLiteral(".info")));
+    if (!info.open(QIODevice::ReadOnly))
+        qFatal("missing %s.info", qPrintable(stem));
+    const QImage picture = size.isEmpty() ? QImage() : PictureFixture(stem + QStringLiteral(".pbm"));
+    // A text box keeps its lines apart with line feeds alone.
+    const QString text = QString::fromLatin1(info.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return {{}, {}, text, size, picture, {}};
+}
+
+} // namespace
+
+class ViewerInputsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void badInputs_data();
+    void badInputs();
+    void unreadableFile_data();
+    void unreadableFile();
+    void pasteWithoutPicture_data();
+    void pasteWithoutPicture();
+
+private:
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    // Rows for the start-up route and the two Load routes of one input.
+    void addInput(const char *name, const QString &file, const ViewerExpected &startUp,
+                  const ViewerExpected &load, bool viaDialog = true);
+
+    QTemporaryDir m_dir;
+};
+
+void ViewerInputsTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(PlaceBadInputs(m_dir.path()));
+}
+
+void ViewerInputsTest::addInput(const char *name, const QString &file, const ViewerExpected &startUp,
+                                const ViewerExpected &load, bool viaDialog)
+{
+    QTest::addRow("%s, start-up", name) << Route::StartUp << file << startUp;
+    QTest::addRow("%s, Load", name) << Route::Load << file << load;
+    if (viaDialog)
+        QTest::addRow("%s, Open dialog", name) << Route::OpenDialog << file << load;
+}
+
+void ViewerInputsTest::badInputs_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ViewerExpected>("expected");
+
+    const QStringList directory = cannotOpen(QStringLiteral("directory"));
+    const QStringList missing = cannotOpen(SystemReason(ENOENT));
+
+    addInput("empty file", "empty.92i", failed(tooShort(0, 92), {}), failed(tooShort(0, 92), Previous));
+    addInput("1 byte", "one-byte.92i", failed(tooShort(1, 92), {}), failed(tooShort(1, 92), Previous));
+    addInput("header cut short", "header-only.92i", failed(tooShort(80, 92), {}),
+             failed(tooShort(80, 92), Previous));
+    addInput("bitmap cut short", "bitmap-cut-short.92i", failed(tooShort(95, 96), {}),
+             failed(tooShort(95, 96), Previous));
+
+    // Pictures of any size that the two fields can describe load.
+    addInput("0 rows", "0-rows.92i", shows("codec/0-rows", {16, 0}), shows("codec/0-rows", {16, 0}));
+    addInput("0 columns", "0-cols.92i", shows("codec/0-cols", {0, 5}), shows("codec/0-cols", {0, 5}));
+    addInput("255 x 255", "255x255.92i", shows("faults/255x255", {255, 255}),
+             shows("faults/255x255", {255, 255}));
+    addInput("non-zero high bytes", "high.92i", shows("codec/high-bytes-ignored", {8, 3}),
+             shows("codec/high-bytes-ignored", {8, 3}));
+
+    // Typed into the dialog, a folder's name opens the folder instead.
+    addInput("a directory", "folder.92i", failed(directory, {}), failed(directory, Previous), false);
+    addInput("a missing file", "gone.92i", failed(missing, {}), failed(missing, Previous));
+    addInput("spaces, quotes and non-ASCII", "my \"pic\" it's é€.92i", shows("codec/16x2", {16, 2}),
+             shows("codec/16x2", {16, 2}), false);
+    addInput("spaces, an apostrophe and non-ASCII", "my pic it's é€.92i", shows("codec/16x2", {16, 2}),
+             shows("codec/16x2", {16, 2}));
+    addInput("missing, with spaces, quotes and non-ASCII", "gone \"pic\" it's é€.92i",
+             failed(missing, {}), failed(missing, Previous), false);
+
+    // At start-up every file is read as a TI-92 picture; Load goes by the name.
+    addInput("BMP cut short", "cut-short.bmp", failed(tooShort(438, 8252), {}),
+             failed({QStringLiteral("cut short")}, BitmapText));
+    addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", failed(tooShort(70, 92), {}),
+             failed({QStringLiteral("not a readable bitmap")}, BitmapText));
+    addInput("PNG named .bmp", "png-named.bmp", failed(tooShort(77, 92), {}),
+             failed({QStringLiteral("not a readable bitmap")}, BitmapText));
+    addInput("a directory named .bmp", "folder.bmp", failed(directory, {}), failed(directory, BitmapText),
+             false);
+    addInput("a missing .bmp", "gone.bmp", failed(missing, {}), failed(missing, BitmapText));
+}
+
+void ViewerInputsTest::badInputs()
+{
+    QFETCH(Route, route);
+    QFETCH(QString, name);
+    QFETCH(ViewerExpected, expected);
+    const QString path = file(name);
+
+    if (route == Route::StartUp) {
+        ModalScript script({PressOk()});
+        Form1 form;
+        form.startUp(path);
+        VerifyViewer(ViewerReport::of(form, script.seen()), path, expected);
+        return;
+    }
+
+    TestWindow window;
+    // Something a failed load must either keep or clear.
+    window.canvas().plotBlack(3, 4);
+    window.text1()->setPlainText(Previous);
+    QList<ModalScript::Action> actions{PressOk()};
+    if (route == Route::OpenDialog)
+        actions.prepend(ChooseFile(path));
+    ModalScript script(actions);
+    if (route == Route::OpenDialog)
+        window.form.loadPicture();
+    else
+        window.form.loadPictureFile(path);
+    VerifyViewer(ViewerReport::of(window.form, script.seen()), path, expected);
+}
+
+void ViewerInputsTest::unreadableFile_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text1");
+
+    QTest::newRow("TI-92 file, start-up") << "startup" << "locked.92i" << "";
+    QTest::newRow("TI-92 file, Load") << "load" << "locked.92i" << "";
+    QTest::newRow("bitmap, start-up") << "startup" << "locked.bmp" << "";
+    QTest::newRow("bitmap, Load") << "load" << "locked.bmp" << BitmapText;
+}
+
+void ViewerInputsTest::unreadableFile()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QString, text1);
+
+    // Root reads any file, so the viewer runs as nobody in a child.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(OpenToEveryone(dir.path()));
+    const QString skip = UnprivilegedUnavailable(QStringLiteral(VIEWER_CHILD), {"probe"}, dir.path());
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+
+    const QString path = dir.filePath(name);
+    QVERIFY(CopyFixture(name.endsWith(u".bmp") ? "commands/cut-short.bmp" : "codec/16x2.92i", path));
+    QVERIFY(QFile::setPermissions(path, {}));
+    const ProcessRun run = RunProgram(QStringLiteral(VIEWER_CHILD), {command, path}, dir.path(),
+                                      {.unprivileged = true});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.failure + run.err));
+    QString error;
+    const ViewerReport report = ViewerReport::fromJson(run.out.toUtf8(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    VerifyViewer(report, path, failed(cannotOpen(SystemReason(EACCES)), text1));
+}
+
+void ViewerInputsTest::pasteWithoutPicture_data()
+{
+    QTest::addColumn<QString>("before");   // the TI-92 picture loaded first
+    QTest::addColumn<QString>("offer");    // "", "text" or "broken PNG"
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QSize>("canvas");
+
+    QTest::newRow("empty clipboard") << "codec/16x2.92i" << "" << "" << QSize(16, 2);
+    QTest::newRow("text") << "codec/16x2.92i" << "text" << "" << QSize(16, 2);
+    QTest::newRow("broken PNG data") << "codec/16x2.92i" << "broken PNG" << "" << QSize(16, 2);
+    // Nothing pasted leaves the canvas of a large TI-92 picture, which is too large.
+    QTest::newRow("empty clipboard over 255 x 255") << "faults/255x255.92i" << "" << "This picture is too large"
+                                                     << EmptyCanvas;
+}
+
+void ViewerInputsTest::pasteWithoutPicture()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, offer);
+    QFETCH(QString, message);
+    QFETCH(QSize, canvas);
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    if (offer == u"text") {
+        clipboard->setText(QStringLiteral("no picture here"));
+    } else if (offer == u"broken PNG") {
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\n broken", 17));
+        clipboard->setMimeData(data);
+    }
+
+    TestWindow window;
+    RunQuietly([&] { window.form.loadPictureFile(FaultsFixture(before)); });
+    const QString info = window.text1Text();
+    ModalScript script({PressOk()});
+    window.form.pastePicture();
+    VerifyViewer(ViewerReport::of(window.form, script.seen()), {},
+                 {{}, message, info, canvas, {}, {}});
+}
+
+QTEST_MAIN(ViewerInputsTest)
+#include "tst_viewerinputs.moc"
