@@ -1,11 +1,11 @@
 #include "bitmapfile.h"
 
+#include "wholefile.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace {
@@ -76,30 +76,6 @@ BitmapResult readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize
     return result;
 }
 
-// The reason a write failed, or empty. QSaveFile would rename a new file
-// over a device or a pipe, so those are written in place.
-QString writeReplacing(const QString &path, const QByteArray &bytes)
-{
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size())
-            return file.errorString();
-        return {};
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
-
 } // namespace
 
 BitmapResult ReadBitmapData(const QByteArray &data, QSize limit)
@@ -134,7 +110,7 @@ BitmapResult WriteBitmapFile(const QImage &image, const QString &path)
         result.detail = writer.errorString();
         return result;
     }
-    result.detail = writeReplacing(path, bytes);
+    result.detail = WriteWholeFile(path, bytes);
     if (!result.detail.isEmpty())
         result.error = BitmapError::CannotWrite;
     return result;

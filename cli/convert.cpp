@@ -5,12 +5,12 @@
 #include "ti92format.h"
 #include "ti92reader.h"
 #include "ti92writer.h"
+#include "wholefile.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace {
 
@@ -125,26 +125,22 @@ Source readImageSource(const QByteArray &bytes, bool fit)
 
 QString writeBytes(const QByteArray &bytes, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("The file cannot be written (%1).").arg(file.errorString());
+    const QString failure = WriteWholeFile(path, bytes);
+    if (!failure.isEmpty())
+        return QStringLiteral("The file cannot be written (%1).").arg(failure);
     return {};
 }
 
+// Encoded in memory first, so that the file is replaced only by a whole image.
 QString writeImage(const QImage &image, const char *format, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("The file cannot be written (%1).").arg(file.errorString());
-    QImageWriter writer(&file, format);
-    if (!writer.write(image)) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        file.cancelWriting();
-        return QStringLiteral("The file cannot be written (%1).").arg(reason);
-    }
-    if (!file.commit())
-        return QStringLiteral("The file cannot be written (%1).").arg(file.errorString());
-    return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        return QStringLiteral("The file cannot be written (%1).").arg(writer.errorString());
+    return writeBytes(bytes, path);
 }
 
 } // namespace

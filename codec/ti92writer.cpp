@@ -2,9 +2,8 @@
 
 #include "bitstrings.h"
 #include "ti92format.h"
+#include "wholefile.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -36,54 +35,6 @@ QString progressText(int y, int height)
     // A picture of one row is complete with its only row.
     const double percent = height > 1 ? double(y) / (height - 1) * 100.0 : 100.0;
     return QStringLiteral("%1 %").arg(qRound(percent), 3, 10, QLatin1Char('0'));
-}
-
-// A short write is retried, so that a failure comes with the system's
-// reason (no space left, file too large) rather than none.
-bool writeAll(QFileDevice &file, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// QSaveFile renames a new file over its target, which would swap a device
-// or a pipe for a regular file; those are written in place instead, with
-// every byte accounted for (/dev/full must fail, not pass).
-CodecStatus writeInPlace(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {CodecError::CannotWrite, file.errorString()};
-    if (!writeAll(file, bytes))
-        return {CodecError::CannotWrite, file.errorString()};
-    return {};
-}
-
-CodecStatus writeReplacing(const QString &path, const QByteArray &bytes)
-{
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile() && !target.isDir())
-        return writeInPlace(path, bytes);
-
-    // Unbuffered: a buffered QSaveFile flushes only inside commit(), which
-    // then ignores a failed flush and renames a cut-short file into place.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {CodecError::CannotWrite, file.errorString()};
-    if (!writeAll(file, bytes)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {CodecError::CannotWrite, reason};
-    }
-    if (!file.commit())
-        return {CodecError::CannotWrite, file.errorString()};
-    return {};
 }
 
 } // namespace
@@ -179,9 +130,9 @@ CodecStatus SaveTi92Picture(const PixelSurface &canvas, ProgressReadout &progres
     if (!encoded.status.ok())
         return encoded.status;
 
-    const CodecStatus written = writeReplacing(path, encoded.bytes);
-    if (!written.ok())
-        return written;
+    const QString failure = WriteWholeFile(path, encoded.bytes);
+    if (!failure.isEmpty())
+        return {CodecError::CannotWrite, failure};
 
     progress.showProgress(QString());
     return {};
