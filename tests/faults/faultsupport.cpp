@@ -1,5 +1,6 @@
 #include "faultsupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -52,27 +53,62 @@ bool PlaceBadInputs(const QString &dir)
     return folder.mkdir(QStringLiteral("folder.92i")) && folder.mkdir(QStringLiteral("folder.bmp"));
 }
 
+QString ArrangeWriteFault(WriteFault fault, const QString &folder, const QString &path)
+{
+    switch (fault) {
+    case WriteFault::ReadOnlyFolder:
+    case WriteFault::SizeLimit:
+        // Only the folder or the limit may stop the write, not the file.
+        if (!CopyFixture(QStringLiteral("codec/239x103-random.92i"), path)
+            || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)) {
+            return QStringLiteral("cannot place the old file");
+        }
+        break;
+    case WriteFault::Directory:
+        if (!QDir().mkdir(path))
+            return QStringLiteral("cannot make the directory");
+        break;
+    case WriteFault::DevFull:
+        if (!QFile::link(QStringLiteral("/dev/full"), path))
+            return QStringLiteral("cannot link to /dev/full");
+        break;
+    }
+    if (fault == WriteFault::ReadOnlyFolder
+        && !QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)) {
+        return QStringLiteral("cannot make the folder read-only");
+    }
+    return {};
+}
+
 QString SystemReason(int errorNumber)
 {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-QMap<QString, QByteArray> Snapshot(const QString &dir)
+QMap<QString, QString> Snapshot(const QString &dir)
 {
-    QMap<QString, QByteArray> entries;
+    QMap<QString, QString> entries;
     QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     const QDir base(dir);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
-        QByteArray content;
+        QString content;
         if (info.isSymLink()) {
-            content = "-> " + info.symLinkTarget().toUtf8();
+            content = QStringLiteral("link to ") + info.symLinkTarget();
         } else if (info.isDir()) {
-            content = "folder";
+            content = QStringLiteral("folder");
         } else {
             QFile file(info.filePath());
-            content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                content = QStringLiteral("%1 bytes, SHA-256 %2").arg(bytes.size())
+                              .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+            } else {
+                content = QStringLiteral("unreadable");
+            }
         }
         entries.insert(base.relativeFilePath(info.filePath()), content);
     }

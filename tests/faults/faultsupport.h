@@ -3,7 +3,6 @@
 // What the fault tables share: fixtures, folders as they were, and child
 // processes that run under a file-size limit or without root's rights.
 
-#include <QByteArray>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -17,13 +16,21 @@ bool CopyFixture(const QString &relative, const QString &to);
 // the tables use, with the folders named like pictures beside them.
 bool PlaceBadInputs(const QString &dir);
 
+// The ways a save must fail, whoever saves.
+enum class WriteFault { ReadOnlyFolder, Directory, DevFull, SizeLimit };
+
+// Makes writing path (a name in folder) fail: an old file in a folder made
+// read-only, a directory of that name, a link to /dev/full, or an old file
+// for a size limit to cut short. The error, or empty.
+QString ArrangeWriteFault(WriteFault fault, const QString &folder, const QString &path);
+
 // The system's text for an errno value, as Qt puts it in its error strings.
 QString SystemReason(int errorNumber);
 
-// Every entry below a folder, hidden ones too: files with their bytes,
-// folders and links marked as such. Equal snapshots mean nothing was
-// added, removed or changed.
-QMap<QString, QByteArray> Snapshot(const QString &dir);
+// Every entry below a folder, hidden ones too: files by their length and
+// hash, folders and links as such. Equal snapshots mean nothing was added,
+// removed or changed.
+QMap<QString, QString> Snapshot(const QString &dir);
 
 // True while /dev/full is still the device and not a file put in its place.
 bool DevFullIntact();

@@ -1,0 +1,99 @@
+// Outputs the converter cannot write, one at a time and in a batch, as a TI
+// picture, a bitmap and a PNG: exit 1, one line on stderr naming the file
+// and the reason, the old file byte for byte and nothing left beside it.
+#include "faultsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+Q_DECLARE_METATYPE(WriteFault)
+
+class ConverterWritesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failedWrites_data();
+    void failedWrites();
+};
+
+void ConverterWritesTest::failedWrites_data()
+{
+    QTest::addColumn<WriteFault>("fault");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<qint64>("limit");    // bytes, for WriteFault::SizeLimit
+    QTest::addColumn<QString>("reason");
+
+    const QString large = QStringLiteral("codec/239x103-random.92i");
+    const QString small = QStringLiteral("codec/16x2.92i");
+    for (const bool batch : {false, true}) {
+        const char *mode = batch ? "batch" : "single";
+        for (const char *suffix : {"92i", "bmp", "png"}) {
+            QTest::addRow("read-only folder, %s, %s", suffix, mode)
+                << WriteFault::ReadOnlyFolder << suffix << batch << large << qint64(0) << SystemReason(EACCES);
+            QTest::addRow("a directory, %s, %s", suffix, mode)
+                << WriteFault::Directory << suffix << batch << large << qint64(0) << "directory";
+            QTest::addRow("/dev/full, %s, %s", suffix, mode)
+                << WriteFault::DevFull << suffix << batch << large << qint64(0) << SystemReason(ENOSPC);
+            QTest::addRow("size limit, %s, %s", suffix, mode)
+                << WriteFault::SizeLimit << suffix << batch << large << qint64(512) << SystemReason(EFBIG);
+            // Small enough to sit in a write buffer until the end.
+            QTest::addRow("size limit, small picture, %s, %s", suffix, mode)
+                << WriteFault::SizeLimit << suffix << batch << small << qint64(32) << SystemReason(EFBIG);
+        }
+    }
+}
+
+void ConverterWritesTest::failedWrites()
+{
+    QFETCH(WriteFault, fault);
+    QFETCH(QString, suffix);
+    QFETCH(bool, batch);
+    QFETCH(QString, source);
+    QFETCH(qint64, limit);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(OpenToEveryone(dir.path()));
+    const QDir work(dir.path());
+    QVERIFY(work.mkdir(QStringLiteral("target")));
+    // A batch names its output after the input.
+    const QString stem = fault == WriteFault::DevFull ? QStringLiteral("full") : QStringLiteral("old");
+    const QString input = stem + QStringLiteral(".92i");
+    const QString output = QStringLiteral("target/") + stem + u'.' + suffix;
+    QVERIFY(CopyFixture(source, work.filePath(input)));
+    const QString target = work.filePath(QStringLiteral("target"));
+    const QString arranged = ArrangeWriteFault(fault, target, work.filePath(output));
+    QVERIFY2(arranged.isEmpty(), qPrintable(arranged));
+    const auto restore = qScopeGuard([&] { OpenToEveryone(target); });
+
+    const ChildLimits limits{.unprivileged = fault == WriteFault::ReadOnlyFolder, .fileSizeLimit = limit};
+    if (limits.unprivileged) {
+        const QString skip = UnprivilegedUnavailable(QStringLiteral(CONVERTER_PATH), {"--version"}, dir.path());
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+    }
+    const QStringList arguments = batch ? QStringList{"convert", "--to", suffix, "--output-dir", "target", input}
+                                        : QStringList{"convert", input, output};
+    const auto before = Snapshot(target);
+    const ProcessRun run = RunProgram(QStringLiteral(CONVERTER_PATH), arguments, dir.path(), limits);
+    QVERIFY2(run.finished, qPrintable(run.failure));
+
+    QCOMPARE(Snapshot(target), before);
+    QVERIFY(DevFullIntact());
+    const QString prefix = QStringLiteral("corvane-convert: %1: ").arg(output);
+    QVERIFY2(run.err.startsWith(prefix) && run.err.count(u'\n') == 1 && run.err.endsWith(u'\n'),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("cannot be written")) && run.err.contains(reason), qPrintable(run.err));
+    QCOMPARE(run.exitCode, 1);
+}
+
+QTEST_GUILESS_MAIN(ConverterWritesTest)
+#include "tst_converterwrites.moc"
