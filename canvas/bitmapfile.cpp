@@ -16,39 +16,70 @@ constexpr qsizetype HeaderBytes = 64;   // the file header and the start of the 
 quint32 le32(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint32>(d.constData() + at); }
 quint16 le16(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint16>(d.constData() + at); }
 
-// Qt's decoder fills rows missing from a short file with whatever memory
-// held, so uncompressed pixel data is measured against the header first.
-bool pixelDataCutShort(const QByteArray &data, qint64 fileSize)
+struct BmpHeader
 {
-    if (data.size() < FileHeaderSize + 16 || !data.startsWith("BM"))
-        return false;   // the decoder refuses these itself
-    const qint64 pixelsAt = le32(data, 10);
-    const quint32 infoSize = le32(data, 14);
-    qint64 width, height, bitCount;
+    bool valid = false;
+    qint64 pixelsAt = 0;
+    qint64 width = 0;
+    qint64 height = 0;   // negative for rows stored top down
+    qint64 bitCount = 0;
     quint32 compression = 0;
-    if (infoSize == 12) {
-        width = le16(data, 18);
-        height = le16(data, 20);
-        bitCount = le16(data, 24);
+};
+
+BmpHeader parseHeader(const QByteArray &data)
+{
+    BmpHeader header;
+    if (data.size() < FileHeaderSize + 16 || !data.startsWith("BM"))
+        return header;   // the decoder refuses these itself
+    header.pixelsAt = le32(data, 10);
+    if (le32(data, 14) == 12) {
+        header.width = le16(data, 18);
+        header.height = le16(data, 20);
+        header.bitCount = le16(data, 24);
     } else {
         if (data.size() < FileHeaderSize + 20)
-            return false;
-        width = qint32(le32(data, 18));
-        height = qint32(le32(data, 22));
-        bitCount = le16(data, 28);
-        compression = le32(data, 30);
+            return header;
+        header.width = qint32(le32(data, 18));
+        header.height = qint32(le32(data, 22));
+        header.bitCount = le16(data, 28);
+        header.compression = le32(data, 30);
     }
+    header.valid = true;
+    return header;
+}
+
+// Qt's decoder fills rows missing from a short file with whatever memory
+// held, so uncompressed pixel data is measured against the header first.
+bool pixelDataCutShort(const BmpHeader &header, qint64 fileSize)
+{
     constexpr quint32 Rgb = 0, BitFields = 3, AlphaBitFields = 6;
-    if (compression != Rgb && compression != BitFields && compression != AlphaBitFields)
-        return false;   // run-length data has no fixed length
-    if (width <= 0 || bitCount <= 0 || bitCount > 32)
+    if (!header.valid)
         return false;
-    const qint64 stride = (width * bitCount + 31) / 32 * 4;
-    return fileSize < pixelsAt + stride * qAbs(height);
+    if (header.compression != Rgb && header.compression != BitFields && header.compression != AlphaBitFields)
+        return false;   // run-length data has no fixed length
+    if (header.width <= 0 || header.bitCount <= 0 || header.bitCount > 32)
+        return false;
+    const qint64 stride = (header.width * header.bitCount + 31) / 32 * 4;
+    return fileSize < header.pixelsAt + stride * qAbs(header.height);
+}
+
+BitmapResult tooLarge(qint64 width, qint64 height)
+{
+    BitmapResult result;
+    result.error = BitmapError::TooLarge;
+    result.detail = QStringLiteral("%1 x %2").arg(width).arg(height);
+    result.size = QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
+    return result;
 }
 
 BitmapResult readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize, QSize limit)
 {
+    // Measured by its own header first: Qt's reader will not even report
+    // the size of a bitmap far larger than it is willing to decode.
+    const BmpHeader header = parseHeader(head);
+    if (header.valid && header.width > 0 && (header.width > limit.width() || qAbs(header.height) > limit.height()))
+        return tooLarge(header.width, qAbs(header.height));
+
     QImageReader reader(&device, "bmp");
     reader.setAutoDetectImageFormat(false);
     BitmapResult result;
@@ -57,12 +88,9 @@ BitmapResult readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize
         result.error = BitmapError::NotABitmap;
         return result;
     }
-    if (result.size.width() > limit.width() || result.size.height() > limit.height()) {
-        result.error = BitmapError::TooLarge;
-        result.detail = QStringLiteral("%1 x %2").arg(result.size.width()).arg(result.size.height());
-        return result;
-    }
-    if (pixelDataCutShort(head, fileSize)) {
+    if (result.size.width() > limit.width() || result.size.height() > limit.height())
+        return tooLarge(result.size.width(), result.size.height());
+    if (pixelDataCutShort(header, fileSize)) {
         result.error = BitmapError::Truncated;
         return result;
     }

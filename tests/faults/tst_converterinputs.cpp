@@ -101,7 +101,7 @@ void ConverterInputsTest::badInputs_data()
              "The bitmap's pixel data is cut short.");
     addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", 1, notTi + "\"BMF\\x00\\x00\\x00\\x00"
              "\\x00\"; data offset 0xFFFFFFFF, expected 0x52; not a picture variable (an expression, type 0x00)",
-             1, "The file is not a readable bitmap.");
+             1, "This picture is too large (100000 x 100000).");
     addInput("PNG named .bmp", "png-named.bmp", 1, notTi + "\"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"; data offset "
              "0x74D6E9D6, expected 0x52; not a picture variable (type 0x44)", 0, {});
 

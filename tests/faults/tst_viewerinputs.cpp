@@ -129,8 +129,9 @@ void ViewerInputsTest::badInputs_data()
     // At start-up every file is read as a TI-92 picture; Load goes by the name.
     addInput("BMP cut short", "cut-short.bmp", failed(tooShort(438, 8252), {}),
              failed({QStringLiteral("cut short")}, BitmapText));
+    // Refused by its header's size, before anything is decoded.
     addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", failed(tooShort(70, 92), {}),
-             failed({QStringLiteral("not a readable bitmap")}, BitmapText));
+             {{}, QStringLiteral("This picture is too large"), BitmapText, EmptyCanvas, {}, {}});
     addInput("PNG named .bmp", "png-named.bmp", failed(tooShort(77, 92), {}),
              failed({QStringLiteral("not a readable bitmap")}, BitmapText));
     addInput("a directory named .bmp", "folder.bmp", failed(directory, {}), failed(directory, BitmapText),
