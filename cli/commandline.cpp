@@ -77,7 +77,19 @@ std::optional<QByteArray> readWhole(const QString &path, Reporter &reporter)
         reporter.fail(displayName(path), QStringLiteral("The file cannot be opened (%1).").arg(file.errorString()));
         return std::nullopt;
     }
-    return file.readAll();
+    // Far above any picture or group file; a device that never ends
+    // (/dev/zero) would otherwise be read until memory runs out.
+    constexpr qint64 MostRead = 64 * 1024 * 1024;
+    QByteArray bytes = file.read(MostRead + 1);
+    if (file.error() != QFileDevice::NoError) {
+        reporter.fail(displayName(path), QStringLiteral("The file cannot be read (%1).").arg(file.errorString()));
+        return std::nullopt;
+    }
+    if (bytes.size() > MostRead) {
+        reporter.fail(displayName(path), QStringLiteral("The file is larger than any picture file (over 64 MiB)."));
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 int runInfo(const QStringList &paths)

@@ -109,6 +109,15 @@ void ConverterInputsTest::badInputs_data()
     QTest::newRow("BMP header claiming 100000 x 100000, convert --fit")
         << QStringList{"convert", "--fit", "huge-header.bmp", Output} << 1
         << errLine("huge-header.bmp", "The file is not a readable bitmap.") << QString();
+    // A device that never ends is refused, not read until memory runs out.
+    for (const char *command : {"info", "convert"}) {
+        QStringList args{QString::fromLatin1(command), QStringLiteral("/dev/zero")};
+        if (args.constFirst() == u"convert")
+            args << Output;
+        QTest::addRow("endless device, %s", command)
+            << args << 1 << errLine("/dev/zero", "The file is larger than any picture file (over 64 MiB).")
+            << QString();
+    }
     QTest::newRow("255 x 255, convert --fit") << QStringList{"convert", "--fit", "255x255.92i", Output} << 0
                                               << QString() << QString();
     QTest::newRow("bad and good inputs, batch")
