@@ -4,6 +4,7 @@
 // run (libFuzzer keeps the input) in the fuzzers and in the replay tests.
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,3 +26,16 @@ inline QByteArray fuzzBytes(const std::uint8_t *data, std::size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
 }
+
+// Qt warns about the damaged input it is fed on nearly every run (a seek
+// past the end, a bad header); that is expected, and printing it only
+// slows the run down. A fatal message still ends it.
+inline const bool fuzzQuietQt = [] {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            std::abort();
+        }
+    });
+    return true;
+}();
