@@ -1,0 +1,188 @@
+// The codec on the largest picture the viewer writes (239 x 103), and the
+// bit-string procedures it is built on. Runs on the offscreen platform so
+// that the QLabel progress readout and the picture box really repaint.
+
+#include "bitstrings.h"
+#include "labelprogress.h"
+#include "picturebox.h"
+#include "picturecanvas.h"
+#include "ti92reader.h"
+#include "ti92writer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+constexpr int Width = 239;
+constexpr int Height = 103;
+
+// A canvas of random black pixels, about half of them set.
+void drawRandom(PictureCanvas &canvas)
+{
+    canvas.setOuterSize(Width + 2, Height + 2);
+    canvas.clear();
+    std::mt19937 gen(92);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            if (gen() % 2)
+                canvas.plotBlack(x, y);
+}
+
+const QByteArray &pictureFile()
+{
+    static const QByteArray bytes = [] {
+        PictureCanvas canvas;
+        drawRandom(canvas);
+        NoProgress progress;
+        return EncodeTi92Picture(canvas, progress, "bench", "main", "").bytes;
+    }();
+    return bytes;
+}
+
+void decodeInto(benchmark::State &state, PictureCanvas &canvas)
+{
+    QByteArray bytes = pictureFile();
+    for (auto _ : state) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        canvas.clear();
+        benchmark::DoNotOptimize(LoadTi92Picture(canvas, buffer));
+    }
+    state.SetItemsProcessed(state.iterations() * Width * Height);
+}
+
+void BM_Decode_Buffer(benchmark::State &state)
+{
+    PictureCanvas canvas;
+    decodeInto(state, canvas);
+}
+BENCHMARK(BM_Decode_Buffer)->Unit(benchmark::kMicrosecond);
+
+// What the viewer does: every plotted pixel marks the shown box dirty.
+void BM_Decode_PictureBox(benchmark::State &state)
+{
+    PictureBox box;
+    box.show();
+    decodeInto(state, box.canvas());
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_Decode_PictureBox)->Unit(benchmark::kMicrosecond);
+
+void BM_Decode_File(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.92i");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pictureFile());
+    file.close();
+    PictureCanvas canvas;
+    for (auto _ : state) {
+        canvas.clear();
+        benchmark::DoNotOptimize(LoadTi92Picture(canvas, path));
+    }
+}
+BENCHMARK(BM_Decode_File)->Unit(benchmark::kMicrosecond);
+
+void encodeWith(benchmark::State &state, ProgressReadout &progress)
+{
+    PictureCanvas canvas;
+    drawRandom(canvas);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodeTi92Picture(canvas, progress, "bench", "main", ""));
+    state.SetItemsProcessed(state.iterations() * Width * Height);
+}
+
+void BM_Encode_NoProgress(benchmark::State &state)
+{
+    NoProgress progress;
+    encodeWith(state, progress);
+}
+BENCHMARK(BM_Encode_NoProgress)->Unit(benchmark::kMicrosecond);
+
+// The viewer's readout: a shown label set and repainted once per row.
+void BM_Encode_LabelProgress(benchmark::State &state)
+{
+    QLabel label;
+    label.resize(40, 13);
+    label.show();
+    LabelProgress progress(&label);
+    encodeWith(state, progress);
+}
+BENCHMARK(BM_Encode_LabelProgress)->Unit(benchmark::kMicrosecond);
+
+void BM_Save_File(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.92i");
+    PictureCanvas canvas;
+    drawRandom(canvas);
+    NoProgress progress;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SaveTi92Picture(canvas, progress, path, "bench", "main", ""));
+}
+BENCHMARK(BM_Save_File)->Unit(benchmark::kMicrosecond);
+
+void BM_ByteToBits(benchmark::State &state)
+{
+    int n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ByteToBits(n));
+        n = (n + 1) & 0xFF;
+    }
+}
+BENCHMARK(BM_ByteToBits);
+
+void BM_WordToBits(benchmark::State &state)
+{
+    std::int16_t w = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WordToBits(w));
+        w = std::int16_t(w + 257);
+    }
+}
+BENCHMARK(BM_WordToBits);
+
+void BM_BitsToByte(benchmark::State &state)
+{
+    const QString bits = QStringLiteral("10110010");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BitsToByte(bits));
+}
+BENCHMARK(BM_BitsToByte);
+
+void BM_ReadFileByte(benchmark::State &state)
+{
+    QByteArray bytes = pictureFile();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const ByteMode mode = state.range(0) == 3 ? ByteMode::Hex : ByteMode::Value;
+    qint64 offset = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadFileByte(buffer, offset, mode));
+        offset = (offset + 97) % bytes.size();
+    }
+}
+BENCHMARK(BM_ReadFileByte)->Arg(2)->Arg(3);
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
