@@ -92,7 +92,7 @@ void Form1::createControls()
     loadl->setAccessibleName(tr("Save progress"));
     loadl->setGeometry(340, 2, 39, 13);
     loadl->setFont(font);
-    m_progress = new LabelProgress(loadl);
+    m_progress = std::make_unique<LabelProgress>(loadl);
 
     // The canvas is drawn over the readout below it when it grows.
     Picture1->raise();

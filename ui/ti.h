@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class PictureBox;
 class QAction;
 class QDragEnterEvent;
@@ -67,7 +69,7 @@ private:
     QPlainTextEdit *Text1 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *loadl = nullptr;
-    LabelProgress *m_progress = nullptr;
+    std::unique_ptr<LabelProgress> m_progress;
     CommonDialog CMDialog1;
 
     QMenu *m1 = nullptr;
