@@ -235,7 +235,7 @@ void ViewerInputsTest::pasteWithoutPicture()
         clipboard->setText(QStringLiteral("no picture here"));
     } else if (offer == u"broken PNG") {
         auto *data = new QMimeData;
-        data->setData(QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\n broken", 17));
+        data->setData(QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\n broken"));
         clipboard->setMimeData(data);
     }
 

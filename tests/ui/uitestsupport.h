@@ -87,7 +87,9 @@ public:
     explicit ModalAnswer(std::function<void(QWidget *)> answer)
         : m_state(std::make_shared<State>())
     {
-        auto state = m_state;
+        // A plain pointer: the timer lives in the state, so a shared one
+        // captured by its own slot would keep the state alive for ever.
+        State *state = m_state.get();
         state->timer.setInterval(10);
         QObject::connect(&state->timer, &QTimer::timeout, [state, answer] {
             QWidget *modal = QApplication::activeModalWidget();
