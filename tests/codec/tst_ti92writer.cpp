@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "testsupport.h"
 #include "ti92format.h"
 #include "ti92writer.h"
@@ -50,30 +51,6 @@ QString deviceNode(const QTemporaryDir &dir, const char *name, unsigned minor)
     }
     return ::geteuid() != 0 ? QStringLiteral("/dev/") + QLatin1String(name) : QString();
 }
-
-// Lowers the largest file this process may write while it lives, so that
-// a write fails part way; SIGXFSZ is ignored so the write reports EFBIG.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = m_saved;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved;
-    void (*m_handler)(int);
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Save picture as through the real Save As dialog; what it writes is read
 // back by libtifiles and by a hand-made bitmap decoder.
 #include "commandtest.h"
+#include "filesizelimit.h"
 #include "tifilesoracle.h"
 
 #include <QDir>
@@ -10,35 +11,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-
-namespace {
-
-// Writes past the limit fail with EFBIG, for root as for anyone else.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
-
-} // namespace
 
 class SaveCommandTest : public QObject
 {
