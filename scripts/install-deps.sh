@@ -12,6 +12,7 @@ packages=(
     libbenchmark-dev
     clang libclang-rt-14-dev
     desktop-file-utils shared-mime-info
+    python3
 )
 
 missing=()
