@@ -21,6 +21,26 @@ Ti92LoadResult decode(const QByteArray &bytes, PictureCanvas &canvas)
     return LoadTi92Picture(canvas, buffer);
 }
 
+// A name field: its 8 bytes up to the first 0x00, whatever they are (a
+// name may hold a line break; the info text then has more lines).
+QString nameField(const std::uint8_t *data, int offset)
+{
+    QByteArray bytes(reinterpret_cast<const char *>(data + offset), 8);
+    const qsizetype end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes.truncate(end);
+    return QString::fromLatin1(bytes);
+}
+
+// The info text, from the header fields as they are in the input.
+QString expectedInfo(const std::uint8_t *data, int rows, int cols)
+{
+    const int dataSize = data[Ti92::DataSizeOffset] << 8 | data[Ti92::DataSizeOffset + 1];
+    return QStringLiteral("TI Variable : ") + nameField(data, Ti92::VarNameOffset)
+         + QStringLiteral("\r\nTI Folder : ") + nameField(data, Ti92::FolderOffset)
+         + QStringLiteral("\r\nRows :  %1\r\nCols :  %2\r\nSize :  %3 bytes").arg(rows).arg(cols).arg(dataSize + 2);
+}
+
 // Each pixel against its bit in the input, bit by bit rather than through
 // bit strings. Left out of the coverage feedback: its branches say nothing
 // about the code under test and it runs for every pixel.
@@ -56,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int bpr = Ti92::bytesPerRow(cols);
     FUZZ_CHECK(size >= std::size_t(Ti92::BitmapOffset + bpr * rows));
     FUZZ_CHECK(canvas.innerWidth() == cols && canvas.innerHeight() == rows);
-    FUZZ_CHECK(loaded.info.count(QStringLiteral("\r\n")) == 4 && !loaded.info.endsWith(u'\n'));
+    FUZZ_CHECK(loaded.info == expectedInfo(data, rows, cols));
     FUZZ_CHECK(showsBitmap(canvas, data, rows, cols));
 
     NoProgress progress;
