@@ -83,7 +83,9 @@ BitmapResult readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize
     QImageReader reader(&device, "bmp");
     reader.setAutoDetectImageFormat(false);
     BitmapResult result;
+    // A bitmap stored top down reports a negative height.
     result.size = reader.size();
+    result.size.setHeight(qAbs(result.size.height()));
     if (!reader.canRead() || !result.size.isValid()) {
         result.error = BitmapError::NotABitmap;
         return result;
