@@ -37,6 +37,9 @@ inline constexpr std::uint8_t MarkerFirst = 0xA5;
 inline constexpr std::uint8_t MarkerSecond = 0x5A;
 inline constexpr int DataSizeExtra = 5;           // data size = bitmap + rows, cols, tag fields
 
+// The rows and columns fields carry one byte each.
+inline constexpr int MaxFieldValue = 255;
+
 // The largest picture the viewer accepts from a bitmap and writes in either format.
 inline constexpr int MaxWidth = 239;
 inline constexpr int MaxHeight = 103;

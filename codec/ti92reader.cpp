@@ -112,7 +112,8 @@ Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, const QString &path)
         return {{CodecError::CannotOpen, file.errorString()}, {}};
     // One read instead of a seek per byte. Nothing beyond the largest
     // bitmap (255 rows of 32 bytes) and the byte after it is ever used.
-    constexpr qint64 MostUsed = Ti92::BitmapOffset + Ti92::bytesPerRow(255) * 255 + 1;
+    constexpr qint64 MostUsed =
+        Ti92::BitmapOffset + Ti92::bytesPerRow(Ti92::MaxFieldValue) * Ti92::MaxFieldValue + 1;
     QByteArray bytes = file.read(MostUsed);
     if (file.error() != QFileDevice::NoError)
         return {{CodecError::CannotRead, file.errorString()}, {}};

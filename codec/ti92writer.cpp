@@ -4,7 +4,6 @@
 #include "ti92format.h"
 #include "wholefile.h"
 
-
 namespace {
 
 CodecStatus checkField(const QString &text, int size, CodecError tooLong)
@@ -62,7 +61,7 @@ Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &
 
     const int width = canvas.innerWidth();
     const int height = canvas.innerHeight();
-    if (width > 255 || height > 255)
+    if (width > Ti92::MaxFieldValue || height > Ti92::MaxFieldValue)
         return {{CodecError::TooLarge, QStringLiteral("%1 x %2").arg(width).arg(height)}, {}};
     const int bpr = Ti92::bytesPerRow(width);
     const unsigned dataSize = unsigned(bpr * height + Ti92::DataSizeExtra);

@@ -102,37 +102,29 @@ void Form1::createControls()
 
 void Form1::createActions()
 {
-    M12 = new QAction(tr("Load picture..."), this);
-    M12->setObjectName(QStringLiteral("M12"));
-    M12->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    const auto action = [this](const char *name, const QString &caption, QKeySequence shortcut = {}) {
+        auto *item = new QAction(caption, this);
+        item->setObjectName(QLatin1String(name));
+        item->setShortcut(shortcut);
+        return item;
+    };
+
+    M12 = action("M12", tr("Load picture..."), QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(M12, &QAction::triggered, this, &Form1::loadPicture);
-
-    m14 = new QAction(tr("&Save picture as..."), this);
-    m14->setObjectName(QStringLiteral("m14"));
-    m14->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m14 = action("m14", tr("&Save picture as..."), QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(m14, &QAction::triggered, this, &Form1::savePicture);
-
-    mm = new QAction(this);
-    mm->setObjectName(QStringLiteral("mm"));
+    mm = action("mm", QString());
     mm->setSeparator(true);
-
-    m3 = new QAction(tr("E&xit"), this);
-    m3->setObjectName(QStringLiteral("m3"));
+    m3 = action("m3", tr("E&xit"));
     // At once: no question, and no window gets a chance to refuse.
     connect(m3, &QAction::triggered, qApp, [] { QCoreApplication::exit(0); });
 
-    m21 = new QAction(tr("&Copy"), this);
-    m21->setObjectName(QStringLiteral("m21"));
-    m21->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    m21 = action("m21", tr("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(m21, &QAction::triggered, this, &Form1::copyPicture);
-
-    m22 = new QAction(tr("&Paste"), this);
-    m22->setObjectName(QStringLiteral("m22"));
-    m22->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    m22 = action("m22", tr("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
     connect(m22, &QAction::triggered, this, &Form1::pastePicture);
 
-    m4 = new QAction(tr("&About..."), this);
-    m4->setObjectName(QStringLiteral("m4"));
+    m4 = action("m4", tr("&About..."));
     connect(m4, &QAction::triggered, this, &Form1::showAbout);
 }
 
@@ -154,15 +146,10 @@ void Form1::createMenus()
     menuBar()->addAction(m4);
 }
 
-void Form1::placeOnScreen()
-{
-    PlaceOnScreen(this);
-}
-
 void Form1::startUp(const QString &commandLine)
 {
     Picture1->canvas().clear();
-    placeOnScreen();
+    PlaceOnScreen(this);
     show();
     // Drawn in full before a possibly long read begins.
     repaint();

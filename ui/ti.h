@@ -56,7 +56,6 @@ private:
     void createControls();
     void createActions();
     void createMenus();
-    void placeOnScreen();
     void showPointer(QPoint position);
     // Reads a TI-92 picture onto the canvas and puts its info text into
     // Text1; Text1 keeps its text when the file cannot be read.
