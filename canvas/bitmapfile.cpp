@@ -1,9 +1,9 @@
 #include "bitmapfile.h"
 
+#include "inputfile.h"
 #include "wholefile.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
@@ -118,14 +118,22 @@ BitmapResult ReadBitmapData(const QByteArray &data, QSize limit)
 
 BitmapResult ReadBitmapFile(const QString &path, QSize limit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        BitmapResult result;
+    // Generous for any bitmap within the limits pictures have here; the
+    // header is measured before the pixels are decoded all the same.
+    constexpr qint64 MostRead = 64 * 1024 * 1024;
+    const InputFile file = ReadInputFile(path, MostRead);
+    BitmapResult result;
+    if (!file.status.ok()) {
         result.error = BitmapError::CannotOpen;
-        result.detail = file.errorString();
+        result.detail = file.status.detail;
         return result;
     }
-    return readFrom(file, file.peek(HeaderBytes), file.size(), limit);
+    if (!file.whole) {
+        result.error = BitmapError::NotABitmap;
+        result.detail = QStringLiteral("larger than 64 MiB");
+        return result;
+    }
+    return ReadBitmapData(file.bytes, limit);
 }
 
 BitmapResult WriteBitmapFile(const QImage &image, const QString &path)
@@ -140,9 +148,11 @@ BitmapResult WriteBitmapFile(const QImage &image, const QString &path)
         result.detail = writer.errorString();
         return result;
     }
-    result.detail = WriteWholeFile(path, bytes);
-    if (!result.detail.isEmpty())
+    const CodecStatus written = WriteWholeFile(path, bytes);
+    if (!written.ok()) {
         result.error = BitmapError::CannotWrite;
+        result.detail = written.detail;
+    }
     return result;
 }
 

@@ -52,19 +52,24 @@ void PictureCanvas::clearBitmap()
     clear();
 }
 
-void PictureCanvas::setBitmap(const QImage &bitmap)
+bool PictureCanvas::setBitmap(const QImage &bitmap)
 {
     if (bitmap.isNull())
-        return;
-    dropPixelPointers();
+        return true;
     if (m_fitting && bitmap.size() != m_size) {
+        QImage raster = blankRaster(bitmap.width(), bitmap.height());
+        if (raster.isNull())
+            return false;
+        dropPixelPointers();
         m_size = bitmap.size();
-        m_image = blankRaster(m_size.width(), m_size.height());
+        m_image = std::move(raster);
         emit resized();
     }
+    dropPixelPointers();
     if (!m_image.isNull())
         paintOpaque(m_image, bitmap);
     emit changed();
+    return true;
 }
 
 void PictureCanvas::setFitting(bool on)
@@ -72,16 +77,18 @@ void PictureCanvas::setFitting(bool on)
     m_fitting = on;
 }
 
-void PictureCanvas::setOuterSize(int width, int height)
+bool PictureCanvas::setOuterSize(int width, int height)
 {
     // A picture of 0 columns still has its rows (and the reverse), even
     // though the raster of such a canvas holds no pixels.
     const QSize inner(qMax(0, width - 2), qMax(0, height - 2));
     if (inner == m_size)
-        return;
-    dropPixelPointers();
+        return true;
     // What fits of the old raster stays; new area is white.
     QImage resizedImage = blankRaster(inner.width(), inner.height());
+    if (resizedImage.isNull() && !inner.isEmpty())
+        return false;
+    dropPixelPointers();
     if (!resizedImage.isNull() && !m_image.isNull()) {
         QPainter painter(&resizedImage);
         painter.drawImage(0, 0, m_image);
@@ -90,6 +97,7 @@ void PictureCanvas::setOuterSize(int width, int height)
     m_image = resizedImage;
     emit resized();
     emit changed();
+    return true;
 }
 
 bool PictureCanvas::isTooLarge() const
@@ -104,7 +112,11 @@ void PictureCanvas::plotBlack(int x, int y)
     if (x < 0 || y < 0 || x >= m_size.width() || y >= m_size.height())
         return;
     if (!m_writable) {
+        // Taking the pixels of a shared raster copies it, which can fail:
+        // never a write through null.
         m_writable = m_image.bits();
+        if (!m_writable)
+            return;
         m_readable = m_writable;
         m_stride = m_image.bytesPerLine();
     }
@@ -126,6 +138,8 @@ std::uint32_t PictureCanvas::pixelColour(int x, int y) const
         return 0x00FFFFFF;
     if (!m_readable) {
         m_readable = m_image.constBits();
+        if (!m_readable)
+            return 0x00FFFFFF;
         m_stride = m_image.bytesPerLine();
     }
     const QRgb rgb = reinterpret_cast<const QRgb *>(m_readable + y * m_stride)[x];

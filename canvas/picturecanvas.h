@@ -21,12 +21,13 @@ public:
     void clear();
     void clearBitmap();
     // Draws the bitmap from the top-left pixel; with fitting on the canvas
-    // first takes the bitmap's size. A null bitmap changes nothing.
-    void setBitmap(const QImage &bitmap);
+    // first takes the bitmap's size. A null bitmap changes nothing. False,
+    // and nothing changed, when there is no memory for the new raster.
+    bool setBitmap(const QImage &bitmap);
     void setFitting(bool on);
     bool fitting() const { return m_fitting; }
 
-    void setOuterSize(int width, int height) override;
+    bool setOuterSize(int width, int height) override;
     int outerWidth() const { return innerWidth() + 2; }
     int outerHeight() const { return innerHeight() + 2; }
     int innerWidth() const override { return m_size.width(); }

@@ -1,7 +1,9 @@
 #include "commandline.h"
 
 #include "convert.h"
+#include "inputfile.h"
 #include "inspect.h"
+#include "outputguard.h"
 #include "progressbar.h"
 #include "ti92format.h"
 
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <cstdio>
 #include <unistd.h>
 
@@ -72,24 +73,19 @@ int wrongUsage(const QString &reason)
 
 std::optional<QByteArray> readWhole(const QString &path, Reporter &reporter)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reporter.fail(displayName(path), QStringLiteral("The file cannot be opened (%1).").arg(file.errorString()));
-        return std::nullopt;
-    }
-    // Far above any picture or group file; a device that never ends
-    // (/dev/zero) would otherwise be read until memory runs out.
+    // Far above any picture or group file; a file larger than that is
+    // refused without being read.
     constexpr qint64 MostRead = 64 * 1024 * 1024;
-    QByteArray bytes = file.read(MostRead + 1);
-    if (file.error() != QFileDevice::NoError) {
-        reporter.fail(displayName(path), QStringLiteral("The file cannot be read (%1).").arg(file.errorString()));
+    const InputFile input = ReadInputFile(path, MostRead);
+    if (!input.status.ok()) {
+        reporter.fail(displayName(path), CodecErrorText(input.status));
         return std::nullopt;
     }
-    if (bytes.size() > MostRead) {
+    if (!input.whole) {
         reporter.fail(displayName(path), QStringLiteral("The file is larger than any picture file (over 64 MiB)."));
         return std::nullopt;
     }
-    return bytes;
+    return input.bytes;
 }
 
 int runInfo(const QStringList &paths)
@@ -107,12 +103,17 @@ int runInfo(const QStringList &paths)
     return allSound && !reporter.failed() ? ConverterDone : ConverterFailed;
 }
 
-// Converts one picture of an input to one output file.
+// Converts one picture of an input to one output file, unless the file
+// is one the run must not write over.
 void convertPicture(const SourcePicture &picture, const QString &label, const QString &output,
-                    OutputKind kind, const ConvertOptions &options, Reporter &reporter)
+                    OutputKind kind, const ConvertOptions &options, OutputGuard &guard, Reporter &reporter)
 {
     if (!picture.error.isEmpty()) {
         reporter.fail(label, picture.error);
+        return;
+    }
+    if (const std::optional<QString> refusal = guard.refusal(output)) {
+        reporter.fail(label, *refusal);
         return;
     }
     const PreparedPicture prepared = PreparePicture(picture.image, options);
@@ -121,8 +122,11 @@ void convertPicture(const SourcePicture &picture, const QString &label, const QS
         return;
     }
     const QString error = WritePicture(prepared.image, kind, output, options);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         reporter.fail(displayName(output), error);
+        return;
+    }
+    guard.written(output, label);
 }
 
 std::optional<Source> readSource(const QString &path, const ConvertOptions &options, Reporter &reporter)
@@ -130,9 +134,9 @@ std::optional<Source> readSource(const QString &path, const ConvertOptions &opti
     const std::optional<QByteArray> bytes = readWhole(path, reporter);
     if (!bytes)
         return std::nullopt;
-    Source source = ReadSource(*bytes, options);
-    if (!source.error.isEmpty()) {
-        reporter.fail(displayName(path), source.error);
+    Source source(*bytes, options);
+    if (!source.error().isEmpty()) {
+        reporter.fail(displayName(path), source.error());
         return std::nullopt;
     }
     return source;
@@ -141,15 +145,17 @@ std::optional<Source> readSource(const QString &path, const ConvertOptions &opti
 int runConvertOne(const QString &input, const QString &output, OutputKind kind, const ConvertOptions &options)
 {
     Reporter reporter;
+    OutputGuard guard;
+    guard.protectInput(input);
     const std::optional<Source> source = readSource(input, options, reporter);
     if (!source)
         return ConverterFailed;
-    if (source->pictures.size() != 1) {
+    if (source->pictureCount() != 1) {
         reporter.fail(displayName(input), QStringLiteral("The group holds %1 pictures; convert it with --output-dir.")
-                                              .arg(source->pictures.size()));
+                                              .arg(source->pictureCount()));
         return ConverterFailed;
     }
-    convertPicture(source->pictures.first(), displayName(input), output, kind, options, reporter);
+    convertPicture(source->picture(0), displayName(input), output, kind, options, guard, reporter);
     return reporter.failed() ? ConverterFailed : ConverterDone;
 }
 
@@ -172,34 +178,33 @@ int runBatch(const QStringList &inputs, const QString &dirPath, std::optional<Ou
     }
     ProgressBar bar(stderr, inputs.size(), isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
     Reporter reporter(&bar);
-    QHash<QString, QString> writtenFrom;   // output path -> what it was made from
+    // Every input is known before the first output is written, so that no
+    // output of the batch replaces an input still to be read.
+    OutputGuard guard;
+    for (const QString &input : inputs)
+        guard.protectInput(input);
 
     for (const QString &input : inputs) {
         if (const std::optional<Source> source = readSource(input, options, reporter)) {
-            const OutputKind kind = to ? *to : PictureKindOf(source->model, input);
-            for (const SourcePicture &picture : source->pictures) {
+            const OutputKind kind = to ? *to : PictureKindOf(source->model(), input);
+            // One picture at a time: decoded, written and let go.
+            for (qsizetype i = 0; i < source->pictureCount(); ++i) {
                 QString label = displayName(input);
                 ConvertOptions pictureOptions = options;
                 QString baseName = QFileInfo(input).completeBaseName();
-                if (source->group) {
-                    label += QStringLiteral(": ") + picture.varName;
-                    baseName = fileNameOf(picture.varName);
+                if (source->group()) {
+                    const QString varName = source->pictureName(i);
+                    label += QStringLiteral(": ") + varName;
+                    baseName = fileNameOf(varName);
                     if (pictureOptions.varName.isEmpty())
-                        pictureOptions.varName = picture.varName;
+                        pictureOptions.varName = varName;
                 }
                 if (baseName.isEmpty()) {
                     reporter.fail(label, QStringLiteral("The picture has no name to give its file."));
                     continue;
                 }
                 const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
-                const QString key = QFileInfo(output).absoluteFilePath();
-                if (writtenFrom.contains(key)) {
-                    reporter.fail(label, QStringLiteral("Not written: %1 was already made from %2.")
-                                             .arg(displayName(output), writtenFrom.value(key)));
-                    continue;
-                }
-                writtenFrom.insert(key, label);
-                convertPicture(picture, label, output, kind, pictureOptions, reporter);
+                convertPicture(source->picture(i), label, output, kind, pictureOptions, guard, reporter);
             }
         }
         bar.advance();

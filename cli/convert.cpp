@@ -69,28 +69,8 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     return picture;
 }
 
-Source readTiSource(const QByteArray &bytes)
+SourcePicture readImage(const QByteArray &bytes, bool fit, QString &error)
 {
-    const TiFile file = ParseTiFile(bytes);
-    Source source;
-    source.model = file.model;
-    source.group = file.group;
-    for (const TiVariable &var : file.variables) {
-        if (var.type == TiPictureType)
-            source.pictures.append(decodeTiPicture(bytes, var));
-        else if (!file.group)
-            source.error = QStringLiteral("The file holds %1, not a picture.").arg(TiTypeName(var.type));
-    }
-    if (file.group && source.pictures.isEmpty()) {
-        source.error = file.problems.isEmpty() ? QStringLiteral("The group holds no pictures.")
-                                               : QStringLiteral("The group cannot be read: %1.").arg(file.problems.join(QStringLiteral("; ")));
-    }
-    return source;
-}
-
-Source readImageSource(const QByteArray &bytes, bool fit)
-{
-    Source source;
     SourcePicture picture;
     if (bytes.startsWith("BM")) {
         // The bitmap reader also catches pixel data cut short.
@@ -100,35 +80,32 @@ Source readImageSource(const QByteArray &bytes, bool fit)
         else if (!bitmap.ok())
             picture.error = BitmapErrorText(bitmap);
         picture.image = bitmap.image;
-    } else {
-        QByteArray data = bytes;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setDecideFormatFromContent(true);
-        if (!reader.canRead()) {
-            source.error = QStringLiteral("The filetype of this file is unknown.");
-            return source;
-        }
-        const QSize size = reader.size();
-        if (!fit && size.isValid() && (size.width() > Limit.width() || size.height() > Limit.height())) {
-            picture.error = tooLarge(size);
-        } else {
-            picture.image = reader.read();
-            if (picture.image.isNull())
-                picture.error = QStringLiteral("The image cannot be read (%1).").arg(reader.errorString());
-        }
+        return picture;
     }
-    source.pictures.append(picture);
-    return source;
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead()) {
+        error = QStringLiteral("The filetype of this file is unknown.");
+        return picture;
+    }
+    const QSize size = reader.size();
+    if (!fit && size.isValid() && (size.width() > Limit.width() || size.height() > Limit.height())) {
+        picture.error = tooLarge(size);
+    } else {
+        picture.image = reader.read();
+        if (picture.image.isNull())
+            picture.error = QStringLiteral("The image cannot be read (%1).").arg(reader.errorString());
+    }
+    return picture;
 }
 
 QString writeBytes(const QByteArray &bytes, const QString &path)
 {
-    const QString failure = WriteWholeFile(path, bytes);
-    if (!failure.isEmpty())
-        return QStringLiteral("The file cannot be written (%1).").arg(failure);
-    return {};
+    const CodecStatus written = WriteWholeFile(path, bytes);
+    return written.ok() ? QString() : CodecErrorText(written);
 }
 
 // Encoded in memory first, so that the file is replaced only by a whole image.
@@ -179,11 +156,41 @@ OutputKind PictureKindOf(TiModel model, const QString &inputPath)
     }
 }
 
-Source ReadSource(const QByteArray &bytes, const ConvertOptions &options)
+Source::Source(const QByteArray &bytes, const ConvertOptions &options)
 {
-    if (TiModelOfSignature(bytes) != TiModel::Unknown)
-        return readTiSource(bytes);
-    return readImageSource(bytes, options.fit);
+    if (TiModelOfSignature(bytes) == TiModel::Unknown) {
+        m_image = readImage(bytes, options.fit, m_error);
+        return;
+    }
+    m_bytes = bytes;
+    m_file = ParseTiFile(bytes);
+    for (const TiVariable &var : std::as_const(m_file.variables)) {
+        if (var.type == TiPictureType)
+            m_pictures.append(var);
+        else if (!m_file.group)
+            m_error = QStringLiteral("The file holds %1, not a picture.").arg(TiTypeName(var.type));
+    }
+    if (m_file.group && m_pictures.isEmpty()) {
+        m_error = m_file.problems.isEmpty() ? QStringLiteral("The group holds no pictures.")
+                                            : QStringLiteral("The group cannot be read: %1.").arg(m_file.problems.join(QStringLiteral("; ")));
+    }
+}
+
+qsizetype Source::pictureCount() const
+{
+    if (!m_error.isEmpty())
+        return 0;
+    return m_file.model == TiModel::Unknown ? 1 : m_pictures.size();
+}
+
+QString Source::pictureName(qsizetype index) const
+{
+    return m_file.model == TiModel::Unknown ? QString() : m_pictures.at(index).name;
+}
+
+SourcePicture Source::picture(qsizetype index) const
+{
+    return m_file.model == TiModel::Unknown ? m_image : decodeTiPicture(m_bytes, m_pictures.at(index));
 }
 
 PreparedPicture PreparePicture(const QImage &image, const ConvertOptions &options)
@@ -219,7 +226,8 @@ QString WritePicture(const QImage &blackWhite, OutputKind kind, const QString &p
     }
 
     PictureCanvas canvas;
-    canvas.setBitmap(blackWhite);
+    if (!canvas.setBitmap(blackWhite))
+        return CodecErrorText({CodecError::OutOfMemory, {}});
     NoProgress progress;
     const QString varName = options.varName.isEmpty() ? QFileInfo(path).baseName() : options.varName;
     Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, varName, options.folder, options.comment);

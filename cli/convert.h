@@ -33,17 +33,29 @@ struct SourcePicture
     QString error;     // why this picture cannot be converted
 };
 
-struct Source
+// An input, recognised by its content: a TI picture or group file of the
+// TI-92 family, or any image Qt reads. A TI file's pictures are decoded
+// one at a time, when asked for, so that a group of any size needs the
+// memory of one picture.
+class Source
 {
-    TiModel model = TiModel::Unknown;
-    bool group = false;
-    QString error;                   // why nothing in the file can be converted
-    QList<SourcePicture> pictures;   // a group's pictures in table order
-};
+public:
+    Source(const QByteArray &bytes, const ConvertOptions &options);
 
-// Recognises the input by its content: a TI picture or group file of the
-// TI-92 family, or any image Qt reads.
-Source ReadSource(const QByteArray &bytes, const ConvertOptions &options);
+    TiModel model() const { return m_file.model; }
+    bool group() const { return m_file.group; }
+    QString error() const { return m_error; }   // why nothing in it can be converted
+    qsizetype pictureCount() const;
+    QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
+    SourcePicture picture(qsizetype index) const;
+
+private:
+    QByteArray m_bytes;
+    TiFile m_file;
+    QList<TiVariable> m_pictures;   // a TI file's pictures in table order
+    SourcePicture m_image;          // or the one picture of an image file
+    QString m_error;
+};
 
 // The picture in black and white within the calculator's limit, or why not.
 struct PreparedPicture

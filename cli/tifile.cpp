@@ -18,6 +18,8 @@ constexpr qint64 DataSizeAt = Ti92::DataSizeOffset - Ti92::DataOffset;
 constexpr qint64 RowsLowAt = Ti92::RowsOffset + 1 - Ti92::DataOffset;
 constexpr qint64 ColsLowAt = Ti92::ColsOffset + 1 - Ti92::DataOffset;
 constexpr qint64 BitmapAt = Ti92::BitmapOffset - Ti92::DataOffset;
+// Every variable's data begins with four reserved bytes and its size.
+constexpr qint64 VariableSizeAt = DataSizeAt;
 
 // Bytes past the end read as 0, as they do for the viewer's reader.
 int byteAt(const QByteArray &bytes, qint64 at)
@@ -86,6 +88,23 @@ TiFile parseGroup(const QByteArray &bytes, TiFile file)
             continue;
         }
         file.variables.append({name, folder, type, qint64(le32(bytes, entry))});
+    }
+
+    // Each variable's data ends before the next one's begins, as the link
+    // software writes them. A table whose entries share or cross their
+    // data (65,535 entries on one picture, say) says nothing true about
+    // any of them, and is not worth decoding entry by entry.
+    for (qsizetype i = 0; i + 1 < file.variables.size(); ++i) {
+        const TiVariable &var = file.variables.at(i);
+        const TiVariable &next = file.variables.at(i + 1);
+        const qint64 sizeAt = var.dataOffset + VariableSizeAt;
+        const qint64 end = sizeAt + 2 + (byteAt(bytes, sizeAt) << 8 | byteAt(bytes, sizeAt + 1)) + 2;
+        if (next.dataOffset < end) {
+            file.problems << QStringLiteral("the data of %1 and %2 overlap in the variable table")
+                                 .arg(var.name, next.name);
+            file.variables.clear();
+            return file;
+        }
     }
     const bool anyPicture = std::any_of(file.variables.cbegin(), file.variables.cend(),
                                         [](const TiVariable &var) { return var.type == TiPictureType; });

@@ -35,6 +35,9 @@ QString CodecErrorText(const CodecStatus &status)
     case CodecError::CannotWrite:
         text = QStringLiteral("The file cannot be written");
         break;
+    case CodecError::OutOfMemory:
+        text = QStringLiteral("There is not enough memory for the picture");
+        break;
     }
     if (!status.detail.isEmpty())
         text += QStringLiteral(" (%1)").arg(status.detail);

@@ -13,6 +13,7 @@ enum class CodecError {
     CommentTooLong,  // comment over 40 characters
     TooLarge,        // rows and columns fields carry at most 255 each
     CannotWrite,     // creating, writing or replacing the file failed; detail says why
+    OutOfMemory,     // no memory for the picture's raster
 };
 
 struct CodecStatus

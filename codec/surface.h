@@ -12,8 +12,10 @@ class PixelSurface
 public:
     virtual ~PixelSurface() = default;
 
-    // Outer size includes the one-pixel frame: inner = outer - 2.
-    virtual void setOuterSize(int width, int height) = 0;
+    // Outer size includes the one-pixel frame: inner = outer - 2. False
+    // when there is no memory for a raster of that size; the surface then
+    // keeps the size it had.
+    virtual bool setOuterSize(int width, int height) = 0;
     virtual int innerWidth() const = 0;
     virtual int innerHeight() const = 0;
     virtual void plotBlack(int x, int y) = 0;

@@ -1,10 +1,10 @@
 #include "ti92reader.h"
 
 #include "bitstrings.h"
+#include "inputfile.h"
 #include "ti92format.h"
 
 #include <QBuffer>
-#include <QFile>
 
 namespace {
 
@@ -87,7 +87,8 @@ Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, QIODevice &file)
     }
     const auto byteOf = [&bitmap](qsizetype at) { return int(static_cast<unsigned char>(bitmap.at(at))); };
 
-    canvas.setOuterSize(cols + 2, rows + 2);
+    if (!canvas.setOuterSize(cols + 2, rows + 2))
+        return {{CodecError::OutOfMemory, QStringLiteral("%1 x %2").arg(cols).arg(rows)}, {}};
 
     QString bits;
     bits.reserve(bpr * 8 + 8);
@@ -107,18 +108,14 @@ Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, QIODevice &file)
 
 Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{CodecError::CannotOpen, file.errorString()}, {}};
     // One read instead of a seek per byte. Nothing beyond the largest
     // bitmap (255 rows of 32 bytes) and the byte after it is ever used.
     constexpr qint64 MostUsed =
         Ti92::BitmapOffset + Ti92::bytesPerRow(Ti92::MaxFieldValue) * Ti92::MaxFieldValue + 1;
-    QByteArray bytes = file.read(MostUsed);
-    if (file.error() != QFileDevice::NoError)
-        return {{CodecError::CannotRead, file.errorString()}, {}};
-    file.close();
-    QBuffer buffer(&bytes);
+    InputFile file = ReadInputFile(path, MostUsed);
+    if (!file.status.ok())
+        return {file.status, {}};
+    QBuffer buffer(&file.bytes);
     buffer.open(QIODevice::ReadOnly);
     return LoadTi92Picture(canvas, buffer);
 }

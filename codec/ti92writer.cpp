@@ -129,9 +129,8 @@ CodecStatus SaveTi92Picture(const PixelSurface &canvas, ProgressReadout &progres
     if (!encoded.status.ok())
         return encoded.status;
 
-    const QString failure = WriteWholeFile(path, encoded.bytes);
-    if (!failure.isEmpty())
-        return {CodecError::CannotWrite, failure};
+    if (const CodecStatus written = WriteWholeFile(path, encoded.bytes); !written.ok())
+        return written;
 
     progress.showProgress(QString());
     return {};

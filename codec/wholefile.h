@@ -1,10 +1,22 @@
 #pragma once
 
+#include "codecerror.h"
+
 #include <QByteArray>
 #include <QString>
 
 // Replaces the file at path with exactly these bytes, or leaves it as it
-// was: the bytes go to a temporary file beside it that is renamed over it
-// only once complete. A device or a pipe is written in place instead.
-// Returns the system's reason for a failure, empty on success.
-QString WriteWholeFile(const QString &path, const QByteArray &bytes);
+// was: the bytes go to a temporary file in the same folder, made durable,
+// and renamed over the old file only once complete. An interrupted
+// process removes the temporary (see GuardWrites).
+//
+// Two cases write in place instead. A device or a named pipe is written
+// to as it is (renaming over /dev/full would swap the device for a file;
+// a pipe nobody reads fails at once instead of waiting). And a writable
+// file in a folder that takes no new files is overwritten, since there is
+// nowhere to put a temporary; room for the new content is reserved first,
+// so running out of space or over the size limit still leaves the old
+// content whole.
+//
+// A failure is CodecError::CannotWrite with the system's reason.
+CodecStatus WriteWholeFile(const QString &path, const QByteArray &bytes);

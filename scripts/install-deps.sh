@@ -7,7 +7,8 @@ packages=(
     make cmake g++ pkg-config
     qt6-base-dev qt6-qpa-plugins
     libtifiles-dev
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils xdotool xclip
+    exfat-fuse exfatprogs
     fonts-dejavu-core fonts-liberation
     libbenchmark-dev
     clang libclang-rt-14-dev

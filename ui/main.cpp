@@ -1,5 +1,6 @@
 #include "messagebox.h"
 #include "ti.h"
+#include "writesafety.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    GuardWrites();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvane"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));

@@ -40,26 +40,38 @@ void RefuseTooLarge(PictureCanvas &canvas)
     QApplication::beep();
 }
 
-// Qt converts the usual image formats of other programs itself; raw image
-// data that reaches us unconverted (an in-process clipboard) is decoded here.
-QImage ClipboardImage()
+struct ClipboardPicture
+{
+    QImage image;
+    QSize size;   // known even when the image is too large to be decoded
+};
+
+// Other programs offer their pictures as image files (image/png ...): each
+// is measured from its header before it is decoded, so that a picture too
+// large for Qt's reader is refused as too large rather than taken for an
+// empty clipboard. A picture this program itself put there is an image
+// already.
+ClipboardPicture ReadClipboardPicture()
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QImage image = clipboard->image();
-    const QMimeData *data = clipboard->mimeData();
-    if (!image.isNull() || !data)
-        return image;
-    for (const QString &format : data->formats()) {
-        if (!format.startsWith(QLatin1String("image/")))
-            continue;
-        QByteArray bytes = data->data(format);
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        const QImage decoded = reader.read();
-        if (!decoded.isNull())
-            return decoded;
+    if (const QMimeData *data = clipboard->mimeData()) {
+        for (const QString &format : data->formats()) {
+            if (!format.startsWith(QLatin1String("image/")))
+                continue;
+            QByteArray bytes = data->data(format);
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer);
+            const QSize size = reader.size();
+            if (!size.isValid())
+                continue;
+            if (Ti92::isTooLarge(size.width(), size.height()))
+                return {{}, size};
+            if (QImage decoded = reader.read(); !decoded.isNull())
+                return {decoded, decoded.size()};
+        }
     }
-    return {};
+    const QImage image = clipboard->image();
+    return {image, image.size()};
 }
 
 // The one local file of a drop; empty for anything else.
@@ -95,7 +107,7 @@ void Form1::loadPictureFile(const QString &path)
         Text1->setPlainText(QStringLiteral("Bitmap picture"));
         const BitmapResult bitmap = ReadBitmapFile(path, SizeLimit);
         canvas.setFitting(true);
-        canvas.setBitmap(bitmap.image);
+        const bool drawn = canvas.setBitmap(bitmap.image);
         canvas.setFitting(false);
         if (bitmap.error == BitmapError::TooLarge) {
             RefuseTooLarge(canvas);
@@ -104,6 +116,9 @@ void Form1::loadPictureFile(const QString &path)
         } else if (!bitmap.ok()) {
             hourglass.release();
             reportFailure(path, BitmapErrorText(bitmap));
+        } else if (!drawn) {
+            hourglass.release();
+            reportFailure(path, CodecErrorText({CodecError::OutOfMemory, {}}));
         }
     } else if (kind == u"92I") {
         canvas.clear();
@@ -176,8 +191,14 @@ void Form1::pastePicture()
     PictureCanvas &canvas = Picture1->canvas();
     canvas.clearBitmap();
     canvas.setFitting(true);
-    canvas.setBitmap(ClipboardImage());
-    if (canvas.isTooLarge()) {
+    const ClipboardPicture picture = ReadClipboardPicture();
+    const bool tooLarge = Ti92::isTooLarge(picture.size.width(), picture.size.height());
+    if (!tooLarge && !canvas.setBitmap(picture.image)) {
+        canvas.setFitting(false);
+        reportFailure(tr("The picture on the clipboard"), CodecErrorText({CodecError::OutOfMemory, {}}));
+        return;
+    }
+    if (tooLarge || canvas.isTooLarge()) {
         // Fitting stays on.
         RefuseTooLarge(canvas);
         ShowMessage(this, TooLargeText);

@@ -72,10 +72,11 @@ inline Pixels readPbm(const QString &path)
 class RecordingSurface final : public PixelSurface
 {
 public:
-    void setOuterSize(int width, int height) override
+    bool setOuterSize(int width, int height) override
     {
         ++resizes;
         m_pixels = Pixels::blank(qMax(0, width - 2), qMax(0, height - 2));
+        return true;
     }
     int innerWidth() const override { return m_pixels.width; }
     int innerHeight() const override { return m_pixels.height; }
@@ -115,9 +116,10 @@ public:
                 m_colours[i] = 0;
     }
 
-    void setOuterSize(int width, int height) override
+    bool setOuterSize(int width, int height) override
     {
         *this = ColourSurface(qMax(0, width - 2), qMax(0, height - 2));
+        return true;
     }
     int innerWidth() const override { return m_width; }
     int innerHeight() const override { return m_height; }

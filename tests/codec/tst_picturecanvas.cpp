@@ -170,6 +170,20 @@ private slots:
         QVERIFY(allWhite(canvas));
     }
 
+    // A raster that cannot be had is refused, and the canvas stays whole
+    // and usable: never a write through a raster that is not there.
+    void rasterWithoutMemory()
+    {
+        PictureCanvas canvas;
+        canvas.plotBlack(2, 3);
+        QVERIFY(!canvas.setOuterSize(400002, 400002));   // 640 GB of pixels
+        QCOMPARE(QSize(canvas.innerWidth(), canvas.innerHeight()), QSize(239, 103));
+        QCOMPARE(canvas.pixelColour(2, 3), 0u);
+        canvas.plotBlack(238, 102);
+        QCOMPARE(canvas.pixelColour(238, 102), 0u);
+        QCOMPARE(canvas.image().size(), QSize(239, 103));
+    }
+
     // What fits of the old raster survives a resize; new area is white.
     void resizeKeepsTheOverlap()
     {

@@ -200,6 +200,26 @@ private slots:
         QCOMPARE(model.resizes, 0);
     }
 
+    // A canvas that cannot get its raster is an error for the caller to
+    // report, and nothing is drawn.
+    void canvasWithoutMemory()
+    {
+        class NoMemory final : public PixelSurface
+        {
+        public:
+            bool setOuterSize(int, int) override { return false; }
+            int innerWidth() const override { return 239; }
+            int innerHeight() const override { return 103; }
+            void plotBlack(int, int) override { ++plots; }
+            std::uint32_t pixelColour(int, int) const override { return 0x00FFFFFF; }
+            int plots = 0;
+        } surface;
+        const Ti92LoadResult result = LoadTi92Picture(surface, codecFixture("239x103-random.92i"));
+        QCOMPARE(result.status.error, CodecError::OutOfMemory);
+        QCOMPARE(result.status.detail, QStringLiteral("239 x 103"));
+        QCOMPARE(surface.plots, 0);
+    }
+
     // The reader plots onto what the caller cleared; it neither clears nor
     // erases, so a pixel already black stays black.
     void drawsOverWhatIsThere()

@@ -2,13 +2,13 @@
 #include "testsupport.h"
 #include "ti92format.h"
 #include "ti92writer.h"
+#include "writesafety.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -59,6 +59,9 @@ class TestTi92Writer : public QObject
     Q_OBJECT
 
 private slots:
+    // Set up as both programs are at their start.
+    void initTestCase() { GuardWrites(); }
+
     // The fixtures with default fields are byte for byte what the writer
     // makes of their pixels.
     void encodesLikeFixture_data()

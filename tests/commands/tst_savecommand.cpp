@@ -3,13 +3,13 @@
 #include "commandtest.h"
 #include "filesizelimit.h"
 #include "tifilesoracle.h"
+#include "writesafety.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <sys/resource.h>
 
 class SaveCommandTest : public QObject
@@ -17,6 +17,8 @@ class SaveCommandTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Set up as the viewer is at its start.
+    void initTestCase() { GuardWrites(); }
     void init();
     void cleanup();
 

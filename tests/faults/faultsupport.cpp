@@ -6,10 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+#include <optional>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,15 +51,28 @@ bool PlaceBadInputs(const QString &dir)
         if (!CopyFixture(QString::fromLatin1(from), folder.filePath(QString::fromUtf8(to))))
             return false;
     }
-    return folder.mkdir(QStringLiteral("folder.92i")) && folder.mkdir(QStringLiteral("folder.bmp"));
+    if (!folder.mkdir(QStringLiteral("folder.92i")) || !folder.mkdir(QStringLiteral("folder.bmp")))
+        return false;
+    // Named pipes nobody writes to: reading one would wait for good.
+    for (const char *pipe : {"pipe.92i", "pipe.bmp"}) {
+        if (::mkfifo(QFile::encodeName(folder.filePath(QLatin1String(pipe))).constData(), 0644) != 0)
+            return false;
+    }
+    return true;
 }
 
 QString ArrangeWriteFault(WriteFault fault, const QString &folder, const QString &path)
 {
     switch (fault) {
     case WriteFault::ReadOnlyFolder:
+        // Folder and file both refuse: there is no way to save.
+        if (!CopyFixture(QStringLiteral("codec/239x103-random.92i"), path)
+            || !QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
+            return QStringLiteral("cannot place the old file");
+        }
+        break;
     case WriteFault::SizeLimit:
-        // Only the folder or the limit may stop the write, not the file.
+        // Only the limit may stop the write, not the file.
         if (!CopyFixture(QStringLiteral("codec/239x103-random.92i"), path)
             || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                                 | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)) {
@@ -100,6 +114,9 @@ QMap<QString, QString> Snapshot(const QString &dir)
             content = QStringLiteral("link to ") + info.symLinkTarget();
         } else if (info.isDir()) {
             content = QStringLiteral("folder");
+        } else if (!info.isFile()) {
+            // Opening a named pipe to look inside would wait for a writer.
+            content = QStringLiteral("special file");
         } else {
             QFile file(info.filePath());
             if (file.open(QIODevice::ReadOnly)) {
@@ -125,16 +142,17 @@ void ApplyChildLimits(QProcess &process, const ChildLimits &limits)
 {
     const bool dropRoot = limits.unprivileged && geteuid() == 0;
     const qint64 fileSizeLimit = limits.fileSizeLimit;
-    if (!dropRoot && fileSizeLimit <= 0)
+    const qint64 addressSpace = limits.addressSpace;
+    if (!dropRoot && fileSizeLimit <= 0 && addressSpace <= 0)
         return;
     // Runs between fork and exec: only async-signal-safe calls.
-    process.setChildProcessModifier([dropRoot, fileSizeLimit] {
-        if (fileSizeLimit > 0) {
-            // Without this the first write past the limit kills the child.
-            std::signal(SIGXFSZ, SIG_IGN);
+    process.setChildProcessModifier([dropRoot, fileSizeLimit, addressSpace] {
+        for (const auto &[resource, value] : {std::pair{RLIMIT_FSIZE, fileSizeLimit}, std::pair{RLIMIT_AS, addressSpace}}) {
+            if (value <= 0)
+                continue;
             rlimit limit{};
-            limit.rlim_cur = limit.rlim_max = rlim_t(fileSizeLimit);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            limit.rlim_cur = limit.rlim_max = rlim_t(value);
+            if (setrlimit(resource, &limit) != 0)
                 _exit(ChildSetupFailed);
         }
         if (dropRoot) {
@@ -142,6 +160,66 @@ void ApplyChildLimits(QProcess &process, const ChildLimits &limits)
                 _exit(ChildSetupFailed);
         }
     });
+}
+
+namespace {
+
+// A command's output, or nothing when it did not run to a zero exit.
+std::optional<QString> runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+ExfatMount::ExfatMount(const QString &workDir, int megabytes)
+{
+    if (geteuid() != 0) {
+        m_unavailable = QStringLiteral("mounting an exFAT image needs root");
+        return;
+    }
+    for (const char *tool : {"mkfs.exfat", "mount.exfat-fuse", "losetup"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()
+            && QStandardPaths::findExecutable(QLatin1String(tool), {"/usr/sbin", "/sbin"}).isEmpty()) {
+            m_unavailable = QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
+            return;
+        }
+    }
+    const QString image = workDir + QStringLiteral("/exfat.img");
+    m_mountPoint = workDir + QStringLiteral("/stick");
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(megabytes) << 20) || !QDir().mkpath(m_mountPoint)) {
+        m_unavailable = QStringLiteral("cannot make the image file");
+        return;
+    }
+    file.close();
+    if (!runTool(QStringLiteral("mkfs.exfat"), {image})) {
+        m_unavailable = QStringLiteral("mkfs.exfat failed");
+        return;
+    }
+    const std::optional<QString> device = runTool(QStringLiteral("losetup"), {"-f", "--show", image});
+    if (!device || device->isEmpty()) {
+        m_unavailable = QStringLiteral("no loop device can be set up here");
+        return;
+    }
+    m_device = *device;
+    if (!runTool(QStringLiteral("mount.exfat-fuse"), {m_device, m_mountPoint})) {
+        m_unavailable = QStringLiteral("FUSE cannot mount the exFAT image here");
+        return;
+    }
+    m_mounted = true;
+}
+
+ExfatMount::~ExfatMount()
+{
+    if (m_mounted)
+        runTool(QStringLiteral("umount"), {m_mountPoint});
+    if (!m_device.isEmpty())
+        runTool(QStringLiteral("losetup"), {"-d", m_device});
 }
 
 bool OpenToEveryone(const QString &dir)

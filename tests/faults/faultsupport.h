@@ -19,9 +19,9 @@ bool PlaceBadInputs(const QString &dir);
 // The ways a save must fail, whoever saves.
 enum class WriteFault { ReadOnlyFolder, Directory, DevFull, SizeLimit };
 
-// Makes writing path (a name in folder) fail: an old file in a folder made
-// read-only, a directory of that name, a link to /dev/full, or an old file
-// for a size limit to cut short. The error, or empty.
+// Makes writing path (a name in folder) fail: a read-only old file in a
+// folder made read-only, a directory of that name, a link to /dev/full, or
+// an old file for a size limit to cut short. The error, or empty.
 QString ArrangeWriteFault(WriteFault fault, const QString &folder, const QString &path);
 
 // The system's text for an errno value, as Qt puts it in its error strings.
@@ -40,8 +40,11 @@ struct ChildLimits
     // Without root's rights: as root, the child switches to NobodyUid, so
     // that permissions hold; anyone else keeps their own.
     bool unprivileged = false;
-    // Writes past this many bytes fail with EFBIG (SIGXFSZ is ignored); 0 for none.
+    // Writes past this many bytes fail; 0 for none. The child gets SIGXFSZ
+    // as any process would: the programs must ignore it themselves.
     qint64 fileSizeLimit = 0;
+    // Bytes of address space, code and libraries included; 0 for no limit.
+    qint64 addressSpace = 0;
 };
 
 inline constexpr unsigned NobodyUid = 65534;
@@ -64,6 +67,28 @@ struct ProcessRun
 // Runs a program to its end, with offscreen Qt and the C locale's messages.
 ProcessRun RunProgram(const QString &program, const QStringList &arguments,
                       const QString &workingDir, const ChildLimits &limits = {});
+
+// An exFAT file system in an image file, mounted through FUSE as a USB
+// stick would be: it ignores case and has no unnamed temporary files.
+// Needs root, a free loop device and the exFAT tools; unavailable() says
+// why when it could not be mounted.
+class ExfatMount
+{
+public:
+    explicit ExfatMount(const QString &workDir, int megabytes = 64);
+    ~ExfatMount();
+    ExfatMount(const ExfatMount &) = delete;
+    ExfatMount &operator=(const ExfatMount &) = delete;
+
+    QString path() const { return m_mountPoint; }
+    QString unavailable() const { return m_unavailable; }
+
+private:
+    QString m_mountPoint;
+    QString m_device;
+    QString m_unavailable;
+    bool m_mounted = false;
+};
 
 // Why children cannot run unprivileged here, or empty: as root the switch
 // must work and the program must start as NobodyUid.

@@ -109,14 +109,21 @@ void ConverterInputsTest::badInputs_data()
     QTest::newRow("BMP header claiming 100000 x 100000, convert --fit")
         << QStringList{"convert", "--fit", "huge-header.bmp", Output} << 1
         << errLine("huge-header.bmp", "The file is not a readable bitmap.") << QString();
-    // A device that never ends is refused, not read until memory runs out.
+    // Nothing but a regular file is read: a device that never ends, or a
+    // named pipe nobody writes to, is refused at once.
     for (const char *command : {"info", "convert"}) {
-        QStringList args{QString::fromLatin1(command), QStringLiteral("/dev/zero")};
-        if (args.constFirst() == u"convert")
-            args << Output;
+        const auto args = [command](const char *input) {
+            QStringList list{QString::fromLatin1(command), QString::fromLatin1(input)};
+            if (list.constFirst() == u"convert")
+                list << Output;
+            return list;
+        };
         QTest::addRow("endless device, %s", command)
-            << args << 1 << errLine("/dev/zero", "The file is larger than any picture file (over 64 MiB).")
-            << QString();
+            << args("/dev/zero") << 1
+            << errLine("/dev/zero", "The file cannot be opened (a device, not a regular file).") << QString();
+        QTest::addRow("named pipe, %s", command)
+            << args("pipe.92i") << 1
+            << errLine("pipe.92i", "The file cannot be opened (a named pipe, not a regular file).") << QString();
     }
     QTest::newRow("255 x 255, convert --fit") << QStringList{"convert", "--fit", "255x255.92i", Output} << 0
                                               << QString() << QString();

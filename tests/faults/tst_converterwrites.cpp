@@ -19,6 +19,8 @@ class ConverterWritesTest : public QObject
 private slots:
     void failedWrites_data();
     void failedWrites();
+    void readOnlyFolderWritableFile_data();
+    void readOnlyFolderWritableFile();
 };
 
 void ConverterWritesTest::failedWrites_data()
@@ -93,6 +95,63 @@ void ConverterWritesTest::failedWrites()
              qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("cannot be written")) && run.err.contains(reason), qPrintable(run.err));
     QCOMPARE(run.exitCode, 1);
+}
+
+void ConverterWritesTest::readOnlyFolderWritableFile_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("batch");
+    for (const bool batch : {false, true}) {
+        for (const char *suffix : {"92i", "bmp", "png"})
+            QTest::addRow("%s, %s", suffix, batch ? "batch" : "single") << suffix << batch;
+    }
+}
+
+// A folder that takes no new files still lets a writable file in it be
+// saved over: in place, since there is nowhere to put a temporary.
+void ConverterWritesTest::readOnlyFolderWritableFile()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, batch);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(OpenToEveryone(dir.path()));
+    const QString skip = UnprivilegedUnavailable(QStringLiteral(CONVERTER_PATH), {"--version"}, dir.path());
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QDir work(dir.path());
+    QVERIFY(work.mkdir(QStringLiteral("target")) && work.mkdir(QStringLiteral("open")));
+    QVERIFY(OpenToEveryone(work.filePath(QStringLiteral("open"))));
+    QVERIFY(QFile::setPermissions(work.filePath(QStringLiteral("open")), QFileDevice::Permissions(0x7777)));
+    QVERIFY(CopyFixture(QStringLiteral("codec/16x2.92i"), work.filePath(QStringLiteral("pic.92i"))));
+    const QString output = QStringLiteral("target/pic.") + suffix;
+    QVERIFY(CopyFixture(QStringLiteral("codec/239x103-random.92i"), work.filePath(output)));
+    QVERIFY(QFile::setPermissions(work.filePath(output), QFileDevice::Permissions(0x6666)));
+    QVERIFY(QFile::setPermissions(work.filePath(QStringLiteral("target")),
+                                  QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                      | QFile::ReadOther | QFile::ExeOther));
+    const auto restore = qScopeGuard([&] { OpenToEveryone(work.filePath(QStringLiteral("target"))); });
+
+    const auto arguments = [&](const QString &folder) {
+        return batch ? QStringList{"convert", "--to", suffix, "--output-dir", folder, "pic.92i"}
+                     : QStringList{"convert", "pic.92i", folder + QStringLiteral("/pic.") + suffix};
+    };
+    const ChildLimits nobody{.unprivileged = true};
+    const ProcessRun run = RunProgram(QStringLiteral(CONVERTER_PATH), arguments("target"), dir.path(), nobody);
+    QVERIFY2(run.finished, qPrintable(run.failure));
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+
+    // Byte for byte what a folder that takes new files gets.
+    const ProcessRun usual = RunProgram(QStringLiteral(CONVERTER_PATH), arguments("open"), dir.path(), nobody);
+    QVERIFY2(usual.finished && usual.exitCode == 0, qPrintable(usual.failure + usual.err));
+    QFile written(work.filePath(output));
+    QFile expected(work.filePath(QStringLiteral("open/pic.") + suffix));
+    QVERIFY(written.open(QIODevice::ReadOnly) && expected.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), expected.readAll());
+    QCOMPARE(QDir(work.filePath(QStringLiteral("target"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("pic.") + suffix});
 }
 
 QTEST_GUILESS_MAIN(ConverterWritesTest)

@@ -5,6 +5,7 @@
 #include "faultsupport.h"
 #include "viewerreport.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,8 @@ private slots:
     void unreadableFile();
     void pasteWithoutPicture_data();
     void pasteWithoutPicture();
+    void pasteTooLargeToDecode_data();
+    void pasteTooLargeToDecode();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -100,6 +103,7 @@ void ViewerInputsTest::badInputs_data()
 
     const QStringList directory = cannotOpen(QStringLiteral("directory"));
     const QStringList missing = cannotOpen(SystemReason(ENOENT));
+    const QStringList pipe = cannotOpen(QStringLiteral("a named pipe, not a regular file"));
 
     addInput("empty file", "empty.92i", failed(tooShort(0, 92), {}), failed(tooShort(0, 92), Previous));
     addInput("1 byte", "one-byte.92i", failed(tooShort(1, 92), {}), failed(tooShort(1, 92), Previous));
@@ -137,6 +141,9 @@ void ViewerInputsTest::badInputs_data()
     addInput("a directory named .bmp", "folder.bmp", failed(directory, {}), failed(directory, BitmapText),
              false);
     addInput("a missing .bmp", "gone.bmp", failed(missing, {}), failed(missing, BitmapText));
+    // Refused at once instead of waiting for a writer that never comes.
+    addInput("a named pipe", "pipe.92i", failed(pipe, {}), failed(pipe, Previous));
+    addInput("a named pipe named .bmp", "pipe.bmp", failed(pipe, {}), failed(pipe, BitmapText));
 }
 
 void ViewerInputsTest::badInputs()
@@ -246,6 +253,45 @@ void ViewerInputsTest::pasteWithoutPicture()
     window.form.pastePicture();
     VerifyViewer(ViewerReport::of(window.form, script.seen()), {},
                  {{}, message, info, canvas, {}, {}});
+}
+
+void ViewerInputsTest::pasteTooLargeToDecode_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("format");
+
+    // Larger than Qt's reader will decode at all (its allocation limit).
+    QTest::newRow("6000 x 6000 PNG") << QSize(6000, 6000) << "image/png";
+    QTest::newRow("20000 x 20 PNG") << QSize(20000, 20) << "image/png";
+    QTest::newRow("6000 x 6000 bitmap") << QSize(6000, 6000) << "image/bmp";
+    QTest::newRow("240 x 10 PNG") << QSize(240, 10) << "image/png";
+}
+
+// A picture too large for the canvas is refused as too large, however
+// large: measured before it is decoded, not taken for an empty clipboard.
+void ViewerInputsTest::pasteTooLargeToDecode()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, format);
+
+    QImage huge(size, QImage::Format_Mono);
+    huge.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(huge.save(&buffer, format == u"image/png" ? "PNG" : "BMP"));
+    auto *data = new QMimeData;
+    data->setData(format, bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    TestWindow window;
+    RunQuietly([&] { window.form.loadPictureFile(FaultsFixture(QStringLiteral("codec/16x2.92i"))); });
+    const QString info = window.text1Text();
+    ModalScript script({PressOk()});
+    window.form.pastePicture();
+    VerifyViewer(ViewerReport::of(window.form, script.seen()), {},
+                 {{}, QStringLiteral("This picture is too large"), info, EmptyCanvas, {}, {}});
+    QVERIFY(window.canvas().fitting());
 }
 
 QTEST_MAIN(ViewerInputsTest)

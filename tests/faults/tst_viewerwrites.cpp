@@ -3,6 +3,7 @@
 // beside it. A file-size limit and a read-only folder (which stops root
 // only when it is not root) need a child process of the viewer.
 #include "faultsupport.h"
+#include "tifilesoracle.h"
 #include "viewerreport.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@ class ViewerWritesTest : public QObject
 private slots:
     void failedSaves_data();
     void failedSaves();
+    void readOnlyFolderWritableFile_data();
+    void readOnlyFolderWritableFile();
 };
 
 void ViewerWritesTest::failedSaves_data()
@@ -130,6 +133,58 @@ void ViewerWritesTest::failedSaves()
     // The writer shows each row before anything is written; a bitmap shows nothing.
     expected.loadl = suffix == u".92I" ? TiProgressLeft : QStringLiteral("");
     VerifyViewer(report, path, expected);
+}
+
+void ViewerWritesTest::readOnlyFolderWritableFile_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("TI-92 picture") << ".92I";
+    QTest::newRow("bitmap") << ".bmp";
+}
+
+// A writable file in a folder that takes no new files is saved over in
+// place, as there is nowhere to put a temporary.
+void ViewerWritesTest::readOnlyFolderWritableFile()
+{
+    QFETCH(QString, suffix);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(OpenToEveryone(dir.path()));
+    const QString skip = UnprivilegedUnavailable(QStringLiteral(VIEWER_CHILD), {"probe"}, dir.path());
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    const QString target = dir.filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkdir(target));
+    const QString path = target + QStringLiteral("/old") + suffix;
+    const QString source = dir.filePath(QStringLiteral("source.92i"));
+    QVERIFY(CopyFixture(QStringLiteral("codec/16x2.92i"), source));
+    QVERIFY(CopyFixture(QStringLiteral("codec/239x103-random.92i"), path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const auto restore = qScopeGuard([&] { OpenToEveryone(target); });
+
+    const ProcessRun run = RunProgram(QStringLiteral(VIEWER_CHILD), {"save", path, source}, dir.path(),
+                                      {.unprivileged = true});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.failure + run.err));
+    QString error;
+    const ViewerReport report = ViewerReport::fromJson(run.out.toUtf8(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(report.windows.isEmpty(), "a save that worked shows nothing");
+
+    const QImage expected = PictureFixture(QStringLiteral("codec/16x2.pbm"));
+    if (suffix == u".92I") {
+        const TifilesPicture saved = ReadWithTifiles(path);
+        QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+        QVERIFY(saved.checksumOk);
+        QCOMPARE(saved.varName, QStringLiteral("old"));
+        QCOMPARE(saved.picture.convertToFormat(QImage::Format_RGB32), expected);
+    } else {
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), expected);
+    }
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("old") + suffix});
 }
 
 QTEST_MAIN(ViewerWritesTest)

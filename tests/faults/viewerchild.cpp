@@ -10,6 +10,7 @@
 #include "viewerreport.h"
 
 #include "commandtest.h"
+#include "writesafety.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -52,6 +53,8 @@ ModalScript::Action AnswerOk()
 
 int main(int argc, char *argv[])
 {
+    // What the viewer's own main() does first.
+    GuardWrites();
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments().mid(1);
     const QString command = args.value(0);

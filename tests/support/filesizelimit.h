@@ -1,27 +1,22 @@
 #pragma once
 
-#include <csignal>
 #include <sys/resource.h>
 
 // Lowers the largest file this process may write while it lives, so that a
-// write fails part way with EFBIG, for root as for anyone else; SIGXFSZ is
-// ignored so the write reports the error instead of ending the process.
+// write fails part way with EFBIG, for root as for anyone else. The process
+// must have set itself up as the programs do (GuardWrites()), or the first
+// write past the limit ends it.
 class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = m_old;
         limit.rlim_cur = bytes;
         m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
@@ -29,6 +24,5 @@ public:
 
 private:
     rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
     bool m_ok = false;
 };

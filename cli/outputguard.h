@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+// The files one run of the converter reads and writes, known by what they
+// are on disk rather than by the names they were given: a link, "..", a
+// hard link or a folder that ignores case (exFAT or FAT on a USB stick)
+// can make two names one file. No output of a run may land on one of its
+// inputs, or on a file the same run has already written.
+class OutputGuard
+{
+public:
+    // An input of this run, named before anything is written.
+    void protectInput(const QString &path);
+
+    // Why nothing may be written at path, or nothing when it is free.
+    std::optional<QString> refusal(const QString &path);
+
+    // path now holds an output, made from what label names.
+    void written(const QString &path, const QString &label);
+
+private:
+    struct Identity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        friend bool operator==(const Identity &, const Identity &) = default;
+        friend size_t qHash(const Identity &id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode); }
+    };
+    struct Known
+    {
+        QString label;
+        bool input = false;
+    };
+    struct Name
+    {
+        QString folder;   // canonical
+        QString exact;    // folder/name
+        QString folded;   // folder/name in one case
+    };
+
+    static std::optional<Identity> identityOf(const QString &path);
+    static Name nameOf(const QString &path);
+    static QString refusalText(const QString &path, const Known &known);
+    void remember(const QString &path, const Known &known);
+    bool ignoresCase(const QString &folder);
+
+    QHash<Identity, Known> m_byIdentity;
+    QHash<QString, Known> m_byExactName;
+    QHash<QString, Known> m_byFoldedName;
+    QHash<QString, bool> m_folderIgnoresCase;
+};

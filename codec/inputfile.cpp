@@ -1,0 +1,79 @@
+#include "inputfile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("file to open is a directory");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket, not a regular file");
+    return QStringLiteral("a device, not a regular file");
+}
+
+} // namespace
+
+InputFile ReadInputFile(const QString &path, qint64 maxBytes)
+{
+    InputFile input;
+    // Not blocking: opening a named pipe would otherwise wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        input.status = {CodecError::CannotOpen, systemReason(errno)};
+        return input;
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        input.status = {CodecError::CannotOpen, systemReason(errno)};
+        return input;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        input.status = {CodecError::CannotOpen, kindOf(st.st_mode)};
+        return input;
+    }
+
+    // The size read from the file itself: one more byte than wanted tells
+    // whether there is more, and a file growing meanwhile is cut there.
+    const qint64 wanted = qMin<qint64>(qMax<qint64>(st.st_size, 0), maxBytes) + 1;
+    input.bytes.resize(qsizetype(qMin<qint64>(wanted, maxBytes + 1)));
+    qint64 done = 0;
+    while (done < input.bytes.size()) {
+        const ssize_t n = ::read(fd, input.bytes.data() + done, size_t(input.bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            input.status = {CodecError::CannotRead, systemReason(errno)};
+            input.bytes.clear();
+            return input;
+        }
+        if (n == 0)
+            break;
+        done += n;
+        // A file that grew since fstat is read on, up to the limit.
+        if (done == input.bytes.size() && done <= maxBytes)
+            input.bytes.resize(qsizetype(qMin<qint64>(done * 2, maxBytes + 1)));
+    }
+    input.bytes.resize(qsizetype(done));
+    if (done > maxBytes) {
+        input.bytes.resize(qsizetype(maxBytes));
+        input.whole = false;
+    }
+    return input;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "codecerror.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct InputFile
+{
+    CodecStatus status;
+    QByteArray bytes;
+    bool whole = true;   // false when the file holds more than was read
+};
+
+// Reads up to maxBytes of a regular file. Anything else (a named pipe, a
+// device, a socket, a folder) is refused before a byte is read from it,
+// so nobody waits for a writer that never comes or reads a device that
+// never ends.
+InputFile ReadInputFile(const QString &path, qint64 maxBytes);

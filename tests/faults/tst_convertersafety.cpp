@@ -1,0 +1,354 @@
+// The converter never destroys a file of the user's and no input can make
+// it crash, run away or hang: outputs that are inputs, two outputs on one
+// file of a folder that ignores case, groups built to exhaust memory, and
+// a batch interrupted by a real signal.
+#include "faultsupport.h"
+#include "tifilesoracle.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+const QString Converter = QStringLiteral(CONVERTER_PATH);
+
+// A small colour picture, the kind a black-and-white conversion ruins.
+QImage colourPhoto()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 8, 255 - x * 3));
+    return image;
+}
+
+QImage blackWhite(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, (x * 7 + y * 3 + seed) % 5 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return image;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A TI-92 group of n entries that all name the one picture after the
+// table, rows x cols of alternating bits.
+QByteArray groupBomb(int n, int rows, int cols)
+{
+    const int bpr = (cols + 7) / 8;
+    QByteArray body;
+    const int dataSize = bpr * rows + 5;
+    body.append(char(dataSize >> 8)).append(char(dataSize)).append('\0').append(char(rows)).append('\0').append(char(cols));
+    body.append(QByteArray(bpr * rows, '\x55')).append('\xDF');
+    unsigned sum = 0;
+    for (const char c : body)
+        sum += static_cast<unsigned char>(c);
+    const QByteArray data = QByteArray(4, '\0') + body + char(sum & 0xFF) + char((sum >> 8) & 0xFF);
+    const quint32 dataAt = 0x3C + 16 * n + 6;
+    const auto le32 = [](quint32 v) {
+        const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(bytes, 4);
+    };
+
+    QByteArray file("**TI92**\x01\x00", 10);
+    file += QByteArray("main").leftJustified(8, '\0') + QByteArray("g").leftJustified(40, '\0');
+    file.append(char(n & 0xFF)).append(char(n >> 8));
+    for (int i = 0; i < n; ++i)
+        file += le32(dataAt) + QByteArray("p" + QByteArray::number(i)).leftJustified(8, '\0') + QByteArray("\x10\0\0\0", 4);
+    file += le32(dataAt + quint32(data.size())) + "\xA5\x5A" + data;
+    return file;
+}
+
+// Every name in a folder, hidden ones too.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class ConverterSafetyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void outputIsAnInput_data();
+    void outputIsAnInput();
+    void folderThatIgnoresCase_data();
+    void folderThatIgnoresCase();
+    void groupBuiltToExhaustMemory_data();
+    void groupBuiltToExhaustMemory();
+    void interruptedBatch_data();
+    void interruptedBatch();
+
+private:
+    QTemporaryDir m_work;
+};
+
+void ConverterSafetyTest::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+}
+
+void ConverterSafetyTest::outputIsAnInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("refusals");   // lines on stderr
+
+    QTest::newRow("a bitmap onto itself") << QStringList{"convert", "p1.bmp", "p1.bmp"} << 1;
+    QTest::newRow("a PNG onto itself") << QStringList{"convert", "p2.png", "p2.png"} << 1;
+    QTest::newRow("a TI picture onto itself") << QStringList{"convert", "s1.92i", "s1.92i"} << 1;
+    QTest::newRow("through a symbolic link") << QStringList{"convert", "p1.bmp", "link.bmp"} << 1;
+    QTest::newRow("through ..") << QStringList{"convert", "p1.bmp", "sub/../p1.bmp"} << 1;
+    QTest::newRow("through a hard link") << QStringList{"convert", "p2.png", "hard.png"} << 1;
+    QTest::newRow("a batch onto its own input") << QStringList{"convert", "--to", "bmp", "--output-dir", ".", "p1.bmp"} << 1;
+    QTest::newRow("a batch onto its folder through a link")
+        << QStringList{"convert", "--to", "png", "--output-dir", "here", "p2.png"} << 1;
+    // a.92i would become ./a.bmp before a.bmp is read.
+    QTest::newRow("a batch onto a later input")
+        << QStringList{"convert", "--to", "bmp", "--output-dir", ".", "a.92i", "a.bmp"} << 2;
+}
+
+void ConverterSafetyTest::outputIsAnInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, refusals);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir work(dir.path());
+    QVERIFY(colourPhoto().save(work.filePath("p1.bmp"), "BMP"));
+    QVERIFY(colourPhoto().save(work.filePath("p2.png"), "PNG"));
+    QCOMPARE(WriteWithTifiles(work.filePath("s1.92i"), "sunset", "trips", blackWhite(30, 20, 1)), QString());
+    QCOMPARE(WriteWithTifiles(work.filePath("a.92i"), "a", "main", blackWhite(16, 4, 2)), QString());
+    QVERIFY(colourPhoto().save(work.filePath("a.bmp"), "BMP"));
+    QVERIFY(QFile::link("p1.bmp", work.filePath("link.bmp")));
+    QVERIFY(QFile::link(".", work.filePath("here")));
+    QVERIFY(::link(QFile::encodeName(work.filePath("p2.png")).constData(),
+                   QFile::encodeName(work.filePath("hard.png")).constData()) == 0);
+    QVERIFY(work.mkdir("sub"));
+    const auto before = Snapshot(dir.path());
+
+    const ProcessRun run = RunProgram(Converter, arguments, dir.path());
+    QVERIFY2(run.finished, qPrintable(run.failure));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.count(u'\n'), refusals);
+    QCOMPARE(run.err.count(QStringLiteral("Not written: ")), refusals);
+    QVERIFY2(run.err.contains(QStringLiteral("would replace the input")), qPrintable(run.err));
+    // Byte for byte, and nothing made beside them.
+    QCOMPARE(Snapshot(dir.path()), before);
+}
+
+void ConverterSafetyTest::folderThatIgnoresCase_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("kept");        // what the one output must be made from
+    QTest::addColumn<QString>("refused");     // the label of the second, refused output
+
+    QTest::newRow("two inputs, one name in two cases")
+        << QStringList{"convert", "--to", "png", "--output-dir", "D", "Photo.png", "photo.92i"}
+        << "Photo.png" << "photo.92i";
+    QTest::newRow("a group holding Pic and pic")
+        << QStringList{"convert", "--to", "png", "--output-dir", "D", "pics.92g"} << "pics.92g: Pic"
+        << "pics.92g: pic";
+}
+
+// exFAT through FUSE, as a USB stick is mounted: the second output would
+// replace the first under another spelling of its name.
+void ConverterSafetyTest::folderThatIgnoresCase()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, kept);
+    QFETCH(QString, refused);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const ExfatMount stick(dir.path());
+    if (!stick.unavailable().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no folder that ignores case: ") + stick.unavailable()));
+    const QDir work(stick.path());
+    QVERIFY(blackWhite(20, 10, 1).save(work.filePath("Photo.png"), "PNG"));
+    QCOMPARE(WriteWithTifiles(work.filePath("photo.92i"), "photo", "main", blackWhite(24, 6, 2)), QString());
+    const QList<OracleVariable> pictures = {
+        {"main", "Pic", 0x10, OraclePictureData(blackWhite(20, 10, 1))},
+        {"main", "pic", 0x10, OraclePictureData(blackWhite(24, 6, 2))},
+    };
+    QCOMPARE(OracleWrite(work.filePath("pics.92g"), OracleModel::Ti92, pictures), 0);
+    const auto inputs = Snapshot(stick.path());
+
+    const ProcessRun run = RunProgram(Converter, arguments, stick.path());
+    QVERIFY2(run.finished, qPrintable(run.failure));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("corvane-convert: %1: Not written: ").arg(refused))
+                 && run.err.count(u'\n') == 1, qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("already made from %1").arg(kept)), qPrintable(run.err));
+
+    // One output, the first one's picture, and the inputs as they were.
+    const QStringList made = entries(work.filePath("D"));
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(QImage(work.filePath("D/" + made.first())).convertToFormat(QImage::Format_RGB32),
+             blackWhite(20, 10, 1));
+    auto after = Snapshot(stick.path());
+    after.remove("D");
+    after.remove("D/" + made.first());
+    QCOMPARE(after, inputs);
+}
+
+void ConverterSafetyTest::groupBuiltToExhaustMemory_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+
+    for (const char *file : {"bomb.92g", "bomb255.92g"}) {
+        QTest::addRow("65,535 entries on one picture, %s, info", file) << file << QStringList{"info", file} << 1;
+        QTest::addRow("65,535 entries on one picture, %s, convert", file)
+            << file << QStringList{"convert", "--output-dir", "out", file} << 1;
+    }
+    // 400 distinct pictures of 255 x 255: 100 MB of canvas if all were held at once.
+    QTest::newRow("400 pictures of 255 x 255, info") << "many.92g" << QStringList{"info", "many.92g"} << 0;
+    QTest::newRow("400 pictures of 255 x 255, convert")
+        << "many.92g" << QStringList{"convert", "--fit", "--to", "pbm", "--output-dir", "out", "many.92g"} << 0;
+}
+
+// Bounded by one picture's memory and a moment's work, whatever the table
+// says; the programs run under a 100 MiB address space, libraries included.
+void ConverterSafetyTest::groupBuiltToExhaustMemory()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+
+    const QDir work(m_work.path());
+    if (!QFile::exists(work.filePath(file))) {
+        QVERIFY(writeBytes(work.filePath("bomb.92g"), groupBomb(65535, 103, 239)));
+        QVERIFY(writeBytes(work.filePath("bomb255.92g"), groupBomb(65535, 255, 255)));
+        QList<OracleVariable> many;
+        for (int i = 0; i < 400; ++i)
+            many.append({"main", QStringLiteral("p%1").arg(i), 0x10, OraclePictureData(blackWhite(255, 255, i))});
+        QCOMPARE(OracleWrite(work.filePath("many.92g"), OracleModel::Ti92, many), 0);
+    }
+    QDir(work.filePath("out")).removeRecursively();
+
+#ifdef CORVANE_SANITIZED
+    // AddressSanitizer reserves terabytes of address space for itself.
+    const ChildLimits limits;
+    const qint64 allowedMs = 10000;
+#else
+    const ChildLimits limits{.addressSpace = qint64(100) << 20};
+    const qint64 allowedMs = file == u"many.92g" ? 5000 : 1000;
+#endif
+    QElapsedTimer clock;
+    clock.start();
+    const ProcessRun run = RunProgram(Converter, arguments, m_work.path(), limits);
+    const qint64 took = clock.elapsed();
+    QVERIFY2(run.finished, qPrintable(run.failure));
+    QVERIFY2(run.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.err.left(300))));
+    QVERIFY2(took < allowedMs, qPrintable(QStringLiteral("%1 ms").arg(took)));
+    if (file == u"many.92g" && arguments.first() == u"convert")
+        QCOMPARE(QDir(work.filePath("out")).entryList(QDir::Files).size(), 400);
+    if (file != u"many.92g") {
+        const QString told = arguments.first() == u"info" ? run.out : run.err;
+        QVERIFY2(told.contains(QStringLiteral("the data of p0 and p1 overlap")), qPrintable(told.left(300)));
+    }
+}
+
+void ConverterSafetyTest::interruptedBatch_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("onExfat");
+
+    for (const bool exfat : {false, true}) {
+        const char *where = exfat ? "exFAT" : "the test's folder";
+        QTest::addRow("SIGINT, %s", where) << int(SIGINT) << exfat;
+        QTest::addRow("SIGTERM, %s", where) << int(SIGTERM) << exfat;
+        QTest::addRow("SIGKILL, %s", where) << int(SIGKILL) << exfat;
+    }
+}
+
+// Interrupted at random points of a long batch, again and again: every
+// output there is complete, and no temporary is left (SIGKILL cannot be
+// caught, so there one may stay, but hidden and named like no picture).
+void ConverterSafetyTest::interruptedBatch()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, onExfat);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::optional<ExfatMount> stick;
+    QString folder = dir.path();
+    if (onExfat) {
+        stick.emplace(dir.path(), 96);
+        if (!stick->unavailable().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no exFAT folder: ") + stick->unavailable()));
+        folder = stick->path();
+    }
+    const QDir work(folder);
+    const QString out = work.filePath("out");
+    const QDir in(dir.path());
+    const QImage picture = blackWhite(239, 103, 3);
+    QCOMPARE(WriteWithTifiles(in.filePath("p0.92i"), "p0", "main", picture), QString());
+    const QByteArray input = bytesOf(in.filePath("p0.92i"));
+    QStringList arguments{"convert", "--output-dir", out};
+    for (int i = 0; i < 1500; ++i) {
+        const QString name = QStringLiteral("p%1.92i").arg(i);
+        QVERIFY(i == 0 || writeBytes(in.filePath(name), input));
+        arguments << name;
+    }
+
+    for (int round = 0; round < 5; ++round) {
+        QDir(out).removeRecursively();
+        QProcess converter;
+        converter.setWorkingDirectory(dir.path());
+        converter.start(Converter, arguments);
+        QVERIFY2(converter.waitForStarted(), qPrintable(converter.errorString()));
+        // Some outputs made, many more to come; a different moment each round.
+        const int wanted = 5 + 17 * round;
+        QVERIFY(QTest::qWaitFor([&] { return entries(out).size() >= wanted; }, 20000));
+        ::kill(pid_t(converter.processId()), signal);
+        QVERIFY(converter.waitForFinished(20000));
+
+        // Ended by the signal itself: a shell reports 128 + its number.
+        QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(converter.exitCode(), signal);
+        const QStringList left = entries(out);
+        QVERIFY2(left.size() < 1500, "the batch ended before the signal");
+        for (const QString &name : left) {
+            if (name.startsWith(u'.') && signal == SIGKILL) {
+                QVERIFY2(!name.endsWith(QStringLiteral(".92i"), Qt::CaseInsensitive), qPrintable(name));
+                continue;
+            }
+            QVERIFY2(!name.startsWith(u'.'), qPrintable(QStringLiteral("left behind: ") + name));
+            // Whole, as libtifiles reads it: sizes, checksum and pixels.
+            const TifilesPicture written = ReadWithTifiles(out + u'/' + name);
+            QVERIFY2(written.error.isEmpty() && written.checksumOk, qPrintable(name + u' ' + written.error));
+            QCOMPARE(written.picture.convertToFormat(QImage::Format_RGB32), picture);
+        }
+    }
+}
+
+QTEST_MAIN(ConverterSafetyTest)
+#include "tst_convertersafety.moc"

@@ -1,0 +1,273 @@
+// The real viewer in a real X server, meeting what would freeze it, kill it
+// or wipe its picture: a named pipe on its command line, a save over the
+// file-size limit, and a picture from another program too large to decode.
+// Keys and the clipboard go through the server, as a person's would.
+#include "uitestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct XWindow
+{
+    QString id;
+    QRect geometry;   // in root coordinates
+};
+
+// The viewer's mapped windows titled as the program is: its main window
+// (384 wide) and its message boxes.
+QList<XWindow> viewerWindows()
+{
+    static const QRegularExpression line(
+        QStringLiteral(R"((0x[0-9a-f]+) "TI-92 Corvane 2\.0": \("corvane" "corvane"\)\s+(\d+)x)"));
+    static const QRegularExpression geometry(QStringLiteral(
+        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+)[\s\S]*Map State: IsViewable)"));
+    QList<XWindow> windows;
+    const QString tree = run(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (auto it = line.globalMatch(tree); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        const QRegularExpressionMatch m = geometry.match(run(QStringLiteral(XWININFO), {QStringLiteral("-id"), id}));
+        if (m.hasMatch())
+            windows.append({id, QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                      m.captured(4).toInt())});
+    }
+    return windows;
+}
+
+std::optional<XWindow> mainWindow()
+{
+    for (const XWindow &window : viewerWindows())
+        if (window.geometry.width() == 384)
+            return window;
+    return std::nullopt;
+}
+
+std::optional<XWindow> messageBox()
+{
+    for (const XWindow &window : viewerWindows())
+        if (window.geometry.width() != 384)
+            return window;
+    return std::nullopt;
+}
+
+// A top-level window whose title starts so (the file dialog's carries the
+// program's name after its own).
+bool windowTitled(const QString &title)
+{
+    return run(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")})
+        .contains(QStringLiteral("\"%1").arg(title));
+}
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess::execute(QStringLiteral(XDOTOOL), arguments);
+}
+
+// Keys to the window, through the server as a keyboard would send them.
+void pressKeys(const XWindow &window, const QStringList &keys)
+{
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.id});
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + keys);
+}
+
+QImage whitePicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Return on the message, again only if it is still there a second later:
+// a box just mapped may not take keys for a moment yet.
+bool dismiss(const XWindow &box)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        pressKeys(box, {QStringLiteral("Return")});
+        if (QTest::qWaitFor([] { return !messageBox(); }, 1000))
+            return true;
+    }
+    return false;
+}
+
+// The canvas as the screen shows it, from its frame's top-left pixel.
+QImage grabCanvas(const XWindow &window, QSize inner)
+{
+    const QPoint client(0, window.geometry.height() - 133);
+    const QPoint at = window.geometry.topLeft() + client + QPoint(9, 12);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, at.x(), at.y(), inner.width() + 2, inner.height() + 2)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+bool showsPicture(const XWindow &window, const QImage &picture)
+{
+    const QImage grab = grabCanvas(window, picture.size());
+    return grab.copy(1, 1, picture.width(), picture.height()) == picture.convertToFormat(QImage::Format_RGB32)
+        && grab.pixel(0, 0) == qRgb(0, 0, 0);
+}
+
+class Viewer
+{
+public:
+    explicit Viewer(const QStringList &arguments, qint64 fileSizeLimit = 0)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (fileSizeLimit > 0) {
+            // Only the limit: what the viewer makes of SIGXFSZ is its own affair.
+            m_process.setChildProcessModifier([fileSizeLimit] {
+                rlimit limit{};
+                limit.rlim_cur = limit.rlim_max = rlim_t(fileSizeLimit);
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    _exit(125);
+            });
+        }
+        m_process.start(QStringLiteral(CORVANE_BINARY), arguments);
+    }
+    ~Viewer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() { return m_process.waitForStarted(); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QString ended() const
+    {
+        return QStringLiteral("exit status %1, code %2").arg(int(m_process.exitStatus())).arg(m_process.exitCode());
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class TestXvfbFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsFromANamedPipe();
+    void savesOverTheFileSizeLimit();
+    void pastesAPictureTooLargeToDecode();
+};
+
+// The window is painted and says what is wrong, instead of hanging before
+// its first paint while the pipe waits for a writer.
+void TestXvfbFaults::startsFromANamedPipe()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe.92i"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+
+    Viewer viewer({pipe});
+    QVERIFY(viewer.started());
+    std::optional<XWindow> box;
+    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value(); }, 15000), "no message");
+    std::optional<XWindow> window = mainWindow();
+    QVERIFY(window);
+    QVERIFY(dismiss(*box));
+    QVERIFY2(QTest::qWaitFor([&] { return showsPicture(*window, whitePicture(239, 103)); }, 5000),
+             "the window was not painted");
+    QVERIFY2(viewer.running(), qPrintable(viewer.ended()));
+}
+
+// The picture stays on the screen and the old file on disk, and the user
+// is told, where SIGXFSZ used to end the program.
+void TestXvfbFaults::savesOverTheFileSizeLimit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QImage picture = FixturePattern(239, 103);
+    const QString source = dir.filePath(QStringLiteral("pic.92i"));
+    QVERIFY(WriteBytes(source, EncodeFixture(picture, QStringLiteral("pic"))));
+    const QString target = dir.filePath(QStringLiteral("old.92I"));
+    const QByteArray old("the old file, kept as it is");
+    QVERIFY(WriteBytes(target, old));
+
+    // The picture file is 3185 bytes.
+    Viewer viewer({source}, 2048);
+    QVERIFY(viewer.started());
+    std::optional<XWindow> window;
+    QVERIFY(QTest::qWaitFor([&] { return (window = mainWindow()).has_value(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 5000));
+
+    pressKeys(*window, {QStringLiteral("ctrl+s")});
+    QVERIFY2(QTest::qWaitFor([] { return windowTitled(QStringLiteral("Save As")); }, 5000), "no Save As dialog");
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), target});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+
+    std::optional<XWindow> box;
+    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value() || !viewer.running(); }, 10000),
+             "no message");
+    QVERIFY2(viewer.running(), qPrintable(viewer.ended()));
+    QVERIFY(dismiss(*box));
+    QVERIFY2(viewer.running(), qPrintable(viewer.ended()));
+
+    QVERIFY2(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 5000), "the picture is gone");
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("old.92I"), QStringLiteral("pic.92i")}));
+}
+
+// Another program offers a 6000 x 6000 PNG, beyond what Qt's reader will
+// decode: refused as too large, not taken for an empty clipboard.
+void TestXvfbFaults::pastesAPictureTooLargeToDecode()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage huge(6000, 6000, QImage::Format_Mono);
+    huge.fill(0);
+    const QString png = dir.filePath(QStringLiteral("huge.png"));
+    QVERIFY(huge.save(png, "PNG"));
+    // xclip stays behind as the clipboard's owner until it is replaced.
+    QProcess owner;
+    owner.start(QStringLiteral(XCLIP), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                        QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png});
+    QVERIFY(owner.waitForFinished(5000));
+    const auto release = qScopeGuard([] { QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-x"), QStringLiteral("xclip")}); });
+
+    const QImage picture = FixturePattern(60, 30);
+    const QString source = dir.filePath(QStringLiteral("pic.92i"));
+    QVERIFY(WriteBytes(source, EncodeFixture(picture, QStringLiteral("pic"))));
+    Viewer viewer({source});
+    QVERIFY(viewer.started());
+    std::optional<XWindow> window;
+    QVERIFY(QTest::qWaitFor([&] { return (window = mainWindow()).has_value(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 5000));
+
+    pressKeys(*window, {QStringLiteral("ctrl+v")});
+    std::optional<XWindow> box;
+    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value(); }, 10000), "no message");
+    QVERIFY(dismiss(*box));
+    // Back to the empty canvas of the largest size, as for any picture too large.
+    QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, whitePicture(239, 103)); }, 5000));
+    QVERIFY2(viewer.running(), qPrintable(viewer.ended()));
+}
+
+QTEST_MAIN(TestXvfbFaults)
+#include "tst_xvfb_faults.moc"
