@@ -14,7 +14,9 @@ JOBS ?= $(shell nproc)
 CLANGXX ?= clang++
 
 SHELL := /bin/bash
-export ASAN_OPTIONS ?= detect_leaks=1:detect_stack_use_after_return=1
+# The programs report an allocation that fails; under ASan it returns null
+# as it would without it, instead of ending the process.
+export ASAN_OPTIONS ?= detect_leaks=1:detect_stack_use_after_return=1:allocator_may_return_null=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/fuzz/lsan-qt.supp
 

@@ -71,12 +71,18 @@ std::optional<XWindow> messageBox()
     return std::nullopt;
 }
 
-// A top-level window whose title starts so (the file dialog's carries the
-// program's name after its own).
-bool windowTitled(const QString &title)
+// A mapped top-level window whose title starts so (the file dialog's
+// carries the program's name after its own).
+std::optional<QString> windowTitled(const QString &title)
 {
-    return run(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")})
-        .contains(QStringLiteral("\"%1").arg(title));
+    const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"") + QRegularExpression::escape(title));
+    const QString tree = run(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (auto it = line.globalMatch(tree); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        if (run(QStringLiteral(XWININFO), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
+            return id;
+    }
+    return std::nullopt;
 }
 
 void xdotool(const QStringList &arguments)
@@ -215,7 +221,12 @@ void TestXvfbFaults::savesOverTheFileSizeLimit()
     QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 5000));
 
     pressKeys(*window, {QStringLiteral("ctrl+s")});
-    QVERIFY2(QTest::qWaitFor([] { return windowTitled(QStringLiteral("Save As")); }, 5000), "no Save As dialog");
+    std::optional<QString> dialog;
+    QVERIFY2(QTest::qWaitFor([&] { return (dialog = windowTitled(QStringLiteral("Save As"))).has_value(); }, 10000),
+             "no Save As dialog");
+    // Typed once the dialog holds the keyboard, as a person would wait for it.
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *dialog});
+    QTest::qWait(300);
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), target});
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 
@@ -244,12 +255,11 @@ void TestXvfbFaults::pastesAPictureTooLargeToDecode()
     huge.fill(0);
     const QString png = dir.filePath(QStringLiteral("huge.png"));
     QVERIFY(huge.save(png, "PNG"));
-    // xclip stays behind as the clipboard's owner until it is replaced.
+    // xclip stays behind as the clipboard's owner until the server ends.
     QProcess owner;
     owner.start(QStringLiteral(XCLIP), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                         QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png});
     QVERIFY(owner.waitForFinished(5000));
-    const auto release = qScopeGuard([] { QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-x"), QStringLiteral("xclip")}); });
 
     const QImage picture = FixturePattern(60, 30);
     const QString source = dir.filePath(QStringLiteral("pic.92i"));
