@@ -66,10 +66,36 @@ bool pixelDataCutShort(const BmpHeader &header, qint64 fileSize)
 BitmapResult tooLarge(qint64 width, qint64 height)
 {
     BitmapResult result;
-    result.error = BitmapError::TooLarge;
-    result.detail = QStringLiteral("%1 x %2").arg(width).arg(height);
+    result.status = {CodecError::TooLarge, QStringLiteral("%1 x %2").arg(width).arg(height)};
     result.size = QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
     return result;
+}
+
+BitmapResult failed(CodecError error, const QString &detail = {})
+{
+    BitmapResult result;
+    result.status = {error, detail};
+    return result;
+}
+
+bool beyond(QSize size, QSize limit)
+{
+    return size.width() > limit.width() || size.height() > limit.height();
+}
+
+// Larger than any picture file this program takes; a header is measured
+// before the pixels are decoded all the same.
+constexpr qint64 MostRead = 64 * 1024 * 1024;
+
+BitmapResult readWhole(const QString &path, QByteArray &bytes)
+{
+    const InputFile file = ReadInputFile(path, MostRead);
+    if (!file.status.ok())
+        return failed(file.status.error, file.status.detail);
+    if (!file.whole)
+        return failed(CodecError::FileTooLarge);
+    bytes = file.bytes;
+    return {};
 }
 
 BitmapResult readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize, QSize limit)
@@ -87,19 +113,18 @@ BitmapResult readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize
     result.size = reader.size();
     result.size.setHeight(qAbs(result.size.height()));
     if (!reader.canRead() || !result.size.isValid()) {
-        result.error = BitmapError::NotABitmap;
+        result.status = {CodecError::NotABitmap, {}};
         return result;
     }
-    if (result.size.width() > limit.width() || result.size.height() > limit.height())
+    if (beyond(result.size, limit))
         return tooLarge(result.size.width(), result.size.height());
     if (pixelDataCutShort(header, fileSize)) {
-        result.error = BitmapError::Truncated;
+        result.status = {CodecError::Truncated, {}};
         return result;
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        result.error = BitmapError::NotABitmap;
-        result.detail = reader.errorString();
+        result.status = {CodecError::NotABitmap, reader.errorString()};
         return result;
     }
     result.image = std::move(image);
@@ -118,67 +143,57 @@ BitmapResult ReadBitmapData(const QByteArray &data, QSize limit)
 
 BitmapResult ReadBitmapFile(const QString &path, QSize limit)
 {
-    // Generous for any bitmap within the limits pictures have here; the
-    // header is measured before the pixels are decoded all the same.
-    constexpr qint64 MostRead = 64 * 1024 * 1024;
-    const InputFile file = ReadInputFile(path, MostRead);
-    BitmapResult result;
-    if (!file.status.ok()) {
-        result.error = BitmapError::CannotOpen;
-        result.detail = file.status.detail;
-        return result;
-    }
-    if (!file.whole) {
-        result.error = BitmapError::NotABitmap;
-        result.detail = QStringLiteral("larger than 64 MiB");
-        return result;
-    }
-    return ReadBitmapData(file.bytes, limit);
+    QByteArray bytes;
+    if (BitmapResult read = readWhole(path, bytes); !read.ok())
+        return read;
+    return ReadBitmapData(bytes, limit);
 }
 
-BitmapResult WriteBitmapFile(const QImage &image, const QString &path)
+BitmapResult ReadImageData(const QByteArray &data, QSize limit)
 {
-    BitmapResult result;
-    QByteArray bytes;
+    // Bitmaps by the header code above, which also catches pixel data cut short.
+    if (data.startsWith("BM"))
+        return ReadBitmapData(data, limit);
+    QByteArray bytes = data;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
-        result.error = BitmapError::CannotWrite;
-        result.detail = writer.errorString();
-        return result;
-    }
-    const CodecStatus written = WriteWholeFile(path, bytes);
-    if (!written.ok()) {
-        result.error = BitmapError::CannotWrite;
-        result.detail = written.detail;
-    }
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return failed(CodecError::UnknownFileType);
+    BitmapResult result;
+    result.size = reader.size();
+    if (result.size.isValid() && beyond(result.size, limit))
+        return tooLarge(result.size.width(), result.size.height());
+    result.image = reader.read();
+    if (result.image.isNull())
+        result.status = {CodecError::CannotDecode, reader.errorString()};
+    else if (beyond(result.image.size(), limit))
+        return tooLarge(result.image.width(), result.image.height());
+    result.size = result.image.isNull() ? result.size : result.image.size();
     return result;
 }
 
-QString BitmapErrorText(const BitmapResult &result)
+BitmapResult ReadImageFile(const QString &path, QSize limit)
 {
-    QString text;
-    switch (result.error) {
-    case BitmapError::None:
-        return {};
-    case BitmapError::CannotOpen:
-        text = QStringLiteral("The file cannot be opened");
-        break;
-    case BitmapError::NotABitmap:
-        text = QStringLiteral("The file is not a readable bitmap");
-        break;
-    case BitmapError::Truncated:
-        text = QStringLiteral("The bitmap's pixel data is cut short");
-        break;
-    case BitmapError::TooLarge:
-        text = QStringLiteral("This picture is too large");
-        break;
-    case BitmapError::CannotWrite:
-        text = QStringLiteral("The bitmap cannot be written");
-        break;
-    }
-    if (!result.detail.isEmpty())
-        text += QStringLiteral(" (%1)").arg(result.detail);
-    return text + u'.';
+    QByteArray bytes;
+    if (BitmapResult read = readWhole(path, bytes); !read.ok())
+        return read;
+    return ReadImageData(bytes, limit);
+}
+
+CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        return {CodecError::CannotWrite, writer.errorString()};
+    return WriteWholeFile(path, bytes);
+}
+
+CodecStatus WriteBitmapFile(const QImage &image, const QString &path)
+{
+    return WriteImageFile(image.convertToFormat(QImage::Format_RGB888), "bmp", path);
 }

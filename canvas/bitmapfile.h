@@ -1,28 +1,21 @@
 #pragma once
 
+#include "codecerror.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
 
-// Windows bitmap (BMP) files, as the Load and Save commands use them.
-
-enum class BitmapError {
-    None,
-    CannotOpen,   // detail holds the system's reason
-    NotABitmap,   // not a Windows bitmap this program can read
-    Truncated,    // the pixel data ends before the picture does
-    TooLarge,     // larger than the limit the caller gave; nothing was decoded
-    CannotWrite,  // detail holds the reason
-};
+// Windows bitmap (BMP) files, as the Load and Save commands use them, and
+// the other image files Qt's readers know (PNG, GIF, JPEG ...).
 
 struct BitmapResult
 {
-    BitmapError error = BitmapError::None;
-    QString detail;
+    CodecStatus status;
     QImage image;   // only on success
     QSize size;     // the size the file declares, when it could be read
 
-    bool ok() const { return error == BitmapError::None; }
+    bool ok() const { return status.ok(); }
 };
 
 // Reads a BMP file by its content alone (a PNG named .bmp is not a bitmap).
@@ -32,8 +25,16 @@ BitmapResult ReadBitmapFile(const QString &path, QSize limit);
 // The same for bytes already in memory (the fuzzers feed this).
 BitmapResult ReadBitmapData(const QByteArray &data, QSize limit);
 
+// Any image file Qt reads, a bitmap included, recognised by its content
+// and measured by its header before it is decoded. Anything else is
+// CodecError::UnknownFileType.
+BitmapResult ReadImageFile(const QString &path, QSize limit);
+BitmapResult ReadImageData(const QByteArray &data, QSize limit);
+
 // Writes the image as a 24-bit BMP; an existing file is replaced only by a
 // complete new one (a device such as /dev/null is written to in place).
-BitmapResult WriteBitmapFile(const QImage &image, const QString &path);
+CodecStatus WriteBitmapFile(const QImage &image, const QString &path);
 
-QString BitmapErrorText(const BitmapResult &result);
+// Writes the image in one of Qt's formats ("png", "pbm" ...), encoded in
+// memory first so that a file is replaced only by a whole image.
+CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path);

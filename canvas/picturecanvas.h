@@ -1,6 +1,7 @@
 #pragma once
 
 #include "surface.h"
+#include "ti92format.h"
 
 #include <QImage>
 #include <QObject>
@@ -13,8 +14,9 @@ class PictureCanvas : public QObject, public PixelSurface
     Q_OBJECT
 
 public:
-    static constexpr int DefaultOuterWidth = 241;
-    static constexpr int DefaultOuterHeight = 105;
+    // The largest picture the viewer takes from a bitmap, with its frame.
+    static constexpr int DefaultOuterWidth = Ti92::MaxWidth + 2;
+    static constexpr int DefaultOuterHeight = Ti92::MaxHeight + 2;
 
     explicit PictureCanvas(QObject *parent = nullptr);
 

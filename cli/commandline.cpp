@@ -20,20 +20,30 @@ namespace {
 // Enough inputs to take a moment; fewer finish before a bar could be read.
 constexpr int InputsForProgressBar = 20;
 
-const char Description[] =
-    "Converts pictures of the TI-92 family to and from common image formats,\n"
-    "and checks TI picture files.\n"
-    "\n"
-    "  corvane-convert info FILE...\n"
-    "      Describes every picture in TI picture or group files and checks it.\n"
-    "  corvane-convert convert INPUT OUTPUT\n"
-    "  corvane-convert convert [--to FORMAT] --output-dir DIR INPUT...\n"
-    "      Converts pictures; the output's extension gives its kind: 92i, 9xi,\n"
-    "      v2i, 89i (TI pictures), bmp, png or pbm. Inputs are TI picture and\n"
-    "      group files (92i, 9xi, v2i, 89i, 92g ...) and images Qt reads.\n"
-    "\n"
-    "Exit status: 0 when everything worked, 1 when a file failed or is damaged,\n"
-    "2 for wrong usage.";
+// The list of kinds comes from the table the converter writes by.
+QString description()
+{
+    QStringList tiSuffixes;
+    for (const TiModelFacts &model : TiModels())
+        tiSuffixes << QLatin1String(model.pictureSuffix);
+    return QStringLiteral(
+        "Converts pictures of the TI-92 family to and from common image formats,\n"
+        "and checks TI picture files.\n"
+        "\n"
+        "  corvane-convert info FILE...\n"
+        "      Describes every picture in TI picture or group files and checks it.\n"
+        "  corvane-convert convert INPUT OUTPUT\n"
+        "  corvane-convert convert [--to FORMAT] --output-dir DIR INPUT...\n"
+        "      Converts pictures; the output's extension gives its kind:\n"
+        "      %1.\n"
+        "      Inputs are TI picture and group files (%2,\n"
+        "      %3 ...) and images Qt reads.\n"
+        "\n"
+        "Exit status: 0 when everything worked, 1 when a file failed or is damaged,\n"
+        "2 for wrong usage.")
+        .arg(OutputKindList(), tiSuffixes.join(QStringLiteral(", ")),
+             QLatin1String(TiModelFactsOf(TiModel::Ti92).groupSuffix));
+}
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -51,6 +61,7 @@ class Reporter
 public:
     explicit Reporter(ProgressBar *bar = nullptr) : m_bar(bar) {}
 
+    void fail(const QString &what, const CodecStatus &status) { fail(what, CodecErrorText(status)); }
     void fail(const QString &what, const QString &reason)
     {
         if (m_bar)
@@ -78,11 +89,11 @@ std::optional<QByteArray> readWhole(const QString &path, Reporter &reporter)
     constexpr qint64 MostRead = 64 * 1024 * 1024;
     const InputFile input = ReadInputFile(path, MostRead);
     if (!input.status.ok()) {
-        reporter.fail(displayName(path), CodecErrorText(input.status));
+        reporter.fail(displayName(path), input.status);
         return std::nullopt;
     }
     if (!input.whole) {
-        reporter.fail(displayName(path), QStringLiteral("The file is larger than any picture file (over 64 MiB)."));
+        reporter.fail(displayName(path), CodecStatus{CodecError::FileTooLarge, {}});
         return std::nullopt;
     }
     return input.bytes;
@@ -108,8 +119,8 @@ int runInfo(const QStringList &paths)
 void convertPicture(const SourcePicture &picture, const QString &label, const QString &output,
                     OutputKind kind, const ConvertOptions &options, OutputGuard &guard, Reporter &reporter)
 {
-    if (!picture.error.isEmpty()) {
-        reporter.fail(label, picture.error);
+    if (!picture.status.ok()) {
+        reporter.fail(label, picture.status);
         return;
     }
     if (const std::optional<QString> refusal = guard.refusal(output)) {
@@ -117,13 +128,12 @@ void convertPicture(const SourcePicture &picture, const QString &label, const QS
         return;
     }
     const PreparedPicture prepared = PreparePicture(picture.image, options);
-    if (!prepared.error.isEmpty()) {
-        reporter.fail(label, prepared.error);
+    if (!prepared.status.ok()) {
+        reporter.fail(label, prepared.status);
         return;
     }
-    const QString error = WritePicture(prepared.image, kind, output, options);
-    if (!error.isEmpty()) {
-        reporter.fail(displayName(output), error);
+    if (const CodecStatus written = WritePicture(prepared.image, kind, output, options); !written.ok()) {
+        reporter.fail(displayName(output), written);
         return;
     }
     guard.written(output, label);
@@ -134,9 +144,9 @@ std::optional<Source> readSource(const QString &path, const ConvertOptions &opti
     const std::optional<QByteArray> bytes = readWhole(path, reporter);
     if (!bytes)
         return std::nullopt;
-    Source source(*bytes, options);
-    if (!source.error().isEmpty()) {
-        reporter.fail(displayName(path), source.error());
+    Source source(*bytes, path, options);
+    if (!source.status().ok()) {
+        reporter.fail(displayName(path), source.status());
         return std::nullopt;
     }
     return source;
@@ -186,7 +196,7 @@ int runBatch(const QStringList &inputs, const QString &dirPath, std::optional<Ou
 
     for (const QString &input : inputs) {
         if (const std::optional<Source> source = readSource(input, options, reporter)) {
-            const OutputKind kind = to ? *to : PictureKindOf(source->model(), input);
+            const OutputKind kind = to ? *to : PictureKindOf(source->model());
             // One picture at a time: decoded, written and let go.
             for (qsizetype i = 0; i < source->pictureCount(); ++i) {
                 QString label = displayName(input);
@@ -216,7 +226,7 @@ std::optional<QString> checkLength(const QString &option, const QString &value, 
 {
     if (value.size() < minimum || value.size() > maximum) {
         return QStringLiteral("--%1 takes %2 to %3 characters; \"%4\" has %5")
-            .arg(option).arg(minimum).arg(maximum).arg(value).arg(value.size());
+            .arg(option, QString::number(minimum), QString::number(maximum), value, QString::number(value.size()));
     }
     return std::nullopt;
 }
@@ -226,24 +236,25 @@ std::optional<QString> checkLength(const QString &option, const QString &value, 
 int RunConverter(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(Description));
+    parser.setApplicationDescription(description());
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption toOption(QStringLiteral("to"),
-        QStringLiteral("Kind of the batch's outputs: 92i, 9xi, v2i, 89i, bmp, png or pbm "
-                       "(default: a TI input's own kind, else 92i)."), QStringLiteral("FORMAT"));
+        QStringLiteral("Kind of the batch's outputs: %1 (default: a TI input's own kind, else %2).")
+            .arg(OutputKindList(), SuffixOf(PictureKindOf(TiModel::Ti92))),
+        QStringLiteral("FORMAT"));
     const QCommandLineOption outputDirOption({QStringLiteral("o"), QStringLiteral("output-dir")},
         QStringLiteral("Converts every INPUT into DIR, each named after its input."), QStringLiteral("DIR"));
     const QCommandLineOption nameOption(QStringLiteral("name"),
         QStringLiteral("TI variable name, 1 to 8 characters (default: the output's name up to its first \".\")."),
         QStringLiteral("VAR"));
+    const ConvertOptions defaults;
     const QCommandLineOption folderOption(QStringLiteral("folder"),
-        QStringLiteral("TI folder name, up to 8 characters (default: main)."), QStringLiteral("FOLDER"),
-        QStringLiteral("main"));
+        QStringLiteral("TI folder name, up to 8 characters (default: %1).").arg(defaults.folder),
+        QStringLiteral("FOLDER"), defaults.folder);
     const QCommandLineOption commentOption(QStringLiteral("comment"),
-        QStringLiteral("TI file comment, up to 40 characters (default: \"Corvane 2 (VESTRAND)\")."),
-        QStringLiteral("TEXT"),
-        QStringLiteral("Corvane 2 (VESTRAND)"));
+        QStringLiteral("TI file comment, up to 40 characters (default: \"%1\").").arg(defaults.comment),
+        QStringLiteral("TEXT"), defaults.comment);
     const QCommandLineOption thresholdOption(QStringLiteral("threshold"),
         QStringLiteral("A pixel becomes black when its luminance is below N, 0 to 255 (default 128)."),
         QStringLiteral("N"));
@@ -252,7 +263,8 @@ int RunConverter(const QStringList &arguments)
     const QCommandLineOption blackOnlyOption(QStringLiteral("black-only"),
         QStringLiteral("Only pure black pixels become black, as the viewer saves."));
     const QCommandLineOption fitOption(QStringLiteral("fit"),
-        QStringLiteral("Scales pictures larger than 239 x 103 down to fit, keeping their shape."));
+        QStringLiteral("Scales pictures larger than %1 x %2 down to fit, keeping their shape.")
+            .arg(QString::number(Ti92::MaxWidth), QString::number(Ti92::MaxHeight)));
     const QList<QCommandLineOption> convertOptions = {toOption, outputDirOption, nameOption, folderOption,
                                                       commentOption, thresholdOption, ditherOption,
                                                       blackOnlyOption, fitOption};
@@ -326,8 +338,8 @@ int RunConverter(const QStringList &arguments)
         if (parser.isSet(toOption)) {
             to = OutputKindOfSuffix(parser.value(toOption));
             if (!to)
-                return wrongUsage(QStringLiteral("--to does not know \"%1\"; use 92i, 9xi, v2i, 89i, bmp, png or pbm")
-                                      .arg(parser.value(toOption)));
+                return wrongUsage(QStringLiteral("--to does not know \"%1\"; use %2")
+                                      .arg(parser.value(toOption), OutputKindList()));
         }
         if (files.isEmpty())
             return wrongUsage(QStringLiteral("convert --output-dir needs at least one INPUT"));
@@ -340,8 +352,8 @@ int RunConverter(const QStringList &arguments)
         return wrongUsage(QStringLiteral("convert takes INPUT and OUTPUT, or --output-dir DIR and INPUT..."));
     const std::optional<OutputKind> kind = OutputKindOfSuffix(QFileInfo(files.at(1)).suffix());
     if (!kind) {
-        return wrongUsage(QStringLiteral("%1: cannot write \"%2\" files; use 92i, 9xi, v2i, 89i, bmp, png or pbm")
-                              .arg(displayName(files.at(1)), QFileInfo(files.at(1)).suffix()));
+        return wrongUsage(QStringLiteral("%1: cannot write \"%2\" files; use %3")
+                              .arg(displayName(files.at(1)), QFileInfo(files.at(1)).suffix(), OutputKindList()));
     }
     return runConvertOne(files.at(0), files.at(1), *kind, options);
 }

@@ -1,36 +1,52 @@
 #pragma once
 
 #include "blackwhite.h"
+#include "codecerror.h"
 #include "tifile.h"
 
 #include <QImage>
 #include <QList>
 #include <QString>
+
 #include <optional>
+#include <span>
 
 // What the converter writes, chosen by the output's extension.
 enum class OutputKind { Ti92, Ti92Plus, V200, Ti89, Bmp, Png, Pbm };
 
+struct OutputKindFacts
+{
+    OutputKind kind;
+    const char *suffix;     // "92i"
+    TiModel model;          // Unknown for image files
+    const char *format;     // Qt's image format; nullptr for TI files
+};
+
+// Every kind the converter writes, in the order --help lists them.
+std::span<const OutputKindFacts> OutputKinds();
+// "92i, 9xi, v2i, 89i, bmp, png or pbm", from the table.
+QString OutputKindList();
+
 // "92i", "PNG" ... in any case; nothing for an extension it does not write.
 std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix);
 QString SuffixOf(OutputKind kind);
-// The single-picture kind of a TI file's family, for naming a group's pictures.
-OutputKind PictureKindOf(TiModel model, const QString &inputPath);
+// The single-picture kind of a TI model, for naming a group's pictures.
+OutputKind PictureKindOf(TiModel model);
 
 struct ConvertOptions
 {
     BlackWhiteOptions blackWhite;
     bool fit = false;
     QString varName;   // empty: the output's base name up to its first "."
-    QString folder = QStringLiteral("main");
-    QString comment = QStringLiteral("Corvane 2 (VESTRAND)");
+    QString folder = QString::fromLatin1(TiDefaultFolder);
+    QString comment = QString::fromLatin1(TiDefaultComment);
 };
 
 struct SourcePicture
 {
     QImage image;
-    QString varName;   // a TI variable's name; empty for an image file
-    QString error;     // why this picture cannot be converted
+    QString varName;      // a TI variable's name; empty for an image file
+    CodecStatus status;   // why this picture cannot be converted
 };
 
 // An input, recognised by its content: a TI picture or group file of the
@@ -40,11 +56,14 @@ struct SourcePicture
 class Source
 {
 public:
-    Source(const QByteArray &bytes, const ConvertOptions &options);
+    // fileName is the input's name: a single TI file named as a picture
+    // (.92i, .9xi ...) is read as one whatever its type field says, as the
+    // viewer reads it.
+    Source(const QByteArray &bytes, const QString &fileName, const ConvertOptions &options);
 
-    TiModel model() const { return m_file.model; }
+    TiModel model() const { return m_model; }
     bool group() const { return m_file.group; }
-    QString error() const { return m_error; }   // why nothing in it can be converted
+    CodecStatus status() const { return m_status; }   // why nothing in it can be converted
     qsizetype pictureCount() const;
     QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
     SourcePicture picture(qsizetype index) const;
@@ -52,20 +71,21 @@ public:
 private:
     QByteArray m_bytes;
     TiFile m_file;
+    TiModel m_model = TiModel::Unknown;
     QList<TiVariable> m_pictures;   // a TI file's pictures in table order
     SourcePicture m_image;          // or the one picture of an image file
-    QString m_error;
+    CodecStatus m_status;
 };
 
 // The picture in black and white within the calculator's limit, or why not.
 struct PreparedPicture
 {
     QImage image;
-    QString error;
+    CodecStatus status;
 };
 PreparedPicture PreparePicture(const QImage &image, const ConvertOptions &options);
 
 // Writes a black and white picture; a file that was there is replaced only
-// by a complete new one. Returns why it failed, or nothing.
-QString WritePicture(const QImage &blackWhite, OutputKind kind, const QString &path,
-                     const ConvertOptions &options);
+// by a complete new one.
+CodecStatus WritePicture(const QImage &blackWhite, OutputKind kind, const QString &path,
+                         const ConvertOptions &options);

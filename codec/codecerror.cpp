@@ -1,45 +1,58 @@
 #include "codecerror.h"
 
-#include <QCoreApplication>
+namespace {
+
+// How the detail joins the sentence.
+enum class Detail { InParentheses, AfterColon, None };
+
+struct Sentence
+{
+    CodecError error;
+    const char *text;
+    Detail detail;
+};
+
+constexpr Sentence Sentences[] = {
+    {CodecError::CannotOpen, "The file cannot be opened", Detail::InParentheses},
+    {CodecError::CannotRead, "The file cannot be read", Detail::InParentheses},
+    {CodecError::TooShort, "The file is too short for its picture", Detail::InParentheses},
+    {CodecError::FileTooLarge, "The file is larger than any picture file (over 64 MiB)", Detail::None},
+    {CodecError::UnknownFileType, "The filetype of this file is unknown", Detail::None},
+    {CodecError::NotAPicture, "The file holds %1, not a picture", Detail::None},
+    {CodecError::NoPictures, "The group holds no pictures", Detail::None},
+    {CodecError::DamagedGroup, "The group cannot be read", Detail::AfterColon},
+    {CodecError::DamagedPicture, "The picture cannot be read", Detail::AfterColon},
+    {CodecError::NotABitmap, "The file is not a readable bitmap", Detail::InParentheses},
+    {CodecError::Truncated, "The bitmap's pixel data is cut short", Detail::InParentheses},
+    {CodecError::CannotDecode, "The image cannot be read", Detail::InParentheses},
+    {CodecError::TooLarge, "This picture is too large", Detail::InParentheses},
+    {CodecError::EmptyPicture, "The picture is empty", Detail::None},
+    {CodecError::EmptyName, "The variable name is empty", Detail::InParentheses},
+    {CodecError::NameTooLong, "The variable name is longer than 8 characters", Detail::InParentheses},
+    {CodecError::FolderTooLong, "The folder name is longer than 8 characters", Detail::InParentheses},
+    {CodecError::CommentTooLong, "The comment is longer than 40 characters", Detail::InParentheses},
+    {CodecError::TooLargeForFile, "The picture is too large for a TI picture file", Detail::InParentheses},
+    {CodecError::CannotWrite, "The file cannot be written", Detail::InParentheses},
+    {CodecError::OutOfMemory, "There is not enough memory for the picture", Detail::InParentheses},
+};
+
+} // namespace
 
 QString CodecErrorText(const CodecStatus &status)
 {
-    QString text;
-    switch (status.error) {
-    case CodecError::None:
-        return {};
-    case CodecError::CannotOpen:
-        text = QStringLiteral("The file cannot be opened");
-        break;
-    case CodecError::TooShort:
-        text = QStringLiteral("The file is too short for its picture");
-        break;
-    case CodecError::CannotRead:
-        text = QStringLiteral("The file cannot be read");
-        break;
-    case CodecError::EmptyName:
-        text = QStringLiteral("The variable name is empty");
-        break;
-    case CodecError::NameTooLong:
-        text = QStringLiteral("The variable name is longer than 8 characters");
-        break;
-    case CodecError::FolderTooLong:
-        text = QStringLiteral("The folder name is longer than 8 characters");
-        break;
-    case CodecError::CommentTooLong:
-        text = QStringLiteral("The comment is longer than 40 characters");
-        break;
-    case CodecError::TooLarge:
-        text = QStringLiteral("The picture is too large for a TI picture file");
-        break;
-    case CodecError::CannotWrite:
-        text = QStringLiteral("The file cannot be written");
-        break;
-    case CodecError::OutOfMemory:
-        text = QStringLiteral("There is not enough memory for the picture");
-        break;
+    for (const Sentence &sentence : Sentences) {
+        if (sentence.error != status.error)
+            continue;
+        const QString text = QString::fromLatin1(sentence.text);
+        // Each sentence is made in one step: a "%1" in a file's name or in
+        // the system's reason stays as it is.
+        if (text.contains(QLatin1String("%1")))
+            return text.arg(status.detail) + u'.';
+        if (status.detail.isEmpty() || sentence.detail == Detail::None)
+            return text + u'.';
+        if (sentence.detail == Detail::AfterColon)
+            return QStringLiteral("%1: %2.").arg(text, status.detail);
+        return QStringLiteral("%1 (%2).").arg(text, status.detail);
     }
-    if (!status.detail.isEmpty())
-        text += QStringLiteral(" (%1)").arg(status.detail);
-    return text + u'.';
+    return {};
 }

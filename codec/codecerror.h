@@ -2,18 +2,33 @@
 
 #include <QString>
 
+// What went wrong, for every layer below the window and the converter's
+// report: the codec, the TI file module, bitmap and image files and the
+// whole-file writer. The detail is data (a size, the system's reason, a
+// name), never a sentence; CodecErrorText makes the sentence.
 enum class CodecError {
     None,
-    CannotOpen,      // the file could not be opened; detail holds the system's reason
-    TooShort,        // the file ends before its bitmap does
-    CannotRead,      // a read failed part way
-    EmptyName,       // a variable name needs at least one character
-    NameTooLong,     // variable name over 8 characters
-    FolderTooLong,   // folder name over 8 characters
-    CommentTooLong,  // comment over 40 characters
-    TooLarge,        // rows and columns fields carry at most 255 each
-    CannotWrite,     // creating, writing or replacing the file failed; detail says why
-    OutOfMemory,     // no memory for the picture's raster
+    CannotOpen,       // the file could not be opened; detail: the system's reason
+    CannotRead,       // a read failed part way; detail: the system's reason
+    TooShort,         // the file ends before its bitmap does; detail: "N of M bytes"
+    FileTooLarge,     // larger than any picture file
+    UnknownFileType,  // neither a TI file nor an image
+    NotAPicture,      // a TI variable of another type; detail: its type
+    NoPictures,       // a group without a picture in it
+    DamagedGroup,     // detail: what is wrong with the variable table
+    DamagedPicture,   // detail: what keeps the picture from being read
+    NotABitmap,       // not a Windows bitmap this program can read
+    Truncated,        // the bitmap's pixel data ends before the picture does
+    CannotDecode,     // an image file Qt's readers cannot decode; detail: why
+    TooLarge,         // larger than the limit in force; detail: "W x H"
+    EmptyPicture,     // no pixels at all
+    EmptyName,        // a variable name needs at least one character
+    NameTooLong,      // variable name over 8 characters
+    FolderTooLong,    // folder name over 8 characters
+    CommentTooLong,   // comment over 40 characters
+    TooLargeForFile,  // rows and columns fields carry at most 255 each
+    CannotWrite,      // creating, writing or replacing the file failed; detail: why
+    OutOfMemory,      // no memory for the picture's raster
 };
 
 struct CodecStatus

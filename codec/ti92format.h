@@ -7,7 +7,7 @@
 
 namespace Ti92 {
 
-inline constexpr char Signature[] = "**TI92**";   // 8 characters, no terminator in the file
+// The signature of each model stands in the family's table (tifile.h).
 inline constexpr int SignatureOffset = 0x00;
 inline constexpr int SignatureSize = 8;
 inline constexpr int FixedOffset = 0x08;          // 0x01, 0x00

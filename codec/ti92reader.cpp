@@ -4,28 +4,14 @@
 #include "inputfile.h"
 #include "ti92format.h"
 
-#include <QBuffer>
+#include <QIODevice>
 
 namespace {
 
-int byteValue(QIODevice &file, qint64 offset)
-{
-    const QVariant value = ReadFileByte(file, offset, ByteMode::Value);
-    return value.isValid() ? value.toInt() : 0;
-}
-
-// A name field of 8 bytes, cut at its first 0x00.
-QString readName(QIODevice &file, int offset, int size)
-{
-    QByteArray bytes;
-    for (int i = 0; i < size; ++i) {
-        const int b = byteValue(file, offset + i);
-        if (b == 0)
-            break;
-        bytes.append(char(b));
-    }
-    return QString::fromLatin1(bytes);
-}
+// Nothing beyond the largest bitmap (255 rows of 32 bytes) and the byte
+// after it is ever used.
+constexpr qint64 Ti92MostUsed =
+    Ti92::BitmapOffset + Ti92::bytesPerRow(Ti92::MaxFieldValue) * Ti92::MaxFieldValue + 1;
 
 } // namespace
 
@@ -50,50 +36,36 @@ void DrawBitRow(PixelSurface &canvas, const QString &bits, int bpr, int cols, in
     }
 }
 
-Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, QIODevice &file)
+Ti92LoadResult DrawTiPicture(PixelSurface &canvas, const QByteArray &file, const TiVariable &var,
+                             const TiPictureFields &fields)
 {
-    // Only the low bytes of the big-endian rows and columns fields count.
-    const int rows = byteValue(file, Ti92::RowsOffset + 1);
-    const int cols = byteValue(file, Ti92::ColsOffset + 1);
+    const int rows = fields.rows;
+    const int cols = fields.cols;
     const int bpr = Ti92::bytesPerRow(cols);
 
-    const qint64 needed = Ti92::BitmapOffset + qint64(bpr) * rows;
+    const qint64 bitmapAt = var.dataOffset + TiBitmapAt;
+    const qint64 needed = bitmapAt + qint64(bpr) * rows;
     if (file.size() < needed) {
         return {{CodecError::TooShort,
                  QStringLiteral("%1 of %2 bytes").arg(file.size()).arg(needed)},
                 {}};
     }
 
-    // The data-size field is unsigned; the Size line adds the two checksum bytes.
-    const QString sizeHex = ReadFileByte(file, Ti92::DataSizeOffset, ByteMode::Hex).toString()
-                          + ReadFileByte(file, Ti92::DataSizeOffset + 1, ByteMode::Hex).toString();
-    const int size = sizeHex.toInt(nullptr, 16) + 2;
-
-    const QString varName = readName(file, Ti92::VarNameOffset, Ti92::VarNameSize);
-    const QString folder = readName(file, Ti92::FolderOffset, Ti92::FolderSize);
-    const QString info = Ti92InfoText(varName, folder, rows, cols, size);
-
-    // The bitmap in one read, with one byte more: with an odd bpr the last
-    // word of the last row takes the tag, or 0 when the file ends there.
-    const qsizetype bitmapSize = qsizetype(bpr) * rows;
-    QByteArray bitmap;
-    if (bitmapSize > 0) {
-        if (!file.seek(Ti92::BitmapOffset))
-            return {{CodecError::CannotRead, file.errorString()}, {}};
-        bitmap = file.read(bitmapSize + 1);
-        if (bitmap.size() < bitmapSize)
-            return {{CodecError::CannotRead, file.errorString()}, {}};
-        bitmap.resize(bitmapSize + 1, '\0');
-    }
-    const auto byteOf = [&bitmap](qsizetype at) { return int(static_cast<unsigned char>(bitmap.at(at))); };
+    // The Size line adds the two checksum bytes to the data size.
+    const QString info = Ti92InfoText(var.name, var.folder, rows, cols, fields.dataSize + 2);
 
     if (!canvas.setOuterSize(cols + 2, rows + 2))
         return {{CodecError::OutOfMemory, QStringLiteral("%1 x %2").arg(cols).arg(rows)}, {}};
 
+    // With an odd bpr the last word of the last row takes the byte after
+    // the bitmap: the tag, or 0 when the file ends there.
+    const auto byteOf = [&file](qint64 at) {
+        return at < file.size() ? int(static_cast<unsigned char>(file.at(at))) : 0;
+    };
     QString bits;
     bits.reserve(bpr * 8 + 8);
     for (int row = 1; row <= rows; ++row) {
-        const qsizetype start = qsizetype(bpr) * (row - 1);
+        const qint64 start = bitmapAt + qint64(bpr) * (row - 1);
         bits.resize(0);
         // Little-endian words; with an odd bpr the last word's second byte
         // belongs to the next row (or is the tag) and lies beyond cols.
@@ -106,16 +78,18 @@ Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, QIODevice &file)
     return {{}, info};
 }
 
+Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, QIODevice &file)
+{
+    const QByteArray bytes = file.read(Ti92MostUsed);
+    const TiVariable var = FixedTiVariable(bytes);
+    return DrawTiPicture(canvas, bytes, var, ReadTiPictureFields(bytes, var));
+}
+
 Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, const QString &path)
 {
-    // One read instead of a seek per byte. Nothing beyond the largest
-    // bitmap (255 rows of 32 bytes) and the byte after it is ever used.
-    constexpr qint64 MostUsed =
-        Ti92::BitmapOffset + Ti92::bytesPerRow(Ti92::MaxFieldValue) * Ti92::MaxFieldValue + 1;
-    InputFile file = ReadInputFile(path, MostUsed);
+    const InputFile file = ReadInputFile(path, Ti92MostUsed);
     if (!file.status.ok())
         return {file.status, {}};
-    QBuffer buffer(&file.bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return LoadTi92Picture(canvas, buffer);
+    const TiVariable var = FixedTiVariable(file.bytes);
+    return DrawTiPicture(canvas, file.bytes, var, ReadTiPictureFields(file.bytes, var));
 }

@@ -2,6 +2,7 @@
 
 #include "codecerror.h"
 #include "surface.h"
+#include "tifile.h"
 
 class QIODevice;
 
@@ -15,11 +16,17 @@ struct Ti92LoadResult
 
 // Decodes a TI-92 picture file onto the canvas, one canvas pixel per
 // calculator pixel, and describes it. The caller clears the canvas first.
-// Nothing is drawn unless the file is long enough for its whole bitmap.
+// The file is read at the fixed offsets of a single picture file, whatever
+// its table says; nothing is drawn unless it holds its whole bitmap.
 Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, const QString &path);
 
 // The same, on a device already open for reading (a file or a buffer).
 Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, QIODevice &file);
+
+// Draws one picture variable of a file held in memory, wherever in the
+// file it stands, from the fields already read for it, and describes it.
+Ti92LoadResult DrawTiPicture(PixelSurface &canvas, const QByteArray &file, const TiVariable &var,
+                             const TiPictureFields &fields);
 
 // Plots one decoded row; row counts from 1. Only "1" characters plot.
 void DrawBitRow(PixelSurface &canvas, const QString &bits, int bpr, int cols, int row);

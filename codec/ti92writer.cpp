@@ -10,7 +10,7 @@ CodecStatus checkField(const QString &text, int size, CodecError tooLong)
 {
     if (text.size() > size)
         return {tooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
-                             .arg(text).arg(text.size()).arg(size)};
+                             .arg(text, QString::number(text.size()), QString::number(size))};
     return {};
 }
 
@@ -48,7 +48,7 @@ quint16 Ti92Checksum(const QByteArray &bytes)
 
 Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
                                    const QString &varName, const QString &folder,
-                                   const QString &comment)
+                                   const QString &comment, TiModel model)
 {
     if (varName.isEmpty())
         return {{CodecError::EmptyName, {}}, {}};
@@ -62,13 +62,13 @@ Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &
     const int width = canvas.innerWidth();
     const int height = canvas.innerHeight();
     if (width > Ti92::MaxFieldValue || height > Ti92::MaxFieldValue)
-        return {{CodecError::TooLarge, QStringLiteral("%1 x %2").arg(width).arg(height)}, {}};
+        return {{CodecError::TooLargeForFile, QStringLiteral("%1 x %2").arg(width).arg(height)}, {}};
     const int bpr = Ti92::bytesPerRow(width);
     const unsigned dataSize = unsigned(bpr * height + Ti92::DataSizeExtra);
 
     QByteArray out;
     out.reserve(Ti92::fileSize(width, height));
-    out.append(Ti92::Signature, Ti92::SignatureSize);
+    out.append(TiModelFactsOf(model).written, Ti92::SignatureSize);
     out.append("\x01\x00", 2);
     out.append(padded(folder, Ti92::FolderSize));
     out.append(padded(comment, Ti92::CommentSize));
@@ -123,9 +123,9 @@ Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &
 
 CodecStatus SaveTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
                             const QString &path, const QString &varName,
-                            const QString &folder, const QString &comment)
+                            const QString &folder, const QString &comment, TiModel model)
 {
-    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, varName, folder, comment);
+    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, varName, folder, comment, model);
     if (!encoded.status.ok())
         return encoded.status;
 

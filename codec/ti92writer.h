@@ -2,13 +2,15 @@
 
 #include "codecerror.h"
 #include "surface.h"
+#include "tifile.h"
 
 #include <QByteArray>
 
 // Encodes the canvas as a complete TI-92 picture file: header, sizes, the
 // bitmap (only pure black pixels become set bits), tag and checksum.
 // Names must fit their fields: varName 1..8, folder up to 8, comment up to
-// 40 characters. Progress is shown once per row.
+// 40 characters. Progress is shown once per row. The file is one of the
+// model given: its signature is the only difference.
 struct Ti92EncodeResult
 {
     CodecStatus status;
@@ -16,14 +18,15 @@ struct Ti92EncodeResult
 };
 Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
                                    const QString &varName, const QString &folder,
-                                   const QString &comment);
+                                   const QString &comment, TiModel model = TiModel::Ti92);
 
 // Encodes and writes the file. An existing file is replaced only by a
 // complete new one; on failure it stays as it was, and the progress
 // readout keeps its last text.
 CodecStatus SaveTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
                             const QString &path, const QString &varName,
-                            const QString &folder, const QString &comment);
+                            const QString &folder, const QString &comment,
+                            TiModel model = TiModel::Ti92);
 
 // The checksum of a file's bytes from the data-size field through the tag.
 quint16 Ti92Checksum(const QByteArray &fromDataSizeThroughTag);

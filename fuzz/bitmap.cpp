@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QSize limit(Ti92::MaxWidth, Ti92::MaxHeight);
     const BitmapResult bitmap = ReadBitmapData(fuzzBytes(data, size), limit);
     FUZZ_CHECK(bitmap.ok() != bitmap.image.isNull());
-    FUZZ_CHECK(!BitmapErrorText(bitmap).isEmpty() || bitmap.ok());
+    FUZZ_CHECK(!CodecErrorText(bitmap.status).isEmpty() || bitmap.ok());
     if (!bitmap.ok())
         return 0;
 

@@ -1,5 +1,6 @@
 #include "ti.h"
 
+#include "filekinds.h"
 #include "form2.h"
 #include "labelprogress.h"
 #include "messagebox.h"
@@ -157,6 +158,13 @@ void Form1::startUp(const QString &commandLine)
         return;
 
     WaitCursor hourglass;
+    // A picture named as an image is one: decoding a PNG's bytes as a
+    // TI-92 picture only ever gave a stray dot.
+    const FileKind kind = ReadKindOf(commandLine).kind;
+    if (kind == FileKind::Bitmap || kind == FileKind::Image) {
+        loadBitmapFile(commandLine, hourglass);
+        return;
+    }
     const CodecStatus status = readTi92File(commandLine);
     hourglass.release();
     if (!status.ok())

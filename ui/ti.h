@@ -15,6 +15,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class LabelProgress;
+class WaitCursor;
 
 // The main window: the canvas, the information box, the readouts, the
 // menu bar and the commands behind it.
@@ -30,13 +31,15 @@ public:
     ~Form1() override;
 
     // Clears the canvas, places and shows the window, then reads the
-    // command-line text (when there is one) as a TI-92 picture file.
+    // command-line text (when there is one): as an image when its name
+    // says it is one, else as a TI-92 picture file whatever its name.
     void startUp(const QString &commandLine);
 
     PictureBox *canvasBox() const { return Picture1; }
 
     // What Load does with the chosen file, and what a file dropped on the
-    // window gets: the kind from the last three characters of the name.
+    // window gets: the kind from the last three characters of the name
+    // (TI pictures of the family, bitmaps), or an image's extension.
     void loadPictureFile(const QString &path);
     // What Save does with the chosen name, once the size check has passed.
     void savePictureFile(const QString &path);
@@ -60,6 +63,9 @@ private:
     // Reads a TI-92 picture onto the canvas and puts its info text into
     // Text1; Text1 keeps its text when the file cannot be read.
     CodecStatus readTi92File(const QString &path);
+    // A bitmap or another image, as Load takes it: "Bitmap picture" in
+    // Text1, the size limit with its beep and message.
+    void loadBitmapFile(const QString &path, WaitCursor &hourglass);
     // A message naming the file and what went wrong with it.
     void reportFailure(const QString &path, const QString &reason);
 

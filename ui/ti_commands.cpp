@@ -2,6 +2,7 @@
 #include "ti.h"
 
 #include "bitmapfile.h"
+#include "filekinds.h"
 #include "labelprogress.h"
 #include "messagebox.h"
 #include "picturebox.h"
@@ -25,12 +26,6 @@ const QString TooLargeText = QStringLiteral("This picture is too large");
 const QString UnknownTypeText = QStringLiteral("The filetype of this file is unknown");
 
 constexpr QSize SizeLimit(Ti92::MaxWidth, Ti92::MaxHeight);
-
-// The kind of a file is the last three characters of its name, whatever its content.
-QString FileKind(const QString &path)
-{
-    return QFileInfo(path).fileName().right(3).toUpper();
-}
 
 // Back to an empty canvas of the largest accepted size.
 void RefuseTooLarge(PictureCanvas &canvas)
@@ -89,7 +84,7 @@ QString DroppedFile(const QMimeData *data)
 
 void Form1::loadPicture()
 {
-    CMDialog1.setFilter(QStringLiteral("92I and BMP pictures|*.92I; *.BMP"));
+    CMDialog1.setFilter(LoadFilter());
     CMDialog1.setCancelError(true);
     CMDialog1.setFlags(CommonDialog::HideReadOnly | CommonDialog::PathMustExist);
     if (!CMDialog1.showOpen(this))
@@ -100,28 +95,11 @@ void Form1::loadPicture()
 void Form1::loadPictureFile(const QString &path)
 {
     WaitCursor hourglass;
-    PictureCanvas &canvas = Picture1->canvas();
-    const QString kind = FileKind(path);
-    if (kind == u"BMP") {
-        canvas.clear();
-        Text1->setPlainText(QStringLiteral("Bitmap picture"));
-        const BitmapResult bitmap = ReadBitmapFile(path, SizeLimit);
-        canvas.setFitting(true);
-        const bool drawn = canvas.setBitmap(bitmap.image);
-        canvas.setFitting(false);
-        if (bitmap.error == BitmapError::TooLarge) {
-            RefuseTooLarge(canvas);
-            hourglass.release();
-            ShowMessage(this, TooLargeText);
-        } else if (!bitmap.ok()) {
-            hourglass.release();
-            reportFailure(path, BitmapErrorText(bitmap));
-        } else if (!drawn) {
-            hourglass.release();
-            reportFailure(path, CodecErrorText({CodecError::OutOfMemory, {}}));
-        }
-    } else if (kind == u"92I") {
-        canvas.clear();
+    const FileKindOf kind = ReadKindOf(path);
+    if (kind.kind == FileKind::Bitmap || kind.kind == FileKind::Image) {
+        loadBitmapFile(path, hourglass);
+    } else if (kind.kind == FileKind::TiPicture) {
+        Picture1->canvas().clear();
         const CodecStatus status = readTi92File(path);
         if (!status.ok()) {
             hourglass.release();
@@ -133,6 +111,30 @@ void Form1::loadPictureFile(const QString &path)
     }
 }
 
+void Form1::loadBitmapFile(const QString &path, WaitCursor &hourglass)
+{
+    PictureCanvas &canvas = Picture1->canvas();
+    canvas.clear();
+    Text1->setPlainText(QStringLiteral("Bitmap picture"));
+    // A bitmap by its content alone; other images by whatever Qt reads.
+    const BitmapResult bitmap = ReadKindOf(path).kind == FileKind::Bitmap ? ReadBitmapFile(path, SizeLimit)
+                                                                          : ReadImageFile(path, SizeLimit);
+    canvas.setFitting(true);
+    const bool drawn = canvas.setBitmap(bitmap.image);
+    canvas.setFitting(false);
+    if (bitmap.status.error == CodecError::TooLarge) {
+        RefuseTooLarge(canvas);
+        hourglass.release();
+        ShowMessage(this, TooLargeText);
+    } else if (!bitmap.ok()) {
+        hourglass.release();
+        reportFailure(path, CodecErrorText(bitmap.status));
+    } else if (!drawn) {
+        hourglass.release();
+        reportFailure(path, CodecErrorText({CodecError::OutOfMemory, {}}));
+    }
+}
+
 void Form1::savePicture()
 {
     if (Picture1->canvas().isTooLarge()) {
@@ -141,7 +143,7 @@ void Form1::savePicture()
         return;
     }
     CMDialog1.setDefaultExt(QStringLiteral("92I"));
-    CMDialog1.setFilter(QStringLiteral("TI-92 pictures (*.92I)|*.92I|Bitmap pictures (*.BMP)|*.BMP"));
+    CMDialog1.setFilter(SaveFilter());
     CMDialog1.setCancelError(true);
     CMDialog1.setFlags(CommonDialog::HideReadOnly | CommonDialog::PathMustExist);
     if (!CMDialog1.showSave(this))
@@ -153,21 +155,22 @@ void Form1::savePictureFile(const QString &path)
 {
     WaitCursor hourglass;
     const PictureCanvas &canvas = Picture1->canvas();
-    const QString kind = FileKind(path);
+    const FileKindOf kind = WriteKindOf(path);
     QString failure;
-    if (kind == u"BMP") {
-        const BitmapResult written = WriteBitmapFile(canvas.image(), path);
+    if (kind.kind == FileKind::Bitmap || kind.kind == FileKind::Image) {
+        const CodecStatus written = kind.kind == FileKind::Bitmap ? WriteBitmapFile(canvas.image(), path)
+                                                                  : WriteImageFile(canvas.image(), "png", path);
         if (!written.ok())
-            failure = BitmapErrorText(written);
-    } else if (kind == u"92I") {
+            failure = CodecErrorText(written);
+    } else if (kind.kind == FileKind::TiPicture) {
         const QString title = QFileInfo(path).fileName();
         const qsizetype dot = title.indexOf(u'.');
         if (dot < 0) {
             failure = tr("The name has no \".\", so no variable name can be taken from it.");
         } else {
             const CodecStatus status = SaveTi92Picture(canvas, *m_progress, path, title.left(dot),
-                                                       QStringLiteral("main"),
-                                                       QStringLiteral("Corvane 2 (VESTRAND)"));
+                                                       QString::fromLatin1(TiDefaultFolder),
+                                                       QString::fromLatin1(TiDefaultComment), kind.model);
             if (!status.ok())
                 failure = CodecErrorText(status);
         }

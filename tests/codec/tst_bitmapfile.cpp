@@ -22,7 +22,7 @@ QByteArray seed(const QString &name)
 
 } // namespace
 
-Q_DECLARE_METATYPE(BitmapError)
+Q_DECLARE_METATYPE(CodecError)
 
 class TestBitmapFile : public QObject
 {
@@ -32,27 +32,27 @@ private slots:
     void readsLayouts_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<BitmapError>("error");
+        QTest::addColumn<CodecError>("error");
         QTest::addColumn<QSize>("size");
         for (const char *name : {"1bpp-5x3.bmp", "4bpp-5x3.bmp", "8bpp-5x3.bmp", "16bpp-565-5x3.bmp",
                                  "24bpp-5x3.bmp", "32bpp-5x3.bmp", "32bpp-v5-alpha-5x3.bmp",
                                  "os2-core-8bpp-5x3.bmp", "rle4-5x3.bmp", "rle8-5x3.bmp",
                                  "top-down-5x3.bmp"})
-            QTest::newRow(name) << name << BitmapError::None << QSize(5, 3);
-        QTest::newRow("at the limit") << "1bpp-239x103.bmp" << BitmapError::None << QSize(239, 103);
-        QTest::newRow("one column over") << "1bpp-240x1.bmp" << BitmapError::TooLarge << QSize(240, 1);
+            QTest::newRow(name) << name << CodecError::None << QSize(5, 3);
+        QTest::newRow("at the limit") << "1bpp-239x103.bmp" << CodecError::None << QSize(239, 103);
+        QTest::newRow("one column over") << "1bpp-240x1.bmp" << CodecError::TooLarge << QSize(240, 1);
     }
     void readsLayouts()
     {
         QFETCH(QString, name);
-        QFETCH(BitmapError, error);
+        QFETCH(CodecError, error);
         QFETCH(QSize, size);
         const BitmapResult fromMemory = ReadBitmapData(seed(name), Limit);
         const BitmapResult fromFile = ReadBitmapFile(Seeds + name, Limit);
         for (const BitmapResult &result : {fromMemory, fromFile}) {
-            QCOMPARE(result.error, error);
+            QCOMPARE(result.status.error, error);
             QCOMPARE(result.size, size);
-            if (error == BitmapError::None)
+            if (error == CodecError::None)
                 QCOMPARE(result.image.size(), size);
         }
     }
@@ -71,23 +71,23 @@ private slots:
     void refusesDamage_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<BitmapError>("error");
+        QTest::addColumn<CodecError>("error");
         const QByteArray whole = seed("24bpp-5x3.bmp");
-        QTest::newRow("pixel data cut short") << whole.left(whole.size() - 1) << BitmapError::Truncated;
-        QTest::newRow("header only") << whole.left(54) << BitmapError::Truncated;
-        QTest::newRow("empty") << QByteArray() << BitmapError::NotABitmap;
-        QTest::newRow("PNG bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << BitmapError::NotABitmap;
+        QTest::newRow("pixel data cut short") << whole.left(whole.size() - 1) << CodecError::Truncated;
+        QTest::newRow("header only") << whole.left(54) << CodecError::Truncated;
+        QTest::newRow("empty") << QByteArray() << CodecError::NotABitmap;
+        QTest::newRow("PNG bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << CodecError::NotABitmap;
         QByteArray huge = whole;
         qToLittleEndian<qint32>(100000, huge.data() + 18);
         qToLittleEndian<qint32>(-100000, huge.data() + 22);
-        QTest::newRow("header claiming 100000 x 100000") << huge << BitmapError::TooLarge;
+        QTest::newRow("header claiming 100000 x 100000") << huge << CodecError::TooLarge;
     }
     void refusesDamage()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(BitmapError, error);
+        QFETCH(CodecError, error);
         const BitmapResult result = ReadBitmapData(bytes, Limit);
-        QCOMPARE(result.error, error);
+        QCOMPARE(result.status.error, error);
         QVERIFY(result.image.isNull());
     }
 

@@ -13,10 +13,14 @@ namespace {
 
 QString errorName(CodecError error)
 {
-    static const QStringList names{"None", "CannotOpen", "TooShort", "CannotRead", "EmptyName",
-                                   "NameTooLong", "FolderTooLong", "CommentTooLong",
-                                   "TooLarge", "CannotWrite"};
-    return names.value(int(error));
+    switch (error) {
+    case CodecError::None: return "None";
+    case CodecError::CannotOpen: return "CannotOpen";
+    case CodecError::TooShort: return "TooShort";
+    case CodecError::CannotRead: return "CannotRead";
+    case CodecError::OutOfMemory: return "OutOfMemory";
+    default: return QStringLiteral("another error (%1)").arg(int(error));
+    }
 }
 
 QStringList fixtures(const QString &suffix)

@@ -220,8 +220,8 @@ private slots:
         QTest::newRow("name of 9") << "ABCDEFGHI" << "main" << "" << 8 << 1 << CodecError::NameTooLong;
         QTest::newRow("folder of 9") << "pic" << "ABCDEFGHI" << "" << 8 << 1 << CodecError::FolderTooLong;
         QTest::newRow("comment of 41") << "pic" << "main" << c40 + "c" << 8 << 1 << CodecError::CommentTooLong;
-        QTest::newRow("256 wide") << "pic" << "main" << "" << 256 << 1 << CodecError::TooLarge;
-        QTest::newRow("256 high") << "pic" << "main" << "" << 1 << 256 << CodecError::TooLarge;
+        QTest::newRow("256 wide") << "pic" << "main" << "" << 256 << 1 << CodecError::TooLargeForFile;
+        QTest::newRow("256 high") << "pic" << "main" << "" << 1 << 256 << CodecError::TooLargeForFile;
         QTest::newRow("8, 8 and 40 fit") << "ABCDEFGH" << "ABCDEFGH" << c40 << 8 << 1 << CodecError::None;
         QTest::newRow("255 x 255 fits") << "pic" << "" << "" << 255 << 255 << CodecError::None;
     }

@@ -298,7 +298,15 @@ void LoadCommandTest::openDialogSetUp()
     QCOMPARE(dialog.kind, ModalSeen::FileDialog);
     QVERIFY(!dialog.save);
     QVERIFY(dialog.qtDialog);
-    QCOMPARE(dialog.nameFilters, QStringList{QStringLiteral("92I and BMP pictures (*.92I *.BMP)")});
+    // The entry Load has always offered comes first, the family's other
+    // pictures, images and all files after it.
+    QCOMPARE(dialog.nameFilters.value(0), QStringLiteral("92I and BMP pictures (*.92I *.BMP)"));
+    QCOMPARE(dialog.nameFilters.value(1), QStringLiteral("TI-92 Plus, Voyage 200 and TI-89 pictures (*.9XI *.V2I *.89I)"));
+    QVERIFY2(dialog.nameFilters.value(2).startsWith(QStringLiteral("Images (")), qPrintable(dialog.nameFilters.value(2)));
+    for (const char *pattern : {"*.PNG", "*.GIF", "*.JPG", "*.JPEG"})
+        QVERIFY2(dialog.nameFilters.value(2).contains(QLatin1String(pattern)), pattern);
+    QCOMPARE(dialog.nameFilters.value(3), QStringLiteral("All files (*)"));
+    QCOMPARE(dialog.nameFilters.size(), 4);
 }
 
 void LoadCommandTest::dropTakesOneLocalFile_data()

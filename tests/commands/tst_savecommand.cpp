@@ -163,8 +163,13 @@ void SaveCommandTest::saveDialogSetUp()
     QVERIFY(save.qtDialog);
     QVERIFY(!save.confirmsOverwrite);
     QCOMPARE(save.defaultSuffix, QStringLiteral("92I"));
+    // The two entries Save has always offered keep their places.
     QCOMPARE(save.nameFilters, (QStringList{QStringLiteral("TI-92 pictures (*.92I)"),
-                                            QStringLiteral("Bitmap pictures (*.BMP)")}));
+                                            QStringLiteral("Bitmap pictures (*.BMP)"),
+                                            QStringLiteral("TI-92 Plus pictures (*.9XI)"),
+                                            QStringLiteral("Voyage 200 pictures (*.V2I)"),
+                                            QStringLiteral("TI-89 pictures (*.89I)"),
+                                            QStringLiteral("PNG pictures (*.PNG)")}));
     const ModalSeen open = script.seen().at(1);
     QVERIFY(!open.save);
     QCOMPARE(open.defaultSuffix, QStringLiteral("92I"));

@@ -130,20 +130,20 @@ void ViewerInputsTest::badInputs_data()
     addInput("missing, with spaces, quotes and non-ASCII", "gone \"pic\" it's é€.92i",
              failed(missing, {}), failed(missing, Previous), false);
 
-    // At start-up every file is read as a TI-92 picture; Load goes by the name.
-    addInput("BMP cut short", "cut-short.bmp", failed(tooShort(438, 8252), {}),
+    // Named as a bitmap, a file is read as one at start-up as by Load.
+    addInput("BMP cut short", "cut-short.bmp", failed({QStringLiteral("cut short")}, BitmapText),
              failed({QStringLiteral("cut short")}, BitmapText));
     // Refused by its header's size, before anything is decoded.
-    addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", failed(tooShort(70, 92), {}),
-             {{}, QStringLiteral("This picture is too large"), BitmapText, EmptyCanvas, {}, {}});
-    addInput("PNG named .bmp", "png-named.bmp", failed(tooShort(77, 92), {}),
+    const ViewerExpected hugeBitmap{{}, QStringLiteral("This picture is too large"), BitmapText, EmptyCanvas, {}, {}};
+    addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", hugeBitmap, hugeBitmap);
+    addInput("PNG named .bmp", "png-named.bmp", failed({QStringLiteral("not a readable bitmap")}, BitmapText),
              failed({QStringLiteral("not a readable bitmap")}, BitmapText));
-    addInput("a directory named .bmp", "folder.bmp", failed(directory, {}), failed(directory, BitmapText),
+    addInput("a directory named .bmp", "folder.bmp", failed(directory, BitmapText), failed(directory, BitmapText),
              false);
-    addInput("a missing .bmp", "gone.bmp", failed(missing, {}), failed(missing, BitmapText));
+    addInput("a missing .bmp", "gone.bmp", failed(missing, BitmapText), failed(missing, BitmapText));
     // Refused at once instead of waiting for a writer that never comes.
     addInput("a named pipe", "pipe.92i", failed(pipe, {}), failed(pipe, Previous));
-    addInput("a named pipe named .bmp", "pipe.bmp", failed(pipe, {}), failed(pipe, BitmapText));
+    addInput("a named pipe named .bmp", "pipe.bmp", failed(pipe, BitmapText), failed(pipe, BitmapText));
 }
 
 void ViewerInputsTest::badInputs()
@@ -184,7 +184,7 @@ void ViewerInputsTest::unreadableFile_data()
 
     QTest::newRow("TI-92 file, start-up") << "startup" << "locked.92i" << "";
     QTest::newRow("TI-92 file, Load") << "load" << "locked.92i" << "";
-    QTest::newRow("bitmap, start-up") << "startup" << "locked.bmp" << "";
+    QTest::newRow("bitmap, start-up") << "startup" << "locked.bmp" << BitmapText;
     QTest::newRow("bitmap, Load") << "load" << "locked.bmp" << BitmapText;
 }
 

@@ -76,9 +76,12 @@ private slots:
 
         QTest::newRow("92i") << "shape.92i" << 60 << 30
                              << "TI Variable : shape\nTI Folder : main\nRows :  30\nCols :  60\nSize :  247 bytes";
-        // Start-up reads whatever it is given as a TI-92 picture.
-        QTest::newRow("bmp extension") << "shape.bmp" << 17 << 5
+        // Start-up reads whatever it is given as a TI-92 picture, unless its
+        // name says it is an image.
+        QTest::newRow("txt extension") << "shape.txt" << 17 << 5
                                        << "TI Variable : shape\nTI Folder : main\nRows :  5\nCols :  17\nSize :  22 bytes";
+        QTest::newRow("no extension") << "shape" << 17 << 5
+                                      << "TI Variable : shape\nTI Folder : main\nRows :  5\nCols :  17\nSize :  22 bytes";
         QTest::newRow("spaces in the path") << "my pictures/a b.92i" << 8 << 1
                                             << "TI Variable : shape\nTI Folder : main\nRows :  1\nCols :  8\nSize :  8 bytes";
         // Taller and wider than the window: the canvas grows, the window not.

@@ -4,22 +4,39 @@
 #include "ti92format.h"
 #include "ti92writer.h"
 
+#include <QBuffer>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
+
+// The graph screen the family's pictures are made for: 239 x 103 on the
+// TI-92 and its successors, 159 x 77 on the TI-89.
+constexpr QSize LargeScreen(Ti92::MaxWidth, Ti92::MaxHeight);
+constexpr QSize Ti89Screen(159, 77);
+
+constexpr TiModelFacts Models[] = {
+    {TiModel::Ti92, "TI-92", "**TI92**", "**TI92**", "92i", "92g", LargeScreen},
+    {TiModel::Ti92Plus, "TI-92 Plus", "**TI92P*", "**TI92P*", "9xi", "9xg", LargeScreen},
+    // The link software writes the Voyage 200's files with the TI-92 Plus
+    // signature; their names tell them apart.
+    {TiModel::V200, "Voyage 200", "**V200**", "**TI92P*", "v2i", "v2g", LargeScreen},
+    {TiModel::Ti89, "TI-89", "**TI89**", "**TI89**", "89i", "89g", Ti89Screen},
+};
 
 constexpr qint64 TableOffset = Ti92::DataOffsetOffset;   // a group's first entry
 constexpr qint64 EntrySize = 16;
 constexpr qint64 EntryNameAt = 4;
 constexpr qint64 EntryTypeAt = 12;
 constexpr qint64 TableTrailer = 6;   // the file size and the marker after the table
-// From a variable's data offset: the reserved bytes, then the data-size field.
-constexpr qint64 DataSizeAt = Ti92::DataSizeOffset - Ti92::DataOffset;
+// From a variable's data offset; every variable's data begins with four
+// reserved bytes and its size, a picture's then with its rows and columns.
+constexpr qint64 DataSizeAt = TiDataSizeAt;
 constexpr qint64 RowsLowAt = Ti92::RowsOffset + 1 - Ti92::DataOffset;
 constexpr qint64 ColsLowAt = Ti92::ColsOffset + 1 - Ti92::DataOffset;
-constexpr qint64 BitmapAt = Ti92::BitmapOffset - Ti92::DataOffset;
-// Every variable's data begins with four reserved bytes and its size.
-constexpr qint64 VariableSizeAt = DataSizeAt;
+constexpr qint64 BitmapAt = TiBitmapAt;
+static_assert(DataSizeAt == Ti92::DataSizeOffset - Ti92::DataOffset && BitmapAt == Ti92::BitmapOffset - Ti92::DataOffset);
 
 // Bytes past the end read as 0, as they do for the viewer's reader.
 int byteAt(const QByteArray &bytes, qint64 at)
@@ -37,18 +54,17 @@ quint32 le32(const QByteArray &bytes, qint64 at)
     return quint32(le16(bytes, at)) | quint32(le16(bytes, at + 2)) << 16;
 }
 
-// A name field, cut at its first 0x00. Control characters would break the
-// report's lines; calculator names never hold them.
+// A name field of 8 bytes, cut at its first 0x00, as it stands.
 QString nameAt(const QByteArray &bytes, qint64 at)
 {
-    QString name;
+    QByteArray name;
     for (int i = 0; i < Ti92::VarNameSize; ++i) {
         const int b = byteAt(bytes, at + i);
         if (b == 0)
             break;
-        name += (b < 0x20 || b == 0x7F) ? u'?' : QChar(b);
+        name += char(b);
     }
-    return name;
+    return QString::fromLatin1(name);
 }
 
 QString hex(unsigned value, int digits)
@@ -97,17 +113,17 @@ TiFile parseGroup(const QByteArray &bytes, TiFile file)
     for (qsizetype i = 0; i + 1 < file.variables.size(); ++i) {
         const TiVariable &var = file.variables.at(i);
         const TiVariable &next = file.variables.at(i + 1);
-        const qint64 sizeAt = var.dataOffset + VariableSizeAt;
+        const qint64 sizeAt = var.dataOffset + DataSizeAt;
         const qint64 end = sizeAt + 2 + (byteAt(bytes, sizeAt) << 8 | byteAt(bytes, sizeAt + 1)) + 2;
         if (next.dataOffset < end) {
             file.problems << QStringLiteral("the data of %1 and %2 overlap in the variable table")
-                                 .arg(var.name, next.name);
+                                 .arg(TiPrintableName(var.name), TiPrintableName(next.name));
             file.variables.clear();
             return file;
         }
     }
     const bool anyPicture = std::any_of(file.variables.cbegin(), file.variables.cend(),
-                                        [](const TiVariable &var) { return var.type == TiPictureType; });
+                                        [](const TiVariable &var) { return var.type == Ti92::PictureType; });
     if (!anyPicture)
         file.problems << QStringLiteral("no picture variables");
     return file;
@@ -115,46 +131,105 @@ TiFile parseGroup(const QByteArray &bytes, TiFile file)
 
 } // namespace
 
+std::span<const TiModelFacts> TiModels()
+{
+    return Models;
+}
+
+const TiModelFacts &TiModelFactsOf(TiModel model)
+{
+    for (const TiModelFacts &facts : Models) {
+        if (facts.model == model)
+            return facts;
+    }
+    return Models[0];
+}
+
 TiModel TiModelOfSignature(const QByteArray &bytes)
 {
     const QByteArray signature = bytes.left(Ti92::SignatureSize);
-    if (signature == "**TI92**")
-        return TiModel::Ti92;
-    if (signature == "**TI92P*")
-        return TiModel::Ti92Plus;
-    if (signature == "**V200**")
-        return TiModel::V200;
-    if (signature == "**TI89**")
-        return TiModel::Ti89;
+    for (const TiModelFacts &facts : Models) {
+        if (signature == facts.signature)
+            return facts.model;
+    }
     return TiModel::Unknown;
+}
+
+TiModel TiModelOfSuffix(const QString &suffix)
+{
+    for (const TiModelFacts &facts : Models) {
+        if (suffix.compare(QLatin1String(facts.pictureSuffix), Qt::CaseInsensitive) == 0
+            || suffix.compare(QLatin1String(facts.groupSuffix), Qt::CaseInsensitive) == 0)
+            return facts.model;
+    }
+    return TiModel::Unknown;
+}
+
+TiModel TiModelOfFile(const QByteArray &bytes, const QString &fileName)
+{
+    const TiModel model = TiModelOfSignature(bytes);
+    const TiModel named = TiModelOfSuffix(QFileInfo(fileName).suffix());
+    if (model != TiModel::Unknown && named != TiModel::Unknown
+        && qstrcmp(TiModelFactsOf(named).written, TiModelFactsOf(model).signature) == 0)
+        return named;
+    return model;
+}
+
+TiVariable FixedTiVariable(const QByteArray &bytes)
+{
+    return {nameAt(bytes, Ti92::VarNameOffset), nameAt(bytes, Ti92::FolderOffset),
+            byteAt(bytes, Ti92::VarTypeOffset), Ti92::DataOffset};
 }
 
 TiFile ParseTiFile(const QByteArray &bytes)
 {
     TiFile file;
     file.model = TiModelOfSignature(bytes);
+    // A count of 0 is no group: such a file still holds its one picture
+    // where every single file does.
     if (file.model == TiModel::Unknown)
         file.problems << QStringLiteral("unknown signature ") + quotedSignature(bytes);
-    else if (le16(bytes, Ti92::VarCountOffset) != 1)
+    else if (le16(bytes, Ti92::VarCountOffset) > 1)
         return parseGroup(bytes, file);
 
     // The viewer's reader assumes the data at 0x52 whatever the table says.
     const quint32 dataOffset = le32(bytes, Ti92::DataOffsetOffset);
     if (dataOffset != quint32(Ti92::DataOffset))
         file.problems << QStringLiteral("data offset %1, expected %2").arg(hex(dataOffset, 8), hex(Ti92::DataOffset, 2));
-    file.variables.append({nameAt(bytes, Ti92::VarNameOffset), nameAt(bytes, Ti92::FolderOffset),
-                           byteAt(bytes, Ti92::VarTypeOffset), Ti92::DataOffset});
+    file.variables.append(FixedTiVariable(bytes));
     return file;
+}
+
+TiPictureFields ReadTiPictureFields(const QByteArray &bytes, const TiVariable &var)
+{
+    // Through ReadFileByte, as the viewer's reader has always read them:
+    // the rows and columns as values, the data size as hexadecimal digits.
+    QBuffer file;
+    file.setData(bytes);
+    file.open(QIODevice::ReadOnly);
+    const auto value = [&file](qint64 at) {
+        const QVariant read = ReadFileByte(file, at, ByteMode::Value);
+        return read.isValid() ? read.toInt() : 0;
+    };
+    const auto digits = [&file](qint64 at) {
+        const QVariant read = ReadFileByte(file, at, ByteMode::Hex);
+        return read.isValid() ? read.toString() : QStringLiteral("00");
+    };
+    const qint64 d = var.dataOffset;
+    TiPictureFields fields;
+    fields.rows = value(d + RowsLowAt);
+    fields.cols = value(d + ColsLowAt);
+    // Unsigned: 0x8000 and above are sizes too.
+    fields.dataSize = (digits(d + DataSizeAt) + digits(d + DataSizeAt + 1)).toInt(nullptr, 16);
+    return fields;
 }
 
 TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var)
 {
     TiPictureFacts facts;
+    static_cast<TiPictureFields &>(facts) = ReadTiPictureFields(bytes, var);
     const qint64 d = var.dataOffset;
-    facts.rows = byteAt(bytes, d + RowsLowAt);
-    facts.cols = byteAt(bytes, d + ColsLowAt);
-    facts.dataSize = byteAt(bytes, d + DataSizeAt) << 8 | byteAt(bytes, d + DataSizeAt + 1);
-    if (var.type != TiPictureType) {
+    if (var.type != Ti92::PictureType) {
         facts.problems << QStringLiteral("not a picture variable (%1)").arg(TiTypeName(var.type));
         return facts;
     }
@@ -204,16 +279,6 @@ TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var)
     return facts;
 }
 
-QByteArray StandaloneTiPicture(const QByteArray &bytes, const TiVariable &var)
-{
-    if (var.dataOffset == Ti92::DataOffset)
-        return bytes;
-    QByteArray standalone(Ti92::DataSizeOffset, '\0');
-    if (var.dataOffset + DataSizeAt < bytes.size())
-        standalone += bytes.mid(var.dataOffset + DataSizeAt);
-    return standalone;
-}
-
 QString TiTypeName(int type)
 {
     const char *name = nullptr;
@@ -226,7 +291,7 @@ QString TiTypeName(int type)
     case 0x0C: name = "a string"; break;
     case 0x0D: name = "a graph database"; break;
     case 0x0E: name = "a figure"; break;
-    case TiPictureType: name = "a picture"; break;
+    case Ti92::PictureType: name = "a picture"; break;
     case 0x12: name = "a program"; break;
     case 0x13: name = "a function"; break;
     case 0x14: name = "a macro"; break;
@@ -236,4 +301,12 @@ QString TiTypeName(int type)
     }
     const QString number = QStringLiteral("type ") + hex(unsigned(type), 2);
     return name ? QString::fromLatin1(name) + QStringLiteral(", ") + number : number;
+}
+
+QString TiPrintableName(const QString &name)
+{
+    QString printable;
+    for (const QChar c : name)
+        printable += c.unicode() < 0x20 || c.unicode() == 0x7F ? QStringLiteral("\\x") + HexText(c.unicode(), 2) : QString(c);
+    return printable;
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tifile.h"
+
+#include <QString>
+
+// What the viewer makes of a file by its name: the last three characters,
+// in upper case ("92I", "BMP"), whatever the file holds. An image kind
+// Qt's readers know goes by its whole extension (".jpeg").
+enum class FileKind { TiPicture, Bitmap, Image, Unknown };
+
+struct FileKindOf
+{
+    FileKind kind = FileKind::Unknown;
+    TiModel model = TiModel::Unknown;   // for TI pictures
+};
+
+// What Load, drops and the command line read.
+FileKindOf ReadKindOf(const QString &path);
+// What Save picture as writes; a TI picture of any model of the family,
+// a bitmap, or a PNG.
+FileKindOf WriteKindOf(const QString &path);
+
+// The dialogs' filters, as CommonDialog takes them.
+QString LoadFilter();
+QString SaveFilter();
