@@ -39,13 +39,29 @@ void PictureBox::paintEvent(QPaintEvent *event)
 void PictureBox::mouseMoveEvent(QMouseEvent *event)
 {
     // The frame is not part of the picture: only inner pixels report.
-    // Floored, not rounded: on a scaled screen the pointer can be part way
-    // through a picture pixel.
-    const QPointF at = event->position();
-    const QPoint p(int(std::floor(at.x())) - 1, int(std::floor(at.y())) - 1);
+    const QPoint p = widgetPixelAt(event->scenePosition()) - QPoint(1, 1);
     if (p.x() >= 0 && p.y() >= 0 && p.x() < m_canvas.innerWidth() && p.y() < m_canvas.innerHeight())
         emit pointerMoved(p);
     QWidget::mouseMoveEvent(event);
+}
+
+QPoint PictureBox::widgetPixelAt(QPointF inWindow) const
+{
+    // On a scaled screen a widget's own event position is rounded to whole
+    // logical pixels, which can be the neighbouring picture pixel; the
+    // window's position keeps the device pixel the pointer is on.
+    constexpr qreal Hair = 1e-6;
+    const qreal ratio = devicePixelRatioF();
+    const QPoint origin = mapTo(window(), QPoint());
+    const auto along = [ratio](qreal at, int origin) {
+        // Divided by the ratio and multiplied back, a whole device pixel
+        // can land a hair short of itself.
+        const qreal device = std::floor(at * ratio + Hair);
+        // Painted there is the pixel under the device pixel's centre, or
+        // the upper-left one when that centre lies on the border of two.
+        return int(std::ceil((device + 0.5) / ratio - origin - Hair)) - 1;
+    };
+    return {along(inWindow.x(), origin.x()), along(inWindow.y(), origin.y())};
 }
 
 void PictureBox::mousePressEvent(QMouseEvent *event)
