@@ -15,19 +15,6 @@
 
 namespace {
 
-// Pixels that are neither pure black nor pure white.
-qsizetype Shaded(const QImage &picture)
-{
-    qsizetype shaded = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb colour = picture.pixel(x, y) & 0xFFFFFF;
-            shaded += colour != 0 && colour != 0xFFFFFF;
-        }
-    }
-    return shaded;
-}
-
 // Every text the progress label showed while a save ran, and what
 // assistive technology read out for it at that moment.
 class ProgressSeen : public QObject
@@ -140,7 +127,7 @@ void SaveCommandTest::savesTi92()
         loadBitmap(window, picture);
     const QImage canvasBefore = window.canvas().image();
     // Only pure black survives: whatever else was neither black nor white is told.
-    const qsizetype shaded = Shaded(picture);
+    const qsizetype shaded = ShadedPixels(picture);
 
     QList<ModalScript::Action> actions{ChooseFile(file(typed))};
     if (shaded > 0)
@@ -151,18 +138,8 @@ void SaveCommandTest::savesTi92()
     QCOMPARE(files(), QStringList{written});
     const QList<ModalSeen> messages = script.messages();
     QCOMPARE(messages.size(), shaded > 0 ? 1 : 0);
-    if (shaded > 0) {
-        const ModalSeen &told = messages.first();
-        QCOMPARE(told.title, AppTitle);
-        QVERIFY(told.noIcon);
-        QVERIFY(told.onlyOk);
-        QVERIFY(!told.hourglass);
-        const QString count = QStringLiteral("%1 of the picture's %2 pixels were neither black nor white")
-                                  .arg(shaded).arg(picture.width() * picture.height());
-        QVERIFY2(told.text.startsWith(count), qPrintable(told.text));
-        for (const char *pointer : {"corvane-convert convert --dither", "--threshold"})
-            QVERIFY2(told.text.contains(QLatin1String(pointer)), qPrintable(told.text));
-    }
+    if (shaded > 0)
+        VerifyShadesMessage(messages.first(), picture);
 
     const TifilesPicture read = ReadWithTifiles(file(written));
     QCOMPARE(read.error, QString());
