@@ -28,9 +28,6 @@ protected:
 
 private:
     void followCanvasSize();
-    // The widget pixel, frame included, shown under a pointer position
-    // given in the top-level window's coordinates.
-    QPoint widgetPixelAt(QPointF inWindow) const;
 
     PictureCanvas m_canvas;
 };

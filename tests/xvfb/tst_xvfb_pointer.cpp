@@ -1,7 +1,8 @@
 // The pointer readout on a scaled screen (QT_SCALE_FACTOR in the test's
 // environment), driven by real pointer motion: XTest moves the X server's
 // pointer, and the window gets what the server delivers. Which device pixels
-// show which picture pixel is read off the screen itself.
+// show which picture pixel is read off the screen itself, and the readout
+// must name the picture pixel shown under the pointer.
 #include "picturebox.h"
 #include "ti.h"
 #include "uitestsupport.h"
@@ -89,7 +90,7 @@ void TestXvfbPointer::initTestCase()
     m_window = std::make_unique<Form1>();
     m_window->startUp(QString());
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QCOMPARE(m_window->devicePixelRatioF(), ratio);
+    QCOMPARE(m_window->windowHandle()->devicePixelRatio(), ratio);
     PictureBox *box = m_window->canvasBox();
     box->canvas().setBitmap(colourCodedPicture(239, 103));
     box->installEventFilter(&m_motion);
@@ -153,7 +154,7 @@ void TestXvfbPointer::everyDevicePixelNamesItsPicturePixel()
 
     const QList<QPoint> devicePixels = devicePixelsOf(pixel);
     // A crisp block: at 1.5 a picture pixel is one or two device pixels wide.
-    const qreal ratio = m_window->devicePixelRatioF();
+    const qreal ratio = m_window->windowHandle()->devicePixelRatio();
     QRect block;
     for (const QPoint &p : devicePixels)
         block |= QRect(p, QSize(1, 1));
@@ -187,7 +188,9 @@ void TestXvfbPointer::theFrameNamesNothing()
         QCOMPARE(m_screen.pixel(device) | 0xff000000, black);
         QVERIFY(moveTo(devicePixelsOf(elsewhere).value(0)));
         QVERIFY(moveTo(device));
-        QCOMPARE(m_label1->text(), readout(elsewhere));
+        QVERIFY2(m_label1->text() == readout(elsewhere),
+                 qPrintable(QStringLiteral("frame device pixel %1,%2 reads \"%3\"")
+                                .arg(device.x()).arg(device.y()).arg(m_label1->text())));
     }
 }
 
