@@ -17,7 +17,8 @@
 
 namespace {
 
-// Every picture pixel in a colour of its own, none of them black or grey.
+// Every picture pixel in a colour of its own; none is the frame's black, and
+// the pixels looked for are none of the window's greys either.
 constexpr int Marker = 0x5a;
 QRgb pixelColour(int x, int y) { return qRgb(x, y, Marker); }
 
