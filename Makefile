@@ -26,13 +26,13 @@ test:
 	./test.sh
 
 test-sanitize:
-	scripts/install-deps.sh
+	scripts/install-deps.sh test
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON >/dev/null
 	cmake --build build-sanitize -j$(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j$(JOBS)
 
 fuzz-build:
-	scripts/install-deps.sh
+	scripts/install-deps.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCORVANE_BUILD_FUZZ=ON -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=OFF >/dev/null
 	cmake --build build-fuzz -j$(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
@@ -50,7 +50,7 @@ fuzz: fuzz-build
 	done
 
 bench:
-	scripts/install-deps.sh
+	scripts/install-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_TESTS=OFF >/dev/null
 	cmake --build build-bench -j$(JOBS)
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the viewer: ./run.sh [FILE]
+# Installs what building and running needs, builds both programs (the viewer
+# and corvane-convert) and starts the viewer: ./run.sh [FILE]
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target corvane
+scripts/install-deps.sh build
+# The test suite needs the test tools; ./test.sh switches it back on.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target corvane corvane-convert
 exec build/corvane "$@"

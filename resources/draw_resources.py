@@ -6,6 +6,10 @@ Writes, next to this script:
   corvane.png     the same icon pixels as a 4-bit palette PNG
   ti92photo.bmp   About-box picture, 178 x 128, 8 bpp BMP, 30-entry colour
                   table of which exactly 16 entries are used
+  icons/corvane.svg, icons/corvane-N.png (N = 16, 24, 48, 64, 128, 256)
+                  the icon's design as shapes, for the desktop's icon theme:
+                  the SVG, and the same shapes drawn at each size with
+                  antialiased edges on a transparent background
 
 Only the Python 3 standard library is used; every pixel is computed here.
 Run:  python3 resources/draw_resources.py
@@ -105,6 +109,50 @@ ICON_PALETTE = [
 ]
 
 
+# The icon's design, in the 32 x 32 icon's pixels: draw_icon() paints it
+# pixel by pixel, icon_shapes() as shapes for the desktop's other sizes.
+BODY = (0, 11, 27, 29)                 # first and last column and row
+SCREEN = (7, 13, 21, 20)
+NAVY_KEY_ROWS = (13, 15, 17, 19)
+BLACK_KEY_ROWS = (23, 25, 27)
+# The link cable's bar runs diagonally up and to the right, crossing the
+# body's upper-right corner; s runs along it from its centre, t across.
+CABLE_CENTRE = (25.0, 12.5)
+CABLE_ALONG = (1 / math.sqrt(2), -1 / math.sqrt(2))
+CABLE_ACROSS = (1 / math.sqrt(2), 1 / math.sqrt(2))
+BAR = (-7.5, 2.5, 1.75)                # from s, to s, half its width
+BAR_CELL = 1.42                        # length of a chequer square
+PLUG = (2.5, 6.8, 2.9)
+PLUG_FACE = (3.1, 6.1, 2.1)            # inside the plug's dark rim
+PLUG_SHINE = -0.4                      # its highlight: t below this
+CORD_HALF_WIDTH = 0.85
+
+
+def black_key_columns(row):
+    return range(3 if row != 1 else 4, 25, 3)
+
+
+def curve_y(x):
+    """Height of the plotted curve over screen column x, unrounded."""
+    sx0, sy0, sx1, _ = SCREEN
+    t = (x - (sx0 + 1)) / (sx1 - sx0 - 1)
+    return sy0 + 3.8 - 2.6 * math.sin(t * 2 * math.pi * 1.05)
+
+
+def cord_points(count):
+    """The cord from the plug's tail, curling up and back along the top."""
+    cx, cy = CABLE_CENTRE
+    ux, uy = CABLE_ALONG
+    px, py = cx + 6.6 * ux, cy + 6.6 * uy
+    p0, p1, p2 = (px, py), (px + 1.5, -1.0), (8.0, 3.0)
+    pts = []
+    for i in range(count):
+        a = i / (count - 1)
+        pts.append(((1 - a) ** 2 * p0[0] + 2 * a * (1 - a) * p1[0] + a * a * p2[0],
+                    (1 - a) ** 2 * p0[1] + 2 * a * (1 - a) * p1[1] + a * a * p2[1]))
+    return pts
+
+
 def draw_icon():
     W = H = 32
     img = [[0] * W for _ in range(H)]
@@ -119,7 +167,7 @@ def draw_icon():
                 put(x, y, c)
 
     # --- calculator body (landscape) ---
-    bx0, by0, bx1, by1 = 0, 11, 27, 29
+    bx0, by0, bx1, by1 = BODY
     rect(bx0, by0, bx1, by1, 4)
     rect(bx0 + 1, by0 + 1, bx1 - 1, by0 + 2, 5)        # top highlight
     rect(bx0 + 1, by1 - 1, bx1 - 1, by1 - 1, 3)        # bottom shade
@@ -138,7 +186,7 @@ def draw_icon():
     put(bx1 - 1, by1 - 1, 2)
 
     # --- screen ---
-    sx0, sy0, sx1, sy1 = 7, 13, 21, 20
+    sx0, sy0, sx1, sy1 = SCREEN
     rect(sx0 - 1, sy0 - 1, sx1 + 1, sy1 + 1, 13)       # bezel
     rect(sx0, sy0, sx1, sy1, 6)
     for x in range(sx0, sx1 + 1):
@@ -148,9 +196,7 @@ def draw_icon():
     # the plotted curve
     prev = None
     for x in range(sx0 + 1, sx1 + 1):
-        t = (x - (sx0 + 1)) / (sx1 - sx0 - 1)
-        y = round(sy0 + 3.8 - 2.6 * math.sin(t * 2 * math.pi * 1.05))
-        y = max(sy0 + 1, min(sy1, y))
+        y = max(sy0 + 1, min(sy1, round(curve_y(x))))
         if prev is not None:
             for yy in range(min(prev, y), max(prev, y) + 1):
                 put(x, yy, 7)
@@ -158,53 +204,257 @@ def draw_icon():
         prev = y
 
     # --- navy keys along the left edge ---
-    for y in (13, 15, 17, 19):
+    for y in NAVY_KEY_ROWS:
         put(2, y, 8)
         put(3, y, 8)
         put(4, y, 14)
 
     # --- rows of black keys below the screen ---
-    for row, y in enumerate((23, 25, 27)):
-        start = 3 if row != 1 else 4
-        for x in range(start, 25, 3):
+    for row, y in enumerate(BLACK_KEY_ROWS):
+        for x in black_key_columns(row):
             put(x, y, 1)
             put(x + 1, y, 1)
 
     # --- link cable: chequered bar, plug head, cord ---
-    # Bar runs diagonally up and to the right, crossing the body's
-    # upper-right corner; coordinates along (s) and across (t) the bar.
-    cx, cy = 25.0, 12.5
-    ux, uy = 1 / math.sqrt(2), -1 / math.sqrt(2)       # along
-    vx, vy = 1 / math.sqrt(2), 1 / math.sqrt(2)        # across
+    cx, cy = CABLE_CENTRE
+    ux, uy = CABLE_ALONG
+    vx, vy = CABLE_ACROSS
     for y in range(H):
         for x in range(W):
             dx, dy = x + 0.5 - cx, y + 0.5 - cy
             s = dx * ux + dy * uy
             t = dx * vx + dy * vy
-            if -7.5 <= s < 2.5 and abs(t) < 1.75:
+            if BAR[0] <= s < BAR[1] and abs(t) < BAR[2]:
                 # chequer in the bar's own frame
-                a = math.floor(s / 1.42)
+                a = math.floor(s / BAR_CELL)
                 b = 0 if t < 0 else 1
                 put(x, y, 9 if (a + b) % 2 else 10)
-            elif 2.5 <= s < 6.8 and abs(t) < 2.9:
-                edge = abs(t) > 2.1 or s > 6.1 or s < 3.1
-                put(x, y, 2 if edge else (15 if t < -0.4 else 4))
-    # cord: from the plug's tail, curling up and back along the top
-    px, py = cx + 6.6 * ux, cy + 6.6 * uy
-    p0, p1, p2 = (px, py), (px + 1.5, -1.0), (8.0, 3.0)
-    pts = []
-    for i in range(200):
-        a = i / 199
-        pts.append(((1 - a) ** 2 * p0[0] + 2 * a * (1 - a) * p1[0] + a * a * p2[0],
-                    (1 - a) ** 2 * p0[1] + 2 * a * (1 - a) * p1[1] + a * a * p2[1]))
+            elif PLUG[0] <= s < PLUG[1] and abs(t) < PLUG[2]:
+                edge = abs(t) > PLUG_FACE[2] or s > PLUG_FACE[1] or s < PLUG_FACE[0]
+                put(x, y, 2 if edge else (15 if t < PLUG_SHINE else 4))
+    pts = cord_points(200)
     for y in range(H):
         for x in range(W):
             if img[y][x] != 0:
                 continue
             d = min(math.hypot(x + 0.5 - qx, y + 0.5 - qy) for qx, qy in pts)
-            if d < 0.85:
+            if d < CORD_HALF_WIDTH:
                 put(x, y, 1)
     return img
+
+
+# ---------------------------------------------------------------------------
+# Desktop icons: the program icon's design as shapes
+# ---------------------------------------------------------------------------
+#
+# Units are the 32 x 32 icon's pixels: pixel (x, y) is the square from (x, y)
+# to (x + 1, y + 1). Shapes are painted in order, each over the ones before.
+
+ICON_SIZES = (16, 24, 48, 64, 128, 256)
+
+
+class Rect:
+    def __init__(self, x0, y0, x1, y1, colour, radius=0.0):
+        self.box = (x0, y0, x1, y1)
+        self.colour = colour
+        self.radius = radius
+
+    def contains(self, x, y):
+        x0, y0, x1, y1 = self.box
+        if not (x0 <= x < x1 and y0 <= y < y1):
+            return False
+        r = self.radius
+        dx = max(x0 + r - x, x - (x1 - r), 0.0)
+        dy = max(y0 + r - y, y - (y1 - r), 0.0)
+        return dx * dx + dy * dy <= r * r
+
+    def svg(self):
+        x0, y0, x1, y1 = self.box
+        rounded = ' rx="%s"' % _num(self.radius) if self.radius else ""
+        return '<rect x="%s" y="%s" width="%s" height="%s"%s fill="%s"/>' % (
+            _num(x0), _num(y0), _num(x1 - x0), _num(y1 - y0), rounded, _hex(self.colour))
+
+
+class Polygon:
+    """A convex polygon."""
+
+    def __init__(self, points, colour):
+        self.points = points
+        self.colour = colour
+        xs, ys = zip(*points)
+        self.box = (min(xs), min(ys), max(xs), max(ys))
+
+    def contains(self, x, y):
+        sign = 0
+        pts = self.points
+        for (ax, ay), (bx, by) in zip(pts, pts[1:] + pts[:1]):
+            cross = (bx - ax) * (y - ay) - (by - ay) * (x - ax)
+            if cross:
+                if sign and (cross > 0) != (sign > 0):
+                    return False
+                sign = cross
+        return True
+
+    def svg(self):
+        return '<polygon points="%s" fill="%s"/>' % (
+            " ".join("%s,%s" % (_num(x), _num(y)) for x, y in self.points), _hex(self.colour))
+
+
+class Stroke:
+    """A polyline of the given width with round joins and ends, optionally
+    clipped to a rectangle."""
+
+    def __init__(self, points, width, colour, clip=None):
+        self.points = points
+        self.half = width / 2
+        self.colour = colour
+        self.clip = clip
+        xs, ys = zip(*points)
+        box = (min(xs) - self.half, min(ys) - self.half, max(xs) + self.half, max(ys) + self.half)
+        if clip:
+            box = (max(box[0], clip[0]), max(box[1], clip[1]), min(box[2], clip[2]), min(box[3], clip[3]))
+        self.box = box
+
+    def contains(self, x, y):
+        if self.clip and not (self.clip[0] <= x < self.clip[2] and self.clip[1] <= y < self.clip[3]):
+            return False
+        limit = self.half * self.half
+        for (ax, ay), (bx, by) in zip(self.points, self.points[1:]):
+            dx, dy = bx - ax, by - ay
+            t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)
+            t = min(1.0, max(0.0, t))
+            ex, ey = ax + t * dx - x, ay + t * dy - y
+            if ex * ex + ey * ey <= limit:
+                return True
+        return False
+
+    def svg(self, clip_id=None):
+        clipped = ' clip-path="url(#%s)"' % clip_id if clip_id else ""
+        return ('<polyline points="%s" fill="none" stroke="%s" stroke-width="%s" '
+                'stroke-linecap="round" stroke-linejoin="round"%s/>') % (
+            " ".join("%s,%s" % (_num(x), _num(y)) for x, y in self.points), _hex(self.colour),
+            _num(2 * self.half), clipped)
+
+
+def _num(v):
+    return ("%.3f" % v).rstrip("0").rstrip(".")
+
+
+def _hex(index):
+    return "#%02x%02x%02x" % ICON_PALETTE[index]
+
+
+def icon_shapes():
+    """The shapes of draw_icon(), in the order it paints them."""
+    # Cord first: the pixel icon draws it only where nothing else is.
+    shapes = [Stroke(cord_points(41), 2 * CORD_HALF_WIDTH, 1)]
+
+    # Calculator body: outline, darker lower edge, shade, face, highlight.
+    bx0, by0, bx1, by1 = BODY
+    shapes += [Rect(bx0, by0, bx1 + 1, by1 + 1, 12, 1.6), Rect(bx0, by0, bx1 + 1, by1, 2, 1.6),
+               Rect(bx0 + 1, by0 + 1, bx1, by1, 3, 0.8), Rect(bx0 + 1, by0 + 1, bx1 - 1, by1 - 1, 4, 0.5),
+               Rect(bx0 + 1, by0 + 1, bx1 - 1, by0 + 3, 5, 0.5)]
+
+    # Screen in its bezel, shadowed along the top and left, and its curve.
+    sx0, sy0, sx1, sy1 = SCREEN
+    shapes += [Rect(sx0 - 1, sy0 - 1, sx1 + 2, sy1 + 2, 13), Rect(sx0, sy0, sx1 + 1, sy1 + 1, 6),
+               Rect(sx0, sy0, sx1 + 1, sy0 + 1, 11), Rect(sx0, sy0, sx0 + 1, sy1 + 1, 11)]
+    curve = [(x + 0.5, max(sy0 + 1, min(sy1, curve_y(x))) + 0.5) for x in range(sx0 + 1, sx1 + 1)]
+    shapes.append(Stroke(curve, 1.1, 7, clip=(sx0 + 1, sy0 + 1, sx1 + 1, sy1 + 1)))
+
+    # Navy keys along the left edge, rows of black keys below the screen.
+    for y in NAVY_KEY_ROWS:
+        shapes += [Rect(2, y, 4, y + 1, 8, 0.3), Rect(4, y, 5, y + 1, 14, 0.3)]
+    for row, y in enumerate(BLACK_KEY_ROWS):
+        shapes += [Rect(x, y, x + 2, y + 1, 1, 0.3) for x in black_key_columns(row)]
+
+    # Link cable: chequered bar and plug head, in the bar's own frame.
+    cx, cy = CABLE_CENTRE
+    ux, uy = CABLE_ALONG
+    vx, vy = CABLE_ACROSS
+
+    def quad(s0, s1, t0, t1):
+        return [(cx + s * ux + t * vx, cy + s * uy + t * vy)
+                for s, t in ((s0, t0), (s1, t0), (s1, t1), (s0, t1))]
+
+    for a in range(math.floor(BAR[0] / BAR_CELL), math.ceil(BAR[1] / BAR_CELL)):
+        s0, s1 = max(a * BAR_CELL, BAR[0]), min((a + 1) * BAR_CELL, BAR[1])
+        if s0 < s1:
+            shapes.append(Polygon(quad(s0, s1, -BAR[2], 0.0), 9 if a % 2 else 10))
+            shapes.append(Polygon(quad(s0, s1, 0.0, BAR[2]), 10 if a % 2 else 9))
+    shapes += [Polygon(quad(PLUG[0], PLUG[1], -PLUG[2], PLUG[2]), 2),
+               Polygon(quad(PLUG_FACE[0], PLUG_FACE[1], -PLUG_FACE[2], PLUG_SHINE), 15),
+               Polygon(quad(PLUG_FACE[0], PLUG_FACE[1], PLUG_SHINE, PLUG_FACE[2]), 4)]
+    return shapes
+
+
+def icon_svg(shapes):
+    clips, body = [], []
+    for shape in shapes:
+        if isinstance(shape, Stroke) and shape.clip:
+            clip_id = "clip%d" % len(clips)
+            x0, y0, x1, y1 = shape.clip
+            clips.append('<clipPath id="%s"><rect x="%s" y="%s" width="%s" height="%s"/></clipPath>'
+                         % (clip_id, _num(x0), _num(y0), _num(x1 - x0), _num(y1 - y0)))
+            body.append(shape.svg(clip_id))
+        else:
+            body.append(shape.svg())
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">',
+             '<title>TI-92 Corvane</title>']
+    if clips:
+        lines += ["<defs>"] + clips + ["</defs>"]
+    return "\n".join(lines + body + ["</svg>", ""])
+
+
+def render_icon(shapes, size):
+    """RGBA rows of the shapes at size x size: each pixel the average of a
+    grid of samples, transparent where no shape covers it."""
+    grid = max(4, 128 // size)
+    n = size * grid
+    unit = n / 32.0
+    samples = bytearray(b"\xff") * (n * n)           # 0xff: nothing there
+    for index, shape in enumerate(shapes):
+        x0, y0, x1, y1 = shape.box
+        for j in range(max(0, math.floor(y0 * unit)), min(n, math.ceil(y1 * unit))):
+            y = (j + 0.5) / unit
+            row = j * n
+            for i in range(max(0, math.floor(x0 * unit)), min(n, math.ceil(x1 * unit))):
+                if shape.contains((i + 0.5) / unit, y):
+                    samples[row + i] = shape.colour
+    rows = []
+    per_pixel = grid * grid
+    for py in range(size):
+        row = []
+        for px in range(size):
+            r = g = b = covered = 0
+            for j in range(py * grid, (py + 1) * grid):
+                for c in samples[j * n + px * grid:j * n + (px + 1) * grid]:
+                    if c != 0xFF:
+                        cr, cg, cb = ICON_PALETTE[c]
+                        r, g, b, covered = r + cr, g + cg, b + cb, covered + 1
+            if covered:
+                row.append((round(r / covered), round(g / covered), round(b / covered),
+                            round(255 * covered / per_pixel)))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def write_png_rgba(path, rows):
+    height, width = len(rows), len(rows[0])
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)                               # filter: none
+        for pixel in row:
+            raw += bytes(pixel)
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(_png_chunk(b"IHDR", ihdr))
+        f.write(_png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
+        f.write(_png_chunk(b"IEND", b""))
 
 
 # ---------------------------------------------------------------------------
@@ -579,6 +829,14 @@ def main():
                          % (len(used), len(PHOTO_USED)))
     write_bmp(os.path.join(HERE, "ti92photo.bmp"), 178, 128, 8,
               PHOTO_PALETTE, photo)
+
+    icons = os.path.join(HERE, "icons")
+    os.makedirs(icons, exist_ok=True)
+    shapes = icon_shapes()
+    with open(os.path.join(icons, "corvane.svg"), "w") as f:
+        f.write(icon_svg(shapes))
+    for size in ICON_SIZES:
+        write_png_rgba(os.path.join(icons, "corvane-%d.png" % size), render_icon(shapes, size))
 
 
 if __name__ == "__main__":

@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Installs what building and testing Corvane needs, from Debian's packages.
+# Installs from Debian's packages what Corvane needs, one group at a time:
+#   scripts/install-deps.sh [GROUP...]
+#   build   compiling and running both programs (always included)
+#   test    the test tools: X server, libtifiles, desktop and AT-SPI tools
+#   fuzz    clang and its fuzzing and sanitizer runtimes
+#   bench   Google Benchmark and what the whole-process figures run
 # Quick when everything is already there; asks apt only for what is missing.
 set -euo pipefail
 
-packages=(
-    make cmake g++ pkg-config
-    qt6-base-dev qt6-qpa-plugins
-    libtifiles-dev
-    xvfb xauth x11-utils xdotool xclip
-    exfat-fuse exfatprogs
-    fonts-dejavu-core fonts-liberation
-    libbenchmark-dev
-    clang libclang-rt-14-dev
-    desktop-file-utils shared-mime-info
-    python3
+declare -A groups=(
+    [build]="make cmake g++ pkg-config qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation"
+    [test]="libtifiles-dev xvfb xauth x11-utils libxtst-dev
+            desktop-file-utils shared-mime-info gtk-update-icon-cache appstream
+            libglib2.0-bin xdg-utils libfile-mimeinfo-perl
+            dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
+            xdotool xclip exfat-fuse exfatprogs"
+    [fuzz]="clang libclang-rt-14-dev"
+    [bench]="libbenchmark-dev python3 xvfb xauth"
 )
+
+packages=()
+for group in build "$@"; do
+    if [ -z "${groups[$group]+set}" ]; then
+        echo "install-deps: no group '$group' (build, test, fuzz, bench)" >&2
+        exit 2
+    fi
+    read -r -d '' -a listed <<<"${groups[$group]}" || true
+    packages+=("${listed[@]}")
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,6 +35,7 @@ for p in "${packages[@]}"; do
     [ "$status" = installed ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root=()

@@ -60,7 +60,8 @@ void Form1::createControls()
 
     Label2 = new QLabel(tr("Informations :"), client);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setAccessibleName(tr("Informations heading"));
+    // A label's own text is its accessible name; its role goes beside it.
+    Label2->setAccessibleDescription(tr("Informations heading"));
     Label2->setGeometry(262, 15, 63, 13);
     QFont underlined = font;
     underlined.setUnderline(true);
@@ -84,13 +85,13 @@ void Form1::createControls()
 
     Label1 = new QLabel(client);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(tr("Pointer position"));
+    Label1->setAccessibleDescription(tr("Pointer position"));
     Label1->setGeometry(10, 118, 115, 13);
     Label1->setFont(font);
 
     loadl = new QLabel(client);
     loadl->setObjectName(QStringLiteral("loadl"));
-    loadl->setAccessibleName(tr("Save progress"));
+    loadl->setAccessibleDescription(tr("Save progress"));
     loadl->setGeometry(340, 2, 39, 13);
     loadl->setFont(font);
     m_progress = std::make_unique<LabelProgress>(loadl);

@@ -27,6 +27,32 @@ const QString UnknownTypeText = QStringLiteral("The filetype of this file is unk
 
 constexpr QSize SizeLimit(Ti92::MaxWidth, Ti92::MaxHeight);
 
+// A TI-92 picture keeps only the pure black pixels; the converter has the
+// rules that turn shades and colours into black and white.
+QString ShadesLostText(qsizetype shaded, qsizetype all)
+{
+    return QObject::tr("%1 of the picture's %2 pixels were neither black nor white, so they came out "
+                       "white: a TI-92 picture keeps only the black ones.\n\n"
+                       "To turn shades and colours into black and white, save the picture as a bitmap "
+                       "and convert it with the --dither or --threshold option of corvane-convert, "
+                       "for example:\ncorvane-convert convert --dither picture.bmp picture.92i")
+        .arg(QString::number(shaded), QString::number(all));
+}
+
+qsizetype ShadedPixels(const PixelSurface &canvas)
+{
+    constexpr std::uint32_t Black = 0x000000;
+    constexpr std::uint32_t White = 0xFFFFFF;
+    qsizetype shaded = 0;
+    for (int y = 0; y < canvas.innerHeight(); ++y) {
+        for (int x = 0; x < canvas.innerWidth(); ++x) {
+            const std::uint32_t colour = canvas.pixelColour(x, y);
+            shaded += colour != Black && colour != White;
+        }
+    }
+    return shaded;
+}
+
 // Back to an empty canvas of the largest accepted size.
 void RefuseTooLarge(PictureCanvas &canvas)
 {
@@ -171,14 +197,20 @@ void Form1::savePictureFile(const QString &path)
             const CodecStatus status = SaveTi92Picture(canvas, *m_progress, path, title.left(dot),
                                                        QString::fromLatin1(TiDefaultFolder),
                                                        QString::fromLatin1(TiDefaultComment), kind.model);
-            if (!status.ok())
+            if (!status.ok()) {
                 failure = CodecErrorText(status);
+            } else if (const qsizetype shaded = ShadedPixels(canvas); shaded > 0) {
+                hourglass.release();
+                ShowMessage(this, ShadesLostText(shaded, qsizetype(canvas.innerWidth()) * canvas.innerHeight()));
+            }
         }
     } else {
         ShowMessage(this, UnknownTypeText);
         return;
     }
     if (!failure.isEmpty()) {
+        // A figure left standing would look like a save that went through.
+        m_progress->showProgress(QString());
         hourglass.release();
         reportFailure(path, failure);
     }

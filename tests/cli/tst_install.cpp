@@ -3,10 +3,42 @@
 #include <QImage>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
-// Installs the build into a fresh prefix and looks at what arrived.
+namespace {
+
+const QString PictureType = QStringLiteral("image/x-ti92-picture");
+
+// What the desktop's tools build from the installed files.
+const QStringList Caches{QStringLiteral("share/mime/mime.cache"),
+                         QStringLiteral("share/applications/mimeinfo.cache"),
+                         QStringLiteral("share/icons/hicolor/icon-theme.cache")};
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray output;   // standard output and error together
+};
+
+Run run(const QString &program, const QStringList &arguments,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, process.readAll() + process.errorString().toUtf8()};
+    return {process.exitCode(), process.readAll()};
+}
+
+} // namespace
+
+// Installs the build into fresh prefixes, as a user would into a live one and
+// as a package build would into a staging folder, and looks at what arrived.
 class TestInstall : public QObject
 {
     Q_OBJECT
@@ -15,32 +47,57 @@ private slots:
     void initTestCase();
     void installedFiles_data();
     void installedFiles();
+    void iconSizes_data();
+    void iconSizes();
+    void scalableIcon();
+    void desktopCachesLiveOnly();
     void desktopEntryIsValid();
+    void metainfoIsValid();
     void mimeTypeIsRecognised_data();
     void mimeTypeIsRecognised();
 
 private:
     QString installed(const QString &relative) const { return m_prefix.filePath(relative); }
+    // The live prefix's file types, and no one else's.
+    QProcessEnvironment desktopEnvironment() const;
 
     QTemporaryDir m_prefix;
+    QTemporaryDir m_staging;
+    QTemporaryDir m_emptyHome;
 };
 
 void TestInstall::initTestCase()
 {
-    QVERIFY(m_prefix.isValid());
-    QProcess install;
-    install.start(QStringLiteral(CMAKE_COMMAND),
-                  {QStringLiteral("--install"), QStringLiteral(BUILD_DIR), QStringLiteral("--prefix"), m_prefix.path()});
-    QVERIFY(install.waitForFinished(60000));
-    QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+    QVERIFY(m_prefix.isValid() && m_staging.isValid() && m_emptyHome.isValid());
+    QProcessEnvironment live = QProcessEnvironment::systemEnvironment();
+    live.remove(QStringLiteral("DESTDIR"));
+    const Run install = run(QStringLiteral(CMAKE_COMMAND),
+                            {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
+                             QStringLiteral("--prefix"), m_prefix.path()}, live);
+    QVERIFY2(install.exitCode == 0, install.output.constData());
 
-    QProcess update;
-    update.start(QStringLiteral("update-mime-database"), {installed(QStringLiteral("share/mime"))});
-    QVERIFY(update.waitForFinished(30000));
-    QVERIFY2(update.exitCode() == 0, update.readAllStandardError().constData());
+    QProcessEnvironment staged = live;
+    staged.insert(QStringLiteral("DESTDIR"), m_staging.path());
+    const Run stage = run(QStringLiteral(CMAKE_COMMAND),
+                          {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
+                           QStringLiteral("--prefix"), QStringLiteral("/usr")}, staged);
+    QVERIFY2(stage.exitCode == 0, stage.output.constData());
 
-    // Qt reads file types from XDG_DATA_HOME; it has to be set before the first look-up.
-    qputenv("XDG_DATA_HOME", installed(QStringLiteral("share")).toLocal8Bit());
+    // Qt reads file types from the data folders; set before its first look-up.
+    const QProcessEnvironment desktop = desktopEnvironment();
+    for (const char *name : {"XDG_DATA_HOME", "XDG_DATA_DIRS"})
+        qputenv(name, desktop.value(QLatin1String(name)).toLocal8Bit());
+}
+
+QProcessEnvironment TestInstall::desktopEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_emptyHome.path());
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), installed(QStringLiteral("share")) + QStringLiteral(":/usr/share"));
+    // xdg-mime asks the desktop it finds; with none it reads the database itself.
+    for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+        environment.remove(QLatin1String(name));
+    return environment;
 }
 
 void TestInstall::installedFiles_data()
@@ -50,29 +107,79 @@ void TestInstall::installedFiles_data()
     QTest::newRow("converter") << "bin/corvane-convert";
     QTest::newRow("desktop entry") << "share/applications/corvane.desktop";
     QTest::newRow("file type") << "share/mime/packages/corvane.xml";
-    QTest::newRow("icon") << "share/icons/hicolor/32x32/apps/corvane.png";
+    QTest::newRow("metainfo") << "share/metainfo/org.corvane.corvane.metainfo.xml";
 }
 
 void TestInstall::installedFiles()
 {
     QFETCH(QString, path);
-    const QFileInfo info(installed(path));
-    QVERIFY2(info.isFile(), qPrintable(path));
-    if (path.startsWith(QLatin1String("bin/")))
-        QVERIFY(info.isExecutable());
-    if (path.endsWith(QLatin1String(".png")))
-        QCOMPARE(QImage(info.filePath()).size(), QSize(32, 32));
+    for (const QString &root : {m_prefix.path(), m_staging.filePath(QStringLiteral("usr"))}) {
+        const QFileInfo info(QDir(root).filePath(path));
+        QVERIFY2(info.isFile(), qPrintable(info.filePath()));
+        if (path.startsWith(QLatin1String("bin/")))
+            QVERIFY(info.isExecutable());
+    }
+}
+
+void TestInstall::iconSizes_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        QTest::addRow("%dx%d", size, size) << size;
+}
+
+void TestInstall::iconSizes()
+{
+    QFETCH(int, size);
+    const QString path = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/corvane.png").arg(size));
+    const QImage icon(path);
+    QVERIFY2(!icon.isNull(), qPrintable(path));
+    QCOMPARE(icon.size(), QSize(size, size));
+    // Not a blank square: the calculator alone covers half of it.
+    int drawn = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x)
+            drawn += qAlpha(icon.pixel(x, y)) > 0 && (icon.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    }
+    QVERIFY2(drawn > size * size * 2 / 5, qPrintable(QString::number(drawn)));
+}
+
+void TestInstall::scalableIcon()
+{
+    QFile file(installed(QStringLiteral("share/icons/hicolor/scalable/apps/corvane.svg")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader svg(&file);
+    QVERIFY(svg.readNextStartElement());
+    QCOMPARE(svg.name(), QStringLiteral("svg"));
+    QCOMPARE(svg.namespaceUri(), QStringLiteral("http://www.w3.org/2000/svg"));
+    QCOMPARE(svg.attributes().value(QStringLiteral("viewBox")), QStringLiteral("0 0 32 32"));
+    int shapes = 0;
+    while (!svg.atEnd()) {
+        if (svg.readNext() == QXmlStreamReader::StartElement
+            && QStringList{"rect", "polygon", "polyline"}.contains(svg.name().toString()))
+            ++shapes;
+    }
+    QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
+    QVERIFY(shapes > 20);
+}
+
+void TestInstall::desktopCachesLiveOnly()
+{
+    for (const QString &cache : Caches) {
+        QVERIFY2(QFileInfo(installed(cache)).isFile(), qPrintable(cache));
+        QVERIFY2(!QFileInfo::exists(m_staging.filePath(QStringLiteral("usr/") + cache)), qPrintable(cache));
+    }
+    QFile handlers(installed(QStringLiteral("share/applications/mimeinfo.cache")));
+    QVERIFY(handlers.open(QIODevice::ReadOnly));
+    QVERIFY(handlers.readAll().contains("image/x-ti92-picture=corvane.desktop;"));
 }
 
 void TestInstall::desktopEntryIsValid()
 {
     const QString entry = installed(QStringLiteral("share/applications/corvane.desktop"));
-    QProcess validate;
-    validate.start(QStringLiteral("desktop-file-validate"), {entry});
-    QVERIFY2(validate.waitForFinished(30000), "desktop-file-validate did not run");
-    QCOMPARE(validate.exitCode(), 0);
+    const Run validate = run(QStringLiteral("desktop-file-validate"), {entry});
     // It prints hints as well as errors; an accepted entry gets neither.
-    QCOMPARE(validate.readAllStandardOutput() + validate.readAllStandardError(), QByteArray());
+    QVERIFY2(validate.exitCode == 0 && validate.output.isEmpty(), validate.output.constData());
 
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -81,20 +188,61 @@ void TestInstall::desktopEntryIsValid()
         QVERIFY2(text.contains(line), line);
 }
 
+void TestInstall::metainfoIsValid()
+{
+    const QString metainfo = installed(QStringLiteral("share/metainfo/org.corvane.corvane.metainfo.xml"));
+    const Run validate = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+    QVERIFY2(validate.exitCode == 0, validate.output.constData());
+
+    // It names what was installed beside it.
+    QFile file(metainfo);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QStringList launchables, binaries, mediatypes;
+    QString id;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = xml.name().toString();
+        if (name == u"id")
+            id = xml.readElementText();
+        else if (name == u"launchable")
+            launchables << xml.readElementText();
+        else if (name == u"binary")
+            binaries << xml.readElementText();
+        else if (name == u"mediatype")
+            mediatypes << xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(QFileInfo(metainfo).fileName(), id + QStringLiteral(".metainfo.xml"));
+    QCOMPARE(launchables, QStringList{QStringLiteral("corvane.desktop")});
+    for (const QString &binary : binaries)
+        QVERIFY2(QFileInfo(installed(QStringLiteral("bin/") + binary)).isExecutable(), qPrintable(binary));
+    QCOMPARE(binaries.size(), 2);
+    QCOMPARE(mediatypes, QStringList{PictureType});
+}
+
 void TestInstall::mimeTypeIsRecognised_data()
 {
+    QTest::addColumn<QString>("tool");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("content");
 
-    QByteArray picture("**TI92**");
-    picture.append(0x48 - picture.size(), '\0').append(char(0x10)).append(32, '\0');
-    QTest::newRow("by name") << "a.92i" << QByteArray();
-    QTest::newRow("by name, upper case") << "A.92I" << QByteArray();
-    QTest::newRow("by content") << "picture" << picture;
+    QFile fixture(QStringLiteral(CLI_DATA_DIR "/ti92-10x2.92i"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray picture = fixture.readAll();
+    // Bytes that say nothing by themselves: the name alone must tell.
+    const QByteArray neutral("\x01\x02\x03\x04 not a picture \x05\x06\x07", 23);
+    for (const char *tool : {"QMimeDatabase", "gio", "xdg-mime"}) {
+        QTest::addRow("%s, a.92i", tool) << tool << "a.92i" << neutral;
+        QTest::addRow("%s, A.92I", tool) << tool << "A.92I" << neutral;
+        QTest::addRow("%s, no extension", tool) << tool << "picture" << picture;
+    }
 }
 
 void TestInstall::mimeTypeIsRecognised()
 {
+    QFETCH(QString, tool);
     QFETCH(QString, fileName);
     QFETCH(QByteArray, content);
 
@@ -104,7 +252,21 @@ void TestInstall::mimeTypeIsRecognised()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    QCOMPARE(QMimeDatabase().mimeTypeForFile(path).name(), QStringLiteral("image/x-ti92-picture"));
+
+    QString type;
+    if (tool == u"QMimeDatabase") {
+        type = QMimeDatabase().mimeTypeForFile(path).name();
+    } else {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(tool + QStringLiteral(" is not installed here")));
+        const QStringList arguments = tool == u"gio"
+            ? QStringList{QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), path}
+            : QStringList{QStringLiteral("query"), QStringLiteral("filetype"), path};
+        const Run query = run(tool, arguments, desktopEnvironment());
+        QVERIFY2(query.exitCode == 0, query.output.constData());
+        type = QString::fromUtf8(query.output).trimmed().section(u' ', -1);
+    }
+    QCOMPARE(type, PictureType);
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -190,6 +190,20 @@ void VerifyPlainMessage(const ModalSeen &seen, const QString &text)
     QCOMPARE(seen.text, text);
 }
 
+void VerifyShadesMessage(const ModalSeen &seen, const QImage &picture)
+{
+    QCOMPARE(seen.kind, ModalSeen::Message);
+    QCOMPARE(seen.title, AppTitle);
+    QVERIFY(seen.noIcon);
+    QVERIFY(seen.onlyOk);
+    QVERIFY(!seen.hourglass);
+    const QString count = QStringLiteral("%1 of the picture's %2 pixels were neither black nor white")
+                              .arg(ShadedPixels(picture)).arg(picture.width() * picture.height());
+    QVERIFY2(seen.text.startsWith(count), qPrintable(seen.text));
+    for (const char *pointer : {"corvane-convert convert --dither", "--threshold"})
+        QVERIFY2(seen.text.contains(QLatin1String(pointer)), qPrintable(seen.text));
+}
+
 QImage TestPattern(int width, int height)
 {
     QImage image = WhiteImage(width, height);
@@ -237,6 +251,18 @@ bool IsBlank(const QImage &image)
         }
     }
     return true;
+}
+
+qsizetype ShadedPixels(const QImage &image)
+{
+    qsizetype shaded = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb colour = image.pixel(x, y) & 0xFFFFFF;
+            shaded += colour != 0 && colour != 0xFFFFFF;
+        }
+    }
+    return shaded;
 }
 
 QImage DecodeBmp24(const QByteArray &file, QString *why)

@@ -105,6 +105,9 @@ ModalScript::Action PressOk();
 void VerifyFailureMessage(const ModalSeen &seen, const QString &path, const QString &reason);
 // One of the two fixed messages, exactly.
 void VerifyPlainMessage(const ModalSeen &seen, const QString &text);
+// What a TI-92 save of the picture tells about its pixels that were
+// neither black nor white, and where it points for them.
+void VerifyShadesMessage(const ModalSeen &seen, const QImage &picture);
 
 // White, with black pixels in a pattern and a few grey and coloured ones
 // that are not black.
@@ -115,6 +118,8 @@ QImage Rgb32(const QImage &image);
 QImage WhiteImage(int width, int height);
 // Every pixel white.
 bool IsBlank(const QImage &image);
+// How many pixels are neither pure black nor pure white.
+qsizetype ShadedPixels(const QImage &image);
 
 // A 24-bit uncompressed Windows bitmap decoded by hand, as another
 // program reads it; a null image when it is not one.

@@ -163,9 +163,11 @@ void ClipboardCommandsTest::pastedPictureSavesBlackOnly()
     TestWindow window;
     RunQuietly([&] { window.form.pastePicture(); });
 
-    ModalScript script({ChooseFile(dir.filePath("pasted"))});
+    ModalScript script({ChooseFile(dir.filePath("pasted")), PressOk()});
     window.form.savePicture();
     QVERIFY2(script.complete(), script.describe().constData());
+    QCOMPARE(script.messages().size(), 1);
+    VerifyShadesMessage(script.messages().first(), picture);
 
     const TifilesPicture read = ReadWithTifiles(dir.filePath("pasted.92I"));
     QCOMPARE(read.error, QString());

@@ -5,12 +5,42 @@
 #include "tifilesoracle.h"
 #include "writesafety.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
+
+namespace {
+
+// Every text the progress label showed while a save ran, and what
+// assistive technology read out for it at that moment.
+class ProgressSeen : public QObject
+{
+public:
+    explicit ProgressSeen(QLabel *label) : m_label(label) { label->installEventFilter(this); }
+
+    QStringList texts;
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            texts << m_label->text();
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(m_label);
+            names << (face ? face->text(QAccessible::Name) : QStringLiteral("(none)"));
+        }
+        return false;
+    }
+
+private:
+    QLabel *m_label;
+};
+
+} // namespace
 
 class SaveCommandTest : public QObject
 {
@@ -24,6 +54,7 @@ private slots:
 
     void savesTi92_data();
     void savesTi92();
+    void progressIsReadOutAsShown();
     void savesBitmap_data();
     void savesBitmap();
     void saveDialogSetUp();
@@ -78,6 +109,10 @@ void SaveCommandTest::savesTi92_data()
     QTest::newRow("lower-case extension") << TestPattern(20, 9) << "pic.92i" << "pic.92i" << "pic";
     QTest::newRow("name up to the first dot") << TestPattern(16, 3) << "a.b.92I" << "a.b.92I" << "a";
     QTest::newRow("eight characters") << TestPattern(239, 103) << "abcdefgh.92I" << "abcdefgh.92I" << "abcdefgh";
+    QImage grey(12, 5, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    QTest::newRow("grey, comes out blank") << grey << "grey.92I" << "grey.92I" << "grey";
+    QTest::newRow("black and white") << BlackOnly(TestPattern(30, 10)) << "bw.92I" << "bw.92I" << "bw";
 }
 
 void SaveCommandTest::savesTi92()
@@ -93,12 +128,20 @@ void SaveCommandTest::savesTi92()
     else
         loadBitmap(window, picture);
     const QImage canvasBefore = window.canvas().image();
+    // Only pure black survives: whatever else was neither black nor white is told.
+    const qsizetype shaded = ShadedPixels(picture);
 
-    ModalScript script({ChooseFile(file(typed))});
+    QList<ModalScript::Action> actions{ChooseFile(file(typed))};
+    if (shaded > 0)
+        actions << PressOk();
+    ModalScript script(actions);
     window.action("m14")->trigger();
     QVERIFY2(script.complete(), script.describe().constData());
-    QCOMPARE(script.seen().size(), 1);
     QCOMPARE(files(), QStringList{written});
+    const QList<ModalSeen> messages = script.messages();
+    QCOMPARE(messages.size(), shaded > 0 ? 1 : 0);
+    if (shaded > 0)
+        VerifyShadesMessage(messages.first(), picture);
 
     const TifilesPicture read = ReadWithTifiles(file(written));
     QCOMPARE(read.error, QString());
@@ -115,6 +158,24 @@ void SaveCommandTest::savesTi92()
     QCOMPARE(window.loadl()->text(), QString());
     QVERIFY(!Hourglass());
     QCOMPARE(window.canvas().image(), canvasBefore);
+}
+
+void SaveCommandTest::progressIsReadOutAsShown()
+{
+    TestWindow window;
+    ProgressSeen progress(window.loadl());
+    ModalScript script({ChooseFile(file("pic.92I"))});
+    window.form.savePicture();
+    QVERIFY2(script.complete(), script.describe().constData());
+
+    QCOMPARE(progress.names, progress.texts);
+    const qsizetype start = progress.texts.indexOf(QStringLiteral("000 %"));
+    const qsizetype half = progress.texts.indexOf(QStringLiteral("050 %"));
+    const qsizetype done = progress.texts.indexOf(QStringLiteral("100 %"));
+    QVERIFY2(start >= 0 && start < half && half < done, qPrintable(progress.texts.join(u'|')));
+    QCOMPARE(progress.texts.last(), QString());
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.loadl())->text(QAccessible::Description),
+             QStringLiteral("Save progress"));
 }
 
 void SaveCommandTest::savesBitmap_data()
@@ -281,18 +342,17 @@ void SaveCommandTest::nameFailures()
 void SaveCommandTest::failedSaveKeepsOldFile_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("progress");   // what loadl keeps
 
-    QTest::newRow("TI-92") << "old.92I" << "100 %";
-    QTest::newRow("bitmap") << "old.bmp" << "";
+    QTest::newRow("TI-92") << "old.92I";
+    QTest::newRow("bitmap") << "old.bmp";
 }
 
 void SaveCommandTest::failedSaveKeepsOldFile()
 {
     QFETCH(QString, name);
-    QFETCH(QString, progress);
 
     TestWindow window;
+    ProgressSeen progress(window.loadl());
     const QByteArray old("the old file, which must stay as it is");
     QVERIFY(WriteAll(file(name), old));
 
@@ -311,7 +371,10 @@ void SaveCommandTest::failedSaveKeepsOldFile()
 
     QCOMPARE(ReadAll(file(name)), old);
     QCOMPARE(files(), QStringList{name});   // no half-written file left beside it
-    QCOMPARE(window.loadl()->text(), progress);
+    // The whole picture was encoded before the write failed; no figure stays.
+    if (name.endsWith(QLatin1String(".92I")))
+        QVERIFY(progress.texts.contains(QStringLiteral("100 %")));
+    QCOMPARE(window.loadl()->text(), QString());
     QVERIFY(!Hourglass());
 }
 

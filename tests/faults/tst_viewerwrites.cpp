@@ -15,12 +15,6 @@
 
 Q_DECLARE_METATYPE(WriteFault)
 
-namespace {
-
-const QString TiProgressLeft = QStringLiteral("100 %");
-
-} // namespace
-
 class ViewerWritesTest : public QObject
 {
     Q_OBJECT
@@ -130,8 +124,8 @@ void ViewerWritesTest::failedSaves()
     expected.picture = source.isEmpty() ? QImage() : PictureFixture(QStringLiteral("codec/16x2.pbm"));
     if (!source.isEmpty())
         expected.text1 = QStringLiteral("TI Variable : pic\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes");
-    // The writer shows each row before anything is written; a bitmap shows nothing.
-    expected.loadl = suffix == u".92I" ? TiProgressLeft : QStringLiteral("");
+    // No figure stays behind after a failed save.
+    expected.loadl = QStringLiteral("");
     VerifyViewer(report, path, expected);
 }
 

@@ -223,7 +223,13 @@ private slots:
         QCOMPARE(control->parentWidget(), window.centralWidget());
         QCOMPARE(control->geometry(), geometry);
         QVERIFY(control->isVisible());
-        QVERIFY(!accessibleName(control).isEmpty());
+        // A label is read out as the text it shows, its role beside it.
+        if (const auto *label = qobject_cast<const QLabel *>(control)) {
+            QCOMPARE(accessibleName(control), label->text());
+            QVERIFY(!accessibleText(control, QAccessible::Description).isEmpty());
+        } else {
+            QVERIFY(!accessibleName(control).isEmpty());
+        }
     }
 
     void controlLooks()
@@ -351,6 +357,8 @@ private slots:
         // The widget's (0,0) is the frame; the picture starts one pixel in.
         QTest::mouseMove(window.canvasBox(), pixel + QPoint(1, 1));
         QCOMPARE(label1->text(), readout);
+        QCOMPARE(accessibleName(label1), readout);
+        QCOMPARE(accessibleText(label1, QAccessible::Description), QStringLiteral("Pointer position"));
     }
 
     void pointerLeavingKeepsLastPosition()

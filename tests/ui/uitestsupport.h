@@ -62,11 +62,12 @@ inline bool WriteBytes(const QString &path, const QByteArray &bytes)
 }
 
 // What assistive technology reads out for the control.
-inline QString accessibleName(const QWidget *control)
+inline QString accessibleText(const QWidget *control, QAccessible::Text which)
 {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(control));
-    return face ? face->text(QAccessible::Name) : QString();
+    return face ? face->text(which) : QString();
 }
+inline QString accessibleName(const QWidget *control) { return accessibleText(control, QAccessible::Name); }
 
 // A named child that the test cannot go on without.
 template<typename T>
