@@ -8,7 +8,7 @@
 
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
-FUZZ_TARGETS ?= ti92reader bitmap inspect
+FUZZ_TARGETS ?= ti92reader packedbits bitmap inspect
 BENCH_RUNS ?= 11
 JOBS ?= $(shell nproc)
 CLANGXX ?= clang++
