@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     desktop-file-utils shared-mime-info
     python3
+    dbus-daemon at-spi2-core valgrind
 )
 
 missing=()
