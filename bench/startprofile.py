@@ -3,7 +3,10 @@
 239 x 103 picture and the floor with a label, each run to its first painted
 window under callgrind, offscreen and under Xvfb with a session bus.
 Instruction counts repeat from run to run where wall-clock times do not, so
-this tells apart costs of a few per cent that the timings cannot.
+this tells apart costs of a few per cent that the timings cannot. Under Xvfb
+the order in which the server's and the bus's replies arrive still moves
+them by a few per cent: each program runs three times there, and the run
+with the middle total is shown.
 
 Prints each program's total and, side by side, the instructions spent in
 (and below) the steps of a start that either program takes.
@@ -84,8 +87,12 @@ def main():
         }
         with tempfile.TemporaryDirectory(prefix="corvane-profile-") as tmp:
             for setting, env in settings.items():
-                results = {name: profile(argv, env, os.path.join(tmp, f"{len(setting)}-{i}.out"))
-                           for i, (name, argv) in enumerate(programs.items())}
+                repeats = 1 if setting == "offscreen" else 3
+                results = {}
+                for i, (name, argv) in enumerate(programs.items()):
+                    runs = sorted((profile(argv, env, os.path.join(tmp, f"{i}-{r}.out")) for r in range(repeats)),
+                                  key=lambda run: run[0])
+                    results[name] = runs[len(runs) // 2]
                 (viewer, vcosts), (floor, fcosts) = results["viewer"], results["floor with label"]
                 print(f"instructions to the first painted window, {setting}: viewer {viewer / 1e6:.2f} M, "
                       f"floor with label {floor / 1e6:.2f} M, ratio {viewer / floor:.3f}")

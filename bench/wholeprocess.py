@@ -106,6 +106,7 @@ def startup(runner, build, runs):
         "bare floor": [floor],
         "floor --text": [floor, "--text"],
         "floor with label, icon": [floor, "--picture", PICTURE, "--text", "--icon", ICON],
+        "... and hourglass": [floor, "--picture", PICTURE, "--text", "--icon", ICON, "--hourglass"],
     }
     rows, notes = [], []
     xvfb, display = start_xvfb()

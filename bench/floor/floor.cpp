@@ -4,8 +4,10 @@
 // --picture FILE shows a TI-92 picture file at one pixel per pixel (read
 // with the packed decoder, the least work there is to do for it), --text
 // one line of text in a label (the font database comes up), --icon FILE a
-// window icon read from an image file. The floor with a label, the honest
-// one for a window that shows a picture and text, is --picture FILE --text.
+// window icon read from an image file, --hourglass the program-wide wait
+// pointer, set and taken back once the window is shown. The floor with a
+// label, the honest one for a window that shows a picture and text, is
+// --picture FILE --text.
 
 #include "packedimage.h"
 
@@ -49,5 +51,9 @@ int main(int argc, char *argv[])
     if (!icon.isEmpty())
         window.setWindowIcon(QIcon(icon));
     window.show();
+    if (args.contains(QStringLiteral("--hourglass"))) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QGuiApplication::restoreOverrideCursor();
+    }
     return app.exec();
 }
