@@ -4,12 +4,14 @@
 #   make test            the whole suite (./test.sh)
 #   make test-sanitize   the whole suite under ASan + UBSan, in build-sanitize
 #   make fuzz            every libFuzzer target for FUZZ_SECONDS each (clang, build-fuzz)
-#   make bench           codec benchmarks and whole-process figures (build-bench)
+#   make bench           codec benchmarks, whole-process figures and the start-up's
+#                        instruction profile (build-bench)
 
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
-FUZZ_TARGETS ?= ti92reader bitmap inspect
+FUZZ_TARGETS ?= ti92reader packedbits bitmap inspect
 BENCH_RUNS ?= 11
+BENCH_BATCH_RUNS ?= 5
 JOBS ?= $(shell nproc)
 CLANGXX ?= clang++
 
@@ -54,4 +56,5 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_TESTS=OFF >/dev/null
 	cmake --build build-bench -j$(JOBS)
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec
-	python3 bench/wholeprocess.py build-bench --runs $(BENCH_RUNS)
+	python3 bench/wholeprocess.py build-bench --runs $(BENCH_RUNS) --batch-runs $(BENCH_BATCH_RUNS)
+	python3 bench/startprofile.py build-bench

@@ -4,6 +4,7 @@
 
 #include "bitstrings.h"
 #include "labelprogress.h"
+#include "packedimage.h"
 #include "picturebox.h"
 #include "picturecanvas.h"
 #include "ti92reader.h"
@@ -91,6 +92,16 @@ void BM_Decode_File(benchmark::State &state)
 }
 BENCHMARK(BM_Decode_File)->Unit(benchmark::kMicrosecond);
 
+// The converter's packed way from the same bytes to a 1-bit image.
+void BM_DecodePacked(benchmark::State &state)
+{
+    const QByteArray bytes = pictureFile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodePackedPicture(bytes));
+    state.SetItemsProcessed(state.iterations() * Width * Height);
+}
+BENCHMARK(BM_DecodePacked)->Unit(benchmark::kMicrosecond);
+
 void encodeWith(benchmark::State &state, ProgressReadout &progress)
 {
     PictureCanvas canvas;
@@ -117,6 +128,15 @@ void BM_Encode_LabelProgress(benchmark::State &state)
     encodeWith(state, progress);
 }
 BENCHMARK(BM_Encode_LabelProgress)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodePacked(benchmark::State &state)
+{
+    const QImage image = DecodePackedPicture(pictureFile()).image;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodePackedPicture(image));
+    state.SetItemsProcessed(state.iterations() * Width * Height);
+}
+BENCHMARK(BM_EncodePacked)->Unit(benchmark::kMicrosecond);
 
 void BM_Save_File(benchmark::State &state)
 {

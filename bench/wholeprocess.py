@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
-"""Whole-process figures, measured in one run, medians of several runs.
+"""Whole-process figures, measured in one run, each a median of several
+runs, printed beside its target.
 
 1. Start to first painted window, and peak memory up to then, of the viewer
-   with a 239 x 103 picture on its command line against the floor program
-   (a bare QWidget window), on the offscreen platform and under Xvfb. Both
-   are ended by the preloaded firstpaint hook at their first frame.
+   with a 239 x 103 picture on its command line, against the floor with a
+   label (bench/floor showing the same picture and one line of text in
+   QLabels) and the bare floor (an empty QWidget window). Offscreen, under
+   Xvfb with no session bus, and under Xvfb with a session bus of its own
+   (a dbus-daemon as dbus-run-session starts, with the accessibility bus
+   registered on it as on a desktop). Every program is ended by the
+   preloaded firstpaint hook at its first frame.
 2. The converter on 1,000 pictures in one invocation, 92i to bmp and bmp to
-   92i, against cp of the same files.
+   92i, against cp of the same files and a small libtifiles program (92i to
+   pbm), in a folder under the build tree, on the disk that holds it.
 
-Usage: wholeprocess.py BUILD_DIR [--runs N] [--pictures N]
+Every program runs under bench/runchild, which reports its wall time and
+its own peak memory (not the interpreter's, which a child started straight
+from Python would count).
+
+Usage: wholeprocess.py BUILD_DIR [--runs N] [--batch-runs N] [--pictures N]
 """
 import argparse
 import os
@@ -18,29 +28,31 @@ import statistics
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PICTURE = os.path.join(HERE, "..", "tests", "data", "codec", "239x103-random.92i")
+PICTURE = os.path.abspath(os.path.join(HERE, "..", "tests", "data", "codec", "239x103-random.92i"))
+ICON = os.path.abspath(os.path.join(HERE, "..", "resources", "corvane.png"))
 
-TARGETS = {"start": 1.2, "memory": 1.1, "batch": 3.0}
+START_TARGET = 1.15    # x the floor with a label
+MEMORY_TARGET = 1.05   # x the floor with a label
+BATCH_TARGET = 2.5     # x cp
+TIFILES_TARGET = 1.0   # x the libtifiles program
+BATCH_MEMORY_MIB = 20  # peak memory of one batch, absolute
 
 
-def run_to_first_paint(argv, env):
-    """Seconds from spawn to exit and peak RSS in KiB; the hook exits with 0."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        _, status, usage = os.wait4(proc.pid, 0)
-    except BaseException:
-        proc.kill()
-        raise
-    elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        raise RuntimeError(f"{argv[0]} ended with {proc.returncode} before painting")
-    return elapsed, usage.ru_maxrss
+class Runner:
+    def __init__(self, build):
+        self.helper = os.path.join(build, "runchild")
+
+    def run(self, argv, env=None):
+        """(seconds, peak KiB, CPU seconds) of one run; fails unless it ends with 0."""
+        out = subprocess.run([self.helper] + argv, env=env, check=True,
+                             stdout=subprocess.PIPE, text=True).stdout.split()
+        status, wall_ns, maxrss, cpu_ns = (int(v) for v in out)
+        if status != 0:
+            raise RuntimeError(f"{argv[0]} ended with {status}")
+        return wall_ns / 1e9, maxrss, cpu_ns / 1e9
 
 
 def start_xvfb():
@@ -59,42 +71,83 @@ def start_xvfb():
     raise RuntimeError("no Xvfb display could be started")
 
 
-def startup(build, runs):
-    """Rows for the targets, and the floor's variants for telling apart
-    what the viewer's start costs beyond a bare window."""
+def start_session_bus():
+    """A private session bus (what dbus-run-session starts), its address,
+    and whether the accessibility bus could be started on it."""
+    if not shutil.which("dbus-daemon"):
+        raise RuntimeError("dbus-daemon is missing: scripts/install-deps.sh installs it")
+    proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    address = proc.stdout.readline().strip()
+    if not address:
+        proc.kill()
+        raise RuntimeError("dbus-daemon gave no address")
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+    # A desktop session runs the accessibility bus launcher from the start.
+    a11y = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                           "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    return proc, address, a11y
+
+
+def without_bus(env):
+    env = dict(env)
+    for name in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "AT_SPI_BUS_ADDRESS"):
+        env.pop(name, None)
+    return env
+
+
+def startup(runner, build, runs):
     hook = os.path.join(build, "libfirstpaint.so")
-    icon = os.path.join(HERE, "..", "resources", "corvane.png")
+    floor = os.path.join(build, "floor")
     programs = {
-        "viewer": [os.path.join(build, "corvane"), os.path.abspath(PICTURE)],
-        "floor": [os.path.join(build, "floor")],
-        "floor --text": [os.path.join(build, "floor"), "--text"],
-        "floor --text --icon": [os.path.join(build, "floor"), "--text", "--icon", icon],
+        "viewer": [os.path.join(build, "corvane"), PICTURE],
+        "floor with label": [floor, "--picture", PICTURE, "--text"],
+        "bare floor": [floor],
+        "floor --text": [floor, "--text"],
+        "floor with label, icon": [floor, "--picture", PICTURE, "--text", "--icon", ICON],
+        "... and hourglass": [floor, "--picture", PICTURE, "--text", "--icon", ICON, "--hourglass"],
     }
     rows, notes = [], []
     xvfb, display = start_xvfb()
+    bus, address, a11y = start_session_bus()
     try:
-        for platform in ("offscreen", "xcb"):
-            env = dict(os.environ, LD_PRELOAD=hook, QT_QPA_PLATFORM=platform)
-            if platform == "xcb":
-                env["DISPLAY"] = display
+        base = without_bus(dict(os.environ, LD_PRELOAD=hook))
+        settings = {
+            "offscreen": dict(base, QT_QPA_PLATFORM="offscreen"),
+            "Xvfb, no bus": dict(base, QT_QPA_PLATFORM="xcb", DISPLAY=display),
+            "Xvfb, session bus": dict(base, QT_QPA_PLATFORM="xcb", DISPLAY=display,
+                                      DBUS_SESSION_BUS_ADDRESS=address),
+        }
+        targeted = ("offscreen", "Xvfb, session bus")
+        for setting, env in settings.items():
+            for argv in programs.values():    # the first of each only warms the caches
+                runner.run(argv, env)
             samples = {name: [] for name in programs}
-            for argv in programs.values():    # the first of each is only for the page cache
-                run_to_first_paint(argv, env)
             for _ in range(runs):             # interleaved, so load changes hit all alike
                 for name, argv in programs.items():
-                    samples[name].append(run_to_first_paint(argv, env))
+                    samples[name].append(runner.run(argv, env))
             medians = {name: (statistics.median(s[0] for s in runs_) * 1000,
                               statistics.median(s[1] for s in runs_) / 1024)
                        for name, runs_ in samples.items()}
-            for what, index, unit in (("start", 0, "ms"), ("memory", 1, "MiB")):
-                v, f = medians["viewer"][index], medians["floor"][index]
-                rows.append((f"{what} ({platform})", v, f, unit, v / f, TARGETS[what]))
+            target_note = "" if setting in targeted else " (reported)"
+            for what, index, unit, target in (("start", 0, "ms", START_TARGET),
+                                              ("peak memory", 1, "MiB", MEMORY_TARGET)):
+                ours = medians["viewer"][index]
+                for against in ("floor with label", "bare floor"):
+                    ref = medians[against][index]
+                    rows.append((f"viewer {what}, {setting}{target_note}", ours, unit,
+                                 against, ref, ours / ref,
+                                 target if against == "floor with label" and setting in targeted else None))
             for name, (ms, mib) in medians.items():
-                notes.append(f"  {platform:9} {name:22} {ms:7.1f} ms {mib:6.1f} MiB")
+                notes.append(f"  {setting:18} {name:24} {ms:7.1f} ms {mib:6.1f} MiB")
     finally:
-        xvfb.kill()
-        xvfb.wait()
-    return rows, notes
+        for proc in (xvfb, bus):
+            proc.kill()
+            proc.wait()
+    bus_note = ("with the accessibility bus registered" if a11y
+                else "no accessibility bus could be started on it")
+    return rows, notes, bus_note
 
 
 def write_picture(path, rnd):
@@ -111,71 +164,117 @@ def write_picture(path, rnd):
         f.write(head + data + struct.pack("<H", sum(data) & 0xFFFF))
 
 
-def timed(argv):
-    start = time.perf_counter()
-    subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+def filesystem_of(path):
+    """The type of the file system that holds path, from /proc/self/mounts."""
+    path = os.path.realpath(path)
+    best, kind = "", "unknown"
+    with open("/proc/self/mounts") as mounts:
+        for line in mounts:
+            fields = line.split()
+            point = fields[1].replace("\\040", " ")
+            if (path == point or path.startswith(point.rstrip("/") + "/")) and len(point) >= len(best):
+                best, kind = point, fields[2]
+    return kind
 
 
-def batch(build, runs, count):
+def batch(runner, build, runs, count):
     converter = os.path.join(build, "corvane-convert")
+    tifiles = os.path.join(build, "tifilespbm")
+    work = os.path.join(build, "bench-batch")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
     rows = []
-    with tempfile.TemporaryDirectory(prefix="corvane-bench-") as tmp:
-        sources = os.path.join(tmp, "92i")
+    try:
+        sources = os.path.join(work, "92i")
         os.mkdir(sources)
         rnd = random.Random(1000)
         pictures = [os.path.join(sources, f"p{i:04d}.92i") for i in range(count)]
         for path in pictures:
             write_picture(path, rnd)
-        bitmaps_dir = os.path.join(tmp, "bmp")
+        bitmaps_dir = os.path.join(work, "bmp")
         os.mkdir(bitmaps_dir)
-        subprocess.run([converter, "convert", "--to", "bmp", "--output-dir", bitmaps_dir] + pictures,
-                       check=True, stdout=subprocess.DEVNULL)
+        runner.run([converter, "convert", "--to", "bmp", "--output-dir", bitmaps_dir] + pictures)
         bitmaps = sorted(os.path.join(bitmaps_dir, n) for n in os.listdir(bitmaps_dir))
         if len(bitmaps) != count:
             raise RuntimeError(f"{len(bitmaps)} bitmaps written of {count}")
 
-        for label, inputs, kind in (("92i -> bmp", pictures, "bmp"), ("bmp -> 92i", bitmaps, "92i")):
-            convert, copy = [], []
+        def median_of(make_argv):
+            """Median seconds and peak MiB over runs, each into a fresh folder."""
+            times, peaks = [], []
             for i in range(runs):
-                out = os.path.join(tmp, f"out-{kind}-{i}")
+                out = os.path.join(work, f"out-{i}")
                 os.mkdir(out)
-                convert.append(timed([converter, "convert", "--to", kind, "--output-dir", out] + inputs))
-                out_cp = out + "-cp"
-                os.mkdir(out_cp)
-                copy.append(timed(["cp"] + inputs + [out_cp]))
+                seconds, kib, _ = runner.run(make_argv(out))
+                times.append(seconds)
+                peaks.append(kib)
                 shutil.rmtree(out)
-                shutil.rmtree(out_cp)
-            c = statistics.median(convert) * 1000
-            p = statistics.median(copy) * 1000
-            rows.append((f"{count} pictures, {label}", c, p, "ms", c / p, TARGETS["batch"]))
-    return rows
+            return statistics.median(times) * 1000, statistics.median(peaks) / 1024
+
+        cp = {kind: median_of(lambda out, inputs=inputs: ["cp"] + inputs + [out])[0]
+              for kind, inputs in (("92i", pictures), ("bmp", bitmaps))}
+        tifiles_ms, tifiles_mib = median_of(lambda out: [tifiles, out] + pictures)
+        for label, inputs, kind, source in (("92i -> bmp", pictures, "bmp", "92i"),
+                                            ("bmp -> 92i", bitmaps, "92i", "bmp")):
+            ms, mib = median_of(lambda out, inputs=inputs, kind=kind:
+                                [converter, "convert", "--to", kind, "--output-dir", out] + inputs)
+            name = f"{count} pictures, {label}"
+            rows.append((name, ms, "ms", "cp", cp[source], ms / cp[source], BATCH_TARGET))
+            rows.append((name, ms, "ms", "libtifiles 92i -> pbm", tifiles_ms, ms / tifiles_ms, TIFILES_TARGET))
+            rows.append((f"{name}, peak memory", mib, "MiB", "limit", BATCH_MEMORY_MIB,
+                         mib / BATCH_MEMORY_MIB, 1.0))
+        notes = [f"  libtifiles 92i -> pbm: {tifiles_ms:.1f} ms, {tifiles_mib:.1f} MiB",
+                 f"  cp of the 92i files {cp['92i']:.1f} ms, of the bmp files {cp['bmp']:.1f} ms"]
+    finally:
+        kind = filesystem_of(work)
+        where = f"{work} ({kind})"
+        if kind in ("tmpfs", "ramfs"):
+            where += ", in memory: no disk's cost is in these figures"
+        shutil.rmtree(work, ignore_errors=True)
+    return rows, notes, where
+
+
+def print_rows(rows):
+    print(f"{'measure':44} {'ours':>10}  {'against':24} {'value':>10}  {'ratio':>6}  target")
+    missed = 0
+    for name, ours, unit, against, ref, ratio, target in rows:
+        if target is None:
+            verdict = ""
+        elif ratio <= target:
+            verdict = f"<= {target:.2f} ok"
+        else:
+            verdict = f"<= {target:.2f} MISSED"
+            missed += 1
+        print(f"{name:44} {ours:7.1f}{unit:>3}  {against:24} {ref:7.1f}{unit:>3}  {ratio:6.2f}  {verdict}")
+    return missed
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--runs", type=int, default=11, help="runs of each start-up, at least 11")
+    parser.add_argument("--batch-runs", type=int, default=5, help="runs of each batch, at least 5")
     parser.add_argument("--pictures", type=int, default=1000)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    runner = Runner(build)
 
-    rows, notes = startup(build, args.runs)
+    rows, start_notes, bus_note = startup(runner, build, args.runs)
+    batch_notes, where = [], None
     if os.path.exists(os.path.join(build, "corvane-convert")):
-        rows += batch(build, max(3, args.runs // 2), args.pictures)
+        batch_rows, batch_notes, where = batch(runner, build, args.batch_runs, args.pictures)
+        rows += batch_rows
     else:
         print("corvane-convert not built: no batch figures", file=sys.stderr)
 
-    print(f"{'measure':34} {'ours':>10} {'floor/cp':>10}  {'ratio':>6}  target")
-    missed = 0
-    for name, ours, floor, unit, ratio, target in rows:
-        ok = ratio <= target
-        missed += not ok
-        print(f"{name:34} {ours:8.1f}{unit:>3} {floor:8.1f}{unit:>3}  {ratio:6.2f}  <= {target:.1f} "
-              f"{'ok' if ok else 'MISSED'}")
-    print(f"(medians of {args.runs} runs; {missed} target(s) missed)")
-    print("start to first paint of each program:")
-    print("\n".join(notes))
+    missed = print_rows(rows)
+    print(f"(start-up: medians of {args.runs} runs; batches: medians of {args.batch_runs} runs; "
+          f"{missed} target(s) missed)")
+    print(f"session bus: a dbus-daemon of its own, {bus_note}")
+    if where:
+        print(f"batch folder: {where}")
+        print("\n".join(batch_notes))
+    print("start to first paint and peak memory of each program:")
+    print("\n".join(start_notes))
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ mkdir -p "$corpus" "$artifacts"
 
 options=(-max_total_time="$seconds" -artifact_prefix="$artifacts" -print_final_stats=1)
 case $target in
-    ti92reader | inspect) options+=(-max_len=8400 -dict=fuzz/ti92.dict) ;;
+    ti92reader | packedbits | inspect) options+=(-max_len=8400 -dict=fuzz/ti92.dict) ;;
     bitmap) options+=(-max_len=4096) ;;
 esac
 if [ "$workers" -gt 1 ]; then

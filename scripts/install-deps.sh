@@ -16,7 +16,7 @@ declare -A groups=(
             dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
             xdotool xclip exfat-fuse exfatprogs"
     [fuzz]="clang libclang-rt-14-dev"
-    [bench]="libbenchmark-dev python3 xvfb xauth"
+    [bench]="libbenchmark-dev libtifiles-dev python3 xvfb xauth x11-utils dbus-daemon at-spi2-core valgrind"
 )
 
 packages=()

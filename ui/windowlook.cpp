@@ -1,19 +1,45 @@
 #include "windowlook.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
 
+QStringList WindowFontFamilies()
+{
+    return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+            QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+            QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")};
+}
+
+namespace {
+
+// Every family of a list that is not installed costs the font matcher a
+// search of its own, for each new font: the first one installed is found
+// once and asked for alone. With none installed under its own name the
+// whole list goes, for the matcher's aliases to resolve.
+const QStringList &familiesToAskFor()
+{
+    static const QStringList families = [] {
+        const QStringList preferred = WindowFontFamilies();
+        const QStringList installed = QFontDatabase::families();
+        for (const QString &family : preferred) {
+            if (installed.contains(family, Qt::CaseInsensitive))
+                return QStringList{family};
+        }
+        return preferred;
+    }();
+    return families;
+}
+
+} // namespace
+
 QFont SansFont(int pixelSize, bool bold)
 {
-    // The face the windows were laid out with, then faces of the same
-    // build that free systems carry, before the system's own sans.
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    font.setFamilies(familiesToAskFor());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class QColor;
 class QFont;
 class QWidget;
@@ -12,6 +14,10 @@ inline constexpr int SmallFontPixels = 10;
 // 12 pt bold.
 inline constexpr int TitleFontPixels = 16;
 
+// The face the windows were laid out with, then faces of the same build
+// that free systems carry, before the system's own sans.
+QStringList WindowFontFamilies();
+// The first of them that is installed, at the given size.
 QFont SansFont(int pixelSize, bool bold = false);
 
 void SetBackground(QWidget *widget, const QColor &colour);

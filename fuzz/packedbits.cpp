@@ -1,0 +1,116 @@
+// The packed conversions against the canvas path on arbitrary input. As a
+// file, the input is decoded by LoadTi92Picture onto the canvas and by the
+// packed decoder: the same outcome, pixel for pixel. Its bitmap bytes, read
+// as packed rows or as a 1-bit image with padding bits left as they come,
+// are encoded by EncodeTi92Picture from a canvas and by the packed
+// encoders: the same bytes.
+//
+// The high byte of the rows field, which the reader ignores, picks the
+// stride of the rows, the image's bit order and its colour table.
+
+#include "fuzzcheck.h"
+#include "packedbits.h"
+#include "packedimage.h"
+#include "picturecanvas.h"
+#include "ti92format.h"
+#include "ti92reader.h"
+#include "ti92writer.h"
+
+#include <QBuffer>
+
+namespace {
+
+QByteArray canvasBitmap(const PictureCanvas &canvas)
+{
+    NoProgress progress;
+    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fuzz"), {}, {});
+    FUZZ_CHECK(encoded.status.ok());
+    return encoded.bytes.mid(Ti92::BitmapOffset, Ti92::bytesPerRow(canvas.innerWidth()) * canvas.innerHeight());
+}
+
+bool samePixels(const PictureCanvas &canvas, const QImage &mono)
+{
+    for (int y = 0; y < canvas.innerHeight(); ++y)
+        for (int x = 0; x < canvas.innerWidth(); ++x)
+            if ((canvas.pixelColour(x, y) == 0) != (mono.pixelIndex(x, y) == 1))
+                return false;
+    return true;
+}
+
+void compareDecoders(const QByteArray &bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    PictureCanvas canvas;
+    canvas.clear();
+    const Ti92LoadResult loaded = LoadTi92Picture(canvas, buffer);
+    const PackedPicture packed = DecodePackedPicture(bytes);
+    FUZZ_CHECK(packed.status.error == loaded.status.error);
+    FUZZ_CHECK(packed.status.detail == loaded.status.detail);
+    if (!loaded.ok())
+        return;
+    FUZZ_CHECK(packed.cols == canvas.innerWidth() && packed.rows == canvas.innerHeight());
+    FUZZ_CHECK(packed.image.isNull() == canvas.image().isNull());
+    if (packed.image.isNull())
+        return;
+    FUZZ_CHECK(packed.image.format() == QImage::Format_Mono);
+    FUZZ_CHECK(packed.image.size() == canvas.image().size());
+    FUZZ_CHECK(samePixels(canvas, packed.image));
+}
+
+void compareEncoders(const QByteArray &bytes)
+{
+    if (bytes.size() <= Ti92::ColsOffset + 1)
+        return;
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const int rows = data[Ti92::RowsOffset + 1];
+    const int cols = data[Ti92::ColsOffset + 1];
+    const uchar choice = data[Ti92::RowsOffset];
+    const qsizetype stride = Ti92::bytesPerRow(cols) + choice % 4;
+
+    // The rows from the bytes after the header, as far as there are any.
+    QByteArray pixels(stride * rows, '\0');
+    const QByteArray given = bytes.mid(Ti92::BitmapOffset, pixels.size());
+    pixels.replace(0, given.size(), given);
+    const auto *rowsAt = reinterpret_cast<const uchar *>(pixels.constData());
+
+    PictureCanvas canvas;
+    canvas.setOuterSize(cols + 2, rows + 2);
+    canvas.clear();
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x)
+            if (rowsAt[y * stride + x / 8] >> (7 - x % 8) & 1)
+                canvas.plotBlack(x, y);
+    const QByteArray expected = canvasBitmap(canvas);
+    QByteArray packed;
+    FUZZ_CHECK(EncodePackedBitmap(rowsAt, stride, rows, cols, packed));
+    FUZZ_CHECK(packed == expected);
+
+    if (rows == 0 || cols == 0)
+        return;
+    static const QList<QRgb> tables[] = {
+        {qRgb(255, 255, 255), qRgb(0, 0, 0)}, {qRgb(0, 0, 0), qRgb(255, 255, 255)},
+        {qRgb(0, 0, 0), qRgb(0, 0, 0)},       {qRgb(255, 255, 255), qRgb(255, 255, 255)},
+        {qRgba(0, 0, 0, 254), qRgb(0, 0, 0)},
+    };
+    const QImage::Format format = choice & 0x80 ? QImage::Format_MonoLSB : QImage::Format_Mono;
+    QImage image(cols, rows, format);
+    image.fill(0);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(image.scanLine(y), rowsAt + y * stride, std::size_t(qMin(stride, image.bytesPerLine())));
+    image.setColorTable(tables[(choice >> 2) % std::size(tables)]);
+    PictureCanvas shown;
+    shown.setBitmap(image);
+    FUZZ_CHECK(EncodePackedPicture(image) == canvasBitmap(shown));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = fuzzBytes(data, size);
+    compareDecoders(bytes);
+    compareEncoders(bytes);
+    return 0;
+}

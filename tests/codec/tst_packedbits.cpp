@@ -1,0 +1,245 @@
+// The packed conversions against the bit-string procedures and the canvas
+// path they stand in for: the same pixels from every file, the same bytes
+// from every picture.
+
+#include "bitstrings.h"
+#include "packedbits.h"
+#include "packedimage.h"
+#include "picturecanvas.h"
+#include "testsupport.h"
+#include "ti92format.h"
+#include "ti92reader.h"
+#include "ti92writer.h"
+
+#include <QDirIterator>
+#include <QTest>
+
+#include <random>
+
+namespace {
+
+// The bit string of packed rows: one "0"/"1" per pixel of a row.
+QString rowBits(const uchar *row, int cols)
+{
+    QString bits;
+    for (int x = 0; x < cols; ++x)
+        bits += (row[x / 8] >> (7 - x % 8) & 1) ? u'1' : u'0';
+    return bits;
+}
+
+// The bitmap section of what EncodeTi92Picture writes for the canvas.
+QByteArray canvasBitmap(const PictureCanvas &canvas)
+{
+    NoProgress progress;
+    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("p"), {}, {});
+    if (!encoded.status.ok())
+        return QByteArray("not encoded");
+    const int size = Ti92::bytesPerRow(canvas.innerWidth()) * canvas.innerHeight();
+    return encoded.bytes.mid(Ti92::BitmapOffset, size);
+}
+
+// Every pixel of the two, as black or not; a failure names the first that differs.
+QString firstDifference(const PictureCanvas &canvas, const QImage &mono)
+{
+    for (int y = 0; y < canvas.innerHeight(); ++y) {
+        for (int x = 0; x < canvas.innerWidth(); ++x) {
+            const bool black = canvas.pixelColour(x, y) == 0;
+            if (black != (mono.pixel(x, y) == qRgb(0, 0, 0)))
+                return QStringLiteral("pixel (%1, %2)").arg(x).arg(y);
+        }
+    }
+    return {};
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+QStringList pictureFiles()
+{
+    QStringList files;
+    QDirIterator it(QStringLiteral(CORVANE_TEST_DATA), {"*.92i", "*.92I"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+QImage randomImage(int width, int height, QImage::Format format, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    QImage image(width, height, format);
+    if (image.depth() == 1) {
+        // Every bit random, the padding beyond the width too.
+        for (int y = 0; y < height; ++y)
+            for (qsizetype i = 0; i < image.bytesPerLine(); ++i)
+                image.scanLine(y)[i] = uchar(gen());
+        return image;
+    }
+    const QRgb colours[] = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(1, 0, 0), qRgb(0, 0, 1),
+                            qRgba(0, 0, 0, 254), qRgba(0, 0, 0, 0), qRgb(128, 128, 128)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, colours[gen() % (image.hasAlphaChannel() ? 7 : 4)]);
+    return image;
+}
+
+} // namespace
+
+class TestPackedBits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // One-byte rows: every byte gives ByteToBits' pixels, and the pixels of
+    // every byte (and of its first few only) give what BitsToByte gives.
+    void everyByte()
+    {
+        for (int n = 0; n < 256; ++n) {
+            for (int cols = 1; cols <= 8; ++cols) {
+                const QByteArray bitmap(1, char(n));
+                uchar row[4];
+                QVERIFY(DecodePackedBitmap(bitmap, 1, cols, row, sizeof row));
+                const QString bits = ByteToBits(n).left(cols);
+                QCOMPARE(rowBits(row, 8), bits.leftJustified(8, u'0'));
+                QCOMPARE(row[1] | row[2] | row[3], 0);
+
+                QByteArray encoded;
+                const uchar pixels = uchar(n);
+                QVERIFY(EncodePackedBitmap(&pixels, 1, 1, cols, encoded));
+                QCOMPARE(encoded, QByteArray(1, char(BitsToByte(bits))));
+            }
+        }
+    }
+
+    // Two-byte rows, in file order, against WordToBits of every word.
+    void everyWord()
+    {
+        for (int word = 0; word < 0x10000; ++word) {
+            const QByteArray bitmap = bytes({word & 0xFF, word >> 8});
+            const QString bits = WordToBits(std::int16_t(std::uint16_t(word)));
+            for (int cols : {9, 13, 16}) {
+                uchar row[2];
+                QVERIFY(DecodePackedBitmap(bitmap, 1, cols, row, sizeof row));
+                if (rowBits(row, 16) != bits.left(cols).leftJustified(16, u'0'))
+                    QFAIL(qPrintable(QStringLiteral("word %1, %2 columns").arg(word, 4, 16).arg(cols)));
+                QByteArray encoded;
+                QVERIFY(EncodePackedBitmap(reinterpret_cast<const uchar *>(bitmap.constData()), 2, 1, cols, encoded));
+                const QString kept = bits.left(cols).leftJustified(16, u'0');
+                if (encoded != bytes({BitsToByte(kept.left(8)), BitsToByte(kept.mid(8))}))
+                    QFAIL(qPrintable(QStringLiteral("word %1, %2 columns encoded").arg(word, 4, 16).arg(cols)));
+            }
+        }
+    }
+
+    // Every picture file of the test data, read by LoadTi92Picture onto the
+    // canvas and by the packed decoder: the same outcome, pixel for pixel;
+    // and the picture written back both ways, byte for byte.
+    void everyFixture_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QStringList files = pictureFiles();
+        QVERIFY(files.size() >= 20);
+        for (const QString &path : files)
+            QTest::newRow(qPrintable(QDir(CORVANE_TEST_DATA).relativeFilePath(path))) << path;
+    }
+    void everyFixture()
+    {
+        QFETCH(QString, path);
+        PictureCanvas canvas;
+        canvas.clear();
+        const Ti92LoadResult loaded = LoadTi92Picture(canvas, path);
+        const PackedPicture packed = DecodePackedPicture(readAll(path));
+        QCOMPARE(packed.status.error, loaded.status.error);
+        QCOMPARE(packed.status.detail, loaded.status.detail);
+        if (!loaded.ok())
+            return;
+        QCOMPARE(packed.cols, canvas.innerWidth());
+        QCOMPARE(packed.rows, canvas.innerHeight());
+        QCOMPARE(packed.image.isNull(), canvas.image().isNull());
+        if (packed.image.isNull())
+            return;
+        QCOMPARE(packed.image.format(), QImage::Format_Mono);
+        QCOMPARE(packed.image.size(), canvas.image().size());
+        QCOMPARE(firstDifference(canvas, packed.image), QString());
+        QCOMPARE(EncodePackedPicture(packed.image), canvasBitmap(canvas));
+    }
+
+    // Images of every kind the converter may hand over, padding bits set
+    // and colour tables either way round: the bitmap the canvas would give.
+    void encodesImage_data()
+    {
+        QTest::addColumn<QImage>("image");
+        const QList<QRgb> tables[] = {
+            {qRgb(255, 255, 255), qRgb(0, 0, 0)},
+            {qRgb(0, 0, 0), qRgb(255, 255, 255)},
+            {qRgb(0, 0, 0), qRgb(0, 0, 0)},
+            {qRgb(255, 255, 255), qRgb(1, 1, 1)},
+            {qRgba(0, 0, 0, 254), qRgb(0, 0, 0)},
+        };
+        unsigned seed = 1;
+        for (const QSize size : {QSize(1, 1), QSize(7, 3), QSize(8, 2), QSize(9, 4), QSize(17, 5),
+                                 QSize(33, 2), QSize(239, 103)}) {
+            const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            for (const auto format : {QImage::Format_Mono, QImage::Format_MonoLSB}) {
+                for (int t = 0; t < int(std::size(tables)); ++t) {
+                    QImage image = randomImage(size.width(), size.height(), format, ++seed);
+                    image.setColorTable(tables[t]);
+                    QTest::addRow("%s %s table %d", qPrintable(at),
+                                  format == QImage::Format_Mono ? "Mono" : "MonoLSB", t) << image;
+                }
+            }
+            const std::pair<QImage::Format, const char *> others[] = {
+                {QImage::Format_RGB32, "RGB32"}, {QImage::Format_ARGB32, "ARGB32"},
+                {QImage::Format_RGB888, "RGB888"}, {QImage::Format_Grayscale8, "Grayscale8"}};
+            for (const auto &[format, name] : others)
+                QTest::addRow("%s %s", qPrintable(at), name)
+                    << randomImage(size.width(), size.height(), format, ++seed);
+        }
+    }
+    void encodesImage()
+    {
+        QFETCH(QImage, image);
+        PictureCanvas canvas;
+        canvas.setBitmap(image);
+        QCOMPARE(canvas.image().size(), image.size());
+        QCOMPARE(EncodePackedPicture(image), canvasBitmap(canvas));
+    }
+
+    // Each row fills its whole stride, and nothing is touched when a size
+    // does not fit.
+    void decodesIntoStride()
+    {
+        const QByteArray bitmap = bytes({0xFF, 0xFF, 0x81, 0x7F});
+        uchar rows[2][4];
+        std::memset(rows, 0xAA, sizeof rows);
+        QVERIFY(DecodePackedBitmap(bitmap, 2, 10, rows[0], 4));
+        const uchar expected[2][4] = {{0xFF, 0xC0, 0, 0}, {0x81, 0x40, 0, 0}};
+        QCOMPARE(std::memcmp(rows, expected, sizeof rows), 0);
+
+        std::memset(rows, 0xAA, sizeof rows);
+        QVERIFY(!DecodePackedBitmap(bitmap.left(3), 2, 10, rows[0], 4));   // bitmap short
+        QVERIFY(!DecodePackedBitmap(bitmap, 2, 10, rows[0], 1));           // stride short
+        QVERIFY(!DecodePackedBitmap(bitmap, -1, 10, rows[0], 4));
+        QVERIFY(!DecodePackedBitmap(bitmap, 2, -1, rows[0], 4));
+        for (const auto &row : rows)
+            for (uchar b : row)
+                QCOMPARE(b, uchar(0xAA));
+
+        QByteArray out("kept");
+        QVERIFY(!EncodePackedBitmap(rows[0], 1, 2, 10, out));
+        QVERIFY(!EncodePackedBitmap(rows[0], 4, -2, 10, out));
+        QCOMPARE(out, QByteArray("kept"));
+        QVERIFY(EncodePackedBitmap(rows[0], 4, 0, 10, out));
+        QVERIFY(EncodePackedBitmap(rows[0], 0, 3, 0, out));
+        QCOMPARE(out, QByteArray("kept"));   // no pixels, no bytes
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPackedBits)
+#include "tst_packedbits.moc"
