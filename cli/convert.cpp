@@ -34,16 +34,6 @@ const QSize Limit(Ti92::MaxWidth, Ti92::MaxHeight);
 // With --fit any size is read and scaled down afterwards.
 const QSize NoLimit(1 << 20, 1 << 20);
 
-bool namedAsPicture(const QString &fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix();
-    for (const TiModelFacts &model : TiModels()) {
-        if (suffix.compare(QLatin1String(model.pictureSuffix), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
 {
     SourcePicture picture;
@@ -114,11 +104,11 @@ Source::Source(const QByteArray &bytes, const QString &fileName, const ConvertOp
         return;
     }
     m_bytes = bytes;
-    m_file = ParseTiFile(bytes);
+    m_file = ParseTiFile(bytes, fileName);
     m_model = TiModelOfFile(bytes, fileName);
     for (TiVariable var : std::as_const(m_file.variables)) {
         // A single file named as a picture is one, as the viewer takes it.
-        if (!m_file.group && namedAsPicture(fileName))
+        if (!m_file.group && IsTiPictureName(fileName))
             var.type = Ti92::PictureType;
         if (var.type == Ti92::PictureType)
             m_pictures.append(var);

@@ -17,7 +17,7 @@ InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
 {
     InspectReport report;
     report.lines << name;
-    const TiFile file = ParseTiFile(bytes);
+    const TiFile file = ParseTiFile(bytes, name);
     bool sound = file.problems.isEmpty();
 
     for (const TiVariable &var : file.variables) {

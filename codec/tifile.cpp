@@ -181,15 +181,28 @@ TiVariable FixedTiVariable(const QByteArray &bytes)
             byteAt(bytes, Ti92::VarTypeOffset), Ti92::DataOffset};
 }
 
-TiFile ParseTiFile(const QByteArray &bytes)
+bool IsTiPictureName(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    for (const TiModelFacts &facts : Models) {
+        if (suffix.compare(QLatin1String(facts.pictureSuffix), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+TiFile ParseTiFile(const QByteArray &bytes, const QString &fileName)
 {
     TiFile file;
     file.model = TiModelOfSignature(bytes);
-    // A count of 0 is no group: such a file still holds its one picture
-    // where every single file does.
+    // A picture file is read where the viewer reads it, whatever its count
+    // says; a count of 0 is no group either.
+    const int count = le16(bytes, Ti92::VarCountOffset);
     if (file.model == TiModel::Unknown)
         file.problems << QStringLiteral("unknown signature ") + quotedSignature(bytes);
-    else if (le16(bytes, Ti92::VarCountOffset) > 1)
+    else if (IsTiPictureName(fileName) && count != 1)
+        file.problems << QStringLiteral("variable count %1, expected 1").arg(count);
+    else if (count > 1)
         return parseGroup(bytes, file);
 
     // The viewer's reader assumes the data at 0x52 whatever the table says.

@@ -62,10 +62,14 @@ struct TiFile
     QStringList problems;          // with the file as a whole, not one variable
 };
 
-// Reads the header and the variable table. A file with an unknown
-// signature, or a count below 2, holds one variable at the fixed offsets,
-// as the viewer reads it. Never reads outside bytes.
-TiFile ParseTiFile(const QByteArray &bytes);
+// Reads the header and the variable table. A file holds one variable at
+// the fixed offsets, as the viewer reads it, when its name is a picture
+// file's (.92i, .9xi ...), when its signature is unknown or when its count
+// is below 2; otherwise it is a group. Never reads outside bytes.
+TiFile ParseTiFile(const QByteArray &bytes, const QString &fileName = {});
+
+// Whether a name is a picture file's of the family, in any case.
+bool IsTiPictureName(const QString &fileName);
 
 // The one variable of a single file where the viewer looks for it: the
 // names at their fixed offsets and the data at 0x52, whatever the table says.

@@ -30,14 +30,3 @@ function(corvane_fuzz_seeds target out)
     endforeach()
     set(${out} ${seeds} PARENT_SCOPE)
 endfunction()
-
-# Sets <out> to TRUE when every library a target needs is part of this build
-# (the converter's may not be).
-function(corvane_fuzz_available target out)
-    set(${out} TRUE PARENT_SCOPE)
-    foreach(lib IN LISTS corvane_fuzz_libs_${target})
-        if(NOT TARGET ${lib})
-            set(${out} FALSE PARENT_SCOPE)
-        endif()
-    endforeach()
-endfunction()

@@ -9,8 +9,6 @@
 
 namespace {
 
-const QColor Navy(0, 0, 128);
-
 QLabel *centredLabel(const QString &name, const QString &text, const QRect &geometry,
                      const QFont &font, QWidget *parent)
 {
@@ -94,7 +92,7 @@ void Form2::paintEvent(QPaintEvent *)
     // A dialog frame of two lines with the face colour between them.
     QPainter painter(this);
     const QRect outer = rect();
-    painter.fillRect(outer, QColor(192, 192, 192));
+    painter.fillRect(outer, LightGrey);
     painter.setPen(Qt::black);
     painter.drawRect(outer.adjusted(0, 0, -1, -1));
     painter.setPen(QColor(128, 128, 128));

@@ -16,13 +16,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
-namespace {
-
-const QColor Navy(0, 0, 128);
-const QColor LightGrey(192, 192, 192);
-
-} // namespace
-
 Form1::Form1(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -32,7 +25,7 @@ Form1::Form1(QWidget *parent)
     // A picture file dropped anywhere on the window loads as Load picture would.
     setAcceptDrops(true);
     setWindowTitle(QString::fromLatin1(ApplicationTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/corvane.png")));
+    setWindowIcon(QIcon(QString::fromLatin1(ProgramIcon)));
     createControls();
     createActions();
     createMenus();

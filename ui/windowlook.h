@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QColor>
 #include <QStringList>
 
-class QColor;
 class QFont;
 class QWidget;
+
+// The program's icon, compiled in from resources/.
+inline constexpr char ProgramIcon[] = ":/corvane.png";
+
+// The windows' own colours: the main window's face and the headings'.
+inline const QColor LightGrey(192, 192, 192);
+inline const QColor Navy(0, 0, 128);
 
 // The windows were laid out for MS Sans Serif, a narrow bitmap face. Its
 // 8.25 pt (11 pixels at 96 dpi) is as wide as the outline sans faces free

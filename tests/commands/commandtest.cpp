@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -299,4 +301,18 @@ QImage DecodeBmp24(const QByteArray &file, QString *why)
             image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
     }
     return image;
+}
+
+bool DropOn(QWidget *window, const QMimeData *data)
+{
+    const QPoint inside(20, 20);
+    QDragEnterEvent enter(inside, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(inside, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    // The load itself runs once the drop has been answered.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return drop.isAccepted();
 }

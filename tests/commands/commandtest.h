@@ -17,6 +17,7 @@
 #include <functional>
 
 class QAction;
+class QMimeData;
 class QLabel;
 class QPlainTextEdit;
 
@@ -94,6 +95,9 @@ private:
 // Runs a command that must open no window; one that comes anyway is
 // closed and fails the test instead of blocking it.
 void RunQuietly(const std::function<void()> &command);
+
+// Sends what a file manager sends; true when the window took the drop.
+bool DropOn(QWidget *window, const QMimeData *data);
 
 // Types the path into the file dialog's name field and presses Enter.
 ModalScript::Action ChooseFile(const QString &path);

@@ -38,21 +38,6 @@ void MarkWindow(TestWindow &window)
     window.text1()->setPlainText(Previous);
 }
 
-// Sends what a file manager sends; true when the window took the drop.
-bool DropOn(QWidget *window, const QMimeData *data)
-{
-    const QPoint inside(20, 20);
-    QDragEnterEvent enter(inside, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(inside, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &drop);
-    // The load itself runs once the drop has been answered.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    return drop.isAccepted();
-}
-
 } // namespace
 
 class LoadCommandTest : public QObject

@@ -1,0 +1,246 @@
+// The whole TI-92 family through the viewer: each model's pictures, as
+// libtifiles writes them, by every way in; saves as each model, read back
+// by libtifiles; images on the command line; and one file that reads the
+// same in the viewer, in the converter's info and in its convert.
+#include "commandtest.h"
+#include "tifilesoracle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+enum class Route { CommandLine, Dialog, Drop };
+Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(OracleModel)
+
+namespace {
+
+struct Model
+{
+    OracleModel model;
+    const char *name;
+    const char *suffix;
+};
+constexpr Model Models[] = {
+    {OracleModel::Ti92, "TI-92", "92i"},
+    {OracleModel::Ti92Plus, "TI-92 Plus", "9xi"},
+    {OracleModel::V200, "Voyage 200", "v2i"},
+    {OracleModel::Ti89, "TI-89", "89i"},
+};
+
+// Black and white, with a pattern that shows any pixel out of place.
+QImage Pattern(int width, int height)
+{
+    QImage image = WhiteImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x * 3 + y * 5) % 7 < 2 || x == width - 1)
+                image.setPixel(x, y, qRgb(0, 0, 0));
+    return image;
+}
+
+struct Shown
+{
+    QImage picture;
+    QString text1;
+    QList<ModalSeen> messages;
+};
+
+Shown Open(Route route, const QString &path)
+{
+    Shown shown;
+    if (route == Route::CommandLine) {
+        ModalScript script({});
+        Form1 form;
+        form.startUp(path);
+        shown = {Rgb32(form.canvasBox()->canvas().image()), form.findChild<QPlainTextEdit *>("Text1")->toPlainText(),
+                 script.messages()};
+        return shown;
+    }
+    TestWindow window;
+    ModalScript script(route == Route::Dialog ? QList<ModalScript::Action>{ChooseFile(path)} : QList<ModalScript::Action>{});
+    if (route == Route::Dialog) {
+        window.form.loadPicture();
+    } else {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        DropOn(&window.form, &data);
+    }
+    return {Rgb32(window.canvas().image()), window.text1Text(), script.messages()};
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Convert(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(CONVERTER_PATH), arguments);
+    process.waitForFinished(30000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+} // namespace
+
+class FamilyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void opensEveryModel_data();
+    void opensEveryModel();
+    void savesEveryModel_data();
+    void savesEveryModel();
+    void imagesOnTheCommandLine_data();
+    void imagesOnTheCommandLine();
+    void oneReadingEverywhere();
+
+private:
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void FamilyTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void FamilyTest::opensEveryModel_data()
+{
+    QTest::addColumn<OracleModel>("model");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<Route>("route");
+    for (const Model &model : Models) {
+        for (const auto &[route, name] : {std::pair{Route::CommandLine, "command line"}, std::pair{Route::Dialog, "Load"},
+                                          std::pair{Route::Drop, "drop"}}) {
+            // Upper case as well: the kind goes by the name, in any case.
+            const QString fileName = QStringLiteral("pic-%1.%2").arg(QLatin1String(name).left(4),
+                                                                     route == Route::Drop ? QString::fromLatin1(model.suffix).toUpper()
+                                                                                          : QString::fromLatin1(model.suffix));
+            QTest::addRow("%s, %s", model.name, name) << model.model << fileName << route;
+        }
+    }
+}
+
+// Drawn pixel for pixel and described with the five lines, as a .92i is.
+void FamilyTest::opensEveryModel()
+{
+    QFETCH(OracleModel, model);
+    QFETCH(QString, fileName);
+    QFETCH(Route, route);
+
+    const QImage picture = Pattern(37, 21);
+    QCOMPARE(OracleWrite(file(fileName), model, {{"photos", "sunset", 0x10, OraclePictureData(picture)}}), 0);
+
+    const Shown shown = Open(route, file(fileName));
+    QVERIFY2(shown.messages.isEmpty(), "no message");
+    QCOMPARE(shown.picture, picture);
+    QCOMPARE(shown.text1, QStringLiteral("TI Variable : sunset\nTI Folder : photos\nRows :  21\nCols :  37\nSize :  112 bytes"));
+}
+
+void FamilyTest::savesEveryModel_data()
+{
+    QTest::addColumn<OracleModel>("model");
+    QTest::addColumn<QString>("fileName");
+    for (const Model &model : Models)
+        QTest::addRow("%s", model.name) << model.model << QStringLiteral("shot.%1").arg(QString::fromLatin1(model.suffix).toUpper());
+}
+
+// Through the real Save As dialog; libtifiles reads it as that model.
+void FamilyTest::savesEveryModel()
+{
+    QFETCH(OracleModel, model);
+    QFETCH(QString, fileName);
+
+    const QImage picture = Pattern(30, 12);
+    QVERIFY(picture.save(file("shot.bmp"), "BMP"));
+    TestWindow window;
+    RunQuietly([&] { window.form.loadPictureFile(file("shot.bmp")); });
+    ModalScript script({ChooseFile(file(fileName))});
+    window.form.savePicture();
+    QVERIFY2(script.complete(), script.describe().constData());
+    QVERIFY(script.messages().isEmpty());
+
+    const OracleFile read = OracleRead(file(fileName));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.modelOfName, model);
+    // The Voyage 200's files carry the TI-92 Plus signature, as the link software writes them.
+    QCOMPARE(read.model, model == OracleModel::V200 ? OracleModel::Ti92Plus : model);
+    QCOMPARE(read.fileClass, 1);
+    QCOMPARE(read.variables.size(), 1);
+    QCOMPARE(read.variables.first().name, QStringLiteral("shot"));
+    QCOMPARE(read.variables.first().folder, QStringLiteral("main"));
+    QCOMPARE(read.comment, QStringLiteral("Corvane 2 (VESTRAND)"));
+    QCOMPARE(read.storedChecksum, read.checksum);
+    QCOMPARE(Rgb32(OraclePictureImage(read.variables.first().data)), picture);
+}
+
+void FamilyTest::imagesOnTheCommandLine_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("PNG") << "shape.png" << "PNG";
+    QTest::newRow("BMP") << "shape.bmp" << "BMP";
+    QTest::newRow("JPEG, upper case") << "SHAPE.JPG" << "JPG";
+}
+
+// Shown as Load shows a bitmap, not decoded as TI-92 bytes.
+void FamilyTest::imagesOnTheCommandLine()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, format);
+
+    const QImage picture = TestPattern(40, 25);
+    QVERIFY(picture.save(file(fileName), format.toLatin1()));
+    const Shown shown = Open(Route::CommandLine, file(fileName));
+    QVERIFY(shown.messages.isEmpty());
+    QCOMPARE(shown.text1, QStringLiteral("Bitmap picture"));
+    // A JPEG is shown as Qt decodes it; the others hold their pixels exactly.
+    QCOMPARE(shown.picture, format == u"JPG" ? Rgb32(QImage(file(fileName))) : Rgb32(picture));
+}
+
+// A variable name with a line break in it, found by the fuzzer: the viewer,
+// info and convert all read the one picture with the same fields.
+void FamilyTest::oneReadingEverywhere()
+{
+    const QString path = QStringLiteral(CORVANE_TEST_DATA "/fuzz-regressions/ti92reader/line-break-in-name.92i");
+    const QByteArray bytes = ReadAll(path);
+    const QString name = QString::fromLatin1(bytes.mid(0x40, 8));
+    const QString folder = QString::fromLatin1(bytes.mid(0x0A, 8)).section(QChar(0), 0, 0);
+
+    const Shown viewer = Open(Route::CommandLine, path);
+    QVERIFY(viewer.messages.isEmpty());
+    // A text box keeps the name's line break, shown as a line feed.
+    QCOMPARE(viewer.text1, QStringLiteral("TI Variable : %1\nTI Folder : %2\nRows :  1\nCols :  8\nSize :  32770 bytes")
+                               .arg(QString(name).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), folder));
+
+    // info prints the name on one line, its control characters spelled out.
+    const Run info = Convert({"info", path});
+    QString printable;
+    for (const QChar c : name)
+        printable += c.unicode() < 0x20 ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper()
+                                        : QString(c);
+    const QStringList lines = QString::fromUtf8(info.out).split(u'\n');
+    QCOMPARE(lines.mid(1, 5), (QStringList{"TI Variable : " + printable, "TI Folder : " + folder, "Rows :  1",
+                                           "Cols :  8", "Size :  32770 bytes"}));
+
+    // convert draws the same pixels.
+    const Run convert = Convert({"convert", path, file("same.pbm")});
+    QVERIFY2(convert.exitCode == 0, convert.err.constData());
+    QCOMPARE(Rgb32(QImage(file("same.pbm"))), viewer.picture);
+}
+
+QTEST_MAIN(FamilyTest)
+#include "tst_family.moc"
