@@ -182,15 +182,21 @@ BitmapResult ReadImageFile(const QString &path, QSize limit)
     return ReadImageData(bytes, limit);
 }
 
-CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path)
+EncodedImage EncodeImageFile(const QImage &image, const char *format)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
+    EncodedImage encoded;
+    QBuffer buffer(&encoded.bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
-        return {CodecError::CannotWrite, writer.errorString()};
-    return WriteWholeFile(path, bytes);
+        return {{CodecError::CannotWrite, writer.errorString()}, {}};
+    return encoded;
+}
+
+CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path)
+{
+    const EncodedImage encoded = EncodeImageFile(image, format);
+    return encoded.status.ok() ? WriteWholeFile(path, encoded.bytes) : encoded.status;
 }
 
 CodecStatus WriteBitmapFile(const QImage &image, const QString &path)

@@ -38,3 +38,11 @@ CodecStatus WriteBitmapFile(const QImage &image, const QString &path);
 // Writes the image in one of Qt's formats ("png", "pbm" ...), encoded in
 // memory first so that a file is replaced only by a whole image.
 CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path);
+
+// The same image file as bytes.
+struct EncodedImage
+{
+    CodecStatus status;
+    QByteArray bytes;
+};
+EncodedImage EncodeImageFile(const QImage &image, const char *format);

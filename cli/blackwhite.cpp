@@ -32,9 +32,9 @@ QImage OnWhite(const QImage &image)
     return result;
 }
 
-QImage ToBlackAndWhite(const QImage &image, const BlackWhiteOptions &options)
+QImage ToBlackAndWhite(const QImage &onWhite, const BlackWhiteOptions &options)
 {
-    const QImage source = OnWhite(image);
+    const QImage source = onWhite.convertToFormat(QImage::Format_RGB32);
     const int width = source.width();
     QImage result(source.size(), QImage::Format_RGB32);
 
@@ -78,13 +78,75 @@ QImage ToBlackAndWhite(const QImage &image, const BlackWhiteOptions &options)
     return result;
 }
 
+namespace {
+
+// Each pixel of an RGB32 picture, until the test says stop.
+template<typename Test>
+bool anyPixel(const QImage &image, Test test)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (test(line[x] | 0xFF000000))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsBlackAndWhite(const QImage &onWhite)
+{
+    return !anyPixel(onWhite, [](QRgb c) { return c != Black && c != White; });
+}
+
+bool HasBlack(const QImage &blackWhite)
+{
+    return anyPixel(blackWhite, [](QRgb c) { return c == Black; });
+}
+
+bool HasDarkContent(const QImage &onWhite)
+{
+    return anyPixel(onWhite, [](QRgb c) { return qGray(c) < 192; });
+}
+
+QSize FittedSize(QSize size, QSize limit)
+{
+    if (size.width() <= limit.width() && size.height() <= limit.height())
+        return size;
+    const double scale = std::min(double(limit.width()) / size.width(), double(limit.height()) / size.height());
+    // A very long, thin picture keeps at least one pixel across.
+    return {std::clamp(int(std::lround(size.width() * scale)), 1, limit.width()),
+            std::clamp(int(std::lround(size.height() * scale)), 1, limit.height())};
+}
+
 QImage FitWithin(const QImage &image, QSize limit)
 {
-    if (image.width() <= limit.width() && image.height() <= limit.height())
+    const QSize fitted = FittedSize(image.size(), limit);
+    if (fitted == image.size())
         return image;
-    const double scale = std::min(double(limit.width()) / image.width(), double(limit.height()) / image.height());
-    // A very long, thin picture keeps at least one pixel across.
-    const int width = std::clamp(int(std::lround(image.width() * scale)), 1, limit.width());
-    const int height = std::clamp(int(std::lround(image.height() * scale)), 1, limit.height());
-    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage ShrinkKeepingBlack(const QImage &blackWhite, QSize limit)
+{
+    const QSize fitted = FittedSize(blackWhite.size(), limit);
+    if (fitted == blackWhite.size())
+        return blackWhite;
+    const QImage source = blackWhite.convertToFormat(QImage::Format_RGB32);
+    QImage result(fitted, QImage::Format_RGB32);
+    result.fill(White);
+    // Every source pixel falls in exactly one result pixel.
+    const qint64 sw = source.width(), sh = source.height(), dw = fitted.width(), dh = fitted.height();
+    for (int y = 0; y < sh; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        auto *out = reinterpret_cast<QRgb *>(result.scanLine(int(y * dh / sh)));
+        for (int x = 0; x < sw; ++x) {
+            if ((in[x] | 0xFF000000) == Black)
+                out[x * dw / sw] = Black;
+        }
+    }
+    return result;
 }

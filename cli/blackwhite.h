@@ -19,9 +19,26 @@ struct BlackWhiteOptions
 // The picture as the white canvas shows it: transparency over white, RGB32.
 QImage OnWhite(const QImage &image);
 
-// Pure black (0xFF000000) and pure white only, RGB32, same size.
-QImage ToBlackAndWhite(const QImage &image, const BlackWhiteOptions &options);
+// Pure black (0xFF000000) and pure white only, RGB32, same size, from a
+// picture already on white (OnWhite).
+QImage ToBlackAndWhite(const QImage &onWhite, const BlackWhiteOptions &options);
 
-// Scaled down, keeping its aspect ratio, until it fits within limit; a
-// picture that already fits is returned as it is.
+// Whether every pixel of a picture on white is pure black or pure white:
+// every rule then leaves it as it is.
+bool IsBlackAndWhite(const QImage &onWhite);
+// Whether a black and white picture has a black pixel at all.
+bool HasBlack(const QImage &blackWhite);
+// Whether a picture on white shows anything darker than a light grey,
+// which a calculator picture should show in black.
+bool HasDarkContent(const QImage &onWhite);
+
+// The size a picture of this size takes to fit within limit, keeping its
+// aspect ratio; a size that fits stays.
+QSize FittedSize(QSize size, QSize limit);
+// Scaled down smoothly to FittedSize; a picture that already fits is
+// returned as it is.
 QImage FitWithin(const QImage &image, QSize limit);
+// A black and white picture scaled down to FittedSize, where a pixel is
+// black when any pixel it stands for was: black lines stay black at any
+// scale.
+QImage ShrinkKeepingBlack(const QImage &blackWhite, QSize limit);

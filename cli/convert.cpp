@@ -5,39 +5,30 @@
 #include "ti92format.h"
 #include "ti92reader.h"
 #include "ti92writer.h"
-#include "wholefile.h"
 
 #include <QFileInfo>
 
 namespace {
 
 constexpr OutputKindFacts Kinds[] = {
-    {OutputKind::Ti92, "92i", TiModel::Ti92, nullptr},
-    {OutputKind::Ti92Plus, "9xi", TiModel::Ti92Plus, nullptr},
-    {OutputKind::V200, "v2i", TiModel::V200, nullptr},
-    {OutputKind::Ti89, "89i", TiModel::Ti89, nullptr},
-    {OutputKind::Bmp, "bmp", TiModel::Unknown, "bmp"},
-    {OutputKind::Png, "png", TiModel::Unknown, "png"},
-    {OutputKind::Pbm, "pbm", TiModel::Unknown, "pbm"},
+    {OutputKind::Ti92, TiModel::Ti92, false, nullptr},
+    {OutputKind::Ti92Plus, TiModel::Ti92Plus, false, nullptr},
+    {OutputKind::V200, TiModel::V200, false, nullptr},
+    {OutputKind::Ti89, TiModel::Ti89, false, nullptr},
+    {OutputKind::Ti92Group, TiModel::Ti92, true, nullptr},
+    {OutputKind::Ti92PlusGroup, TiModel::Ti92Plus, true, nullptr},
+    {OutputKind::V200Group, TiModel::V200, true, nullptr},
+    {OutputKind::Ti89Group, TiModel::Ti89, true, nullptr},
+    {OutputKind::Bmp, TiModel::Unknown, false, "bmp"},
+    {OutputKind::Png, TiModel::Unknown, false, "png"},
+    {OutputKind::Pbm, TiModel::Unknown, false, "pbm"},
 };
-
-const OutputKindFacts &factsOf(OutputKind kind)
-{
-    for (const OutputKindFacts &facts : Kinds) {
-        if (facts.kind == kind)
-            return facts;
-    }
-    return Kinds[0];
-}
-
-const QSize Limit(Ti92::MaxWidth, Ti92::MaxHeight);
-// With --fit any size is read and scaled down afterwards.
-const QSize NoLimit(1 << 20, 1 << 20);
 
 SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
 {
     SourcePicture picture;
     picture.varName = var.name;
+    picture.folder = var.folder;
     const TiPictureFacts facts = CheckTiPicture(bytes, var);
     if (!facts.decodable) {
         picture.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
@@ -52,6 +43,11 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     return picture;
 }
 
+QString sizeText(QSize size)
+{
+    return QStringLiteral("%1 x %2").arg(QString::number(size.width()), QString::number(size.height()));
+}
+
 } // namespace
 
 std::span<const OutputKindFacts> OutputKinds()
@@ -59,11 +55,29 @@ std::span<const OutputKindFacts> OutputKinds()
     return Kinds;
 }
 
+const OutputKindFacts &FactsOf(OutputKind kind)
+{
+    for (const OutputKindFacts &facts : Kinds) {
+        if (facts.kind == kind)
+            return facts;
+    }
+    return Kinds[0];
+}
+
+QString SuffixOf(OutputKind kind)
+{
+    const OutputKindFacts &facts = FactsOf(kind);
+    if (facts.format)
+        return QLatin1String(facts.format);
+    const TiModelFacts &model = TiModelFactsOf(facts.model);
+    return QLatin1String(facts.group ? model.groupSuffix : model.pictureSuffix);
+}
+
 QString OutputKindList()
 {
     QStringList suffixes;
     for (const OutputKindFacts &facts : Kinds)
-        suffixes << QLatin1String(facts.suffix);
+        suffixes << SuffixOf(facts.kind);
     const QString last = suffixes.takeLast();
     return QStringLiteral("%1 or %2").arg(suffixes.join(QStringLiteral(", ")), last);
 }
@@ -71,30 +85,37 @@ QString OutputKindList()
 std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix)
 {
     for (const OutputKindFacts &facts : Kinds) {
-        if (suffix.compare(QLatin1String(facts.suffix), Qt::CaseInsensitive) == 0)
+        if (suffix.compare(SuffixOf(facts.kind), Qt::CaseInsensitive) == 0)
             return facts.kind;
     }
     return std::nullopt;
 }
 
-QString SuffixOf(OutputKind kind)
-{
-    return QLatin1String(factsOf(kind).suffix);
-}
-
 OutputKind PictureKindOf(TiModel model)
 {
     for (const OutputKindFacts &facts : Kinds) {
-        if (facts.model == model && model != TiModel::Unknown)
+        if (facts.model == model && model != TiModel::Unknown && !facts.group)
             return facts.kind;
     }
     return OutputKind::Ti92;
 }
 
-Source::Source(const QByteArray &bytes, const QString &fileName, const ConvertOptions &options)
+QSize LimitFor(OutputKind kind, const ConvertOptions &options)
+{
+    if (options.fit == ConvertOptions::Fit::Box)
+        return options.box;
+    const OutputKindFacts &facts = FactsOf(kind);
+    if (facts.model == TiModel::Unknown)
+        return {};
+    return TiModelFactsOf(facts.model).graphScreen;
+}
+
+Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit)
 {
     if (TiModelOfSignature(bytes) == TiModel::Unknown) {
-        const BitmapResult read = ReadImageData(bytes, options.fit ? NoLimit : Limit);
+        // No limit means as large as Qt's readers will go.
+        const QSize limit = readLimit.isValid() ? readLimit : QSize(1 << 20, 1 << 20);
+        const BitmapResult read = ReadImageData(bytes, limit);
         if (read.status.error == CodecError::UnknownFileType) {
             m_status = read.status;
             return;
@@ -138,34 +159,47 @@ SourcePicture Source::picture(qsizetype index) const
     return m_model == TiModel::Unknown ? m_image : decodeTiPicture(m_bytes, m_pictures.at(index));
 }
 
-PreparedPicture PreparePicture(const QImage &image, const ConvertOptions &options)
+PreparedPicture PreparePicture(const QImage &image, OutputKind kind, const ConvertOptions &options)
 {
     if (image.isNull())
         return {{}, {CodecError::EmptyPicture, {}}};
-    QImage picture = OnWhite(image);
-    if (Ti92::isTooLarge(picture.width(), picture.height())) {
-        if (!options.fit)
-            return {{}, {CodecError::TooLarge, QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())}};
-        picture = FitWithin(picture, Limit);
+    const QImage onWhite = OnWhite(image);
+    const QSize limit = LimitFor(kind, options);
+    const bool fits = !limit.isValid() || (onWhite.width() <= limit.width() && onWhite.height() <= limit.height());
+    if (!fits && options.fit == ConvertOptions::Fit::None)
+        return {{}, {CodecError::TooLarge, sizeText(onWhite.size())}};
+
+    QImage result;
+    if (IsBlackAndWhite(onWhite)) {
+        // Every rule leaves a black and white picture as it is; scaled, its
+        // lines stay black.
+        result = fits ? onWhite : ShrinkKeepingBlack(onWhite, limit);
+    } else if (options.blackWhite.rule == BlackWhiteRule::BlackOnly) {
+        // Which pixels are black is decided first: smooth scaling would
+        // turn thin black lines grey, and grey is not black.
+        const QImage blackWhite = ToBlackAndWhite(onWhite, options.blackWhite);
+        result = fits ? blackWhite : ShrinkKeepingBlack(blackWhite, limit);
+    } else {
+        result = ToBlackAndWhite(fits ? onWhite : FitWithin(onWhite, limit), options.blackWhite);
     }
-    return {ToBlackAndWhite(picture, options.blackWhite), {}};
+    return {result, {}, !HasBlack(result) && HasDarkContent(onWhite)};
 }
 
-CodecStatus WritePicture(const QImage &blackWhite, OutputKind kind, const QString &path,
-                         const ConvertOptions &options)
+EncodedPicture EncodePicture(const QImage &blackWhite, OutputKind kind, const VariableNames &names)
 {
-    const OutputKindFacts &facts = factsOf(kind);
-    if (kind == OutputKind::Bmp)
-        return WriteBitmapFile(blackWhite, path);
-    if (facts.format)
-        return WriteImageFile(blackWhite.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), facts.format, path);
-
+    const OutputKindFacts &facts = FactsOf(kind);
+    if (kind == OutputKind::Bmp) {
+        const EncodedImage encoded = EncodeImageFile(blackWhite.convertToFormat(QImage::Format_RGB888), "bmp");
+        return {encoded.status, encoded.bytes};
+    }
+    if (facts.format) {
+        const EncodedImage encoded =
+            EncodeImageFile(blackWhite.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), facts.format);
+        return {encoded.status, encoded.bytes};
+    }
     const ImageSurface surface(blackWhite);
     NoProgress progress;
-    const QString varName = options.varName.isEmpty() ? QFileInfo(path).baseName() : options.varName;
-    const Ti92EncodeResult encoded = EncodeTi92Picture(surface, progress, varName, options.folder,
-                                                       options.comment, facts.model);
-    if (!encoded.status.ok())
-        return encoded.status;
-    return WriteWholeFile(path, encoded.bytes);
+    const Ti92EncodeResult encoded = EncodeTi92Picture(surface, progress, names.name, names.folder,
+                                                       names.comment, facts.model);
+    return {encoded.status, encoded.bytes};
 }

@@ -11,24 +11,26 @@
 #include <optional>
 #include <span>
 
-// What the converter writes, chosen by the output's extension.
-enum class OutputKind { Ti92, Ti92Plus, V200, Ti89, Bmp, Png, Pbm };
+// What the converter writes, chosen by the output's extension or --to.
+enum class OutputKind { Ti92, Ti92Plus, V200, Ti89, Ti92Group, Ti92PlusGroup, V200Group, Ti89Group, Bmp, Png, Pbm };
 
 struct OutputKindFacts
 {
     OutputKind kind;
-    const char *suffix;     // "92i"
     TiModel model;          // Unknown for image files
+    bool group;             // a TI group file, holding every picture
     const char *format;     // Qt's image format; nullptr for TI files
 };
 
 // Every kind the converter writes, in the order --help lists them.
 std::span<const OutputKindFacts> OutputKinds();
-// "92i, 9xi, v2i, 89i, bmp, png or pbm", from the table.
+const OutputKindFacts &FactsOf(OutputKind kind);
+// "92i, 9xi, v2i, 89i, 92g, ... or pbm", from the table.
 QString OutputKindList();
 
 // "92i", "PNG" ... in any case; nothing for an extension it does not write.
 std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix);
+// The suffix of a kind: a TI model's from the family's table.
 QString SuffixOf(OutputKind kind);
 // The single-picture kind of a TI model, for naming a group's pictures.
 OutputKind PictureKindOf(TiModel model);
@@ -36,16 +38,26 @@ OutputKind PictureKindOf(TiModel model);
 struct ConvertOptions
 {
     BlackWhiteOptions blackWhite;
-    bool fit = false;
-    QString varName;   // empty: the output's base name up to its first "."
-    QString folder = QString::fromLatin1(TiDefaultFolder);
+    // --fit: into the target's graph screen; --fit WxH: into that box.
+    enum class Fit { None, Screen, Box } fit = Fit::None;
+    QSize box;
     QString comment = QString::fromLatin1(TiDefaultComment);
+    // Unset: a TI variable keeps its own folder, anything else gets main.
+    std::optional<QString> folder;
 };
+
+// The most a TI picture's rows and columns fields carry.
+inline constexpr int LargestBox = 255;
+
+// The size a picture going into this kind must fit, or an invalid size
+// for no limit at all (an image file keeps its picture's own size).
+QSize LimitFor(OutputKind kind, const ConvertOptions &options);
 
 struct SourcePicture
 {
     QImage image;
     QString varName;      // a TI variable's name; empty for an image file
+    QString folder;       // a TI variable's folder
     CodecStatus status;   // why this picture cannot be converted
 };
 
@@ -58,8 +70,9 @@ class Source
 public:
     // fileName is the input's name: a single TI file named as a picture
     // (.92i, .9xi ...) is read as one whatever its type field says, as the
-    // viewer reads it.
-    Source(const QByteArray &bytes, const QString &fileName, const ConvertOptions &options);
+    // viewer reads it. An image larger than readLimit (when valid) is
+    // refused by its header, before it is decoded.
+    Source(const QByteArray &bytes, const QString &fileName, QSize readLimit);
 
     TiModel model() const { return m_model; }
     bool group() const { return m_file.group; }
@@ -77,15 +90,30 @@ private:
     CodecStatus m_status;
 };
 
-// The picture in black and white within the calculator's limit, or why not.
+// The picture in black and white within the limit for its output, or why
+// not. noBlack: nothing came out black although the picture shows dark
+// content, which calls for another rule.
 struct PreparedPicture
 {
     QImage image;
     CodecStatus status;
+    bool noBlack = false;
 };
-PreparedPicture PreparePicture(const QImage &image, const ConvertOptions &options);
+PreparedPicture PreparePicture(const QImage &image, OutputKind kind, const ConvertOptions &options);
 
-// Writes a black and white picture; a file that was there is replaced only
-// by a complete new one.
-CodecStatus WritePicture(const QImage &blackWhite, OutputKind kind, const QString &path,
-                         const ConvertOptions &options);
+// What a picture needs to be a TI variable.
+struct VariableNames
+{
+    QString name;
+    QString folder;
+    QString comment;
+};
+
+// A black and white picture as the whole content of one output file (a
+// TI picture or an image file; not a group).
+struct EncodedPicture
+{
+    CodecStatus status;
+    QByteArray bytes;
+};
+EncodedPicture EncodePicture(const QImage &blackWhite, OutputKind kind, const VariableNames &names);

@@ -28,6 +28,8 @@ constexpr Sentence Sentences[] = {
     {CodecError::TooLarge, "This picture is too large", Detail::InParentheses},
     {CodecError::EmptyPicture, "The picture is empty", Detail::None},
     {CodecError::EmptyName, "The variable name is empty", Detail::InParentheses},
+    {CodecError::InvalidName, "%1", Detail::None},
+    {CodecError::CannotHold, "A TI file cannot hold %1", Detail::None},
     {CodecError::NameTooLong, "The variable name is longer than 8 characters", Detail::InParentheses},
     {CodecError::FolderTooLong, "The folder name is longer than 8 characters", Detail::InParentheses},
     {CodecError::CommentTooLong, "The comment is longer than 40 characters", Detail::InParentheses},

@@ -23,6 +23,8 @@ enum class CodecError {
     TooLarge,         // larger than the limit in force; detail: "W x H"
     EmptyPicture,     // no pixels at all
     EmptyName,        // a variable name needs at least one character
+    InvalidName,      // not a name a calculator takes; detail: why
+    CannotHold,       // a character one byte of a TI file cannot hold; detail: which
     NameTooLong,      // variable name over 8 characters
     FolderTooLong,    // folder name over 8 characters
     CommentTooLong,   // comment over 40 characters

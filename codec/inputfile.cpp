@@ -26,6 +26,37 @@ QString kindOf(mode_t mode)
     return QStringLiteral("a device, not a regular file");
 }
 
+// Reads until the end of the file or maxBytes + 1 bytes, whichever comes
+// first: one byte more than wanted tells whether there is more. sizeHint
+// is what fstat said; a file growing meanwhile is read on, up to the limit.
+InputFile readUpTo(int fd, qint64 sizeHint, qint64 maxBytes)
+{
+    InputFile input;
+    input.bytes.resize(qsizetype(qMin<qint64>(qMax<qint64>(sizeHint, 4096), maxBytes) + 1));
+    qint64 done = 0;
+    while (done < input.bytes.size()) {
+        const ssize_t n = ::read(fd, input.bytes.data() + done, size_t(input.bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            input.status = {CodecError::CannotRead, systemReason(errno)};
+            input.bytes.clear();
+            return input;
+        }
+        if (n == 0)
+            break;
+        done += n;
+        if (done == input.bytes.size() && done <= maxBytes)
+            input.bytes.resize(qsizetype(qMin<qint64>(done * 2, maxBytes + 1)));
+    }
+    input.bytes.resize(qsizetype(done));
+    if (done > maxBytes) {
+        input.bytes.resize(qsizetype(maxBytes));
+        input.whole = false;
+    }
+    return input;
+}
+
 } // namespace
 
 InputFile ReadInputFile(const QString &path, qint64 maxBytes)
@@ -49,31 +80,10 @@ InputFile ReadInputFile(const QString &path, qint64 maxBytes)
         return input;
     }
 
-    // The size read from the file itself: one more byte than wanted tells
-    // whether there is more, and a file growing meanwhile is cut there.
-    const qint64 wanted = qMin<qint64>(qMax<qint64>(st.st_size, 0), maxBytes) + 1;
-    input.bytes.resize(qsizetype(qMin<qint64>(wanted, maxBytes + 1)));
-    qint64 done = 0;
-    while (done < input.bytes.size()) {
-        const ssize_t n = ::read(fd, input.bytes.data() + done, size_t(input.bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            input.status = {CodecError::CannotRead, systemReason(errno)};
-            input.bytes.clear();
-            return input;
-        }
-        if (n == 0)
-            break;
-        done += n;
-        // A file that grew since fstat is read on, up to the limit.
-        if (done == input.bytes.size() && done <= maxBytes)
-            input.bytes.resize(qsizetype(qMin<qint64>(done * 2, maxBytes + 1)));
-    }
-    input.bytes.resize(qsizetype(done));
-    if (done > maxBytes) {
-        input.bytes.resize(qsizetype(maxBytes));
-        input.whole = false;
-    }
-    return input;
+    return readUpTo(fd, qMax<qint64>(st.st_size, 0), maxBytes);
+}
+
+InputFile ReadStandardInput(qint64 maxBytes)
+{
+    return readUpTo(STDIN_FILENO, 0, maxBytes);
 }

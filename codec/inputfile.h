@@ -17,3 +17,7 @@ struct InputFile
 // so nobody waits for a writer that never comes or reads a device that
 // never ends.
 InputFile ReadInputFile(const QString &path, qint64 maxBytes);
+
+// Up to maxBytes of standard input, whatever it is (a pipe, a file, a
+// terminal), read to its end.
+InputFile ReadStandardInput(qint64 maxBytes);

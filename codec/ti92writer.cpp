@@ -8,6 +8,9 @@ namespace {
 
 CodecStatus checkField(const QString &text, int size, CodecError tooLong)
 {
+    // A character no byte holds is refused, never written as "?".
+    if (const CodecStatus held = CheckTiText(text); !held.ok())
+        return held;
     if (text.size() > size)
         return {tooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
                              .arg(text, QString::number(text.size()), QString::number(size))};

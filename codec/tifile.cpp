@@ -316,6 +316,71 @@ QString TiTypeName(int type)
     return name ? QString::fromLatin1(name) + QStringLiteral(", ") + number : number;
 }
 
+namespace {
+
+bool nameLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool nameCharacter(QChar c)
+{
+    return nameLetter(c) || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+} // namespace
+
+CodecStatus CheckTiName(const QString &name)
+{
+    const auto invalid = [&name](const char *why) {
+        return CodecStatus{CodecError::InvalidName,
+                           QStringLiteral("\"%1\" is not a name a calculator takes: %2").arg(name, QLatin1String(why))};
+    };
+    if (name.isEmpty())
+        return invalid("it is empty");
+    if (name.size() > Ti92::VarNameSize)
+        return invalid("it has more than 8 characters");
+    if (!nameLetter(name.front()))
+        return invalid("it must begin with a letter");
+    for (const QChar c : name) {
+        if (!nameCharacter(c))
+            return invalid("it may hold only letters, digits and _");
+    }
+    if (name != name.toLower())
+        return invalid("it must be in lower case");
+    return {};
+}
+
+QString TiNameOfFile(const QString &fileName)
+{
+    const QString stem = QFileInfo(fileName).fileName().section(u'.', 0, 0);
+    QString name;
+    for (const QChar c : stem) {
+        if (name.size() == Ti92::VarNameSize)
+            break;
+        // A name begins with a letter: digits and _ before the first are dropped.
+        if (name.isEmpty() ? nameLetter(c) : nameCharacter(c))
+            name += c.toLower();
+    }
+    return name.isEmpty() ? QStringLiteral("pic") : name;
+}
+
+CodecStatus CheckTiText(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        if (c > 0xFF) {
+            const QString character = QString::fromUcs4(&c, 1);
+            return {CodecError::CannotHold,
+                    QStringLiteral("the character \"%1\" (U+%2) of \"%3\"")
+                        .arg(character, QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'), text)};
+        }
+    }
+    return {};
+}
+
 QString TiPrintableName(const QString &name)
 {
     QString printable;

@@ -8,6 +8,8 @@
 // This is the one place that knows them: the viewer, the converter and
 // its checks all ask it.
 
+#include "codecerror.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSize>
@@ -98,6 +100,18 @@ TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var);
 // reserved bytes, the data size, rows, columns, then the bitmap.
 inline constexpr qint64 TiDataSizeAt = 4;
 inline constexpr qint64 TiBitmapAt = 10;
+
+// A variable or folder name as the calculators take it: 1 to 8
+// characters, a letter first, then letters, digits or "_", in lower case.
+// InvalidName, with why, for anything else.
+CodecStatus CheckTiName(const QString &name);
+// A valid name made from a file's name: its part before the first ".",
+// without the characters a name cannot hold, in lower case and cut to 8
+// ("IMG_20230101_123456.png" gives "img_2023"); "pic" when nothing is left.
+QString TiNameOfFile(const QString &fileName);
+// CannotHold, naming the first character of text that no byte of a TI
+// file holds (names and comments are one byte a character); None if all fit.
+CodecStatus CheckTiText(const QString &text);
 
 // "a string, type 0x0C"; "type 0x2A" for types without a name.
 QString TiTypeName(int type);

@@ -164,8 +164,6 @@ void TestConvertCli::usage_data()
 
     QTest::newRow("missing input") << QStringList{"convert", "missing.png", "o.92i"} << 1 << ""
                                    << "corvane-convert: missing.png: The file cannot be opened";
-    QTest::newRow("derived name too long") << QStringList{"convert", "edges.pbm", "ninechars.92i"} << 1 << ""
-                                           << "The variable name is longer than 8 characters";
     QTest::newRow("group to one file") << QStringList{"convert", "pics.92g", "o.92i"} << 1 << ""
                                        << "corvane-convert: pics.92g: The group holds 2 pictures";
 }
@@ -240,24 +238,27 @@ void TestConvertCli::toTiPicture_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("comment");
+    QTest::addColumn<QString>("note");   // stderr
 
     const QByteArray comment("Corvane 2 (VESTRAND)");
     QTest::newRow("92i") << "pic.92i" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92 << QByteArray("**TI92**")
-                         << "pic" << "main" << comment;
+                         << "pic" << "main" << comment << "";
     QTest::newRow("9xi") << "pic.9xi" << QStringList{} << OracleModel::Ti92Plus << OracleModel::Ti92Plus
-                         << QByteArray("**TI92P*") << "pic" << "main" << comment;
+                         << QByteArray("**TI92P*") << "pic" << "main" << comment << "";
     QTest::newRow("v2i") << "pic.v2i" << QStringList{} << OracleModel::Ti92Plus << OracleModel::V200
-                         << QByteArray("**TI92P*") << "pic" << "main" << comment;
+                         << QByteArray("**TI92P*") << "pic" << "main" << comment << "";
     QTest::newRow("89i") << "pic.89i" << QStringList{} << OracleModel::Ti89 << OracleModel::Ti89 << QByteArray("**TI89**")
-                         << "pic" << "main" << comment;
+                         << "pic" << "main" << comment << "";
+    // A name made from the file's is one the calculator takes: lower case.
     QTest::newRow("92I, upper case") << "PIC.92I" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92
-                                     << QByteArray("**TI92**") << "PIC" << "main" << comment;
+                                     << QByteArray("**TI92**") << "pic" << "main" << comment
+                                     << "corvane-convert: edges.pbm: the variable is named pic\n";
     QTest::newRow("name up to the first dot") << "pic.v2.92i" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92
-                                              << QByteArray("**TI92**") << "pic" << "main" << comment;
+                                              << QByteArray("**TI92**") << "pic" << "main" << comment << "";
     QTest::newRow("own name, folder, comment")
         << "pic.89i" << QStringList{"--name", "edges8ch", "--folder", "work", "--comment", "From a test"}
         << OracleModel::Ti89 << OracleModel::Ti89 << QByteArray("**TI89**") << "edges8ch" << "work"
-        << QByteArray("From a test");
+        << QByteArray("From a test") << "";
 }
 
 void TestConvertCli::toTiPicture()
@@ -270,9 +271,10 @@ void TestConvertCli::toTiPicture()
     QFETCH(QString, name);
     QFETCH(QString, folder);
     QFETCH(QByteArray, comment);
+    QFETCH(QString, note);
 
     const Run result = run(QStringList{"convert"} + options + QStringList{"edges.pbm", output});
-    QCOMPARE(result.err, QString());
+    QCOMPARE(result.err, note);
     QCOMPARE(result.exitCode, 0);
 
     const OracleFile file = OracleRead(path(output));
@@ -337,13 +339,17 @@ void TestConvertCli::blackAndWhite_data()
     QTest::addColumn<QImage>("image");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("err");
 
     const QImage ramp = greyRamp();
-    QTest::newRow("default threshold 128") << ramp << QStringList{} << "1111111100000000";
-    QTest::newRow("threshold 0") << ramp << QStringList{"--threshold", "0"} << "0000000000000000";
-    QTest::newRow("threshold 18") << ramp << QStringList{"--threshold", "18"} << "1100000000000000";
-    QTest::newRow("threshold 255") << ramp << QStringList{"--threshold", "255"} << "1111111111111110";
-    QTest::newRow("black only") << ramp << QStringList{"--black-only"} << "1000000000000000";
+    QTest::newRow("default threshold 128") << ramp << QStringList{} << "1111111100000000" << "";
+    // Nothing black from a picture with dark greys in it: said, with the way out.
+    QTest::newRow("threshold 0") << ramp << QStringList{"--threshold", "0"} << "0000000000000000"
+                                 << "corvane-convert: grey.png: nothing came out black, as nothing is darker than "
+                                    "the threshold of 0; try --dither or a higher --threshold.\n";
+    QTest::newRow("threshold 18") << ramp << QStringList{"--threshold", "18"} << "1100000000000000" << "";
+    QTest::newRow("threshold 255") << ramp << QStringList{"--threshold", "255"} << "1111111111111110" << "";
+    QTest::newRow("black only") << ramp << QStringList{"--black-only"} << "1000000000000000" << "";
 
     // Red, yellow and blue (luminance 87, 215, 39), then black at full,
     // quarter and no opacity over the white canvas.
@@ -352,8 +358,8 @@ void TestConvertCli::blackAndWhite_data()
                            qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 64), qRgba(0, 0, 0, 0)};
     for (int x = 0; x < 6; ++x)
         colours.setPixel(x, 0, pixels[x]);
-    QTest::newRow("colours and transparency") << colours << QStringList{} << "101100";
-    QTest::newRow("colours, black only") << colours << QStringList{"--black-only"} << "000100";
+    QTest::newRow("colours and transparency") << colours << QStringList{} << "101100" << "";
+    QTest::newRow("colours, black only") << colours << QStringList{"--black-only"} << "000100" << "";
 }
 
 void TestConvertCli::blackAndWhite()
@@ -361,10 +367,11 @@ void TestConvertCli::blackAndWhite()
     QFETCH(QImage, image);
     QFETCH(QStringList, options);
     QFETCH(QString, row);
+    QFETCH(QString, err);
 
     QVERIFY(image.save(path(QStringLiteral("grey.png"))));
     const Run result = run(QStringList{"convert"} + options + QStringList{"grey.png", "grey.92i"});
-    QCOMPARE(result.err, QString());
+    QCOMPARE(result.err, err);
     QCOMPARE(result.exitCode, 0);
     const OracleFile file = OracleRead(path(QStringLiteral("grey.92i")));
     QCOMPARE(file.error, 0);
@@ -435,7 +442,8 @@ void TestConvertCli::fit()
                                 : QStringList{"convert", "big.png", "out.92i"});
     if (!result.isValid()) {
         QCOMPARE(outcome.exitCode, 1);
-        QCOMPARE(outcome.err, QStringLiteral("corvane-convert: big.png: This picture is too large (%1 x %2).\n")
+        QCOMPARE(outcome.err, QStringLiteral("corvane-convert: big.png: This picture is too large (%1 x %2). "
+                                             "A TI-92 picture holds at most 239 x 103 pixels; --fit scales it down.\n")
                               .arg(size.width()).arg(size.height()));
         QCOMPARE(readFile(path(QStringLiteral("out.92i"))), QByteArray("old"));
         return;
@@ -497,12 +505,14 @@ void TestConvertCli::batch()
     const QStringList expected = {
         "corvane-convert: notes.png: The filetype of this file is unknown.",
         "corvane-convert: missing.bmp: The file cannot be opened (No such file or directory).",
-        "corvane-convert: large.png: This picture is too large (300 x 20).",
+        "corvane-convert: large.png: This picture is too large (300 x 20). A TI-92 picture holds at most "
+        "239 x 103 pixels; --fit scales it down.",
         "corvane-convert: pics.92g: edges: Not written: out/edges.92i was already made from edges.92i.",
         "corvane-convert: cut.92i: The picture cannot be read: file shorter than its bitmap (94 of 96 bytes).",
         "corvane-convert: ramp.bmp: Not written: out/ramp.92i was already made from ramp.png.",
         // Already made from the group's variable of that name.
         "corvane-convert: corner.92i: Not written: out/corner.92i was already made from pics.92g: corner.",
+        "corvane-convert: 3 converted, 7 failed",
     };
     QCOMPARE(failures, expected);
 
@@ -515,9 +525,9 @@ void TestConvertCli::batch()
              QStringList{"1111111100000000"});
     QCOMPARE(OracleRead(path(QStringLiteral("out/edges.92i"))).error, 0);
 
-    // All well: exit 0, nothing said.
+    // All well: exit 0, and only the summary said.
     const Run clean = run({"convert", "--to", "png", "-o", "clean", "edges.92i", "corner.92i", "ramp.bmp"});
-    QCOMPARE(clean.err, QString());
+    QCOMPARE(clean.err, QStringLiteral("corvane-convert: 3 converted, 0 failed\n"));
     QCOMPARE(clean.exitCode, 0);
     QCOMPARE(QDir(path(QStringLiteral("clean"))).entryList(QDir::Files),
              (QStringList{"corner.png", "edges.png", "ramp.png"}));
@@ -545,9 +555,9 @@ void TestConvertCli::progressBarOnTerminal()
     QVERIFY2(screen.contains(QStringLiteral("] 100% 25/25")), qPrintable(screen));
     QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).size(), 25);
 
-    // Not on a terminal: no bar, so scripts see only failures.
+    // Not on a terminal: no bar, so scripts see only failures and the summary.
     const Run quiet = run(QStringList{"convert", "--to", "png", "-o", "out2"} + inputs);
-    QCOMPARE(quiet.err, QString());
+    QCOMPARE(quiet.err, QStringLiteral("corvane-convert: 25 converted, 0 failed\n"));
 }
 
 QTEST_GUILESS_MAIN(TestConvertCli)

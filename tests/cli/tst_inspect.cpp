@@ -54,6 +54,8 @@ private slots:
     void initTestCase();
     void singleFile_data();
     void singleFile();
+    void otherFiles_data();
+    void otherFiles();
     void infoIsTheViewers_data();
     void infoIsTheViewers();
     void groupFromLibtifiles_data();
@@ -93,6 +95,8 @@ void TestInspect::singleFile_data()
     QTest::newRow("TI-89") << patched(b16, 0, "**TI89**") << "ok";
     QTest::newRow("rows high byte ignored") << resealed(patched(b16, 0x58, "\x01")) << "ok";
 
+    // Not TI files at all: only their signature is checked, as nothing
+    // else in them stands where a TI file has it.
     QTest::newRow("other calculator") << patched(b16, 0, "**TI83F*") << "unknown signature \"**TI83F*\"";
     QTest::newRow("binary signature") << patched(b16, 0, "\x89PNG\r\n\x1a\n")
                                       << "unknown signature \"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"";
@@ -105,12 +109,10 @@ void TestInspect::singleFile_data()
     QTest::newRow("padding bit") << resealed(patched(b10, 0x5F, "\x41")) << "padding bits set in 1 of 2 rows";
     QTest::newRow("cut in the bitmap") << b16.left(95) << "file shorter than its bitmap (95 of 96 bytes)";
     QTest::newRow("cut before the checksum") << b16.left(97) << "file ends before its checksum (97 of 99 bytes)";
-    QTest::newRow("two faults") << patched(wrongSum, 0, "**TI83F*")
-                                << "unknown signature \"**TI83F*\"; checksum stored 0x027B, computed 0x027A";
-    QTest::newRow("empty")
-        << QByteArray()
-        << "unknown signature \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"; data offset 0x00000000, expected 0x52; "
-           "not a picture variable (an expression, type 0x00)";
+    QTest::newRow("two faults") << patched(resealed(patched(b16, 0x3C, "\x60")), 0x61, "\x7B")
+                                << "data offset 0x00000060, expected 0x52; checksum stored 0x027B, computed 0x027A";
+    QTest::newRow("not a TI file, a checksum wrong") << patched(wrongSum, 0, "**TI83F*") << "unknown signature \"**TI83F*\"";
+    QTest::newRow("empty") << QByteArray() << "unknown signature \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"";
 }
 
 void TestInspect::singleFile()
@@ -119,10 +121,47 @@ void TestInspect::singleFile()
     QFETCH(QString, check);
 
     const InspectReport report = InspectTiFile(bytes, QStringLiteral("some/file.92i"));
-    QCOMPARE(report.lines.size(), 7);
+    // A TI file's picture has its five lines; anything else only its kind,
+    // with no rows or columns made up from bytes that are not there for them.
+    const bool tiFile = !check.startsWith(QLatin1String("unknown signature"));
+    QCOMPARE(report.lines.size(), tiFile ? 7 : 3);
     QCOMPARE(report.lines.first(), QStringLiteral("some/file.92i"));
+    if (!tiFile)
+        QVERIFY2(report.lines.at(1).startsWith(QLatin1String("Kind : ")), qPrintable(report.lines.at(1)));
     QCOMPARE(report.lines.last(), QStringLiteral("Check : ") + check);
     QCOMPARE(report.sound, check == QLatin1String("ok"));
+}
+
+void TestInspect::otherFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("lines");
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(30, 20, QImage::Format_RGB32).save(&buffer, "PNG");
+    const QByteArray b16 = readFixture(QStringLiteral("ti92-16x2.92i"));
+    QTest::newRow("a PNG") << png << "shot.png"
+                           << QStringList{"shot.png", "Kind : PNG image, 30 x 20",
+                                          "Check : unknown signature \"\\x89PNG\\x0D\\x0A\\x1A\\x0A\""};
+    QTest::newRow("text") << QByteArray("just some words") << "notes.txt"
+                          << QStringList{"notes.txt", "Kind : not a picture file", "Check : unknown signature \"just som\""};
+    // Named as a string file: its variable is no picture, and says so.
+    QTest::newRow("a TI-92 string") << patched(b16, 0x48, "\x0C") << "note.92s"
+                                    << QStringList{"note.92s", "Kind : TI-92 variable main\\edges, a string, type 0x0C",
+                                                   "Check : not a picture variable (a string, type 0x0C)"};
+}
+
+void TestInspect::otherFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QStringList, lines);
+    const InspectReport report = InspectTiFile(bytes, name);
+    QCOMPARE(report.lines, lines);
+    QVERIFY(!report.sound);
 }
 
 void TestInspect::infoIsTheViewers_data()

@@ -75,18 +75,18 @@ void ConverterInputsTest::badInputs_data()
     QTest::addColumn<QString>("out");   // a part of stdout
 
     const QString unknown = QStringLiteral("The filetype of this file is unknown.");
+    // Not TI files: info names their kind and checks only the signature.
     const QString notTi = QStringLiteral("unknown signature ");
-    addInput("empty file", "empty.92i", 1, notTi + "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"; data offset "
-             "0x00000000, expected 0x52; not a picture variable (an expression, type 0x00)", 1, unknown);
-    addInput("1 byte", "one-byte.92i", 1, notTi + "\"*\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"; data offset "
-             "0x00000000, expected 0x52; not a picture variable (an expression, type 0x00)", 1, unknown);
+    const QString screen = QStringLiteral(" A TI-92 picture holds at most 239 x 103 pixels; --fit scales it down.");
+    addInput("empty file", "empty.92i", 1, notTi + "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", 1, unknown);
+    addInput("1 byte", "one-byte.92i", 1, notTi + "\"*\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", 1, unknown);
     addInput("header cut short", "header-only.92i", 1, "file ends before the picture's sizes (80 of 92 bytes)",
              1, "The picture cannot be read: file ends before the picture's sizes (80 of 92 bytes).");
     addInput("bitmap cut short", "bitmap-cut-short.92i", 1, "file shorter than its bitmap (95 of 96 bytes)",
              1, "The picture cannot be read: file shorter than its bitmap (95 of 96 bytes).");
     addInput("0 rows", "0-rows.92i", 0, "ok", 1, "The picture is empty.");
     addInput("0 columns", "0-cols.92i", 0, "ok", 1, "The picture is empty.");
-    addInput("255 x 255", "255x255.92i", 0, "ok", 1, "This picture is too large (255 x 255).");
+    addInput("255 x 255", "255x255.92i", 0, "ok", 1, "This picture is too large (255 x 255)." + screen);
     // The low bytes alone are the picture's size, for the checks as for the viewer.
     addInput("non-zero high bytes", "high.92i", 0, "ok", 0, {});
     addInput("a directory", "folder.92i", 1, {}, 1, "The file cannot be opened (file to open is a directory).");
@@ -96,14 +96,11 @@ void ConverterInputsTest::badInputs_data()
     addInput("missing, with spaces, quotes and non-ASCII", "gone \"pic\" it's é€.92i", 1, {}, 1,
              QStringLiteral("The file cannot be opened (%1).").arg(SystemReason(ENOENT)));
     // Convert goes by the content, info wants a TI file.
-    addInput("BMP cut short", "cut-short.bmp", 1, notTi + "\"BM6\\x03\\x00\\x00\\x00\\x00\"; data offset "
-             "0xFFFFFFFF, expected 0x52; not a picture variable (type 0xFF)", 1,
+    addInput("BMP cut short", "cut-short.bmp", 1, notTi + "\"BM6\\x03\\x00\\x00\\x00\\x00\"", 1,
              "The bitmap's pixel data is cut short.");
     addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", 1, notTi + "\"BMF\\x00\\x00\\x00\\x00"
-             "\\x00\"; data offset 0xFFFFFFFF, expected 0x52; not a picture variable (an expression, type 0x00)",
-             1, "This picture is too large (100000 x 100000).");
-    addInput("PNG named .bmp", "png-named.bmp", 1, notTi + "\"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"; data offset "
-             "0x74D6E9D6, expected 0x52; not a picture variable (type 0x44)", 0, {});
+             "\\x00\"", 1, "This picture is too large (100000 x 100000)." + screen);
+    addInput("PNG named .bmp", "png-named.bmp", 1, notTi + "\"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"", 0, {});
 
     // Scaling down reads any size, but still nothing that is not there.
     QTest::newRow("BMP header claiming 100000 x 100000, convert --fit")
@@ -131,6 +128,7 @@ void ConverterInputsTest::badInputs_data()
         << QStringList{"convert", "--output-dir", "batch", "empty.92i", "high.92i", "gone.92i"} << 1
         << errLine("empty.92i", "The filetype of this file is unknown.")
                + errLine("gone.92i", QStringLiteral("The file cannot be opened (%1).").arg(SystemReason(ENOENT)))
+               + QStringLiteral("corvane-convert: 1 converted, 2 failed\n")
         << QString();
 }
 

@@ -154,8 +154,12 @@ void ConverterSafetyTest::outputIsAnInput()
     const ProcessRun run = RunProgram(Converter, arguments, dir.path());
     QVERIFY2(run.finished, qPrintable(run.failure));
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err.count(u'\n'), refusals);
-    QCOMPARE(run.err.count(QStringLiteral("Not written: ")), refusals);
+    // The refusals, and for a batch of several inputs its summary.
+    const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter(QStringLiteral("Not written: ")).size(), refusals);
+    for (const QString &line : lines)
+        QVERIFY2(line.contains(QStringLiteral("Not written: ")) || line.endsWith(QStringLiteral(" converted, 2 failed")),
+                 qPrintable(line));
     QVERIFY2(run.err.contains(QStringLiteral("would replace the input")), qPrintable(run.err));
     // Byte for byte, and nothing made beside them.
     QCOMPARE(Snapshot(dir.path()), before);
@@ -201,9 +205,11 @@ void ConverterSafetyTest::folderThatIgnoresCase()
     const ProcessRun run = RunProgram(Converter, arguments, stick.path());
     QVERIFY2(run.finished, qPrintable(run.failure));
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.startsWith(QStringLiteral("corvane-convert: %1: Not written: ").arg(refused))
-                 && run.err.count(u'\n') == 1, qPrintable(run.err));
-    QVERIFY2(run.err.contains(QStringLiteral("already made from %1").arg(kept)), qPrintable(run.err));
+    const QStringList refusals = run.err.split(u'\n').filter(QStringLiteral("Not written: "));
+    QCOMPARE(refusals.size(), 1);
+    QVERIFY2(refusals.first().startsWith(QStringLiteral("corvane-convert: %1: Not written: ").arg(refused)),
+             qPrintable(run.err));
+    QVERIFY2(refusals.first().contains(QStringLiteral("already made from %1").arg(kept)), qPrintable(run.err));
 
     // One output, the first one's picture, and the inputs as they were.
     const QStringList made = entries(work.filePath("D"));

@@ -1,0 +1,110 @@
+#include "tigroupwriter.h"
+
+#include "ti92format.h"
+#include "ti92writer.h"
+
+#include <QMap>
+
+namespace {
+
+void appendLe16(QByteArray &out, unsigned value)
+{
+    out.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
+}
+
+void appendLe32(QByteArray &out, quint32 value)
+{
+    appendLe16(out, value & 0xFFFF);
+    appendLe16(out, value >> 16);
+}
+
+void appendName(QByteArray &out, const QString &name)
+{
+    QByteArray bytes = name.toLatin1();
+    bytes.append(Ti92::VarNameSize - bytes.size(), '\0');
+    out.append(bytes);
+}
+
+CodecStatus checkName(const QString &name, CodecError tooLong)
+{
+    if (const CodecStatus held = CheckTiText(name); !held.ok())
+        return held;
+    if (name.size() > Ti92::VarNameSize)
+        return {tooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
+                             .arg(name, QString::number(name.size()), QString::number(Ti92::VarNameSize))};
+    return {};
+}
+
+} // namespace
+
+QByteArray TiPictureDataOf(const QByteArray &pictureFile)
+{
+    const int dataSize = static_cast<unsigned char>(pictureFile.at(Ti92::DataSizeOffset)) << 8
+                       | static_cast<unsigned char>(pictureFile.at(Ti92::DataSizeOffset + 1));
+    return pictureFile.mid(Ti92::DataSizeOffset, 2 + dataSize);
+}
+
+TiGroupResult EncodeTiGroup(TiModel model, const QString &comment, const QList<TiGroupEntry> &entries)
+{
+    if (const CodecStatus held = CheckTiText(comment); !held.ok())
+        return {held, {}};
+    if (comment.size() > Ti92::CommentSize)
+        return {{CodecError::CommentTooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
+                                                 .arg(comment, QString::number(comment.size()),
+                                                      QString::number(Ti92::CommentSize))}, {}};
+    for (const TiGroupEntry &entry : entries) {
+        for (const CodecStatus &check : {entry.name.isEmpty() ? CodecStatus{CodecError::EmptyName, {}}
+                                                              : checkName(entry.name, CodecError::NameTooLong),
+                                         checkName(entry.folder, CodecError::FolderTooLong)}) {
+            if (!check.ok())
+                return {check, {}};
+        }
+    }
+
+    // The folders in the order they first come, each with its variables.
+    QList<QString> folders;
+    QMap<QString, QList<const TiGroupEntry *>> byFolder;
+    for (const TiGroupEntry &entry : entries) {
+        if (!byFolder.contains(entry.folder))
+            folders.append(entry.folder);
+        byFolder[entry.folder].append(&entry);
+    }
+
+    const int tableEntries = int(entries.size() + folders.size());
+    QByteArray out;
+    out.append(TiModelFactsOf(model).written, Ti92::SignatureSize);
+    out.append("\x01\x00", 2);
+    appendName(out, QString::fromLatin1(TiDefaultFolder));
+    QByteArray commentBytes = comment.toLatin1();
+    commentBytes.append(Ti92::CommentSize - commentBytes.size(), '\0');
+    out.append(commentBytes);
+    appendLe16(out, unsigned(tableEntries));
+
+    // A folder's entry points where its first variable's data starts.
+    quint32 offset = quint32(Ti92::DataOffset + 16 * (tableEntries - 1));
+    for (const QString &folder : std::as_const(folders)) {
+        const QList<const TiGroupEntry *> &members = byFolder[folder];
+        appendLe32(out, offset);
+        appendName(out, folder);
+        out.append(char(TiFolderType)).append('\0');
+        appendLe16(out, unsigned(members.size()));
+        for (const TiGroupEntry *entry : members) {
+            appendLe32(out, offset);
+            appendName(out, entry->name);
+            out.append(char(entry->type)).append('\0');
+            appendLe16(out, 0);
+            offset += quint32(entry->data.size() + 4 + 2);
+        }
+    }
+    appendLe32(out, offset);
+    out.append(char(Ti92::MarkerFirst)).append(char(Ti92::MarkerSecond));
+
+    for (const QString &folder : std::as_const(folders)) {
+        for (const TiGroupEntry *entry : byFolder[folder]) {
+            out.append(QByteArray(4, '\0'));
+            out.append(entry->data);
+            appendLe16(out, Ti92Checksum(entry->data));
+        }
+    }
+    return {{}, out};
+}
