@@ -2,6 +2,7 @@
 
 #include "bitmapfile.h"
 #include "imagesurface.h"
+#include "quietstderr.h"
 #include "ti92format.h"
 #include "ti92reader.h"
 #include "ti92writer.h"
@@ -115,7 +116,10 @@ Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit
     if (TiModelOfSignature(bytes) == TiModel::Unknown) {
         // No limit means as large as Qt's readers will go.
         const QSize limit = readLimit.isValid() ? readLimit : QSize(1 << 20, 1 << 20);
-        const BitmapResult read = ReadImageData(bytes, limit);
+        const BitmapResult read = [&] {
+            const QuietStderr quiet;
+            return ReadImageData(bytes, limit);
+        }();
         if (read.status.error == CodecError::UnknownFileType) {
             m_status = read.status;
             return;

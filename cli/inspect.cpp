@@ -1,5 +1,6 @@
 #include "inspect.h"
 
+#include "quietstderr.h"
 #include "tifile.h"
 #include "ti92format.h"
 #include "ti92reader.h"
@@ -17,6 +18,7 @@ QString checkLine(const QStringList &problems)
 // What a file that is no TI file holds, as far as its first bytes say.
 QString kindOfOther(const QByteArray &bytes)
 {
+    const QuietStderr quiet;
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);

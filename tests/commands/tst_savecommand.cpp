@@ -313,6 +313,13 @@ void SaveCommandTest::nameFailures_data()
     QTest::newRow("nothing before the dot") << ".92I" << true << "empty";
     // The dialog adds .92I to a name without a dot, so only a caller can pass one.
     QTest::newRow("no dot at all") << "pic92I" << false << "no \".\"";
+    // A name is one byte a character: what no byte holds is refused by name,
+    // never written as "?".
+    QTest::newRow("Cyrillic") << "кот.92I" << true << "the character \"к\" (U+043A)";
+    QTest::newRow("one Greek letter") << "pic\u03B1.92I" << true << "the character \"\u03B1\" (U+03B1)";
+    // Shown as typed: the "%1" in it is not taken for a place to fill.
+    QTest::newRow("%1 in a name too long") << "%1abcdefghi.92I" << true << "\"%1abcdefghi\" has 11 characters";
+    QTest::newRow("%1 and Cyrillic") << "%1к.92I" << true << "of \"%1к\"";
 }
 
 void SaveCommandTest::nameFailures()

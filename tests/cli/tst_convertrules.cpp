@@ -1,0 +1,495 @@
+// The converter's rules for what a calculator can use, through the real
+// program: names, sizes by the target model, black lines at any scale,
+// groups both ways, and reports that never pass a loss for success. Every
+// TI file it writes is read back by libtifiles.
+#include "clitestsupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(OracleModel)
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+Run runConverter(const QStringList &arguments, const QString &workingDir, const QByteArray &input = {},
+                 const QString &outputFile = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    process.start(QStringLiteral(CONVERTER_PATH), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QImage white(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Black squares along the diagonal, to tell pictures apart.
+QImage marked(int width, int height, int step)
+{
+    QImage image = white(width, height);
+    for (int i = 0; i < qMin(width, height); i += step)
+        image.setPixel(i, i, qRgb(0, 0, 0));
+    return image;
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A variable's pixels as an image, black on white.
+QImage pictureOf(const OracleVariable &var)
+{
+    return OraclePictureImage(var.data).convertToFormat(QImage::Format_RGB32);
+}
+
+QStringList errLines(const Run &run)
+{
+    return run.err.split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestConvertRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void namesFromFiles_data();
+    void namesFromFiles();
+    void refusedOptions_data();
+    void refusedOptions();
+    void sizes_data();
+    void sizes();
+    void lineArtKeepsItsLines_data();
+    void lineArtKeepsItsLines();
+    void nothingBlackIsSaid();
+    void groupMembersKeepTheirFolders();
+    void writesGroups_data();
+    void writesGroups();
+    void groupRefusesTwoOfOneName();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
+    void imagePluginsKeepQuiet();
+    void standardInputAndOutput();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    Run run(const QStringList &arguments, const QByteArray &input = {}) const
+    {
+        return runConverter(arguments, m_dir->path(), input);
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestConvertRules::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestConvertRules::namesFromFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("a space") << "my pic.png" << "mypic";
+    QTest::newRow("a dash") << "leaf-fit.png" << "leaffit";
+    QTest::newRow("a digit first") << "1photo.png" << "photo";
+    QTest::newRow("upper case") << "IMG_2034.png" << "img_2034";
+    QTest::newRow("a long camera name") << "IMG_20230101_123456.png" << "img_2023";
+    QTest::newRow("nine letters") << "ninechars.png" << "ninechar";
+    QTest::newRow("nothing left") << "__-2.png" << "pic";
+    QTest::newRow("non-ASCII dropped") << "ét€é.png" << "t";
+    QTest::newRow("already valid") << "sunset.png" << "sunset";
+}
+
+// Named after the file, as a calculator can type and keep it, and the
+// report line says when that is not the file's own name.
+void TestConvertRules::namesFromFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+
+    QVERIFY(marked(20, 10, 3).save(path(file), "PNG"));
+    const Run result = run({"convert", "--to", "92i", "-o", "out", file});
+    QCOMPARE(result.exitCode, 0);
+    const QString stem = file.section(u'.', 0, 0);
+    const QString note = QStringLiteral("corvane-convert: %1: the variable is named %2").arg(file, name);
+    QCOMPARE(errLines(result).contains(note), name != stem);
+
+    const OracleFile read = OracleRead(path("out/" + stem + ".92i"));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.variables.value(0).name, name);
+    QCOMPARE(pictureOf(read.variables.value(0)), marked(20, 10, 3));
+}
+
+void TestConvertRules::refusedOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");   // a part of the one message
+
+    const QStringList in{"a.png", "out.92i"};
+    QTest::newRow("name, a digit first") << QStringList{"convert", "--name", "1photo"} + in << "must begin with a letter";
+    QTest::newRow("name, a space") << QStringList{"convert", "--name", "my pic"} + in << "only letters, digits and _";
+    QTest::newRow("name, upper case") << QStringList{"convert", "--name", "Photo"} + in << "lower case";
+    QTest::newRow("name, a dash") << QStringList{"convert", "--name", "leaf-fit"} + in << "only letters, digits and _";
+    // Shown as typed: a "%1" in it stays as it is.
+    QTest::newRow("name, %1 and too long") << QStringList{"convert", "--name", "%1abcdefghi"} + in
+                                           << "\"%1abcdefghi\" has 11";
+    QTest::newRow("name, %1") << QStringList{"convert", "--name", "%1"} + in << "\"%1\" is not a name";
+    QTest::newRow("name, Cyrillic") << QStringList{"convert", "--name", "кот"} + in << "\"к\" (U+043A)";
+    QTest::newRow("folder, Cyrillic") << QStringList{"convert", "--folder", "дом"} + in << "\"д\" (U+0434)";
+    QTest::newRow("comment, CJK") << QStringList{"convert", "--comment", "猫の写真"} + in << "\"猫\" (U+732B)";
+    QTest::newRow("comment, emoji") << QStringList{"convert", "--comment", "a 😀"} + in << "(U+1F600)";
+    QTest::newRow("name for two inputs") << QStringList{"convert", "--name", "pic", "-o", "out", "a.png", "b.png"}
+                                         << "--name goes with one INPUT";
+    QTest::newRow("name for two inputs, one output")
+        << QStringList{"convert", "--name", "pic", "--output", "x.92i", "a.png", "b.png"} << "--name goes with one INPUT";
+    QTest::newRow("fit, a box too large") << QStringList{"convert", "--fit", "256x10"} + in << "--fit takes a box";
+    QTest::newRow("fit, an empty box") << QStringList{"convert", "--fit=0x10"} + in << "--fit takes a box";
+    QTest::newRow("a group kind into a folder") << QStringList{"convert", "--to", "92g", "-o", "out", "a.png"}
+                                                << "a group kind goes with --output";
+    QTest::newRow("standard output without a kind") << QStringList{"convert", "a.png", "-"} << "needs --to";
+}
+
+// Wrong usage: exit 2, one message saying why, nothing written.
+void TestConvertRules::refusedOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+
+    QVERIFY(marked(8, 8, 2).save(path("a.png"), "PNG"));
+    QVERIFY(marked(8, 8, 3).save(path("b.png"), "PNG"));
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith(QLatin1String("corvane-convert: ")) && result.err.contains(said),
+             qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"a.png", "b.png"}));
+}
+
+void TestConvertRules::sizes_data()
+{
+    QTest::addColumn<QString>("input");        // "ti": a 240 x 128 TI-92 picture by libtifiles, else an image
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QSize>("result");         // invalid: refused
+    QTest::addColumn<QString>("said");
+
+    // A TI picture larger than the screen is still a sound picture: its
+    // own size goes into an image.
+    QTest::newRow("240 x 128 TI picture to PNG") << "ti" << QSize(240, 128) << QStringList{} << "big.png"
+                                                 << QSize(240, 128) << "";
+    QTest::newRow("240 x 128 TI picture to BMP") << "ti" << QSize(240, 128) << QStringList{} << "big.bmp"
+                                                 << QSize(240, 128) << "";
+    QTest::newRow("a large image to PBM") << "png" << QSize(640, 480) << QStringList{} << "big.pbm" << QSize(640, 480) << "";
+    QTest::newRow("to the TI-89, too large") << "png" << QSize(160, 77) << QStringList{} << "out.89i" << QSize()
+                                             << "A TI-89 picture holds at most 159 x 77 pixels; --fit scales it down.";
+    QTest::newRow("to the TI-89, largest") << "png" << QSize(159, 77) << QStringList{} << "out.89i" << QSize(159, 77) << "";
+    QTest::newRow("to the TI-89, fit") << "png" << QSize(300, 200) << QStringList{"--fit"} << "out.89i" << QSize(116, 77)
+                                       << "";
+    QTest::newRow("to the Voyage 200, too large") << "png" << QSize(240, 100) << QStringList{} << "out.v2i" << QSize()
+                                                  << "A Voyage 200 picture holds at most 239 x 103 pixels";
+    QTest::newRow("to the TI-92, fit") << "png" << QSize(478, 206) << QStringList{"--fit"} << "out.92i"
+                                       << QSize(239, 103) << "";
+    QTest::newRow("a box") << "png" << QSize(400, 100) << QStringList{"--fit", "100x60"} << "out.92i"
+                           << QSize(100, 25) << "";
+    QTest::newRow("a box larger than the screen") << "png" << QSize(1000, 1000) << QStringList{"--fit=255x255"}
+                                                  << "out.9xi" << QSize(255, 255) << "";
+    QTest::newRow("a box for an image") << "png" << QSize(1000, 500) << QStringList{"--fit", "200x200"} << "out.png"
+                                        << QSize(200, 100) << "";
+}
+
+void TestConvertRules::sizes()
+{
+    QFETCH(QString, input);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, options);
+    QFETCH(QString, output);
+    QFETCH(QSize, result);
+    QFETCH(QString, said);
+
+    const QImage picture = marked(size.width(), size.height(), 1);
+    QString file;
+    if (input == u"ti") {
+        file = QStringLiteral("big.92i");
+        QCOMPARE(OracleWrite(path(file), OracleModel::Ti92, {{"main", "big", 0x10, OraclePictureData(picture)}}), 0);
+    } else {
+        file = QStringLiteral("in.png");
+        QVERIFY(picture.save(path(file), "PNG"));
+    }
+    const Run outcome = run(QStringList{"convert"} + options + QStringList{file, output});
+    if (!result.isValid()) {
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY2(outcome.err.contains(said) && outcome.err.contains(QStringLiteral("This picture is too large")),
+                 qPrintable(outcome.err));
+        QVERIFY(!QFileInfo::exists(path(output)));
+        return;
+    }
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+    QImage written;
+    if (output.endsWith(QLatin1String("i"))) {
+        const OracleFile read = OracleRead(path(output));
+        QCOMPARE(read.error, 0);
+        written = pictureOf(read.variables.value(0));
+    } else {
+        written = QImage(path(output)).convertToFormat(QImage::Format_RGB32);
+    }
+    QCOMPARE(written.size(), result);
+    if (result == size)
+        QCOMPARE(written, picture);
+}
+
+void TestConvertRules::lineArtKeepsItsLines_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("fit");
+    for (const QSize size : {QSize(478, 206), QSize(1200, 600), QSize(4000, 1000)}) {
+        QTest::addRow("%dx%d to the screen", size.width(), size.height()) << size << QStringList{"--fit"};
+        QTest::addRow("%dx%d into 40x20", size.width(), size.height()) << size << QStringList{"--fit", "40x20"};
+    }
+}
+
+// One-pixel black lines, scaled down with --black-only: every line is
+// still there, black, in the row or column it falls into.
+void TestConvertRules::lineArtKeepsItsLines()
+{
+    QFETCH(QSize, size);
+    QFETCH(QStringList, fit);
+
+    QImage art = white(size.width(), size.height());
+    QList<int> columns;
+    QList<int> rows;
+    for (int x = 3; x < size.width(); x += size.width() / 7)
+        columns << x;
+    for (int y = 2; y < size.height(); y += size.height() / 5)
+        rows << y;
+    for (const int x : columns)
+        for (int y = 0; y < size.height(); ++y)
+            art.setPixel(x, y, qRgb(0, 0, 0));
+    for (const int y : rows)
+        for (int x = 0; x < size.width(); ++x)
+            art.setPixel(x, y, qRgb(0, 0, 0));
+    // Grey anti-aliasing beside a line, as drawing programs leave it.
+    for (int y = 0; y < size.height(); ++y)
+        art.setPixel(columns.first() + 1, y, qRgb(128, 128, 128));
+    QVERIFY(art.save(path("art.png"), "PNG"));
+
+    const Run result = run(QStringList{"convert", "--black-only"} + fit + QStringList{"art.png", "art.92i"});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const OracleFile read = OracleRead(path("art.92i"));
+    QCOMPARE(read.error, 0);
+    const QImage scaled = pictureOf(read.variables.value(0));
+    for (const int x : columns) {
+        const int at = int(qint64(x) * scaled.width() / size.width());
+        for (int y = 0; y < scaled.height(); ++y)
+            QVERIFY2(scaled.pixel(at, y) == qRgb(0, 0, 0), qPrintable(QStringLiteral("column %1, row %2").arg(at).arg(y)));
+    }
+    for (const int y : rows) {
+        const int at = int(qint64(y) * scaled.height() / size.height());
+        for (int x = 0; x < scaled.width(); ++x)
+            QVERIFY2(scaled.pixel(x, at) == qRgb(0, 0, 0), qPrintable(QStringLiteral("row %1, column %2").arg(at).arg(x)));
+    }
+}
+
+// A picture with dark content that no rule turns black is still
+// converted, and the user is told which option to try.
+void TestConvertRules::nothingBlackIsSaid()
+{
+    QImage grey = white(30, 10);
+    grey.fill(qRgb(150, 150, 150));
+    QVERIFY(grey.save(path("grey.png"), "PNG"));
+
+    const Run threshold = run({"convert", "grey.png", "grey.92i"});
+    QCOMPARE(threshold.exitCode, 0);
+    QVERIFY2(threshold.err.contains(QStringLiteral("nothing came out black")) && threshold.err.contains(QStringLiteral("--dither")),
+             qPrintable(threshold.err));
+    QCOMPARE(OracleRead(path("grey.92i")).error, 0);
+
+    const Run blackOnly = run({"convert", "--black-only", "grey.png", "grey.9xi"});
+    QCOMPARE(blackOnly.exitCode, 0);
+    QVERIFY2(blackOnly.err.contains(QStringLiteral("--threshold or --dither")), qPrintable(blackOnly.err));
+
+    // A light picture has nothing to show in black, and nothing is said.
+    grey.fill(qRgb(230, 230, 230));
+    QVERIFY(grey.save(path("light.png"), "PNG"));
+    const Run light = run({"convert", "light.png", "light.92i"});
+    QCOMPARE(light.exitCode, 0);
+    QCOMPARE(light.err, QString());
+
+    // Dithering finds black in the grey.
+    const Run dither = run({"convert", "--dither", "grey.png", "dither.92i"});
+    QCOMPARE(dither.err, QString());
+}
+
+void TestConvertRules::groupMembersKeepTheirFolders()
+{
+    QCOMPARE(OracleWrite(path("pics.92g"), OracleModel::Ti92, mixedGroup()), 0);
+    Run result = run({"convert", "-o", "out", "pics.92g"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(OracleRead(path("out/edges.92i")).variables.value(0).folder, QStringLiteral("main"));
+    QCOMPARE(OracleRead(path("out/corner.92i")).variables.value(0).folder, QStringLiteral("work"));
+
+    result = run({"convert", "--folder", "trips", "-o", "moved", "pics.92g"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(OracleRead(path("moved/corner.92i")).variables.value(0).folder, QStringLiteral("trips"));
+}
+
+void TestConvertRules::writesGroups_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<OracleModel>("model");       // by the signature
+    QTest::addColumn<OracleModel>("modelOfName");
+    QTest::newRow("92g") << "92g" << OracleModel::Ti92 << OracleModel::Ti92;
+    QTest::newRow("9xg") << "9xg" << OracleModel::Ti92Plus << OracleModel::Ti92Plus;
+    QTest::newRow("v2g") << "v2g" << OracleModel::Ti92Plus << OracleModel::V200;
+    QTest::newRow("89g") << "89g" << OracleModel::Ti89 << OracleModel::Ti89;
+}
+
+// Every input's pictures in one group file that libtifiles reads as one:
+// names, folders and pixels, a group's own members included.
+void TestConvertRules::writesGroups()
+{
+    QFETCH(QString, kind);
+    QFETCH(OracleModel, model);
+    QFETCH(OracleModel, modelOfName);
+
+    QVERIFY(marked(20, 10, 2).save(path("Sunset Sky.png"), "PNG"));
+    QCOMPARE(WriteWithTifiles(path("single.92i"), "one", "keep", marked(12, 6, 3)), QString());
+    QCOMPARE(OracleWrite(path("pics.92g"), OracleModel::Ti92, mixedGroup()), 0);
+    const QString output = QStringLiteral("all.") + kind;
+
+    const Run result = run({"convert", "--to", kind, "--output", output, "Sunset Sky.png", "single.92i", "pics.92g"});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const OracleFile read = OracleRead(path(output));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.fileClass, 2);
+    QCOMPARE(read.model, model);
+    QCOMPARE(read.modelOfName, modelOfName);
+    QStringList names;
+    for (const OracleVariable &var : read.variables)
+        names << var.folder + u'\\' + var.name;
+    // The folders in the order they first come, each with its variables.
+    QCOMPARE(names, (QStringList{"main\\sunsetsk", "main\\edges", "keep\\single", "work\\corner"}));
+    QCOMPARE(pictureOf(read.variables.at(0)), marked(20, 10, 2));
+    QCOMPARE(pictureOf(read.variables.at(2)), marked(12, 6, 3));
+    QCOMPARE(read.variables.at(1).data, mixedGroup().at(0).data);
+    QCOMPARE(read.variables.at(3).data, mixedGroup().at(2).data);
+    QCOMPARE(read.storedChecksum, read.checksum);
+
+    // And back into files, one per variable.
+    const Run back = run({"convert", "-o", "back", output});
+    QVERIFY2(back.exitCode == 0, qPrintable(back.err));
+    QCOMPARE(QDir(path("back")).entryList(QDir::Files).size(), 4);
+}
+
+void TestConvertRules::groupRefusesTwoOfOneName()
+{
+    QVERIFY(marked(10, 5, 2).save(path("a.png"), "PNG"));
+    QDir().mkpath(path("other"));
+    QVERIFY(marked(10, 5, 3).save(path("other/A.bmp"), "BMP"));
+    const Run result = run({"convert", "--output", "dup.92g", "a.png", "other/A.bmp"});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("a.png and other/A.bmp would both be the variable main\\a")),
+             qPrintable(result.err));
+    const OracleFile read = OracleRead(path("dup.92g"));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.variables.size(), 1);
+    QCOMPARE(pictureOf(read.variables.first()), marked(10, 5, 2));
+}
+
+void TestConvertRules::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("info") << QStringList{"info", "edges.92i"};
+    QTest::newRow("help") << QStringList{"--help"};
+    QTest::newRow("version") << QStringList{"--version"};
+    QTest::newRow("a picture to standard output") << QStringList{"convert", "--to", "pbm", "edges.92i", "-"};
+}
+
+// stdout on a full disk: exit 1 and a message, not a report that went nowhere.
+void TestConvertRules::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    writeFile(path("edges.92i"), readFixture("ti92-16x2.92i"));
+    const Run result = runConverter(arguments, m_dir->path(), {}, QStringLiteral("/dev/full"));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("cannot be written")) && result.err.contains(QStringLiteral("No space left")),
+             qPrintable(result.err));
+}
+
+// A damaged PNG: one line from the converter naming the file, nothing
+// from Qt's image plugins in it or beside it.
+void TestConvertRules::imagePluginsKeepQuiet()
+{
+    const QByteArray png = pngOf(marked(64, 64, 1));
+    writeFile(path("cut.png"), png.left(png.size() / 2));
+    const Run result = run({"convert", "cut.png", "cut.92i"});
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = errLines(result);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("corvane-convert: cut.png: The image cannot be read")),
+             qPrintable(result.err));
+    QVERIFY(!result.err.contains(QStringLiteral("libpng")));
+}
+
+void TestConvertRules::standardInputAndOutput()
+{
+    // A PNG from standard input into a TI picture named after its file.
+    Run result = run({"convert", "-", "from.92i"}, pngOf(marked(16, 8, 2)));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const OracleFile read = OracleRead(path("from.92i"));
+    QCOMPARE(read.variables.value(0).name, QStringLiteral("from"));
+    QCOMPARE(pictureOf(read.variables.value(0)), marked(16, 8, 2));
+
+    // A TI picture to standard output, as a PBM and as a TI file.
+    result = run({"convert", "--to", "pbm", "--output", "-", "from.92i"});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(QImage::fromData(result.out).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
+    result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, pngOf(marked(16, 8, 2)));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    writeFile(path("piped.89i"), result.out);
+    const OracleFile piped = OracleRead(path("piped.89i"));
+    QCOMPARE(piped.error, 0);
+    QCOMPARE(piped.model, OracleModel::Ti89);
+    QCOMPARE(piped.variables.value(0).name, QStringLiteral("piped"));
+}
+
+QTEST_GUILESS_MAIN(TestConvertRules)
+#include "tst_convertrules.moc"
