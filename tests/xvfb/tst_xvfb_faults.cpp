@@ -104,13 +104,23 @@ QImage whitePicture(int width, int height)
     return image;
 }
 
-// Return on the message, again only if it is still there a second later:
-// a box just mapped may not take keys for a moment yet.
+// Return on the message until it is gone for good: a box just mapped may
+// not take keys for a moment yet, and a window on its way to the screen
+// can be missing from one listing of the server's windows.
 bool dismiss(const XWindow &box)
 {
+    const auto goneForAWhile = [] {
+        for (int poll = 0; poll < 10; ++poll) {
+            if (messageBox())
+                return false;
+            QTest::qWait(100);
+        }
+        return true;
+    };
     for (int attempt = 0; attempt < 5; ++attempt) {
-        pressKeys(box, {QStringLiteral("Return")});
-        if (QTest::qWaitFor([] { return !messageBox(); }, 1000))
+        const std::optional<XWindow> shown = messageBox();
+        pressKeys(shown.value_or(box), {QStringLiteral("Return")});
+        if (QTest::qWaitFor([] { return !messageBox(); }, 1000) && goneForAWhile())
             return true;
     }
     return false;
