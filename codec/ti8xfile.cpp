@@ -265,7 +265,8 @@ QByteArray Ti8xPictureData(const TiPixels &pixels)
     if (pixels.kind == TiPictureKind::None)
         return {};
     const TiPictureKindFacts &facts = TiPictureKindFactsOf(pixels.kind);
-    if (QSize(pixels.width, pixels.height) != facts.size || pixels.values.size() != qsizetype(pixels.width) * pixels.height)
+    const qsizetype count = qsizetype(pixels.width) * pixels.height;
+    if (QSize(pixels.width, pixels.height) != facts.size || pixels.values.size() != count)
         return {};
 
     QByteArray data(facts.dataSize, '\0');
@@ -436,7 +437,8 @@ TiPictureFacts CheckTi8xPicture(const QByteArray &bytes, const TiVariable &var)
     }
     const TiPictureKind kind = TiPictureKindOf(var);
     if (kind == TiPictureKind::None) {
-        facts.problems << QStringLiteral("data of %1 bytes, expected %2").arg(var.dataSize).arg(lengthsOfType(var.type));
+        facts.problems << QStringLiteral("data of %1 bytes, expected %2")
+                              .arg(var.dataSize).arg(lengthsOfType(var.type));
         return facts;
     }
     const TiPictureKindFacts &kindFacts = TiPictureKindFactsOf(kind);
