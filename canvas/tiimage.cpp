@@ -25,6 +25,8 @@ bool isInPalette(const QImage &image)
 
 TiImageResult decode68k(const QByteArray &bytes, const TiVariable &var)
 {
+    if (!IsTiPictureVariable(var))
+        return {{CodecError::NotAPicture, TiTypeName(var.type)}, {}};
     const TiPictureFacts facts = CheckTiPicture(bytes, var);
     if (!facts.decodable)
         return {{CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))}, {}};
