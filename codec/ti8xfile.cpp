@@ -314,10 +314,18 @@ Ti8xEncodeResult EncodeTi8xFile(TiModel model, const QString &comment, const QLi
     }
 
     const int headerSize = model == TiModel::Ti83 ? ShortEntryHeader : LongEntryHeader;
+    qint64 sectionSize = 0;
+    for (const Ti8xEntry &entry : entries)
+        sectionSize += entryPrefix(headerSize) + entry.data.size();
+    if (sectionSize > MaxSectionSize) {
+        return {{CodecError::TooLargeForFile,
+                 QStringLiteral("the variables take over %1 bytes").arg(MaxSectionSize)},
+                {}};
+    }
+
     QByteArray section;
+    section.reserve(sectionSize);
     for (const Ti8xEntry &entry : entries) {
-        if (entry.data.size() > MaxSectionSize || section.size() > MaxSectionSize)
-            break;
         appendLe16(section, headerSize);
         appendLe16(section, int(entry.data.size()));
         section.append(char(entry.type));
@@ -328,11 +336,6 @@ Ti8xEncodeResult EncodeTi8xFile(TiModel model, const QString &comment, const QLi
         }
         appendLe16(section, int(entry.data.size()));
         section.append(entry.data);
-    }
-    if (section.size() > MaxSectionSize) {
-        return {{CodecError::TooLargeForFile,
-                 QStringLiteral("the variables take over %1 bytes").arg(MaxSectionSize)},
-                {}};
     }
 
     QByteArray out;

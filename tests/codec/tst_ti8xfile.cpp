@@ -5,6 +5,8 @@
 #include "ti8xfile.h"
 #include "tifile.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QTest>
 
 Q_DECLARE_METATYPE(CodecError)
@@ -376,6 +378,8 @@ void TestTi8xFile::refusedFiles()
     const Ti8xEncodeResult three = EncodeTi8xFile(TiModel::Ti84PlusCe, {}, {entry, entry, entry});
     QCOMPARE(three.status.error, CodecError::TooLargeForFile);
     QVERIFY(three.bytes.isEmpty());
+    const Ti8xEntry huge{0x15, QByteArray("BIG"), 0, false, QByteArray(0x10000, 'x')};
+    QCOMPARE(EncodeTi8xFile(TiModel::Ti83Plus, {}, {huge}).status.error, CodecError::TooLargeForFile);
 
     // Pixels of the wrong size or kind make no picture; a 68k model no Z80 file.
     TiPixels wrong = BlankTiPixels(TiPictureKind::Monochrome);
