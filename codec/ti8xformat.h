@@ -19,6 +19,8 @@ inline constexpr int SectionSizeOffset = 0x35;     // the data section's length
 inline constexpr int SectionOffset = 0x37;         // where the first entry starts
 inline constexpr int ChecksumSize = 2;             // after the section: the low 16 bits of its bytes' sum
 inline constexpr int MaxSectionSize = 0xFFFF;
+// Nothing past this is ever read: a reader needs no more of a file.
+inline constexpr int MaxFileSize = SectionOffset + MaxSectionSize + ChecksumSize;
 
 // An entry, from its start.
 inline constexpr int EntryHeaderSizeAt = 0;   // the bytes from here to the second length: 11 or 13
