@@ -9,7 +9,7 @@
 
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
-FUZZ_TARGETS ?= ti92reader packedbits bitmap inspect
+FUZZ_TARGETS ?= ti92reader packedbits bitmap inspect ti8xfile
 BENCH_RUNS ?= 11
 BENCH_BATCH_RUNS ?= 5
 JOBS ?= $(shell nproc)

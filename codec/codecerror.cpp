@@ -33,6 +33,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::NameTooLong, "The variable name is longer than 8 characters", Detail::InParentheses},
     {CodecError::FolderTooLong, "The folder name is longer than 8 characters", Detail::InParentheses},
     {CodecError::CommentTooLong, "The comment is longer than 40 characters", Detail::InParentheses},
+    {CodecError::NotATokenName, "The calculator has no such name for this kind of picture", Detail::InParentheses},
     {CodecError::TooLargeForFile, "The picture is too large for a TI picture file", Detail::InParentheses},
     {CodecError::CannotWrite, "The file cannot be written", Detail::InParentheses},
     {CodecError::OutOfMemory, "There is not enough memory for the picture", Detail::InParentheses},

@@ -28,6 +28,7 @@ enum class CodecError {
     NameTooLong,      // variable name over 8 characters
     FolderTooLong,    // folder name over 8 characters
     CommentTooLong,   // comment over 40 characters
+    NotATokenName,    // a Z80 picture is named by a token; detail: the name and the names there are
     TooLargeForFile,  // rows and columns fields carry at most 255 each
     CannotWrite,      // creating, writing or replacing the file failed; detail: why
     OutOfMemory,      // no memory for the picture's raster

@@ -1,6 +1,8 @@
 #include "tifile.h"
 
 #include "bitstrings.h"
+#include "ti8xfile.h"
+#include "ti8xformat.h"
 #include "ti92format.h"
 #include "ti92writer.h"
 
@@ -16,14 +18,31 @@ namespace {
 constexpr QSize LargeScreen(Ti92::MaxWidth, Ti92::MaxHeight);
 constexpr QSize Ti89Screen(159, 77);
 
+// The TI-83's and TI-84 Plus's graph screen shows 95 of a picture's 96
+// columns; the CE's shows a whole colour picture.
+constexpr QSize MonoScreen(Ti8x::MonoShownWidth, Ti8x::MonoHeight);
+constexpr QSize CeScreen(Ti8x::ColourWidth, Ti8x::ColourHeight);
+
 constexpr TiModelFacts Models[] = {
-    {TiModel::Ti92, "TI-92", "**TI92**", "**TI92**", "92i", "92g", LargeScreen},
-    {TiModel::Ti92Plus, "TI-92 Plus", "**TI92P*", "**TI92P*", "9xi", "9xg", LargeScreen},
+    {TiModel::Ti92, "TI-92", "**TI92**", "**TI92**", "92i", "92g", LargeScreen, TiLayout::M68k, nullptr},
+    {TiModel::Ti92Plus, "TI-92 Plus", "**TI92P*", "**TI92P*", "9xi", "9xg", LargeScreen, TiLayout::M68k, nullptr},
     // The link software writes the Voyage 200's files with the TI-92 Plus
     // signature; their names tell them apart.
-    {TiModel::V200, "Voyage 200", "**V200**", "**TI92P*", "v2i", "v2g", LargeScreen},
-    {TiModel::Ti89, "TI-89", "**TI89**", "**TI89**", "89i", "89g", Ti89Screen},
+    {TiModel::V200, "Voyage 200", "**V200**", "**TI92P*", "v2i", "v2g", LargeScreen, TiLayout::M68k, nullptr},
+    {TiModel::Ti89, "TI-89", "**TI89**", "**TI89**", "89i", "89g", Ti89Screen, TiLayout::M68k, nullptr},
+    {TiModel::Ti83, "TI-83", "**TI83**", "**TI83**", "83i", "83g", MonoScreen, TiLayout::Z80, nullptr},
+    {TiModel::Ti83Plus, "TI-83 Plus / TI-84 Plus", "**TI83F*", "**TI83F*", "8xi", "8xg", MonoScreen,
+     TiLayout::Z80, nullptr},
+    // The CE writes the TI-83 Plus's signature too, and its groups are
+    // .8xg as the TI-83 Plus's are; the names of its pictures tell them apart.
+    {TiModel::Ti84PlusCe, "TI-84 Plus CE", "**TI83F*", "**TI83F*", "8ci", "8xg", CeScreen, TiLayout::Z80, "8ca"},
 };
+// The 68k models come first: the ones the programs have always listed.
+constexpr std::size_t M68kModels = 4;
+static_assert(std::all_of(std::begin(Models), std::begin(Models) + M68kModels,
+                          [](const TiModelFacts &facts) { return facts.layout == TiLayout::M68k; }));
+static_assert(std::none_of(std::begin(Models) + M68kModels, std::end(Models),
+                           [](const TiModelFacts &facts) { return facts.layout == TiLayout::M68k; }));
 
 constexpr qint64 TableOffset = Ti92::DataOffsetOffset;   // a group's first entry
 constexpr qint64 EntrySize = 16;
@@ -129,9 +148,56 @@ TiFile parseGroup(const QByteArray &bytes, TiFile file)
     return file;
 }
 
+const char *m68kTypeName(int type)
+{
+    switch (type) {
+    case 0x00: return "an expression";
+    case 0x04: return "a list";
+    case 0x06: return "a matrix";
+    case 0x0A: return "a data variable";
+    case 0x0B: return "a text";
+    case 0x0C: return "a string";
+    case 0x0D: return "a graph database";
+    case 0x0E: return "a figure";
+    case Ti92::PictureType: return "a picture";
+    case 0x12: return "a program";
+    case 0x13: return "a function";
+    case 0x14: return "a macro";
+    case 0x1C: return "a compressed variable";
+    case 0x21: return "an assembly program";
+    case TiFolderType: return "a folder";
+    }
+    return nullptr;
+}
+
+const char *z80TypeName(int type)
+{
+    switch (type) {
+    case 0x00: return "a real number";
+    case 0x01: return "a list";
+    case 0x02: return "a matrix";
+    case 0x03: return "an equation";
+    case 0x04: return "a string";
+    case 0x05: return "a program";
+    case 0x06: return "a protected program";
+    case Ti8x::PictureType: return "a picture";
+    case 0x08: return "a graph database";
+    case 0x0C: return "a complex number";
+    case 0x15: return "an application variable";
+    case 0x17: return "a group";
+    case Ti8x::ImageType: return "an image";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::span<const TiModelFacts> TiModels()
+{
+    return std::span(Models).first(M68kModels);
+}
+
+std::span<const TiModelFacts> TiFamilyModels()
 {
     return Models;
 }
@@ -159,7 +225,8 @@ TiModel TiModelOfSuffix(const QString &suffix)
 {
     for (const TiModelFacts &facts : Models) {
         if (suffix.compare(QLatin1String(facts.pictureSuffix), Qt::CaseInsensitive) == 0
-            || suffix.compare(QLatin1String(facts.groupSuffix), Qt::CaseInsensitive) == 0)
+            || suffix.compare(QLatin1String(facts.groupSuffix), Qt::CaseInsensitive) == 0
+            || (facts.imageSuffix && suffix.compare(QLatin1String(facts.imageSuffix), Qt::CaseInsensitive) == 0))
             return facts.model;
     }
     return TiModel::Unknown;
@@ -184,17 +251,40 @@ TiVariable FixedTiVariable(const QByteArray &bytes)
 bool IsTiPictureName(const QString &fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix();
-    for (const TiModelFacts &facts : Models) {
+    for (const TiModelFacts &facts : TiModels()) {
         if (suffix.compare(QLatin1String(facts.pictureSuffix), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
 }
 
+bool IsTiGroupName(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    for (const TiModelFacts &facts : Models) {
+        if (suffix.compare(QLatin1String(facts.groupSuffix), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsTiPictureVariable(const TiVariable &var)
+{
+    if (var.layout == TiLayout::Z80)
+        return var.type == Ti8x::PictureType || var.type == Ti8x::ImageType;
+    return var.type == Ti92::PictureType;
+}
+
 TiFile ParseTiFile(const QByteArray &bytes, const QString &fileName)
 {
+    const TiModel signedAs = TiModelOfSignature(bytes);
+    const bool z80 = signedAs != TiModel::Unknown && TiModelFactsOf(signedAs).layout == TiLayout::Z80;
+    // Named as a 68k picture, a file is read as the viewer reads one.
+    if (z80 && !IsTiPictureName(fileName))
+        return ParseTi8xFile(bytes, TiModelOfFile(bytes, fileName), IsTiGroupName(fileName));
+
     TiFile file;
-    file.model = TiModelOfSignature(bytes);
+    file.model = z80 ? TiModel::Unknown : signedAs;
     // A picture file is read where the viewer reads it, whatever its count
     // says; a count of 0 is no group either.
     const int count = le16(bytes, Ti92::VarCountOffset);
@@ -239,8 +329,12 @@ TiPictureFields ReadTiPictureFields(const QByteArray &bytes, const TiVariable &v
 
 TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var)
 {
+    if (var.layout == TiLayout::Z80)
+        return CheckTi8xPicture(bytes, var);
     TiPictureFacts facts;
     static_cast<TiPictureFields &>(facts) = ReadTiPictureFields(bytes, var);
+    // The viewer counts the checksum with the data.
+    facts.size = facts.dataSize + 2;
     const qint64 d = var.dataOffset;
     if (var.type != Ti92::PictureType) {
         facts.problems << QStringLiteral("not a picture variable (%1)").arg(TiTypeName(var.type));
@@ -292,26 +386,9 @@ TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var)
     return facts;
 }
 
-QString TiTypeName(int type)
+QString TiTypeName(int type, TiLayout layout)
 {
-    const char *name = nullptr;
-    switch (type) {
-    case 0x00: name = "an expression"; break;
-    case 0x04: name = "a list"; break;
-    case 0x06: name = "a matrix"; break;
-    case 0x0A: name = "a data variable"; break;
-    case 0x0B: name = "a text"; break;
-    case 0x0C: name = "a string"; break;
-    case 0x0D: name = "a graph database"; break;
-    case 0x0E: name = "a figure"; break;
-    case Ti92::PictureType: name = "a picture"; break;
-    case 0x12: name = "a program"; break;
-    case 0x13: name = "a function"; break;
-    case 0x14: name = "a macro"; break;
-    case 0x1C: name = "a compressed variable"; break;
-    case 0x21: name = "an assembly program"; break;
-    case TiFolderType: name = "a folder"; break;
-    }
+    const char *name = layout == TiLayout::Z80 ? z80TypeName(type) : m68kTypeName(type);
     const QString number = QStringLiteral("type ") + hex(unsigned(type), 2);
     return name ? QString::fromLatin1(name) + QStringLiteral(", ") + number : number;
 }

@@ -17,6 +17,7 @@ options=(-max_total_time="$seconds" -artifact_prefix="$artifacts" -print_final_s
 case $target in
     ti92reader | packedbits | inspect) options+=(-max_len=8400 -dict=fuzz/ti92.dict) ;;
     bitmap) options+=(-max_len=4096) ;;
+    ti8xfile) options+=(-max_len=48000 -dict=fuzz/ti8x.dict) ;;
 esac
 if [ "$workers" -gt 1 ]; then
     options+=(-fork="$workers")

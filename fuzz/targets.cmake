@@ -1,17 +1,19 @@
 # The fuzz targets, shared by fuzz/ (libFuzzer, clang) and tests/fuzz/
 # (the same sources over a replay main, in any build). For each target:
 # the libraries it needs and the globs of its seeds under tests/data.
-set(CORVANE_FUZZ_TARGETS ti92reader packedbits bitmap inspect)
+set(CORVANE_FUZZ_TARGETS ti92reader packedbits bitmap inspect ti8xfile)
 
 set(corvane_fuzz_libs_ti92reader corvane_codec corvane_canvas)
 set(corvane_fuzz_libs_packedbits corvane_codec corvane_canvas)
 set(corvane_fuzz_libs_bitmap corvane_canvas)
 set(corvane_fuzz_libs_inspect corvane_convert_core)
+set(corvane_fuzz_libs_ti8xfile corvane_codec corvane_canvas)
 
 set(corvane_fuzz_seeds_ti92reader "*.92i" "*.92I")
 set(corvane_fuzz_seeds_packedbits "*.92i" "*.92I")
 set(corvane_fuzz_seeds_bitmap "*.bmp" "*.BMP")
 set(corvane_fuzz_seeds_inspect "*.92i" "*.92I" "*.9?g" "*.9?G")
+set(corvane_fuzz_seeds_ti8xfile "*.8[xX][iIgG]" "*.83[iIgG]" "*.8[cC][iIaA]")
 
 # Sets <out> to the seed files of a target: its globs over tests/data,
 # every input kept in tests/data/fuzz-regressions/<target>/ and the extra

@@ -30,6 +30,9 @@ CalcModel calcModel(OracleModel model)
     case OracleModel::Ti92Plus: return CALC_TI92P;
     case OracleModel::V200: return CALC_V200;
     case OracleModel::Ti89: return CALC_TI89;
+    case OracleModel::Ti83: return CALC_TI83;
+    case OracleModel::Ti83Plus: return CALC_TI83P;
+    case OracleModel::Ti84PlusCe: return CALC_TI84PCE_USB;
     case OracleModel::None: break;
     }
     return CALC_NONE;
@@ -42,6 +45,14 @@ OracleModel oracleModel(CalcModel model)
     case CALC_TI92P: return OracleModel::Ti92Plus;
     case CALC_V200: return OracleModel::V200;
     case CALC_TI89: return OracleModel::Ti89;
+    case CALC_TI83: return OracleModel::Ti83;
+    case CALC_TI83P:
+    case CALC_TI84P:
+    case CALC_TI84P_USB: return OracleModel::Ti83Plus;
+    case CALC_TI84PC:
+    case CALC_TI84PC_USB:
+    case CALC_TI83PCE_USB:
+    case CALC_TI84PCE_USB: return OracleModel::Ti84PlusCe;
     default: return OracleModel::None;
     }
 }
@@ -54,6 +65,28 @@ void copyName(char *to, const QString &from, size_t size)
 
 constexpr int PictureHeader = 6;   // data size, rows, cols: three big-endian words
 
+bool isZ80(CalcModel model)
+{
+    return model == CALC_TI83 || model == CALC_TI83P || model == CALC_TI84PCE_USB;
+}
+
+// libticonv turns names into tokens and back for the USB models only, the
+// CE's among them; every Z80 file's names are spelt as for it.
+constexpr CalcModel TokenSpelling = CALC_TI84PC_USB;
+
+// Z80 picture data: the kinds by their length word's total.
+constexpr int MonoDataSize = 758;
+constexpr int ColourDataSize = 21947;
+constexpr int ImageDataSize = 22247;
+
+QByteArray withLength(int size)
+{
+    QByteArray data(size, '\0');
+    data[0] = char((size - 2) & 0xFF);
+    data[1] = char((size - 2) >> 8);
+    return data;
+}
+
 } // namespace
 
 OracleFile OracleRead(const QString &path)
@@ -65,6 +98,12 @@ OracleFile OracleRead(const QString &path)
     file.fileClass = tifiles_file_get_class(name.constData());
     FileContent *content = tifiles_content_create_regular(CALC_NONE);
     file.error = tifiles_file_read_regular(name.constData(), content);
+    if (!file.error && isZ80(content->model)) {
+        tifiles_content_delete_regular(content);
+        content = tifiles_content_create_regular(CALC_NONE);
+        content->model_dst = TokenSpelling;
+        file.error = tifiles_file_read_regular(name.constData(), content);
+    }
     if (file.error) {
         file.errorText = errorText(file.error);
     } else {
@@ -76,18 +115,22 @@ OracleFile OracleRead(const QString &path)
         for (unsigned i = 0; i < content->num_entries; ++i) {
             const VarEntry *entry = content->entries[i];
             file.variables.append({QString::fromLatin1(entry->folder), QString::fromLatin1(entry->name), entry->type,
-                                   QByteArray(reinterpret_cast<const char *>(entry->data), qsizetype(entry->size))});
+                                   QByteArray(reinterpret_cast<const char *>(entry->data), qsizetype(entry->size)),
+                                   entry->version, entry->attr == ATTRB_ARCHIVED});
         }
     }
     tifiles_content_delete_regular(content);
     return file;
 }
 
-int OracleWrite(const QString &path, OracleModel model, const QList<OracleVariable> &variables)
+int OracleWrite(const QString &path, OracleModel model, const QList<OracleVariable> &variables,
+                const QString &comment)
 {
     libraryInit();
     FileContent *content = tifiles_content_create_regular(calcModel(model));
-    std::memset(content->comment, 0, sizeof content->comment);
+    if (isZ80(content->model))
+        content->model_dst = TokenSpelling;
+    copyName(content->comment, comment, sizeof content->comment);
     // A single-variable file names its folder in the file header.
     if (variables.size() == 1)
         copyName(content->default_folder, variables.constFirst().folder, FLDNAME_MAX);
@@ -96,6 +139,8 @@ int OracleWrite(const QString &path, OracleModel model, const QList<OracleVariab
         copyName(entry->folder, var.folder, FLDNAME_MAX);
         copyName(entry->name, var.name, VARNAME_MAX);
         entry->type = uint8_t(var.type);
+        entry->version = uint8_t(var.version);
+        entry->attr = var.archived ? ATTRB_ARCHIVED : ATTRB_NONE;
         entry->size = uint32_t(var.data.size());
         std::memcpy(entry->data, var.data.constData(), size_t(var.data.size()));
         tifiles_content_add_entry(content, entry);
@@ -190,5 +235,73 @@ QString WriteWithTifiles(const QString &path, const QString &varName, const QStr
 {
     if (const int code = OracleWrite(path, OracleModel::Ti92, {{folder, varName, 0x10, OraclePictureData(picture)}}))
         return errorText(code);
+    return {};
+}
+
+QByteArray OracleMonoPictureData(const QImage &picture)
+{
+    QByteArray data = withLength(MonoDataSize);
+    for (int y = 0; y < 63; ++y)
+        for (int x = 0; x < 96; ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFF) == 0)
+                data[2 + y * 12 + x / 8] = char(data.at(2 + y * 12 + x / 8) | 0x80 >> (x % 8));
+    return data;
+}
+
+QByteArray OracleColourPictureData(const QImage &indices)
+{
+    QByteArray data = withLength(ColourDataSize);
+    for (int y = 0; y < 165; ++y)
+        for (int x = 0; x < 265; ++x)
+            data[2 + y * 133 + x / 2] =
+                char(data.at(2 + y * 133 + x / 2) | (indices.pixelIndex(x, y) & 0x0F) << (x % 2 ? 0 : 4));
+    return data;
+}
+
+QByteArray OracleImageData(const QImage &rgb565)
+{
+    QByteArray data = withLength(ImageDataSize);
+    data[2] = char(0x81);
+    for (int y = 0; y < 83; ++y) {
+        const auto *line = reinterpret_cast<const quint16 *>(rgb565.constScanLine(y));
+        for (int x = 0; x < 133; ++x) {
+            const int at = 3 + (82 - y) * 268 + 2 * x;
+            data[at] = char(line[x] & 0xFF);
+            data[at + 1] = char(line[x] >> 8);
+        }
+    }
+    return data;
+}
+
+QImage OracleZ80PictureImage(const OracleVariable &var)
+{
+    const auto *d = reinterpret_cast<const uint8_t *>(var.data.constData());
+    if (var.type == 0x07 && var.data.size() == MonoDataSize) {
+        QImage picture(96, 63, QImage::Format_RGB32);
+        for (int y = 0; y < 63; ++y)
+            for (int x = 0; x < 96; ++x)
+                picture.setPixel(x, y, d[2 + y * 12 + x / 8] & 0x80 >> (x % 8) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        return picture;
+    }
+    if (var.type == 0x07 && var.data.size() == ColourDataSize) {
+        QImage indices(265, 165, QImage::Format_Indexed8);
+        for (int i = 0; i < 16; ++i)
+            indices.setColor(i, qRgb(i * 17, i * 17, i * 17));
+        for (int y = 0; y < 165; ++y)
+            for (int x = 0; x < 265; ++x)
+                indices.setPixel(x, y, x % 2 ? d[2 + y * 133 + x / 2] & 0x0F : d[2 + y * 133 + x / 2] >> 4);
+        return indices;
+    }
+    if (var.type == 0x1A && var.data.size() == ImageDataSize) {
+        QImage image(133, 83, QImage::Format_RGB16);
+        for (int y = 0; y < 83; ++y) {
+            auto *line = reinterpret_cast<quint16 *>(image.scanLine(y));
+            for (int x = 0; x < 133; ++x) {
+                const int at = 3 + (82 - y) * 268 + 2 * x;
+                line[x] = quint16(d[at] | d[at + 1] << 8);
+            }
+        }
+        return image;
+    }
     return {};
 }

@@ -1,22 +1,26 @@
 #pragma once
 
-// libtifiles (tilibs) as an independent reader and writer of TI-92 family
+// libtifiles (tilibs) as an independent reader and writer of TI family
 // files: the outside view our own reader, writer and converter are checked
 // against. Its C headers stay inside tifilesoracle.cpp (they need restrict).
+// Z80 names pass as libticonv spells them ("Pic3", "Image1"): it turns them
+// into the tokens the files hold, and back.
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QString>
 
-enum class OracleModel { None, Ti92, Ti92Plus, V200, Ti89 };
+enum class OracleModel { None, Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe };
 
 struct OracleVariable
 {
     QString folder;
     QString name;
     int type = 0x10;
-    QByteArray data;   // from the data-size field through the tag
+    QByteArray data;   // 68k: from the data-size field through the tag; Z80: the entry's data
+    int version = 0;   // Z80 entries only
+    bool archived = false;
 };
 
 struct OracleFile
@@ -37,7 +41,8 @@ OracleFile OracleRead(const QString &path);
 
 // Writes the variables as one file of the model, a group when there are
 // several; returns libtifiles' error number, 0 when written.
-int OracleWrite(const QString &path, OracleModel model, const QList<OracleVariable> &variables);
+int OracleWrite(const QString &path, OracleModel model, const QList<OracleVariable> &variables,
+                const QString &comment = {});
 
 // A picture variable's data (data size, rows, cols, bitmap, tag) for an
 // image whose pure black pixels are the set bits, and back.
@@ -61,6 +66,22 @@ struct TifilesPicture
 };
 
 TifilesPicture ReadWithTifiles(const QString &path);
+
+// A Z80 picture variable's data (its length word, then the pixels), laid
+// out here byte by byte as the calculators keep it, and back:
+// - a picture: 96 x 63, 12 bytes a row, the most significant bit leftmost,
+//   pure black pixels set;
+// - a colour picture: 265 x 165, 133 bytes a row, the high nibble leftmost;
+//   the image's indices (Format_Indexed8) are the pixels;
+// - an image: 133 x 83 RGB565 (Format_RGB16), after the tag 0x81, rows
+//   from the bottom, each padded with two bytes.
+QByteArray OracleMonoPictureData(const QImage &picture);
+QByteArray OracleColourPictureData(const QImage &indices);
+QByteArray OracleImageData(const QImage &rgb565);
+// By the variable's type and length: Format_RGB32 black and white,
+// Format_Indexed8 (a grey table: only the indices count), Format_RGB16;
+// null for anything else.
+QImage OracleZ80PictureImage(const OracleVariable &var);
 
 // A one-picture TI-92 file; returns libtifiles' error text, empty on success.
 QString WriteWithTifiles(const QString &path, const QString &varName, const QString &folder,

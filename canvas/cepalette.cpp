@@ -1,0 +1,198 @@
+#include "cepalette.h"
+
+#include "ti8xfile.h"
+#include "ti8xformat.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Linear = std::array<float, 3>;
+using Lab = std::array<float, 3>;
+
+float linearOf(int channel)
+{
+    const float c = float(channel) / 255.0F;
+    return c <= 0.04045F ? c / 12.92F : std::pow((c + 0.055F) / 1.055F, 2.4F);
+}
+
+Linear linearOf(QRgb colour)
+{
+    return {linearOf(qRed(colour)), linearOf(qGreen(colour)), linearOf(qBlue(colour))};
+}
+
+float labCurve(float t)
+{
+    constexpr float Delta = 6.0F / 29.0F;
+    return t > Delta * Delta * Delta ? std::cbrt(t) : t / (3 * Delta * Delta) + 4.0F / 29.0F;
+}
+
+// Linear sRGB to CIELAB, white point D65.
+Lab labOf(const Linear &c)
+{
+    const float x = (0.4124F * c[0] + 0.3576F * c[1] + 0.1805F * c[2]) / 0.95047F;
+    const float y = 0.2126F * c[0] + 0.7152F * c[1] + 0.0722F * c[2];
+    const float z = (0.0193F * c[0] + 0.1192F * c[1] + 0.9505F * c[2]) / 1.08883F;
+    const float fx = labCurve(x);
+    const float fy = labCurve(y);
+    const float fz = labCurve(z);
+    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+struct PaletteSpace
+{
+    std::array<Linear, Ti8x::PaletteSize> linear;
+    std::array<Lab, Ti8x::PaletteSize> lab;
+};
+
+const PaletteSpace &paletteSpace()
+{
+    static const PaletteSpace space = [] {
+        PaletteSpace s;
+        const QList<QRgb> table = CeColourTable();
+        for (int i = 0; i < Ti8x::PaletteSize; ++i) {
+            s.linear[i] = linearOf(table.at(i));
+            s.lab[i] = labOf(s.linear[i]);
+        }
+        return s;
+    }();
+    return space;
+}
+
+int nearestIndex(const Linear &colour)
+{
+    const Lab lab = labOf(colour);
+    const PaletteSpace &space = paletteSpace();
+    int best = 1;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (int i = 1; i < Ti8x::PaletteSize; ++i) {
+        const float dl = lab[0] - space.lab[i][0];
+        const float da = lab[1] - space.lab[i][1];
+        const float db = lab[2] - space.lab[i][2];
+        const float distance = dl * dl + da * da + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+bool isTransparent(QRgb colour)
+{
+    return qAlpha(colour) < 128;
+}
+
+QImage indexedLike(const QImage &image)
+{
+    QImage out(image.size(), QImage::Format_Indexed8);
+    if (!out.isNull())
+        out.setColorTable(CeColourTable());
+    return out;
+}
+
+QImage mapNearest(const QImage &argb)
+{
+    QImage out = indexedLike(argb);
+    for (int y = 0; y < out.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        uchar *line = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = uchar(isTransparent(in[x]) ? Ti8x::Transparent : NearestCeColour(DrawnOverWhite(in[x])));
+    }
+    return out;
+}
+
+QImage mapDithered(const QImage &argb)
+{
+    QImage out = indexedLike(argb);
+    const int width = out.width();
+    const int height = out.height();
+    if (out.isNull())
+        return out;
+    // The error still to be spread, one row and the next.
+    std::vector<Linear> row(std::size_t(width) + 2, Linear{});
+    std::vector<Linear> next(std::size_t(width) + 2, Linear{});
+    const PaletteSpace &space = paletteSpace();
+    for (int y = 0; y < height; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        uchar *line = out.scanLine(y);
+        const bool forward = y % 2 == 0;
+        const int step = forward ? 1 : -1;
+        for (int i = 0; i < width; ++i) {
+            const int x = forward ? i : width - 1 - i;
+            // Cells are offset by one so that x - 1 and x + 1 always exist.
+            const std::size_t cell = std::size_t(x) + 1;
+            if (isTransparent(in[x])) {
+                line[x] = Ti8x::Transparent;
+                continue;
+            }
+            Linear wanted = linearOf(DrawnOverWhite(in[x]));
+            for (int c = 0; c < 3; ++c)
+                wanted[c] = std::clamp(wanted[c] + row[cell][c], 0.0F, 1.0F);
+            const int index = nearestIndex(wanted);
+            line[x] = uchar(index);
+            for (int c = 0; c < 3; ++c) {
+                const float error = wanted[c] - space.linear[index][c];
+                row[cell + step][c] += error * 7.0F / 16.0F;
+                next[cell - step][c] += error * 3.0F / 16.0F;
+                next[cell][c] += error * 5.0F / 16.0F;
+                next[cell + step][c] += error * 1.0F / 16.0F;
+            }
+        }
+        std::swap(row, next);
+        std::fill(next.begin(), next.end(), Linear{});
+    }
+    return out;
+}
+
+} // namespace
+
+QRgb DrawnOverWhite(QRgb colour)
+{
+    const int a = qAlpha(colour);
+    const auto blend = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+    return qRgb(blend(qRed(colour)), blend(qGreen(colour)), blend(qBlue(colour)));
+}
+
+QRgb RgbOf565(std::uint16_t value)
+{
+    const int r = value >> 11 & 0x1F;
+    const int g = value >> 5 & 0x3F;
+    const int b = value & 0x1F;
+    return qRgb(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2);
+}
+
+std::uint16_t Rgb565Of(QRgb colour)
+{
+    const int r = (qRed(colour) * 31 + 127) / 255;
+    const int g = (qGreen(colour) * 63 + 127) / 255;
+    const int b = (qBlue(colour) * 31 + 127) / 255;
+    return std::uint16_t(r << 11 | g << 5 | b);
+}
+
+QList<QRgb> CeColourTable()
+{
+    QList<QRgb> table;
+    for (const TiCeColour &colour : TiCePalette())
+        table << RgbOf565(colour.rgb565);
+    table[Ti8x::Transparent] = qRgba(255, 255, 255, 0);
+    return table;
+}
+
+int NearestCeColour(QRgb colour)
+{
+    return nearestIndex(linearOf(colour));
+}
+
+QImage ToCePalette(const QImage &image, CeMapping mapping)
+{
+    if (image.isNull())
+        return {};
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    return mapping == CeMapping::Dither ? mapDithered(argb) : mapNearest(argb);
+}

@@ -1,0 +1,134 @@
+#include "tiimage.h"
+
+#include "cepalette.h"
+#include "imagesurface.h"
+#include "ti8xformat.h"
+#include "ti92reader.h"
+
+namespace {
+
+bool isPureBlack(QRgb colour)
+{
+    return qAlpha(colour) == 255 && (colour & 0x00FFFFFF) == 0;
+}
+
+std::uint16_t blankOf(TiPictureKind kind)
+{
+    return kind == TiPictureKind::Image ? 0xFFFF : 0;
+}
+
+// The picture's colour table is the palette's: its indices are the pixels.
+bool isInPalette(const QImage &image)
+{
+    return image.format() == QImage::Format_Indexed8 && image.colorTable() == CeColourTable();
+}
+
+TiImageResult decode68k(const QByteArray &bytes, const TiVariable &var)
+{
+    if (!IsTiPictureVariable(var))
+        return {{CodecError::NotAPicture, TiTypeName(var.type)}, {}};
+    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    if (!facts.decodable)
+        return {{CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))}, {}};
+    ImageSurface surface;
+    const Ti92LoadResult loaded = DrawTiPicture(surface, bytes, var, facts);
+    if (!loaded.ok())
+        return {loaded.status, {}};
+    return {{}, surface.image()};
+}
+
+} // namespace
+
+QImage TiPixelsImage(const TiPixels &pixels)
+{
+    QImage image;
+    switch (pixels.kind) {
+    case TiPictureKind::Monochrome:
+        image = QImage(pixels.width, pixels.height, QImage::Format_Mono);
+        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                image.setPixel(x, y, pixels.at(x, y) & 1);
+        break;
+    case TiPictureKind::Colour:
+        image = QImage(pixels.width, pixels.height, QImage::Format_Indexed8);
+        image.setColorTable(CeColourTable());
+        for (int y = 0; y < pixels.height; ++y) {
+            uchar *line = image.scanLine(y);
+            for (int x = 0; x < pixels.width; ++x)
+                line[x] = uchar(pixels.at(x, y) & 0x0F);
+        }
+        break;
+    case TiPictureKind::Image:
+        image = QImage(pixels.width, pixels.height, QImage::Format_RGB16);
+        for (int y = 0; y < pixels.height; ++y) {
+            auto *line = reinterpret_cast<std::uint16_t *>(image.scanLine(y));
+            for (int x = 0; x < pixels.width; ++x)
+                line[x] = pixels.at(x, y);
+        }
+        break;
+    case TiPictureKind::None:
+        break;
+    }
+    return image;
+}
+
+TiPixels TiPixelsOfImage(const QImage &image, TiPictureKind kind)
+{
+    TiPixels pixels = BlankTiPixels(kind);
+    if (kind == TiPictureKind::None || image.isNull()) {
+        pixels.status = {CodecError::EmptyPicture, {}};
+        return pixels;
+    }
+    if (image.width() > pixels.width || image.height() > pixels.height) {
+        pixels.status = {CodecError::TooLarge, QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())};
+        return pixels;
+    }
+    pixels.values.fill(blankOf(kind));
+
+    const bool indexed = kind == TiPictureKind::Colour && isInPalette(image);
+    const QImage argb = indexed ? image : image.convertToFormat(QImage::Format_ARGB32);
+    const QImage mapped = kind == TiPictureKind::Colour && !indexed ? ToCePalette(argb, CeMapping::Nearest) : argb;
+    if (mapped.isNull()) {
+        pixels.status = {CodecError::OutOfMemory, QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())};
+        return pixels;
+    }
+    for (int y = 0; y < mapped.height(); ++y) {
+        std::uint16_t *out = pixels.values.data() + qsizetype(y) * pixels.width;
+        if (kind == TiPictureKind::Colour) {
+            const uchar *line = mapped.constScanLine(y);
+            std::copy(line, line + mapped.width(), out);
+            continue;
+        }
+        const auto *line = reinterpret_cast<const QRgb *>(mapped.constScanLine(y));
+        for (int x = 0; x < mapped.width(); ++x) {
+            if (kind == TiPictureKind::Monochrome)
+                out[x] = isPureBlack(line[x]) ? 1 : 0;
+            else
+                out[x] = Rgb565Of(DrawnOverWhite(line[x]));
+        }
+    }
+    return pixels;
+}
+
+TiImageResult DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &var)
+{
+    if (var.layout == TiLayout::M68k)
+        return decode68k(bytes, var);
+    const TiPixels pixels = DecodeTi8xPicture(bytes, var);
+    if (!pixels.ok())
+        return {pixels.status, {}};
+    const QImage image = TiPixelsImage(pixels);
+    if (image.isNull())
+        return {{CodecError::OutOfMemory, QStringLiteral("%1 x %2").arg(pixels.width).arg(pixels.height)}, {}};
+    return {{}, image};
+}
+
+Ti8xEncodeResult EncodeTiPictureImage(const QImage &image, TiPictureKind kind, TiModel model,
+                                      const QString &name, const QString &comment)
+{
+    const TiPixels pixels = TiPixelsOfImage(image, kind);
+    if (!pixels.ok())
+        return {pixels.status, {}};
+    return EncodeTi8xPicture(pixels, model, name, comment);
+}

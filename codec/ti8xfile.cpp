@@ -1,0 +1,467 @@
+#include "ti8xfile.h"
+
+#include "bitstrings.h"
+#include "ti8xformat.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace Ti8x;
+
+constexpr TiPictureKindFacts Kinds[] = {
+    {TiPictureKind::Monochrome, "picture", PictureType, QSize(MonoWidth, MonoHeight), MonoDataSize,
+     0, false, "Pic", PictureToken},
+    // The colour kinds live in the archive; the TI-84 Plus CE keeps them there.
+    {TiPictureKind::Colour, "colour picture", PictureType, QSize(ColourWidth, ColourHeight), ColourDataSize,
+     ColourVersion, true, "Pic", PictureToken},
+    {TiPictureKind::Image, "image", ImageType, QSize(ImageWidth, ImageHeight), ImageDataSize,
+     ColourVersion, true, "Image", ImageToken},
+};
+
+constexpr TiTokenName PictureNames[] = {
+    {"Pic1", PictureToken, 0}, {"Pic2", PictureToken, 1}, {"Pic3", PictureToken, 2}, {"Pic4", PictureToken, 3},
+    {"Pic5", PictureToken, 4}, {"Pic6", PictureToken, 5}, {"Pic7", PictureToken, 6}, {"Pic8", PictureToken, 7},
+    {"Pic9", PictureToken, 8}, {"Pic0", PictureToken, 9},
+};
+constexpr TiTokenName ImageNames[] = {
+    {"Image1", ImageToken, 0}, {"Image2", ImageToken, 1}, {"Image3", ImageToken, 2}, {"Image4", ImageToken, 3},
+    {"Image5", ImageToken, 4}, {"Image6", ImageToken, 5}, {"Image7", ImageToken, 6}, {"Image8", ImageToken, 7},
+    {"Image9", ImageToken, 8}, {"Image0", ImageToken, 9},
+};
+
+// The colours by the names the calculator gives them; index 0 is no
+// colour at all, and shows what is behind it (white on an empty graph).
+constexpr TiCeColour Palette[] = {
+    {"transparent", 0xFFFF},
+    {"BLUE", 0x001F},
+    {"RED", 0xF800},
+    {"BLACK", 0x0000},
+    {"MAGENTA", 0xF81F},
+    {"GREEN", 0x04E0},
+    {"ORANGE", 0xFC64},
+    {"BROWN", 0xB100},
+    {"NAVY", 0x000F},
+    {"LTBLUE", 0x049F},
+    {"YELLOW", 0xFFE0},
+    {"WHITE", 0xFFFF},
+    {"LTGRAY", 0xE71C},
+    {"MEDGRAY", 0xC618},
+    {"GRAY", 0x8C51},
+    {"DARKGRAY", 0x52AA},
+};
+static_assert(std::size(Palette) == PaletteSize);
+
+// The 68k files are limited to 40 characters of their 42; one rule serves both.
+constexpr int CommentLimit = 40;
+
+int byteAt(const QByteArray &bytes, qint64 at)
+{
+    return at >= 0 && at < bytes.size() ? static_cast<unsigned char>(bytes.at(at)) : 0;
+}
+
+int le16(const QByteArray &bytes, qint64 at)
+{
+    return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8;
+}
+
+void appendLe16(QByteArray &out, int value)
+{
+    out.append(char(value & 0xFF));
+    out.append(char(value >> 8 & 0xFF));
+}
+
+QString hex(unsigned value, int digits)
+{
+    return QStringLiteral("0x") + HexText(value, digits);
+}
+
+quint16 sumOfBytes(const QByteArray &bytes, qint64 from, qint64 to)
+{
+    quint32 sum = 0;
+    for (qint64 i = from; i < to; ++i)
+        sum += static_cast<unsigned char>(bytes.at(i));
+    return quint16(sum);
+}
+
+bool isColourKind(TiPictureKind kind)
+{
+    return kind == TiPictureKind::Colour || kind == TiPictureKind::Image;
+}
+
+// The lengths a picture of the type may have, for a report.
+QString lengthsOfType(int type)
+{
+    QStringList lengths;
+    for (const TiPictureKindFacts &facts : Kinds) {
+        if (facts.type == type)
+            lengths << QString::number(facts.dataSize);
+    }
+    return lengths.join(QStringLiteral(" or "));
+}
+
+void decodeMonochrome(const uchar *data, TiPixels &pixels)
+{
+    for (int y = 0; y < MonoHeight; ++y) {
+        for (int x = 0; x < MonoWidth; ++x)
+            pixels.values[y * MonoWidth + x] = data[y * MonoRowBytes + x / 8] >> (7 - x % 8) & 1;
+    }
+}
+
+void decodeColour(const uchar *data, TiPixels &pixels)
+{
+    for (int y = 0; y < ColourHeight; ++y) {
+        for (int x = 0; x < ColourWidth; ++x) {
+            const int byte = data[y * ColourRowBytes + x / 2];
+            pixels.values[y * ColourWidth + x] = x % 2 == 0 ? byte >> 4 : byte & 0x0F;
+        }
+    }
+}
+
+void decodeImage(const uchar *data, TiPixels &pixels)
+{
+    for (int stored = 0; stored < ImageHeight; ++stored) {
+        const uchar *row = data + stored * ImageRowBytes;
+        const int y = ImageHeight - 1 - stored;
+        for (int x = 0; x < ImageWidth; ++x)
+            pixels.values[y * ImageWidth + x] = std::uint16_t(row[2 * x] | row[2 * x + 1] << 8);
+    }
+}
+
+} // namespace
+
+std::span<const TiPictureKindFacts> TiPictureKinds()
+{
+    return Kinds;
+}
+
+const TiPictureKindFacts &TiPictureKindFactsOf(TiPictureKind kind)
+{
+    for (const TiPictureKindFacts &facts : Kinds) {
+        if (facts.kind == kind)
+            return facts;
+    }
+    return Kinds[0];
+}
+
+TiPictureKind TiPictureKindOf(const TiVariable &var)
+{
+    if (var.layout != TiLayout::Z80)
+        return TiPictureKind::None;
+    for (const TiPictureKindFacts &facts : Kinds) {
+        if (facts.type == var.type && facts.dataSize == var.dataSize)
+            return facts.kind;
+    }
+    return TiPictureKind::None;
+}
+
+TiPictureKind TiPictureKindOfSuffix(const QString &suffix)
+{
+    for (const TiModelFacts &model : TiFamilyModels()) {
+        if (model.layout != TiLayout::Z80)
+            continue;
+        if (suffix.compare(QLatin1String(model.pictureSuffix), Qt::CaseInsensitive) == 0)
+            return model.model == TiModel::Ti84PlusCe ? TiPictureKind::Colour : TiPictureKind::Monochrome;
+        if (model.imageSuffix && suffix.compare(QLatin1String(model.imageSuffix), Qt::CaseInsensitive) == 0)
+            return TiPictureKind::Image;
+    }
+    return TiPictureKind::None;
+}
+
+std::span<const TiTokenName> TiTokenNames(TiPictureKind kind)
+{
+    switch (kind) {
+    case TiPictureKind::Monochrome:
+    case TiPictureKind::Colour:
+        return PictureNames;
+    case TiPictureKind::Image:
+        return ImageNames;
+    case TiPictureKind::None:
+        break;
+    }
+    return {};
+}
+
+QString TiDefaultTokenName(TiPictureKind kind)
+{
+    const std::span<const TiTokenName> names = TiTokenNames(kind);
+    return names.empty() ? QString() : QLatin1String(names.front().name);
+}
+
+TiTokenResult ParseTiTokenName(const QString &name, TiPictureKind kind)
+{
+    const std::span<const TiTokenName> names = TiTokenNames(kind);
+    for (const TiTokenName &token : names) {
+        if (name.compare(QLatin1String(token.name), Qt::CaseInsensitive) == 0) {
+            QByteArray field(EntryNameSize, '\0');
+            field[0] = char(token.first);
+            field[1] = char(token.second);
+            return {{}, QLatin1String(token.name), field};
+        }
+    }
+    if (names.empty())
+        return {{CodecError::NotATokenName, QStringLiteral("\"%1\"").arg(name)}, {}, {}};
+    return {{CodecError::NotATokenName, QStringLiteral("\"%1\"; the names are %2 to %3 and %4")
+                                            .arg(name, QLatin1String(names.front().name),
+                                                 QLatin1String(names[names.size() - 2].name),
+                                                 QLatin1String(names.back().name))},
+            {}, {}};
+}
+
+QString TiTokenFieldName(const QByteArray &field, int type)
+{
+    for (const TiPictureKindFacts &facts : Kinds) {
+        if (facts.type != type)
+            continue;
+        for (const TiTokenName &token : TiTokenNames(facts.kind)) {
+            if (byteAt(field, 0) == token.first && byteAt(field, 1) == token.second)
+                return QLatin1String(token.name);
+        }
+    }
+    const qsizetype end = field.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? field : field.left(end));
+}
+
+std::span<const TiCeColour> TiCePalette()
+{
+    return Palette;
+}
+
+TiPixels BlankTiPixels(TiPictureKind kind)
+{
+    if (kind == TiPictureKind::None)
+        return {};
+    const QSize size = TiPictureKindFactsOf(kind).size;
+    return {{}, kind, size.width(), size.height(), QList<std::uint16_t>(qsizetype(size.width()) * size.height(), 0)};
+}
+
+TiPixels DecodeTi8xPicture(const QByteArray &bytes, const TiVariable &var)
+{
+    TiPixels failed;
+    if (var.layout != TiLayout::Z80 || !IsTiPictureVariable(var)) {
+        failed.status = {CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
+        return failed;
+    }
+    const TiPictureFacts facts = CheckTi8xPicture(bytes, var);
+    if (!facts.decodable) {
+        failed.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
+        return failed;
+    }
+
+    const TiPictureKind kind = TiPictureKindOf(var);
+    TiPixels pixels = BlankTiPixels(kind);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData()) + var.dataOffset;
+    switch (kind) {
+    case TiPictureKind::Monochrome: decodeMonochrome(data + PixelsAt, pixels); break;
+    case TiPictureKind::Colour: decodeColour(data + PixelsAt, pixels); break;
+    case TiPictureKind::Image: decodeImage(data + ImagePixelsAt, pixels); break;
+    case TiPictureKind::None: break;
+    }
+    return pixels;
+}
+
+QByteArray Ti8xPictureData(const TiPixels &pixels)
+{
+    if (pixels.kind == TiPictureKind::None)
+        return {};
+    const TiPictureKindFacts &facts = TiPictureKindFactsOf(pixels.kind);
+    const qsizetype count = qsizetype(pixels.width) * pixels.height;
+    if (QSize(pixels.width, pixels.height) != facts.size || pixels.values.size() != count)
+        return {};
+
+    QByteArray data(facts.dataSize, '\0');
+    data[0] = char((facts.dataSize - LengthSize) & 0xFF);
+    data[1] = char((facts.dataSize - LengthSize) >> 8);
+    auto *out = reinterpret_cast<uchar *>(data.data());
+    switch (pixels.kind) {
+    case TiPictureKind::Monochrome:
+        for (int y = 0; y < MonoHeight; ++y)
+            for (int x = 0; x < MonoWidth; ++x)
+                if (pixels.at(x, y) & 1)
+                    out[PixelsAt + y * MonoRowBytes + x / 8] |= uchar(0x80 >> x % 8);
+        break;
+    case TiPictureKind::Colour:
+        for (int y = 0; y < ColourHeight; ++y)
+            for (int x = 0; x < ColourWidth; ++x)
+                out[PixelsAt + y * ColourRowBytes + x / 2] |= uchar((pixels.at(x, y) & 0x0F) << (x % 2 == 0 ? 4 : 0));
+        break;
+    case TiPictureKind::Image:
+        out[ImagePixelsAt - 1] = ImageTag;
+        for (int y = 0; y < ImageHeight; ++y) {
+            uchar *row = out + ImagePixelsAt + (ImageHeight - 1 - y) * ImageRowBytes;
+            for (int x = 0; x < ImageWidth; ++x) {
+                row[2 * x] = uchar(pixels.at(x, y) & 0xFF);
+                row[2 * x + 1] = uchar(pixels.at(x, y) >> 8);
+            }
+        }
+        break;
+    case TiPictureKind::None:
+        break;
+    }
+    return data;
+}
+
+Ti8xEncodeResult EncodeTi8xFile(TiModel model, const QString &comment, const QList<Ti8xEntry> &entries)
+{
+    const TiModelFacts &facts = TiModelFactsOf(model);
+    if (facts.model != model || facts.layout != TiLayout::Z80)
+        return {{CodecError::UnknownFileType, {}}, {}};
+    if (comment.size() > CommentLimit) {
+        return {{CodecError::CommentTooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
+                                                 .arg(comment, QString::number(comment.size()),
+                                                      QString::number(CommentLimit))},
+                {}};
+    }
+
+    const int headerSize = model == TiModel::Ti83 ? ShortEntryHeader : LongEntryHeader;
+    qint64 sectionSize = 0;
+    for (const Ti8xEntry &entry : entries)
+        sectionSize += entryPrefix(headerSize) + entry.data.size();
+    if (sectionSize > MaxSectionSize) {
+        return {{CodecError::TooLargeForFile,
+                 QStringLiteral("the variables take over %1 bytes").arg(MaxSectionSize)},
+                {}};
+    }
+
+    QByteArray section;
+    section.reserve(sectionSize);
+    for (const Ti8xEntry &entry : entries) {
+        appendLe16(section, headerSize);
+        appendLe16(section, int(entry.data.size()));
+        section.append(char(entry.type));
+        section.append(entry.nameField.left(EntryNameSize).leftJustified(EntryNameSize, '\0'));
+        if (headerSize == LongEntryHeader) {
+            section.append(char(entry.version));
+            section.append(char(entry.archived ? ArchivedFlag : 0));
+        }
+        appendLe16(section, int(entry.data.size()));
+        section.append(entry.data);
+    }
+
+    QByteArray out;
+    out.reserve(SectionOffset + section.size() + ChecksumSize);
+    out.append(facts.written, SignatureSize);
+    out.append("\x1A\x0A\x00", 3);
+    out.append(comment.toLatin1().leftJustified(CommentSize, '\0'));
+    appendLe16(out, int(section.size()));
+    out.append(section);
+    appendLe16(out, sumOfBytes(section, 0, section.size()));
+    return {{}, out};
+}
+
+Ti8xEncodeResult EncodeTi8xPicture(const TiPixels &pixels, TiModel model, const QString &name,
+                                   const QString &comment)
+{
+    const QByteArray data = Ti8xPictureData(pixels);
+    if (data.isEmpty())
+        return {{CodecError::EmptyPicture, {}}, {}};
+    const TiTokenResult token = ParseTiTokenName(name, pixels.kind);
+    if (!token.ok())
+        return {token.status, {}};
+    const TiPictureKindFacts &kind = TiPictureKindFactsOf(pixels.kind);
+    return EncodeTi8xFile(model, comment, {{kind.type, token.field, kind.version, kind.archived, data}});
+}
+
+TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
+{
+    TiFile file;
+    file.model = model;
+    const qint64 size = bytes.size();
+    const qint64 sectionEnd = SectionOffset + le16(bytes, SectionSizeOffset);
+    if (size < SectionOffset) {
+        file.problems << QStringLiteral("file ends in its header (%1 of %2 bytes)").arg(size).arg(SectionOffset);
+    } else if (size < sectionEnd + ChecksumSize) {
+        file.problems << QStringLiteral("file shorter than its data section (%1 of %2 bytes)")
+                             .arg(size).arg(sectionEnd + ChecksumSize);
+    } else {
+        const quint16 stored = quint16(le16(bytes, sectionEnd));
+        const quint16 computed = sumOfBytes(bytes, SectionOffset, sectionEnd);
+        if (stored != computed)
+            file.problems << QStringLiteral("checksum stored %1, computed %2").arg(hex(stored, 4), hex(computed, 4));
+    }
+
+    // What is there of the section; an entry that does not fit it ends the list.
+    const qint64 end = std::min(sectionEnd, size);
+    int number = 0;
+    for (qint64 at = SectionOffset; at < end;) {
+        ++number;
+        const int headerSize = le16(bytes, at + EntryHeaderSizeAt);
+        if (at + LengthSize <= end && headerSize != ShortEntryHeader && headerSize != LongEntryHeader) {
+            file.problems << QStringLiteral("entry %1 has a header of %2 bytes, expected %3 or %4")
+                                 .arg(number).arg(headerSize).arg(ShortEntryHeader).arg(LongEntryHeader);
+            break;
+        }
+        if (at + LengthSize > end || at + entryPrefix(headerSize) > end) {
+            file.problems << QStringLiteral("entry %1 runs past the data section").arg(number);
+            break;
+        }
+        TiVariable var;
+        var.type = byteAt(bytes, at + EntryTypeAt);
+        var.name = TiTokenFieldName(bytes.mid(at + EntryNameAt, EntryNameSize), var.type);
+        var.layout = TiLayout::Z80;
+        var.dataSize = le16(bytes, at + EntryDataSizeAt);
+        var.dataOffset = at + entryPrefix(headerSize);
+        if (headerSize == LongEntryHeader) {
+            var.version = byteAt(bytes, at + EntryVersionAt);
+            var.archived = (byteAt(bytes, at + EntryFlagAt) & ArchivedFlag) != 0;
+        }
+        const int secondSize = le16(bytes, at + LengthSize + headerSize);
+        if (secondSize != var.dataSize) {
+            file.problems << QStringLiteral("entry %1 gives its data length as %2 and as %3")
+                                 .arg(number).arg(var.dataSize).arg(secondSize);
+        }
+        file.variables.append(var);
+        if (var.dataOffset + var.dataSize > sectionEnd) {
+            file.problems << QStringLiteral("the data of %1 runs past the data section")
+                                 .arg(TiPrintableName(var.name));
+            break;
+        }
+        at = var.dataOffset + var.dataSize;
+    }
+
+    file.group = groupName || file.variables.size() != 1;
+    if (file.group && std::none_of(file.variables.cbegin(), file.variables.cend(), IsTiPictureVariable))
+        file.problems << QStringLiteral("no picture variables");
+    if (model == TiModel::Ti83Plus && file.group
+        && std::any_of(file.variables.cbegin(), file.variables.cend(),
+                       [](const TiVariable &var) { return isColourKind(TiPictureKindOf(var)); }))
+        file.model = TiModel::Ti84PlusCe;
+    return file;
+}
+
+TiPictureFacts CheckTi8xPicture(const QByteArray &bytes, const TiVariable &var)
+{
+    TiPictureFacts facts;
+    facts.dataSize = int(var.dataSize);
+    facts.size = facts.dataSize;
+    if (!IsTiPictureVariable(var)) {
+        facts.problems << QStringLiteral("not a picture variable (%1)").arg(TiTypeName(var.type, TiLayout::Z80));
+        return facts;
+    }
+    const TiPictureKind kind = TiPictureKindOf(var);
+    if (kind == TiPictureKind::None) {
+        facts.problems << QStringLiteral("data of %1 bytes, expected %2")
+                              .arg(var.dataSize).arg(lengthsOfType(var.type));
+        return facts;
+    }
+    const TiPictureKindFacts &kindFacts = TiPictureKindFactsOf(kind);
+    facts.cols = kindFacts.size.width();
+    facts.rows = kindFacts.size.height();
+
+    const qint64 end = var.dataOffset + var.dataSize;
+    if (bytes.size() < end) {
+        facts.problems << QStringLiteral("file shorter than its picture (%1 of %2 bytes)").arg(bytes.size()).arg(end);
+        return facts;
+    }
+    facts.decodable = true;
+
+    const int length = le16(bytes, var.dataOffset);
+    if (length != var.dataSize - LengthSize)
+        facts.problems << QStringLiteral("picture length %1, expected %2").arg(length).arg(var.dataSize - LengthSize);
+    if (kind == TiPictureKind::Image) {
+        const int tag = byteAt(bytes, var.dataOffset + ImagePixelsAt - 1);
+        if (tag != ImageTag)
+            facts.problems << QStringLiteral("image tag %1, expected %2").arg(hex(tag, 2), hex(ImageTag, 2));
+    }
+    return facts;
+}

@@ -1,0 +1,62 @@
+// The Z80 models' files on arbitrary bytes: the entries followed, every
+// picture checked and decoded, nothing read outside them. A picture that
+// decodes comes back the same through its image and the writer.
+
+#include "fuzzcheck.h"
+#include "tiimage.h"
+
+namespace {
+
+bool oneLine(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (line.contains(u'\n') || line.contains(u'\r'))
+            return false;
+    }
+    return true;
+}
+
+void roundTrip(const TiPixels &pixels, const QImage &image, const TiVariable &var)
+{
+    const TiPixels again = TiPixelsOfImage(image, pixels.kind);
+    FUZZ_CHECK(again.ok() && again.values == pixels.values);
+
+    // A name that is no token is written as the kind's first.
+    const TiPictureKind kind = pixels.kind;
+    const QString name = ParseTiTokenName(var.name, kind).ok() ? var.name : TiDefaultTokenName(kind);
+    const Ti8xEncodeResult encoded = EncodeTi8xPicture(pixels, TiModel::Ti84PlusCe, name, QString());
+    FUZZ_CHECK(encoded.ok());
+    const TiFile file = ParseTiFile(encoded.bytes, QStringLiteral("again.8xi"));
+    FUZZ_CHECK(file.problems.isEmpty() && file.variables.size() == 1);
+    FUZZ_CHECK(file.variables.constFirst().name == name);
+    FUZZ_CHECK(CheckTiPicture(encoded.bytes, file.variables.constFirst()).problems.isEmpty());
+    FUZZ_CHECK(DecodeTi8xPicture(encoded.bytes, file.variables.constFirst()).values == pixels.values);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = fuzzBytes(data, size);
+    // Named as a picture the bytes are one file's, named as a group a group's.
+    for (const QString &name : {QStringLiteral("fuzz.8xi"), QStringLiteral("fuzz.8xg")}) {
+        const TiFile file = ParseTiFile(bytes, name);
+        FUZZ_CHECK(oneLine(file.problems));
+        for (const TiVariable &var : file.variables) {
+            if (var.layout != TiLayout::Z80)
+                continue;
+            FUZZ_CHECK(var.dataOffset >= 0 && var.dataOffset <= bytes.size());
+            const TiPictureFacts facts = CheckTiPicture(bytes, var);
+            FUZZ_CHECK(oneLine(facts.problems));
+            const TiPixels pixels = DecodeTi8xPicture(bytes, var);
+            FUZZ_CHECK(pixels.ok() == facts.decodable);
+            if (!pixels.ok())
+                continue;
+            FUZZ_CHECK(QSize(pixels.width, pixels.height) == QSize(facts.cols, facts.rows));
+            const TiImageResult shown = DecodeTiPictureImage(bytes, var);
+            FUZZ_CHECK(shown.ok() && shown.image.size() == QSize(facts.cols, facts.rows));
+            roundTrip(pixels, shown.image, var);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,395 @@
+// The Z80 models' files as the TI file module reads and writes them: the
+// models in the family's table, the token names, and what the checks find
+// in damaged files.
+#include "testsupport.h"
+#include "ti8xfile.h"
+#include "tifile.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QTest>
+
+Q_DECLARE_METATYPE(CodecError)
+Q_DECLARE_METATYPE(TiModel)
+Q_DECLARE_METATYPE(TiPictureKind)
+
+namespace {
+
+const QString Comment = QStringLiteral("Corvane 2 (VESTRAND)");
+
+// A blank Pic2 of the TI-83 Plus with no comment. Its data section sums,
+// by hand: the header size 0x0D, the data length 0x02F6 twice (0xF6 + 0x02
+// each), the type 0x07, the name 0x60 0x01, version and flag 0, the
+// picture's length 0x02F4 and 756 zero bytes: 0x035B.
+QByteArray blankPic2()
+{
+    const Ti8xEncodeResult encoded = EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Monochrome),
+                                                       TiModel::Ti83Plus, QStringLiteral("Pic2"), {});
+    return encoded.bytes;
+}
+
+constexpr int EntryAt = 0x37;
+constexpr int DataAt = 0x48;   // the entry's 2 + 13 + 2 bytes before its data
+
+QByteArray patched(QByteArray bytes, int at, const QByteArray &with)
+{
+    bytes.replace(at, with.size(), with);
+    return bytes;
+}
+
+// The checksum again after a patch, so that only the patched fault shows.
+QByteArray resealed(QByteArray bytes)
+{
+    const int sectionEnd = EntryAt + (uchar(bytes.at(0x35)) | uchar(bytes.at(0x36)) << 8);
+    quint16 sum = 0;
+    for (int i = EntryAt; i < sectionEnd; ++i)
+        sum = quint16(sum + uchar(bytes.at(i)));
+    bytes[sectionEnd] = char(sum & 0xFF);
+    bytes[sectionEnd + 1] = char(sum >> 8);
+    return bytes;
+}
+
+QByteArray fileOf(const Ti8xEntry &entry)
+{
+    return EncodeTi8xFile(TiModel::Ti83Plus, {}, {entry}).bytes;
+}
+
+} // namespace
+
+class TestTi8xFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void familyTable();
+    void modelsOfFiles_data();
+    void modelsOfFiles();
+    void tokenNames_data();
+    void tokenNames();
+    void refusedNames_data();
+    void refusedNames();
+    void everyTokenReadsBack();
+    void entriesAsWritten_data();
+    void entriesAsWritten();
+    void damage_data();
+    void damage();
+    void refusedFiles();
+};
+
+void TestTi8xFile::familyTable()
+{
+    // The 68k four stay what the programs list; the family adds the rest.
+    QStringList listed;
+    for (const TiModelFacts &model : TiModels())
+        listed << QLatin1String(model.pictureSuffix);
+    QCOMPARE(listed, (QStringList{"92i", "9xi", "v2i", "89i"}));
+    QStringList family;
+    for (const TiModelFacts &model : TiFamilyModels())
+        family << QLatin1String(model.pictureSuffix) + (model.layout == TiLayout::Z80 ? "/z80" : "");
+    QCOMPARE(family, (QStringList{"92i", "9xi", "v2i", "89i", "83i/z80", "8xi/z80", "8ci/z80"}));
+    QCOMPARE(TiModelFactsOf(TiModel::Ti84PlusCe).imageSuffix, "8ca");
+
+    QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Monochrome).size, QSize(96, 63));
+    QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Colour).size, QSize(265, 165));
+    QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Image).size, QSize(133, 83));
+    QCOMPARE(TiModelFactsOf(TiModel::Ti83Plus).graphScreen, QSize(95, 63));
+}
+
+void TestTi8xFile::modelsOfFiles_data()
+{
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<TiModel>("model");
+    QTest::addColumn<TiPictureKind>("kind");
+    QTest::newRow(".83i") << QByteArray("**TI83**") << "a.83i" << TiModel::Ti83 << TiPictureKind::Monochrome;
+    QTest::newRow(".8xi") << QByteArray("**TI83F*") << "a.8xi" << TiModel::Ti83Plus << TiPictureKind::Monochrome;
+    QTest::newRow(".8XI") << QByteArray("**TI83F*") << "A.8XI" << TiModel::Ti83Plus << TiPictureKind::Monochrome;
+    QTest::newRow(".8ci") << QByteArray("**TI83F*") << "a.8ci" << TiModel::Ti84PlusCe << TiPictureKind::Colour;
+    QTest::newRow(".8Ca") << QByteArray("**TI83F*") << "a.8Ca" << TiModel::Ti84PlusCe << TiPictureKind::Image;
+    QTest::newRow(".8xg") << QByteArray("**TI83F*") << "a.8xg" << TiModel::Ti83Plus << TiPictureKind::None;
+    QTest::newRow(".83g") << QByteArray("**TI83**") << "a.83g" << TiModel::Ti83 << TiPictureKind::None;
+    QTest::newRow("no suffix") << QByteArray("**TI83F*") << "a" << TiModel::Ti83Plus << TiPictureKind::None;
+    // The name decides only between models of one signature.
+    QTest::newRow("TI-83 named .8ci") << QByteArray("**TI83**") << "a.8ci" << TiModel::Ti83 << TiPictureKind::Colour;
+    QTest::newRow("TI-92 named .8xi") << QByteArray("**TI92**") << "a.8xi" << TiModel::Ti92
+                                      << TiPictureKind::Monochrome;
+}
+
+void TestTi8xFile::modelsOfFiles()
+{
+    QFETCH(QByteArray, signature);
+    QFETCH(QString, fileName);
+    QFETCH(TiModel, model);
+    QFETCH(TiPictureKind, kind);
+    QCOMPARE(TiModelOfFile(signature, fileName), model);
+    QCOMPARE(TiPictureKindOfSuffix(QFileInfo(fileName).suffix()), kind);
+}
+
+void TestTi8xFile::tokenNames_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<TiPictureKind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("field");
+    const QByteArray pad(6, '\0');
+    QTest::newRow("Pic1") << "Pic1" << TiPictureKind::Monochrome << "Pic1" << QByteArray("\x60\x00", 2) + pad;
+    QTest::newRow("pic3") << "pic3" << TiPictureKind::Monochrome << "Pic3" << QByteArray("\x60\x02", 2) + pad;
+    QTest::newRow("PIC9") << "PIC9" << TiPictureKind::Colour << "Pic9" << QByteArray("\x60\x08", 2) + pad;
+    QTest::newRow("Pic0") << "Pic0" << TiPictureKind::Colour << "Pic0" << QByteArray("\x60\x09", 2) + pad;
+    QTest::newRow("Image1") << "Image1" << TiPictureKind::Image << "Image1" << QByteArray("\x3C\x00", 2) + pad;
+    QTest::newRow("iMaGe5") << "iMaGe5" << TiPictureKind::Image << "Image5" << QByteArray("\x3C\x04", 2) + pad;
+    QTest::newRow("Image0") << "Image0" << TiPictureKind::Image << "Image0" << QByteArray("\x3C\x09", 2) + pad;
+}
+
+void TestTi8xFile::tokenNames()
+{
+    QFETCH(QString, given);
+    QFETCH(TiPictureKind, kind);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, field);
+    const TiTokenResult token = ParseTiTokenName(given, kind);
+    QVERIFY(token.ok());
+    QCOMPARE(token.name, name);
+    QCOMPARE(token.field.toHex(' '), field.toHex(' '));
+}
+
+void TestTi8xFile::refusedNames_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<TiPictureKind>("kind");
+    QTest::addColumn<QString>("sentence");
+    const QString pictures = QStringLiteral("the names are Pic1 to Pic9 and Pic0).");
+    const QString images = QStringLiteral("the names are Image1 to Image9 and Image0).");
+    const QString start = QStringLiteral("The calculator has no such name for this kind of picture (");
+    QTest::newRow("Pic10") << "Pic10" << TiPictureKind::Monochrome << start + "\"Pic10\"; " + pictures;
+    QTest::newRow("Pic") << "Pic" << TiPictureKind::Monochrome << start + "\"Pic\"; " + pictures;
+    QTest::newRow("space") << "Pic 3" << TiPictureKind::Colour << start + "\"Pic 3\"; " + pictures;
+    QTest::newRow("trailing space") << "Pic3 " << TiPictureKind::Monochrome << start + "\"Pic3 \"; " + pictures;
+    QTest::newRow("empty") << "" << TiPictureKind::Monochrome << start + "\"\"; " + pictures;
+    QTest::newRow("an image's for a picture") << "Image1" << TiPictureKind::Monochrome
+                                              << start + "\"Image1\"; " + pictures;
+    QTest::newRow("a picture's for an image") << "Pic1" << TiPictureKind::Image << start + "\"Pic1\"; " + images;
+    QTest::newRow("a string's") << "Str1" << TiPictureKind::Image << start + "\"Str1\"; " + images;
+    QTest::newRow("a 68k name") << "pic" << TiPictureKind::Monochrome << start + "\"pic\"; " + pictures;
+    QTest::newRow("%1 stays") << "%1" << TiPictureKind::Image << start + "\"%1\"; " + images;
+}
+
+void TestTi8xFile::refusedNames()
+{
+    QFETCH(QString, given);
+    QFETCH(TiPictureKind, kind);
+    QFETCH(QString, sentence);
+    const TiTokenResult token = ParseTiTokenName(given, kind);
+    QCOMPARE(token.status.error, CodecError::NotATokenName);
+    QCOMPARE(CodecErrorText(token.status), sentence);
+    // The encoder refuses it alike, before anything is made.
+    const Ti8xEncodeResult encoded = EncodeTi8xPicture(BlankTiPixels(kind), TiModel::Ti84PlusCe, given, Comment);
+    QCOMPARE(encoded.status.error, CodecError::NotATokenName);
+    QVERIFY(encoded.bytes.isEmpty());
+}
+
+void TestTi8xFile::everyTokenReadsBack()
+{
+    // Each name gives its own field, and the field that name again.
+    QSet<QByteArray> fields;
+    for (const TiPictureKind kind : {TiPictureKind::Monochrome, TiPictureKind::Image}) {
+        const int type = TiPictureKindFactsOf(kind).type;
+        QCOMPARE(TiTokenNames(kind).size(), std::size_t(10));
+        for (const TiTokenName &token : TiTokenNames(kind)) {
+            const TiTokenResult parsed = ParseTiTokenName(QLatin1String(token.name), kind);
+            QVERIFY(parsed.ok());
+            fields.insert(parsed.field);
+            QCOMPARE(TiTokenFieldName(parsed.field, type), QLatin1String(token.name));
+        }
+    }
+    QCOMPARE(fields.size(), 20);
+    QCOMPARE(TiDefaultTokenName(TiPictureKind::Colour), QStringLiteral("Pic1"));
+    QCOMPARE(TiDefaultTokenName(TiPictureKind::Image), QStringLiteral("Image1"));
+    // Tokens of another type, or out of range, are names as they stand.
+    QCOMPARE(TiTokenFieldName(QByteArray("\x3C\x00", 2), 0x07), QStringLiteral("<"));
+    QCOMPARE(TiTokenFieldName(QByteArray("\x60\x0A", 2), 0x07), QStringLiteral("`\n"));
+    QCOMPARE(TiTokenFieldName(QByteArray("PROG\0\0\0\0", 8), 0x05), QStringLiteral("PROG"));
+    QCOMPARE(TiTokenFieldName(QByteArray("ABCDEFGH"), 0x05), QStringLiteral("ABCDEFGH"));
+}
+
+void TestTi8xFile::entriesAsWritten_data()
+{
+    QTest::addColumn<TiModel>("model");
+    QTest::addColumn<TiPictureKind>("kind");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("headerSize");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("archived");
+    QTest::newRow("83i") << TiModel::Ti83 << TiPictureKind::Monochrome << "a.83i" << 11 << 0 << false;
+    QTest::newRow("8xi") << TiModel::Ti83Plus << TiPictureKind::Monochrome << "a.8xi" << 13 << 0 << false;
+    QTest::newRow("8ci") << TiModel::Ti84PlusCe << TiPictureKind::Colour << "a.8ci" << 13 << 0x0A << true;
+    QTest::newRow("8ca") << TiModel::Ti84PlusCe << TiPictureKind::Image << "a.8ca" << 13 << 0x0A << true;
+}
+
+void TestTi8xFile::entriesAsWritten()
+{
+    QFETCH(TiModel, model);
+    QFETCH(TiPictureKind, kind);
+    QFETCH(QString, fileName);
+    QFETCH(int, headerSize);
+    QFETCH(int, version);
+    QFETCH(bool, archived);
+    const QString name = TiDefaultTokenName(kind);
+    const Ti8xEncodeResult encoded = EncodeTi8xPicture(BlankTiPixels(kind), model, name, Comment);
+    QVERIFY(encoded.ok());
+    const QByteArray &bytes = encoded.bytes;
+    const int dataSize = TiPictureKindFactsOf(kind).dataSize;
+    QCOMPARE(bytes.size(), 0x37 + 2 + headerSize + 2 + dataSize + 2);
+    QCOMPARE(bytes.left(8), QByteArray(TiModelFactsOf(model).written));
+    QCOMPARE(bytes.mid(8, 3), QByteArray("\x1A\x0A\x00", 3));
+    QCOMPARE(bytes.mid(0x0B, 42), Comment.toLatin1().leftJustified(42, '\0'));
+    QCOMPARE(bytes.at(0x37), char(headerSize));
+
+    const TiFile file = ParseTiFile(bytes, fileName);
+    QCOMPARE(file.problems, QStringList());
+    QCOMPARE(file.model, model);
+    QVERIFY(!file.group);
+    QCOMPARE(file.variables.size(), 1);
+    const TiVariable &var = file.variables.constFirst();
+    QCOMPARE(var.name, name);
+    QCOMPARE(var.layout, TiLayout::Z80);
+    QCOMPARE(var.type, TiPictureKindFactsOf(kind).type);
+    QCOMPARE(var.dataSize, dataSize);
+    QCOMPARE(var.version, version);
+    QCOMPARE(var.archived, archived);
+    QCOMPARE(TiPictureKindOf(var), kind);
+    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    QCOMPARE(facts.problems, QStringList());
+    QVERIFY(facts.decodable);
+    QCOMPARE(QSize(facts.cols, facts.rows), TiPictureKindFactsOf(kind).size);
+    QCOMPARE(facts.size, dataSize);
+}
+
+void TestTi8xFile::damage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QStringList>("fileProblems");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("pictureProblems");   // of the first variable
+    QTest::addColumn<bool>("decodable");
+
+    const QByteArray pic = blankPic2();
+    QTest::newRow("sound") << pic << "a.8xi" << QStringList() << QStringList{"Pic2"} << QStringList() << true;
+    QTest::newRow("sound, named as a group") << pic << "a.8xg" << QStringList() << QStringList{"Pic2"}
+                                             << QStringList() << true;
+    QTest::newRow("checksum") << patched(pic, DataAt + 2, "\x01") << "a.8xi"
+                              << QStringList{"checksum stored 0x035B, computed 0x035C"} << QStringList{"Pic2"}
+                              << QStringList() << true;
+    QTest::newRow("cut in the picture")
+        << pic.left(DataAt + 100) << "a.8xi" << QStringList{"file shorter than its data section (172 of 832 bytes)"}
+        << QStringList{"Pic2"} << QStringList{"file shorter than its picture (172 of 830 bytes)"} << false;
+    QTest::newRow("cut before the checksum")
+        << pic.left(831) << "a.8xi" << QStringList{"file shorter than its data section (831 of 832 bytes)"}
+        << QStringList{"Pic2"} << QStringList() << true;
+    QTest::newRow("cut in the header")
+        << pic.left(0x30) << "a.8xi"
+        << QStringList{"file ends in its header (48 of 55 bytes)", "no picture variables"} << QStringList()
+        << QStringList() << false;
+    QTest::newRow("section longer than the file")
+        << patched(pic, 0x35, "\x08\x03") << "a.8xi"
+        << QStringList{"file shorter than its data section (832 of 833 bytes)",
+                       "entry 2 runs past the data section"}
+        << QStringList{"Pic2"} << QStringList() << true;
+    QTest::newRow("entry header of 12")
+        << resealed(patched(pic, EntryAt, "\x0C")) << "a.8xi"
+        << QStringList{"entry 1 has a header of 12 bytes, expected 11 or 13", "no picture variables"} << QStringList()
+        << QStringList() << false;
+    QTest::newRow("lengths differ")
+        << resealed(patched(pic, EntryAt + 15, "\xF5")) << "a.8xi"
+        << QStringList{"entry 1 gives its data length as 758 and as 757"} << QStringList{"Pic2"} << QStringList()
+        << true;
+    QTest::newRow("picture length")
+        << resealed(patched(pic, DataAt, "\xF3")) << "a.8xi" << QStringList() << QStringList{"Pic2"}
+        << QStringList{"picture length 755, expected 756"} << true;
+    QTest::newRow("data past the section")
+        << resealed(patched(patched(pic, EntryAt + 2, "\xF7"), EntryAt + 15, "\xF7")) << "a.8xi"
+        << QStringList{"the data of Pic2 runs past the data section"} << QStringList{"Pic2"}
+        << QStringList{"data of 759 bytes, expected 758 or 21947"} << false;
+    QTest::newRow("picture of 100 bytes")
+        << fileOf({0x07, QByteArray("\x60\x00", 2), 0, false, QByteArray(100, '\0')}) << "a.8xi" << QStringList()
+        << QStringList{"Pic1"} << QStringList{"data of 100 bytes, expected 758 or 21947"} << false;
+    QTest::newRow("image of a picture's length")
+        << fileOf({0x1A, QByteArray("\x3C\x00", 2), 0, false, QByteArray(758, '\0')}) << "a.8ca" << QStringList()
+        << QStringList{"Image1"} << QStringList{"data of 758 bytes, expected 22247"} << false;
+    QTest::newRow("a program")
+        << fileOf({0x05, QByteArray("PROG"), 0, false, QByteArray("\x01\x00\x3F", 3)}) << "a.8xp" << QStringList()
+        << QStringList{"PROG"} << QStringList{"not a picture variable (a program, type 0x05)"} << false;
+    QTest::newRow("a group of no pictures")
+        << fileOf({0x05, QByteArray("PROG"), 0, false, QByteArray("\x01\x00\x3F", 3)}) << "a.8xg"
+        << QStringList{"no picture variables"} << QStringList{"PROG"}
+        << QStringList{"not a picture variable (a program, type 0x05)"} << false;
+
+    const QByteArray image = EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Image), TiModel::Ti84PlusCe,
+                                               QStringLiteral("Image4"), {}).bytes;
+    QTest::newRow("image tag") << resealed(patched(image, DataAt + 2, QByteArray(1, '\0'))) << "a.8ca" << QStringList()
+                               << QStringList{"Image4"} << QStringList{"image tag 0x00, expected 0x81"} << true;
+}
+
+void TestTi8xFile::damage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, fileProblems);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, pictureProblems);
+    QFETCH(bool, decodable);
+
+    const TiFile file = ParseTiFile(bytes, fileName);
+    QCOMPARE(file.problems, fileProblems);
+    QStringList read;
+    for (const TiVariable &var : file.variables)
+        read << var.name;
+    QCOMPARE(read, names);
+    QCOMPARE(file.group, names.size() != 1 || fileName.endsWith(u'g'));
+    if (names.isEmpty())
+        return;
+    const TiVariable &var = file.variables.constFirst();
+    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    QCOMPARE(facts.problems, pictureProblems);
+    QCOMPARE(facts.decodable, decodable);
+    const TiPixels pixels = DecodeTi8xPicture(bytes, var);
+    if (decodable) {
+        QVERIFY(pixels.ok());
+        QCOMPARE(pixels.values.size(), qsizetype(pixels.width) * pixels.height);
+    } else {
+        QCOMPARE(pixels.status.error,
+                 IsTiPictureVariable(var) ? CodecError::DamagedPicture : CodecError::NotAPicture);
+        QVERIFY(pixels.values.isEmpty());
+    }
+}
+
+void TestTi8xFile::refusedFiles()
+{
+    const TiPixels colour = BlankTiPixels(TiPictureKind::Colour);
+    const Ti8xEncodeResult tooLong = EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, QStringLiteral("Pic1"),
+                                                       QString(41, u'c'));
+    QCOMPARE(tooLong.status.error, CodecError::CommentTooLong);
+    QVERIFY(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, QStringLiteral("Pic1"), QString(40, u'c')).ok());
+
+    // The data section's length is one word: two colour pictures fit, three do not.
+    const Ti8xEntry entry{0x07, QByteArray("\x60\x00", 2), 0x0A, true, Ti8xPictureData(colour)};
+    QVERIFY(EncodeTi8xFile(TiModel::Ti84PlusCe, {}, {entry, entry}).ok());
+    const Ti8xEncodeResult three = EncodeTi8xFile(TiModel::Ti84PlusCe, {}, {entry, entry, entry});
+    QCOMPARE(three.status.error, CodecError::TooLargeForFile);
+    QVERIFY(three.bytes.isEmpty());
+    const Ti8xEntry huge{0x15, QByteArray("BIG"), 0, false, QByteArray(0x10000, 'x')};
+    QCOMPARE(EncodeTi8xFile(TiModel::Ti83Plus, {}, {huge}).status.error, CodecError::TooLargeForFile);
+
+    // Pixels of the wrong size or kind make no picture; a 68k model no Z80 file.
+    TiPixels wrong = BlankTiPixels(TiPictureKind::Monochrome);
+    wrong.width = 95;
+    QCOMPARE(EncodeTi8xPicture(wrong, TiModel::Ti83Plus, QStringLiteral("Pic1"), {}).status.error,
+             CodecError::EmptyPicture);
+    QCOMPARE(EncodeTi8xPicture(TiPixels(), TiModel::Ti83Plus, QStringLiteral("Pic1"), {}).status.error,
+             CodecError::EmptyPicture);
+    QCOMPARE(EncodeTi8xFile(TiModel::Ti92, {}, {entry}).status.error, CodecError::UnknownFileType);
+}
+
+QTEST_GUILESS_MAIN(TestTi8xFile)
+#include "tst_ti8xfile.moc"

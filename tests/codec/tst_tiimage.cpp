@@ -1,0 +1,191 @@
+// TI pictures as QImages: what an image gives each Z80 kind (its size,
+// its colours, what fills the rest), and what a variable of any model shows.
+#include "cepalette.h"
+#include "testsupport.h"
+#include "tiimage.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(CodecError)
+Q_DECLARE_METATYPE(TiPictureKind)
+
+namespace {
+
+QImage filled(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+class TestTiImage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sizesRefused_data();
+    void sizesRefused();
+    void smallerImagesFillTheCorner_data();
+    void smallerImagesFillTheCorner();
+    void coloursOfEachKind_data();
+    void coloursOfEachKind();
+    void indexedImagesKeepTheirIndices();
+    void imagesOfThePixels();
+    void picturesOfThe68kModels();
+};
+
+void TestTiImage::sizesRefused_data()
+{
+    QTest::addColumn<TiPictureKind>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<CodecError>("error");
+    QTest::addColumn<QString>("detail");
+    using K = TiPictureKind;
+    QTest::newRow("picture fits") << K::Monochrome << QSize(96, 63) << CodecError::None << "";
+    QTest::newRow("picture too wide") << K::Monochrome << QSize(97, 63) << CodecError::TooLarge << "97 x 63";
+    QTest::newRow("picture too tall") << K::Monochrome << QSize(96, 64) << CodecError::TooLarge << "96 x 64";
+    QTest::newRow("colour fits") << K::Colour << QSize(265, 165) << CodecError::None << "";
+    QTest::newRow("colour with its padding") << K::Colour << QSize(266, 165) << CodecError::TooLarge << "266 x 165";
+    QTest::newRow("image fits") << K::Image << QSize(133, 83) << CodecError::None << "";
+    QTest::newRow("image too tall") << K::Image << QSize(133, 84) << CodecError::TooLarge << "133 x 84";
+    QTest::newRow("no pixels") << K::Image << QSize(0, 0) << CodecError::EmptyPicture << "";
+}
+
+void TestTiImage::sizesRefused()
+{
+    QFETCH(TiPictureKind, kind);
+    QFETCH(QSize, size);
+    QFETCH(CodecError, error);
+    QFETCH(QString, detail);
+    const QImage image = size.isEmpty() ? QImage() : filled(size.width(), size.height(), qRgb(0, 0, 0));
+    const TiPixels pixels = TiPixelsOfImage(image, kind);
+    QCOMPARE(pixels.status.error, error);
+    QCOMPARE(pixels.status.detail, detail);
+    const Ti8xEncodeResult encoded = EncodeTiPictureImage(image, kind, TiModel::Ti84PlusCe,
+                                                          TiDefaultTokenName(kind), {});
+    QCOMPARE(encoded.status.error, error);
+    QCOMPARE(encoded.bytes.isEmpty(), error != CodecError::None);
+}
+
+void TestTiImage::smallerImagesFillTheCorner_data()
+{
+    QTest::addColumn<TiPictureKind>("kind");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<int>("inside");   // the value every pixel of the image gets
+    QTest::addColumn<int>("outside");  // and every other pixel
+    QTest::newRow("picture") << TiPictureKind::Monochrome << qRgb(0, 0, 0) << 1 << 0;
+    QTest::newRow("colour picture") << TiPictureKind::Colour << qRgb(255, 0, 0) << 2 << 0;
+    QTest::newRow("image") << TiPictureKind::Image << qRgb(0, 0, 0) << 0x0000 << 0xFFFF;
+}
+
+void TestTiImage::smallerImagesFillTheCorner()
+{
+    QFETCH(TiPictureKind, kind);
+    QFETCH(QRgb, colour);
+    QFETCH(int, inside);
+    QFETCH(int, outside);
+    const TiPixels pixels = TiPixelsOfImage(filled(10, 7, colour), kind);
+    QVERIFY(pixels.ok());
+    QCOMPARE(QSize(pixels.width, pixels.height), TiPictureKindFactsOf(kind).size);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            QCOMPARE(int(pixels.at(x, y)), x < 10 && y < 7 ? inside : outside);
+}
+
+void TestTiImage::coloursOfEachKind_data()
+{
+    QTest::addColumn<TiPictureKind>("kind");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<int>("value");
+    using K = TiPictureKind;
+    // Only opaque pure black is black, as the viewer saves.
+    QTest::newRow("black") << K::Monochrome << qRgb(0, 0, 0) << 1;
+    QTest::newRow("near black") << K::Monochrome << qRgb(1, 0, 0) << 0;
+    QTest::newRow("black not quite opaque") << K::Monochrome << qRgba(0, 0, 0, 254) << 0;
+    QTest::newRow("grey") << K::Monochrome << qRgb(128, 128, 128) << 0;
+    QTest::newRow("palette red") << K::Colour << qRgb(255, 0, 0) << 2;
+    QTest::newRow("near navy") << K::Colour << qRgb(0, 0, 100) << 8;
+    QTest::newRow("see-through") << K::Colour << qRgba(255, 0, 0, 100) << 0;
+    QTest::newRow("red") << K::Image << qRgb(255, 0, 0) << 0xF800;
+    QTest::newRow("orange, rounded") << K::Image << qRgb(255, 142, 33) << 0xFC64;
+    QTest::newRow("clear, over white") << K::Image << qRgba(0, 0, 0, 0) << 0xFFFF;
+    QTest::newRow("half black, over white") << K::Image << qRgba(0, 0, 0, 128) << 0x7BEF;
+}
+
+void TestTiImage::coloursOfEachKind()
+{
+    QFETCH(TiPictureKind, kind);
+    QFETCH(QRgb, colour);
+    QFETCH(int, value);
+    const TiPixels pixels = TiPixelsOfImage(filled(1, 1, colour), kind);
+    QVERIFY(pixels.ok());
+    QCOMPARE(int(pixels.at(0, 0)), value);
+}
+
+void TestTiImage::indexedImagesKeepTheirIndices()
+{
+    // An image in the palette already is taken index by index, the
+    // transparent one and WHITE apart though both look white.
+    QImage indexed(16, 1, QImage::Format_Indexed8);
+    indexed.setColorTable(CeColourTable());
+    for (int i = 0; i < 16; ++i)
+        indexed.setPixel(i, 0, i);
+    const TiPixels pixels = TiPixelsOfImage(indexed, TiPictureKind::Colour);
+    QVERIFY(pixels.ok());
+    for (int i = 0; i < 16; ++i)
+        QCOMPARE(int(pixels.at(i, 0)), i);
+    QCOMPARE(int(pixels.at(16, 0)), 0);
+}
+
+void TestTiImage::imagesOfThePixels()
+{
+    TiPixels mono = BlankTiPixels(TiPictureKind::Monochrome);
+    mono.values[0] = 1;
+    const QImage monoImage = TiPixelsImage(mono);
+    QCOMPARE(monoImage.format(), QImage::Format_Mono);
+    QCOMPARE(monoImage.pixel(0, 0), qRgb(0, 0, 0));
+    QCOMPARE(monoImage.pixel(1, 0), qRgb(255, 255, 255));
+
+    TiPixels colour = BlankTiPixels(TiPictureKind::Colour);
+    colour.values[1] = 9;
+    const QImage colourImage = TiPixelsImage(colour);
+    QCOMPARE(colourImage.format(), QImage::Format_Indexed8);
+    QCOMPARE(colourImage.pixelIndex(1, 0), 9);
+    QCOMPARE(qAlpha(colourImage.pixel(0, 0)), 0);
+
+    TiPixels image = BlankTiPixels(TiPictureKind::Image);
+    image.values.last() = 0x001F;
+    const QImage rgb = TiPixelsImage(image);
+    QCOMPARE(rgb.format(), QImage::Format_RGB16);
+    QCOMPARE(rgb.pixel(132, 82), qRgb(0, 0, 255));
+    QVERIFY(TiPixelsImage(TiPixels()).isNull());
+}
+
+void TestTiImage::picturesOfThe68kModels()
+{
+    // A 68k picture shows as the viewer draws it, and its damage as the
+    // checks find it.
+    const QByteArray bytes = readAll(codecFixture(QStringLiteral("16x2.92i")));
+    const Pixels expected = readPbm(codecFixture(QStringLiteral("16x2.pbm")));
+    const TiFile file = ParseTiFile(bytes, QStringLiteral("16x2.92i"));
+    QCOMPARE(file.variables.size(), 1);
+    const TiImageResult decoded = DecodeTiPictureImage(bytes, file.variables.constFirst());
+    QVERIFY(decoded.ok());
+    QCOMPARE(decoded.image.size(), QSize(expected.width, expected.height));
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x)
+            QCOMPARE(decoded.image.pixel(x, y) == qRgb(0, 0, 0), expected.at(x, y));
+
+    const QByteArray cut = readAll(codecFixture(QStringLiteral("bitmap-cut-short.92i")));
+    const TiImageResult damaged = DecodeTiPictureImage(cut, ParseTiFile(cut, "a.92i").variables.constFirst());
+    QCOMPARE(damaged.status.error, CodecError::DamagedPicture);
+    TiVariable string = file.variables.constFirst();
+    string.type = 0x0C;
+    QCOMPARE(DecodeTiPictureImage(bytes, string).status.error, CodecError::NotAPicture);
+    QCOMPARE(DecodeTiPictureImage(bytes, string).status.detail, QStringLiteral("a string, type 0x0C"));
+}
+
+QTEST_GUILESS_MAIN(TestTiImage)
+#include "tst_tiimage.moc"
