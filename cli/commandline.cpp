@@ -35,8 +35,11 @@ const QString Standard = QStringLiteral("-");
 QString description()
 {
     QStringList tiSuffixes;
-    for (const TiModelFacts &model : TiModels())
+    for (const TiModelFacts &model : TiFamilyModels()) {
         tiSuffixes << QLatin1String(model.pictureSuffix);
+        if (model.imageSuffix)
+            tiSuffixes << QLatin1String(model.imageSuffix);
+    }
     return QStringLiteral(
         "Converts pictures of the TI-92 family to and from common image formats,\n"
         "and checks TI picture files.\n"
@@ -208,10 +211,20 @@ QString noBlackAdvice(const BlackWhiteOptions &rule)
 // The picture's names as a TI variable: --name, a TI variable's own
 // name (group members) or a valid one made from the file it came from.
 VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QString &nameSource,
-                       const QString &label, const Request &request, Reporter &reporter)
+                       const QString &label, OutputKind kind, const Request &request, Reporter &reporter)
 {
     VariableNames names;
     names.comment = request.options.comment;
+    // A Z80 picture is named by a token of its kind: its own, or the first.
+    if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
+        if (request.name)
+            names.name = *request.name;
+        else if (const TiTokenResult own = ParseTiTokenName(picture.varName, tokens); own.ok())
+            names.name = own.name;
+        else
+            names.name = TiDefaultTokenName(tokens);
+        return names;
+    }
     names.folder = request.options.folder.value_or(
         picture.folder.isEmpty() ? QString::fromLatin1(TiDefaultFolder) : picture.folder);
     if (request.name) {
@@ -234,7 +247,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.fail(label, reasonFor(picture.status, kind));
         return std::nullopt;
     }
-    const PreparedPicture prepared = PreparePicture(picture.image, kind, request.options);
+    const PreparedPicture prepared = PreparePicture(picture, kind, request.options);
     if (!prepared.status.ok()) {
         reporter.fail(label, reasonFor(prepared.status, kind));
         return std::nullopt;
@@ -314,7 +327,7 @@ int runConvertOne(const QString &input, const QString &output, OutputKind kind, 
     // The variable is named after the output file, or the input when that
     // is standard output.
     const QString nameSource = output != Standard ? output : input != Standard ? input : QString();
-    const VariableNames names = namesFor(picture, false, nameSource, label, request, reporter);
+    const VariableNames names = namesFor(picture, false, nameSource, label, kind, request, reporter);
     if (const std::optional<QByteArray> bytes = encode(picture, kind, names, label, request, reporter))
         deliver(*bytes, output, label, guard, out, reporter);
     return finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
@@ -348,7 +361,7 @@ int runGroup(const QStringList &inputs, const QString &output, OutputKind groupK
             if (source->group())
                 label += QStringLiteral(": ") + TiPrintableName(source->pictureName(i));
             const SourcePicture picture = source->picture(i);
-            const VariableNames names = namesFor(picture, source->group(), input, label, request, reporter);
+            const VariableNames names = namesFor(picture, source->group(), input, label, pictureKind, request, reporter);
             // The calculator knows no difference of case in names.
             const QString key = (names.folder + u'\\' + names.name).toLower();
             if (const auto it = madeFrom.constFind(key); it != madeFrom.cend()) {
@@ -406,9 +419,9 @@ int runBatch(const QStringList &inputs, const QString &dirPath, std::optional<Ou
         // An image becomes a TI-92 picture unless --to says otherwise.
         const QSize readLimit = readLimitFor(to.value_or(OutputKind::Ti92), request.options);
         if (const std::optional<Source> source = readSource(input, readLimit, reporter)) {
-            const OutputKind kind = to ? *to : PictureKindOf(source->model());
             // One picture at a time: decoded, written and let go.
             for (qsizetype i = 0; i < source->pictureCount(); ++i) {
+                const OutputKind kind = to ? *to : PictureKindOf(source->model(), source->pictureKind(i));
                 QString label = displayName(input);
                 QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
                 if (source->group()) {
@@ -425,7 +438,7 @@ int runBatch(const QStringList &inputs, const QString &dirPath, std::optional<Ou
                     continue;
                 }
                 const SourcePicture picture = source->picture(i);
-                const VariableNames names = namesFor(picture, source->group(), output, label, request, reporter);
+                const VariableNames names = namesFor(picture, source->group(), output, label, kind, request, reporter);
                 if (const std::optional<QByteArray> bytes = encode(picture, kind, names, label, request, reporter))
                     deliver(*bytes, output, label, guard, out, reporter);
             }
@@ -488,7 +501,9 @@ int RunConverter(const QStringList &arguments)
         QStringLiteral("Converts every INPUT into DIR, each named after its input."), QStringLiteral("DIR"));
     const QCommandLineOption nameOption(QStringLiteral("name"),
         QStringLiteral("TI variable name: 1 to 8 letters, digits or _, a lower-case letter first (default: "
-                       "made from the output's name, or a group's own names)."), QStringLiteral("VAR"));
+                       "made from the output's name, or a group's own names); for the TI-83 and TI-84 Plus "
+                       "one of Pic1 ... Pic0, Image1 ... Image0 for a CE image (default: Pic1, Image1)."),
+        QStringLiteral("VAR"));
     const ConvertOptions defaults;
     const QCommandLineOption folderOption(QStringLiteral("folder"),
         QStringLiteral("TI folder name, up to 8 characters (default: a TI variable's own folder, else %1).")
@@ -501,7 +516,8 @@ int RunConverter(const QStringList &arguments)
         QStringLiteral("A pixel becomes black when its luminance is below N, 0 to 255 (default 128)."),
         QStringLiteral("N"));
     const QCommandLineOption ditherOption(QStringLiteral("dither"),
-        QStringLiteral("Dithers grey and colour pictures (Floyd-Steinberg)."));
+        QStringLiteral("Dithers grey and colour pictures (Floyd-Steinberg); for a TI-84 Plus CE picture, onto "
+                       "its palette."));
     const QCommandLineOption blackOnlyOption(QStringLiteral("black-only"),
         QStringLiteral("Only pure black pixels become black, as the viewer saves."));
     const QCommandLineOption fitOption(QStringLiteral("fit"),
@@ -586,10 +602,6 @@ int RunConverter(const QStringList &arguments)
     if (parser.isSet(nameOption)) {
         request.name = parser.value(nameOption);
         lengthError = checkLength(QStringLiteral("name"), *request.name, 1, Ti92::VarNameSize);
-        if (!lengthError) {
-            if (const CodecStatus valid = CheckTiName(*request.name); !valid.ok())
-                lengthError = QStringLiteral("--name: %1").arg(CodecErrorText(valid));
-        }
     }
     if (parser.isSet(folderOption)) {
         options.folder = parser.value(folderOption);
@@ -612,6 +624,27 @@ int RunConverter(const QStringList &arguments)
     const auto oneNameForMany = [&](qsizetype inputs, std::optional<OutputKind> kind) {
         return request.name && inputs > 1 && !groupKind(kind);
     };
+    // What the kind asks of the options: a name a calculator takes, or a
+    // token for the Z80 models' pictures; colours take no black-and-white
+    // rule (a colour picture may be dithered).
+    const auto unfitFor = [&](std::optional<OutputKind> kind) -> std::optional<QString> {
+        const TiPictureKind tokens = kind ? FactsOf(*kind).picture : TiPictureKind::None;
+        if (request.name) {
+            const TiTokenResult token = ParseTiTokenName(*request.name, tokens);
+            const CodecStatus name = CheckTiName(*request.name);
+            // In a batch without --to, each picture's kind decides.
+            const bool fits = !kind ? token.ok() || name.ok() : tokens != TiPictureKind::None ? token.ok() : name.ok();
+            if (!fits)
+                return QStringLiteral("--name: %1").arg(CodecErrorText(tokens != TiPictureKind::None ? token.status : name));
+        }
+        if (kind && InColour(*kind) && (parser.isSet(thresholdOption) || parser.isSet(blackOnlyOption)
+                                         || (tokens == TiPictureKind::Image && parser.isSet(ditherOption)))) {
+            return QStringLiteral("a %1 keeps its colours: %2").arg(QLatin1String(TiPictureKindFactsOf(tokens).name),
+                tokens == TiPictureKind::Colour ? QStringLiteral("--dither maps them onto the palette, no other rule applies")
+                                                : QStringLiteral("no black-and-white rule applies"));
+        }
+        return std::nullopt;
+    };
 
     if (parser.isSet(outputDirOption)) {
         if (parser.isSet(outputOption))
@@ -622,6 +655,8 @@ int RunConverter(const QStringList &arguments)
             return wrongUsage(QStringLiteral("a group kind goes with --output FILE, which it fills with every INPUT"));
         if (oneNameForMany(files.size(), to))
             return wrongUsage(QStringLiteral("--name goes with one INPUT: each file would be the same variable"));
+        if (const std::optional<QString> unfit = unfitFor(to))
+            return wrongUsage(*unfit);
         return runBatch(files, parser.value(outputDirOption), to, request);
     }
 
@@ -651,6 +686,8 @@ int RunConverter(const QStringList &arguments)
     }
     if (oneNameForMany(files.size(), kind))
         return wrongUsage(QStringLiteral("--name goes with one INPUT: each file would be the same variable"));
+    if (const std::optional<QString> unfit = unfitFor(kind))
+        return wrongUsage(*unfit);
     if (FactsOf(*kind).group)
         return runGroup(files, output, *kind, request);
     if (files.size() != 1)

@@ -1,7 +1,9 @@
 #include "convert.h"
 
 #include "bitmapfile.h"
+#include "cepalette.h"
 #include "imagesurface.h"
+#include "tiimage.h"
 #include "quietstderr.h"
 #include "ti92format.h"
 #include "ti92reader.h"
@@ -11,18 +13,23 @@
 
 namespace {
 
+using Kind = TiPictureKind;
 constexpr OutputKindFacts Kinds[] = {
-    {OutputKind::Ti92, TiModel::Ti92, false, nullptr},
-    {OutputKind::Ti92Plus, TiModel::Ti92Plus, false, nullptr},
-    {OutputKind::V200, TiModel::V200, false, nullptr},
-    {OutputKind::Ti89, TiModel::Ti89, false, nullptr},
-    {OutputKind::Ti92Group, TiModel::Ti92, true, nullptr},
-    {OutputKind::Ti92PlusGroup, TiModel::Ti92Plus, true, nullptr},
-    {OutputKind::V200Group, TiModel::V200, true, nullptr},
-    {OutputKind::Ti89Group, TiModel::Ti89, true, nullptr},
-    {OutputKind::Bmp, TiModel::Unknown, false, "bmp"},
-    {OutputKind::Png, TiModel::Unknown, false, "png"},
-    {OutputKind::Pbm, TiModel::Unknown, false, "pbm"},
+    {OutputKind::Ti92, TiModel::Ti92, false, nullptr, Kind::None},
+    {OutputKind::Ti92Plus, TiModel::Ti92Plus, false, nullptr, Kind::None},
+    {OutputKind::V200, TiModel::V200, false, nullptr, Kind::None},
+    {OutputKind::Ti89, TiModel::Ti89, false, nullptr, Kind::None},
+    {OutputKind::Ti83, TiModel::Ti83, false, nullptr, Kind::Monochrome},
+    {OutputKind::Ti83Plus, TiModel::Ti83Plus, false, nullptr, Kind::Monochrome},
+    {OutputKind::CeColour, TiModel::Ti84PlusCe, false, nullptr, Kind::Colour},
+    {OutputKind::CeImage, TiModel::Ti84PlusCe, false, nullptr, Kind::Image},
+    {OutputKind::Ti92Group, TiModel::Ti92, true, nullptr, Kind::None},
+    {OutputKind::Ti92PlusGroup, TiModel::Ti92Plus, true, nullptr, Kind::None},
+    {OutputKind::V200Group, TiModel::V200, true, nullptr, Kind::None},
+    {OutputKind::Ti89Group, TiModel::Ti89, true, nullptr, Kind::None},
+    {OutputKind::Bmp, TiModel::Unknown, false, "bmp", Kind::None},
+    {OutputKind::Png, TiModel::Unknown, false, "png", Kind::None},
+    {OutputKind::Pbm, TiModel::Unknown, false, "pbm", Kind::None},
 };
 
 SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
@@ -30,6 +37,13 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     SourcePicture picture;
     picture.varName = var.name;
     picture.folder = var.folder;
+    if (var.layout == TiLayout::Z80) {
+        picture.kind = TiPictureKindOf(var);
+        const TiImageResult decoded = DecodeTiPictureImage(bytes, var);
+        picture.status = decoded.status;
+        picture.image = decoded.image;
+        return picture;
+    }
     const TiPictureFacts facts = CheckTiPicture(bytes, var);
     if (!facts.decodable) {
         picture.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
@@ -71,7 +85,15 @@ QString SuffixOf(OutputKind kind)
     if (facts.format)
         return QLatin1String(facts.format);
     const TiModelFacts &model = TiModelFactsOf(facts.model);
+    if (facts.picture == Kind::Image)
+        return QLatin1String(model.imageSuffix);
     return QLatin1String(facts.group ? model.groupSuffix : model.pictureSuffix);
+}
+
+bool InColour(OutputKind kind)
+{
+    const Kind picture = FactsOf(kind).picture;
+    return picture == Kind::Colour || picture == Kind::Image;
 }
 
 QString OutputKindList()
@@ -92,10 +114,11 @@ std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix)
     return std::nullopt;
 }
 
-OutputKind PictureKindOf(TiModel model)
+OutputKind PictureKindOf(TiModel model, TiPictureKind picture)
 {
     for (const OutputKindFacts &facts : Kinds) {
-        if (facts.model == model && model != TiModel::Unknown && !facts.group)
+        if (facts.model == model && model != TiModel::Unknown && !facts.group
+            && (picture == Kind::None || facts.picture == picture))
             return facts.kind;
     }
     return OutputKind::Ti92;
@@ -108,6 +131,9 @@ QSize LimitFor(OutputKind kind, const ConvertOptions &options)
     const OutputKindFacts &facts = FactsOf(kind);
     if (facts.model == TiModel::Unknown)
         return {};
+    // A Z80 picture holds exactly its kind's pixels.
+    if (facts.picture != Kind::None)
+        return TiPictureKindFactsOf(facts.picture).size;
     return TiModelFactsOf(facts.model).graphScreen;
 }
 
@@ -133,12 +159,12 @@ Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit
     m_model = TiModelOfFile(bytes, fileName);
     for (TiVariable var : std::as_const(m_file.variables)) {
         // A single file named as a picture is one, as the viewer takes it.
-        if (!m_file.group && IsTiPictureName(fileName))
+        if (!m_file.group && var.layout == TiLayout::M68k && IsTiPictureName(fileName))
             var.type = Ti92::PictureType;
-        if (var.type == Ti92::PictureType)
+        if (IsTiPictureVariable(var))
             m_pictures.append(var);
         else if (!m_file.group)
-            m_status = {CodecError::NotAPicture, TiTypeName(var.type)};
+            m_status = {CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
     }
     if (m_file.group && m_pictures.isEmpty()) {
         m_status = m_file.problems.isEmpty() ? CodecStatus{CodecError::NoPictures, {}}
@@ -158,21 +184,42 @@ QString Source::pictureName(qsizetype index) const
     return m_model == TiModel::Unknown ? QString() : m_pictures.at(index).name;
 }
 
+TiPictureKind Source::pictureKind(qsizetype index) const
+{
+    return m_model == TiModel::Unknown ? Kind::None : TiPictureKindOf(m_pictures.at(index));
+}
+
 SourcePicture Source::picture(qsizetype index) const
 {
     return m_model == TiModel::Unknown ? m_image : decodeTiPicture(m_bytes, m_pictures.at(index));
 }
 
-PreparedPicture PreparePicture(const QImage &image, OutputKind kind, const ConvertOptions &options)
+PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options)
 {
+    const QImage &image = picture.image;
     if (image.isNull())
         return {{}, {CodecError::EmptyPicture, {}}};
-    const QImage onWhite = OnWhite(image);
     const QSize limit = LimitFor(kind, options);
-    const bool fits = !limit.isValid() || (onWhite.width() <= limit.width() && onWhite.height() <= limit.height());
+    const bool fits = !limit.isValid() || (image.width() <= limit.width() && image.height() <= limit.height());
     if (!fits && options.fit == ConvertOptions::Fit::None)
-        return {{}, {CodecError::TooLarge, sizeText(onWhite.size())}};
+        return {{}, {CodecError::TooLarge, sizeText(image.size())}};
 
+    // Colours stay colours: in the CE's kinds, mapped onto its palette for
+    // a colour picture, and in an image file when they came from a CE
+    // picture (a 1-bit PBM aside).
+    const bool colourSource = picture.kind == Kind::Colour || picture.kind == Kind::Image;
+    const OutputKindFacts &facts = FactsOf(kind);
+    if (InColour(kind) || (colourSource && facts.format && kind != OutputKind::Pbm)) {
+        const QImage scaled = fits ? image : FitWithin(image, limit);
+        if (facts.picture == Kind::Colour) {
+            const CeMapping mapping = options.blackWhite.rule == BlackWhiteRule::Dither ? CeMapping::Dither
+                                                                                        : CeMapping::Nearest;
+            return {ToCePalette(scaled, mapping), {}};
+        }
+        return {scaled, {}};
+    }
+
+    const QImage onWhite = OnWhite(image);
     QImage result;
     if (IsBlackAndWhite(onWhite)) {
         // Every rule leaves a black and white picture as it is; scaled, its
@@ -192,13 +239,20 @@ PreparedPicture PreparePicture(const QImage &image, OutputKind kind, const Conve
 EncodedPicture EncodePicture(const QImage &blackWhite, OutputKind kind, const VariableNames &names)
 {
     const OutputKindFacts &facts = FactsOf(kind);
+    if (facts.picture != Kind::None) {
+        const Ti8xEncodeResult encoded = EncodeTiPictureImage(blackWhite, facts.picture, facts.model, names.name,
+                                                              names.comment);
+        return {encoded.status, encoded.bytes};
+    }
     if (kind == OutputKind::Bmp) {
         const EncodedImage encoded = EncodeImageFile(blackWhite.convertToFormat(QImage::Format_RGB888), "bmp");
         return {encoded.status, encoded.bytes};
     }
     if (facts.format) {
-        const EncodedImage encoded =
-            EncodeImageFile(blackWhite.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), facts.format);
+        // A colour picture keeps its colours, transparency included.
+        const bool colours = !IsBlackAndWhite(OnWhite(blackWhite)) || blackWhite.hasAlphaChannel();
+        const QImage written = colours ? blackWhite : blackWhite.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        const EncodedImage encoded = EncodeImageFile(written, facts.format);
         return {encoded.status, encoded.bytes};
     }
     const ImageSurface surface(blackWhite);

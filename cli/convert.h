@@ -2,6 +2,7 @@
 
 #include "blackwhite.h"
 #include "codecerror.h"
+#include "ti8xfile.h"
 #include "tifile.h"
 
 #include <QImage>
@@ -12,7 +13,10 @@
 #include <span>
 
 // What the converter writes, chosen by the output's extension or --to.
-enum class OutputKind { Ti92, Ti92Plus, V200, Ti89, Ti92Group, Ti92PlusGroup, V200Group, Ti89Group, Bmp, Png, Pbm };
+enum class OutputKind {
+    Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, CeColour, CeImage,
+    Ti92Group, Ti92PlusGroup, V200Group, Ti89Group, Bmp, Png, Pbm
+};
 
 struct OutputKindFacts
 {
@@ -20,6 +24,7 @@ struct OutputKindFacts
     TiModel model;          // Unknown for image files
     bool group;             // a TI group file, holding every picture
     const char *format;     // Qt's image format; nullptr for TI files
+    TiPictureKind picture;  // a Z80 model's kind of picture; None for the others
 };
 
 // Every kind the converter writes, in the order --help lists them.
@@ -32,8 +37,11 @@ QString OutputKindList();
 std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix);
 // The suffix of a kind: a TI model's from the family's table.
 QString SuffixOf(OutputKind kind);
-// The single-picture kind of a TI model, for naming a group's pictures.
-OutputKind PictureKindOf(TiModel model);
+// The single-picture kind of a TI model (and, for the Z80 models, of its
+// kind of picture), for a TI input's pictures that go where they came from.
+OutputKind PictureKindOf(TiModel model, TiPictureKind picture = TiPictureKind::None);
+// Whether the kind holds colours: the CE's pictures and images.
+bool InColour(OutputKind kind);
 
 struct ConvertOptions
 {
@@ -58,6 +66,7 @@ struct SourcePicture
     QImage image;
     QString varName;      // a TI variable's name; empty for an image file
     QString folder;       // a TI variable's folder
+    TiPictureKind kind = TiPictureKind::None;   // a Z80 picture's kind
     CodecStatus status;   // why this picture cannot be converted
 };
 
@@ -79,6 +88,7 @@ public:
     CodecStatus status() const { return m_status; }   // why nothing in it can be converted
     qsizetype pictureCount() const;
     QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
+    TiPictureKind pictureKind(qsizetype index) const;   // a Z80 picture's kind, known before it is decoded
     SourcePicture picture(qsizetype index) const;
 
 private:
@@ -99,7 +109,8 @@ struct PreparedPicture
     CodecStatus status;
     bool noBlack = false;
 };
-PreparedPicture PreparePicture(const QImage &image, OutputKind kind, const ConvertOptions &options);
+// A picture in colour (a CE picture) keeps its colours in an image file.
+PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options);
 
 // What a picture needs to be a TI variable.
 struct VariableNames
@@ -109,8 +120,8 @@ struct VariableNames
     QString comment;
 };
 
-// A black and white picture as the whole content of one output file (a
-// TI picture or an image file; not a group).
+// A prepared picture as the whole content of one output file (a TI
+// picture or an image file; not a group). A Z80 picture's name is a token.
 struct EncodedPicture
 {
     CodecStatus status;

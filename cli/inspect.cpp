@@ -47,14 +47,22 @@ InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
         report.lines << QStringLiteral("Kind : ") + kindOfOther(bytes) << checkLine(file.problems.mid(0, 1));
         return report;
     }
+    // The Z80 models' files name their model: one signature serves three.
+    const bool z80 = TiModelFactsOf(file.model).layout == TiLayout::Z80;
+    if (z80)
+        report.lines << QStringLiteral("Model : ") + QLatin1String(TiModelFactsOf(file.model).name);
+    // A name with its folder, as the calculator lists it; the Z80 models have none.
+    const auto fullName = [](const TiVariable &var) {
+        return var.layout == TiLayout::Z80 ? TiPrintableName(var.name)
+                                           : TiPrintableName(var.folder) + u'\\' + TiPrintableName(var.name);
+    };
     const bool picture = IsTiPictureName(name);
-    if (!file.group && !picture && file.variables.value(0).type != Ti92::PictureType) {
+    if (!file.group && !picture && !file.variables.isEmpty() && !IsTiPictureVariable(file.variables.first())) {
         const TiVariable &var = file.variables.first();
-        report.lines << QStringLiteral("Kind : %1 variable %2\\%3, %4")
-                            .arg(QLatin1String(TiModelFactsOf(file.model).name), TiPrintableName(var.folder),
-                                 TiPrintableName(var.name), TiTypeName(var.type))
-                     << checkLine(file.problems + QStringList{QStringLiteral("not a picture variable (%1)")
-                                                                   .arg(TiTypeName(var.type))});
+        const QString type = TiTypeName(var.type, var.layout);
+        report.lines << QStringLiteral("Kind : %1 variable %2, %3")
+                            .arg(QLatin1String(TiModelFactsOf(file.model).name), fullName(var), type)
+                     << checkLine(file.problems + QStringList{QStringLiteral("not a picture variable (%1)").arg(type)});
         return report;
     }
 
@@ -62,13 +70,14 @@ InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
     for (const TiVariable &var : file.variables) {
         const QString varName = TiPrintableName(var.name);
         const QString folder = TiPrintableName(var.folder);
-        if (file.group && var.type != Ti92::PictureType) {
-            report.lines << QStringLiteral("Skipped : %1\\%2 (%3)").arg(folder, varName, TiTypeName(var.type));
+        if (file.group && !IsTiPictureVariable(var)) {
+            report.lines << QStringLiteral("Skipped : %1 (%2)").arg(fullName(var), TiTypeName(var.type, var.layout));
             continue;
         }
         const TiPictureFacts facts = CheckTiPicture(bytes, var);
-        // The Size line counts the checksum with the data, as the viewer does.
-        report.lines << Ti92InfoText(varName, folder, facts.rows, facts.cols, facts.dataSize + 2)
+        // The Size line counts a 68k picture's checksum with its data, as
+        // the viewer does; a Z80 variable's is its data's length.
+        report.lines << Ti92InfoText(varName, folder, facts.rows, facts.cols, facts.size)
                             .split(QStringLiteral("\r\n"));
         // A single file's header belongs to its picture; a group's is reported apart.
         report.lines << checkLine(file.group ? facts.problems : file.problems + facts.problems);

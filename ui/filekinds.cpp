@@ -37,6 +37,26 @@ QString tiPattern(const TiModelFacts &model)
     return QStringLiteral("*.") + QString::fromLatin1(model.pictureSuffix).toUpper();
 }
 
+// The Z80 models' picture and image files, as the viewer reads them.
+QStringList z80Suffixes()
+{
+    QStringList suffixes;
+    for (const TiModelFacts &model : TiFamilyModels()) {
+        if (model.layout != TiLayout::Z80)
+            continue;
+        suffixes << QString::fromLatin1(model.pictureSuffix).toUpper();
+        if (model.imageSuffix)
+            suffixes << QString::fromLatin1(model.imageSuffix).toUpper();
+    }
+    return suffixes;
+}
+
+QString namesAndLast(QStringList names)
+{
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : QStringLiteral("%1 and %2").arg(names.join(QStringLiteral(", ")), last);
+}
+
 } // namespace
 
 FileKindOf ReadKindOf(const QString &path)
@@ -46,6 +66,8 @@ FileKindOf ReadKindOf(const QString &path)
         return {FileKind::Bitmap, TiModel::Unknown};
     if (const TiModel model = modelOfLastThree(kind); model != TiModel::Unknown)
         return {FileKind::TiPicture, model};
+    if (z80Suffixes().contains(kind))
+        return {FileKind::Z80Picture, TiModel::Unknown};
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix))
         return {FileKind::Image, TiModel::Unknown};
@@ -75,10 +97,17 @@ QString LoadFilter()
         names << QLatin1String(model.name);
         patterns << tiPattern(model);
     }
-    const QString last = names.takeLast();
-    return QStringLiteral("92I and BMP pictures|*.92I; *.BMP|%1 and %2 pictures|%3|Images|%4|All files|*")
-        .arg(names.join(QStringLiteral(", ")), last, patterns.join(QStringLiteral("; ")),
-             imagePatterns().join(QStringLiteral("; ")));
+    QStringList z80Names;
+    QStringList z80Patterns;
+    for (const TiModelFacts &model : TiFamilyModels()) {
+        if (model.layout == TiLayout::Z80)
+            z80Names << QLatin1String(model.name);
+    }
+    for (const QString &suffix : z80Suffixes())
+        z80Patterns << QStringLiteral("*.") + suffix;
+    return QStringLiteral("92I and BMP pictures|*.92I; *.BMP|%1 pictures|%2|%3 pictures|%4|Images|%5|All files|*")
+        .arg(namesAndLast(names), patterns.join(QStringLiteral("; ")), namesAndLast(z80Names),
+             z80Patterns.join(QStringLiteral("; ")), imagePatterns().join(QStringLiteral("; ")));
 }
 
 QString SaveFilter()

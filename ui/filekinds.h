@@ -7,12 +7,12 @@
 // What the viewer makes of a file by its name: the last three characters,
 // in upper case ("92I", "BMP"), whatever the file holds. An image kind
 // Qt's readers know goes by its whole extension (".jpeg").
-enum class FileKind { TiPicture, Bitmap, Image, Unknown };
+enum class FileKind { TiPicture, Z80Picture, Bitmap, Image, Unknown };
 
 struct FileKindOf
 {
     FileKind kind = FileKind::Unknown;
-    TiModel model = TiModel::Unknown;   // for TI pictures
+    TiModel model = TiModel::Unknown;   // for the 68k models' TI pictures
 };
 
 // What Load, drops and the command line read.

@@ -159,6 +159,10 @@ void Form1::startUp(const QString &commandLine)
         loadBitmapFile(commandLine, hourglass);
         return;
     }
+    if (kind == FileKind::Z80Picture) {
+        loadZ80File(commandLine, hourglass);
+        return;
+    }
     const CodecStatus status = readTi92File(commandLine);
     hourglass.release();
     if (!status.ok())

@@ -66,6 +66,10 @@ private:
     // A bitmap or another image, as Load takes it: "Bitmap picture" in
     // Text1, the size limit with its beep and message.
     void loadBitmapFile(const QString &path, WaitCursor &hourglass);
+    // A picture or image of the TI-83, TI-84 Plus or TI-84 Plus CE: drawn
+    // and described as a TI-92 picture is; one larger than the canvas
+    // takes is refused as a bitmap is.
+    void loadZ80File(const QString &path, WaitCursor &hourglass);
     // A message naming the file and what went wrong with it.
     void reportFailure(const QString &path, const QString &reason);
 

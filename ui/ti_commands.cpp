@@ -3,6 +3,10 @@
 
 #include "bitmapfile.h"
 #include "filekinds.h"
+#include "inputfile.h"
+#include "ti8xformat.h"
+#include "ti92reader.h"
+#include "tiimage.h"
 #include "labelprogress.h"
 #include "messagebox.h"
 #include "picturebox.h"
@@ -19,6 +23,8 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QPlainTextEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -131,10 +137,50 @@ void Form1::loadPictureFile(const QString &path)
             hourglass.release();
             reportFailure(path, CodecErrorText(status));
         }
+    } else if (kind.kind == FileKind::Z80Picture) {
+        loadZ80File(path, hourglass);
     } else {
         // The hourglass stays until the message is dismissed.
         ShowMessage(this, UnknownTypeText);
     }
+}
+
+void Form1::loadZ80File(const QString &path, WaitCursor &hourglass)
+{
+    PictureCanvas &canvas = Picture1->canvas();
+    canvas.clear();
+    const auto fail = [&](const CodecStatus &status) {
+        hourglass.release();
+        reportFailure(path, CodecErrorText(status));
+    };
+    const InputFile file = ReadInputFile(path, Ti8x::MaxFileSize);
+    if (!file.status.ok())
+        return fail(file.status);
+    const TiFile parsed = ParseTiFile(file.bytes, path);
+    const auto picture = std::find_if(parsed.variables.cbegin(), parsed.variables.cend(), IsTiPictureVariable);
+    if (picture == parsed.variables.cend()) {
+        return fail(parsed.variables.isEmpty() ? CodecStatus{CodecError::DamagedGroup, parsed.problems.join(QStringLiteral("; "))}
+                                               : CodecStatus{CodecError::NotAPicture,
+                                                             TiTypeName(parsed.variables.first().type, TiLayout::Z80)});
+    }
+    // Measured before it is decoded: the CE's colour pictures are larger
+    // than any canvas a bitmap gets, and are refused as a bitmap is.
+    const TiPictureFacts facts = CheckTiPicture(file.bytes, *picture);
+    if (Ti92::isTooLarge(facts.cols, facts.rows)) {
+        RefuseTooLarge(canvas);
+        hourglass.release();
+        ShowMessage(this, TooLargeText);
+        return;
+    }
+    const TiImageResult decoded = DecodeTiPictureImage(file.bytes, *picture);
+    if (!decoded.ok())
+        return fail(decoded.status);
+    canvas.setFitting(true);
+    const bool drawn = canvas.setBitmap(decoded.image);
+    canvas.setFitting(false);
+    if (!drawn)
+        return fail({CodecError::OutOfMemory, {}});
+    Text1->setPlainText(Ti92InfoText(picture->name, picture->folder, facts.rows, facts.cols, facts.size));
 }
 
 void Form1::loadBitmapFile(const QString &path, WaitCursor &hourglass)

@@ -55,7 +55,7 @@ Shown Open(Route route, const QString &path)
 {
     Shown shown;
     if (route == Route::CommandLine) {
-        ModalScript script({});
+        ModalScript script({PressOk()});
         Form1 form;
         form.startUp(path);
         shown = {Rgb32(form.canvasBox()->canvas().image()), form.findChild<QPlainTextEdit *>("Text1")->toPlainText(),
@@ -63,7 +63,8 @@ Shown Open(Route route, const QString &path)
         return shown;
     }
     TestWindow window;
-    ModalScript script(route == Route::Dialog ? QList<ModalScript::Action>{ChooseFile(path)} : QList<ModalScript::Action>{});
+    ModalScript script(route == Route::Dialog ? QList<ModalScript::Action>{ChooseFile(path), PressOk()}
+                                              : QList<ModalScript::Action>{PressOk()});
     if (route == Route::Dialog) {
         window.form.loadPicture();
     } else {
@@ -101,6 +102,10 @@ private slots:
 
     void opensEveryModel_data();
     void opensEveryModel();
+    void opensZ80Models_data();
+    void opensZ80Models();
+    void refusesTheCeColourPicture_data();
+    void refusesTheCeColourPicture();
     void savesEveryModel_data();
     void savesEveryModel();
     void imagesOnTheCommandLine_data();
@@ -148,6 +153,68 @@ void FamilyTest::opensEveryModel()
     QVERIFY2(shown.messages.isEmpty(), "no message");
     QCOMPARE(shown.picture, picture);
     QCOMPARE(shown.text1, QStringLiteral("TI Variable : sunset\nTI Folder : photos\nRows :  21\nCols :  37\nSize :  112 bytes"));
+}
+
+void FamilyTest::opensZ80Models_data()
+{
+    QTest::addColumn<OracleModel>("model");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<Route>("route");
+    const std::pair<OracleModel, const char *> kinds[] = {
+        {OracleModel::Ti83, "83i"}, {OracleModel::Ti83Plus, "8xi"}, {OracleModel::Ti84PlusCe, "8ca"}};
+    for (const auto &[model, suffix] : kinds) {
+        for (const auto &[route, name] : {std::pair{Route::CommandLine, "command line"}, std::pair{Route::Dialog, "Load"},
+                                          std::pair{Route::Drop, "drop"}}) {
+            const QString fileName = QStringLiteral("z80-%1.%2").arg(QLatin1String(name).left(4), QLatin1String(suffix));
+            QTest::addRow("%s, %s", suffix, name) << model << fileName << route;
+        }
+    }
+}
+
+// Drawn 1:1 and described with the five lines, named by the token.
+void FamilyTest::opensZ80Models()
+{
+    QFETCH(OracleModel, model);
+    QFETCH(QString, fileName);
+    QFETCH(Route, route);
+
+    const bool image = model == OracleModel::Ti84PlusCe;
+    QImage picture(image ? QSize(133, 83) : QSize(96, 63), image ? QImage::Format_RGB16 : QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, image ? qRgb(x * 255 / 132, y * 255 / 82, 64) : Pattern(96, 63).pixel(x, y));
+    const OracleVariable var = image ? OracleVariable{{}, "Image2", 0x1A, OracleImageData(picture), 0x0A, true}
+                                     : OracleVariable{{}, "Pic4", 0x07, OracleMonoPictureData(picture), 0, false};
+    QCOMPARE(OracleWrite(file(fileName), model, {var}), 0);
+
+    const Shown shown = Open(route, file(fileName));
+    QVERIFY2(shown.messages.isEmpty(), "no message");
+    QCOMPARE(shown.picture, Rgb32(picture));
+    QCOMPARE(shown.text1, image ? QStringLiteral("TI Variable : Image2\nTI Folder : \nRows :  83\nCols :  133\nSize :  22247 bytes")
+                                : QStringLiteral("TI Variable : Pic4\nTI Folder : \nRows :  63\nCols :  96\nSize :  758 bytes"));
+}
+
+void FamilyTest::refusesTheCeColourPicture_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::newRow("command line") << Route::CommandLine;
+    QTest::newRow("Load") << Route::Dialog;
+    QTest::newRow("drop") << Route::Drop;
+}
+
+// 265 x 165: larger than the canvas takes, refused as a bitmap that large is.
+void FamilyTest::refusesTheCeColourPicture()
+{
+    QFETCH(Route, route);
+    QImage indices(265, 165, QImage::Format_Indexed8);
+    indices.setColorCount(16);
+    indices.fill(3);
+    QCOMPARE(OracleWrite(file("colour.8ci"), OracleModel::Ti84PlusCe,
+                         {{{}, "Pic1", 0x07, OracleColourPictureData(indices), 0x0A, true}}), 0);
+    const Shown shown = Open(route, file("colour.8ci"));
+    QCOMPARE(shown.messages.size(), 1);
+    VerifyPlainMessage(shown.messages.first(), QStringLiteral("This picture is too large"));
+    QCOMPARE(shown.picture, WhiteImage(239, 103));
 }
 
 void FamilyTest::savesEveryModel_data()

@@ -287,11 +287,13 @@ void LoadCommandTest::openDialogSetUp()
     // pictures, images and all files after it.
     QCOMPARE(dialog.nameFilters.value(0), QStringLiteral("92I and BMP pictures (*.92I *.BMP)"));
     QCOMPARE(dialog.nameFilters.value(1), QStringLiteral("TI-92 Plus, Voyage 200 and TI-89 pictures (*.9XI *.V2I *.89I)"));
-    QVERIFY2(dialog.nameFilters.value(2).startsWith(QStringLiteral("Images (")), qPrintable(dialog.nameFilters.value(2)));
+    QCOMPARE(dialog.nameFilters.value(2), QStringLiteral("TI-83, TI-83 Plus / TI-84 Plus and TI-84 Plus CE pictures "
+                                                         "(*.83I *.8XI *.8CI *.8CA)"));
+    QVERIFY2(dialog.nameFilters.value(3).startsWith(QStringLiteral("Images (")), qPrintable(dialog.nameFilters.value(3)));
     for (const char *pattern : {"*.PNG", "*.GIF", "*.JPG", "*.JPEG"})
-        QVERIFY2(dialog.nameFilters.value(2).contains(QLatin1String(pattern)), pattern);
-    QCOMPARE(dialog.nameFilters.value(3), QStringLiteral("All files (*)"));
-    QCOMPARE(dialog.nameFilters.size(), 4);
+        QVERIFY2(dialog.nameFilters.value(3).contains(QLatin1String(pattern)), pattern);
+    QCOMPARE(dialog.nameFilters.value(4), QStringLiteral("All files (*)"));
+    QCOMPARE(dialog.nameFilters.size(), 5);
 }
 
 void LoadCommandTest::dropTakesOneLocalFile_data()
