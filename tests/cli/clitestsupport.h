@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QtTest>
 
@@ -11,6 +12,46 @@ inline QString fixturePath(const QString &name)
 {
     return QStringLiteral(CLI_DATA_DIR "/") + name;
 }
+
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+#ifdef CONVERTER_PATH
+// One run of the real converter to its end.
+struct Run
+{
+    int exitCode = -1;    // -1 when it did not end by itself
+    QString out;
+    QString err;
+    QByteArray outBytes;  // stdout as it came, for pictures written there
+};
+
+// input goes to its standard input; outputFile, when given, takes its
+// standard output instead of the test.
+inline Run runConverter(const QStringList &arguments, const QString &workingDir, const QByteArray &input = {},
+                        const QString &outputFile = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    process.start(QStringLiteral(CONVERTER_PATH), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    Run run;
+    run.exitCode = process.exitCode();
+    run.outBytes = process.readAllStandardOutput();
+    run.out = QString::fromUtf8(run.outBytes);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+#endif
 
 inline QByteArray readFixture(const QString &name)
 {

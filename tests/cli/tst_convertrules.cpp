@@ -14,34 +14,8 @@ Q_DECLARE_METATYPE(OracleModel)
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
 
-Run runConverter(const QStringList &arguments, const QString &workingDir, const QByteArray &input = {},
-                 const QString &outputFile = {})
-{
-    QProcess process;
-    process.setWorkingDirectory(workingDir);
-    if (!outputFile.isEmpty())
-        process.setStandardOutputFile(outputFile);
-    process.start(QStringLiteral(CONVERTER_PATH), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
-}
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QImage white(int width, int height)
 {
@@ -198,7 +172,7 @@ void TestConvertRules::refusedOptions()
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.startsWith(QLatin1String("corvane-convert: ")) && result.err.contains(said),
              qPrintable(result.err));
-    QVERIFY(result.out.isEmpty());
+    QVERIFY(result.outBytes.isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{"a.png", "b.png"}));
 }
@@ -481,10 +455,10 @@ void TestConvertRules::standardInputAndOutput()
     // A TI picture to standard output, as a PBM and as a TI file.
     result = run({"convert", "--to", "pbm", "--output", "-", "from.92i"});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    QCOMPARE(QImage::fromData(result.out).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
+    QCOMPARE(QImage::fromData(result.outBytes).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
     result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, pngOf(marked(16, 8, 2)));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    writeFile(path("piped.89i"), result.out);
+    writeFile(path("piped.89i"), result.outBytes);
     const OracleFile piped = OracleRead(path("piped.89i"));
     QCOMPARE(piped.error, 0);
     QCOMPARE(piped.model, OracleModel::Ti89);
