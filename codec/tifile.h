@@ -8,6 +8,8 @@
 // This is the one place that knows them: the viewer, the converter and
 // its checks all ask it.
 
+#include "codecerror.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSize>
@@ -93,6 +95,17 @@ struct TiPictureFacts : TiPictureFields
     QStringList problems;        // empty for a sound picture
 };
 TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var);
+
+// Where a picture variable's bitmap lies in the file: bytesPerRow(cols)
+// bytes a row from its data offset + TiBitmapAt. TooShort ("N of M bytes")
+// when the file ends before the bitmap does.
+struct TiBitmapPlace
+{
+    CodecStatus status;
+    qint64 at = 0;
+    qint64 size = 0;
+};
+TiBitmapPlace TiPictureBitmap(const QByteArray &bytes, const TiVariable &var, const TiPictureFields &fields);
 
 // Where a picture variable's parts stand, from its data offset: the
 // reserved bytes, the data size, rows, columns, then the bitmap.
