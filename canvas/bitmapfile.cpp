@@ -1,6 +1,7 @@
 #include "bitmapfile.h"
 
 #include "inputfile.h"
+#include "packedimage.h"
 #include "wholefile.h"
 
 #include <QBuffer>
@@ -182,15 +183,29 @@ BitmapResult ReadImageFile(const QString &path, QSize limit)
     return ReadImageData(bytes, limit);
 }
 
-CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path)
+EncodedImage EncodeImageData(const QImage &image, const char *format)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
+    EncodedImage encoded;
+    QBuffer buffer(&encoded.bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
-        return {CodecError::CannotWrite, writer.errorString()};
-    return WriteWholeFile(path, bytes);
+        encoded = {{CodecError::CannotWrite, writer.errorString()}, {}};
+    return encoded;
+}
+
+EncodedImage EncodeBlackWhiteBitmap(const QImage &image)
+{
+    // Qt's writer keeps a Format_Mono image's bits and colour table.
+    return EncodeImageData(MonoBlackOnWhite(image), "bmp");
+}
+
+CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path)
+{
+    const EncodedImage encoded = EncodeImageData(image, format);
+    if (!encoded.status.ok())
+        return encoded.status;
+    return WriteWholeFile(path, encoded.bytes);
 }
 
 CodecStatus WriteBitmapFile(const QImage &image, const QString &path)

@@ -1,6 +1,8 @@
 #include "blackwhite.h"
 
 #include <QList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,9 +34,9 @@ QImage OnWhite(const QImage &image)
     return result;
 }
 
-QImage ToBlackAndWhite(const QImage &image, const BlackWhiteOptions &options)
+QImage ToBlackAndWhite(const QImage &onWhite, const BlackWhiteOptions &options)
 {
-    const QImage source = OnWhite(image);
+    const QImage source = onWhite.convertToFormat(QImage::Format_RGB32);
     const int width = source.width();
     QImage result(source.size(), QImage::Format_RGB32);
 
@@ -76,6 +78,31 @@ QImage ToBlackAndWhite(const QImage &image, const BlackWhiteOptions &options)
         }
     }
     return result;
+}
+
+bool AlreadyBlackAndWhite(const QImage &image, const BlackWhiteOptions &options)
+{
+    if (options.rule == BlackWhiteRule::Threshold && options.threshold == 0)
+        return false;
+    const auto blackOrWhite = [](QRgb colour) { return colour == Black || colour == White; };
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: {
+        const QList<QRgb> table = image.colorTable();
+        return table.size() == 2 && std::all_of(table.cbegin(), table.cend(), blackOrWhite);
+    }
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            if (!std::all_of(line, line + image.width(), blackOrWhite))
+                return false;
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 QImage FitWithin(const QImage &image, QSize limit)

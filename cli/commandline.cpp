@@ -6,6 +6,7 @@
 #include "outputguard.h"
 #include "progressbar.h"
 #include "ti92format.h"
+#include "wholefile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -114,10 +115,67 @@ int runInfo(const QStringList &paths)
     return allSound && !reporter.failed() ? ConverterDone : ConverterFailed;
 }
 
-// Converts one picture of an input to one output file, unless the file
+// Where a run's outputs go: each straight to its file, or staged in a
+// batch and put in place a chunk at a time, all made durable together.
+class Outputs
+{
+public:
+    Outputs(OutputGuard &guard, Reporter &reporter, bool batched)
+        : m_guard(guard)
+        , m_reporter(reporter)
+    {
+        if (batched)
+            m_batch.emplace();
+    }
+
+    void write(const QString &output, const QByteArray &bytes, const QString &label)
+    {
+        if (!m_batch) {
+            if (const CodecStatus written = WriteWholeFile(output, bytes); !written.ok())
+                m_reporter.fail(displayName(output), written);
+            else
+                m_guard.written(output, label);
+            return;
+        }
+        if (const CodecStatus staged = m_batch->stage(output, bytes); !staged.ok()) {
+            m_reporter.fail(displayName(output), staged);
+            return;
+        }
+        m_guard.staged(output, label);
+        m_labels.append(label);
+        if (m_batch->full())
+            commit();
+    }
+
+    void commit()
+    {
+        if (!m_batch)
+            return;
+        const QList<OutputBatch::Outcome> outcomes = m_batch->commit();
+        for (qsizetype i = 0; i < outcomes.size(); ++i) {
+            const OutputBatch::Outcome &outcome = outcomes.at(i);
+            if (outcome.status.ok()) {
+                m_guard.written(outcome.path, m_labels.at(i));
+            } else {
+                m_reporter.fail(displayName(outcome.path), outcome.status);
+                m_guard.dropped(outcome.path);
+            }
+        }
+        m_labels.clear();
+    }
+
+private:
+    OutputGuard &m_guard;
+    Reporter &m_reporter;
+    std::optional<OutputBatch> m_batch;
+    QStringList m_labels;   // of the staged outputs, in order
+};
+
+// Converts one picture of an input for one output file, unless the file
 // is one the run must not write over.
 void convertPicture(const SourcePicture &picture, const QString &label, const QString &output,
-                    OutputKind kind, const ConvertOptions &options, OutputGuard &guard, Reporter &reporter)
+                    OutputKind kind, const ConvertOptions &options, OutputGuard &guard, Reporter &reporter,
+                    Outputs &outputs)
 {
     if (!picture.status.ok()) {
         reporter.fail(label, picture.status);
@@ -132,11 +190,12 @@ void convertPicture(const SourcePicture &picture, const QString &label, const QS
         reporter.fail(label, prepared.status);
         return;
     }
-    if (const CodecStatus written = WritePicture(prepared.image, kind, output, options); !written.ok()) {
-        reporter.fail(displayName(output), written);
+    const EncodedPicture encoded = EncodePicture(prepared.image, kind, output, options);
+    if (!encoded.status.ok()) {
+        reporter.fail(displayName(output), encoded.status);
         return;
     }
-    guard.written(output, label);
+    outputs.write(output, encoded.bytes, label);
 }
 
 std::optional<Source> readSource(const QString &path, const ConvertOptions &options, Reporter &reporter)
@@ -165,7 +224,8 @@ int runConvertOne(const QString &input, const QString &output, OutputKind kind, 
                                               .arg(source->pictureCount()));
         return ConverterFailed;
     }
-    convertPicture(source->picture(0), displayName(input), output, kind, options, guard, reporter);
+    Outputs outputs(guard, reporter, false);
+    convertPicture(source->picture(0), displayName(input), output, kind, options, guard, reporter, outputs);
     return reporter.failed() ? ConverterFailed : ConverterDone;
 }
 
@@ -194,6 +254,7 @@ int runBatch(const QStringList &inputs, const QString &dirPath, std::optional<Ou
     for (const QString &input : inputs)
         guard.protectInput(input);
 
+    Outputs outputs(guard, reporter, true);
     for (const QString &input : inputs) {
         if (const std::optional<Source> source = readSource(input, options, reporter)) {
             const OutputKind kind = to ? *to : PictureKindOf(source->model());
@@ -214,11 +275,12 @@ int runBatch(const QStringList &inputs, const QString &dirPath, std::optional<Ou
                     continue;
                 }
                 const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
-                convertPicture(source->picture(i), label, output, kind, pictureOptions, guard, reporter);
+                convertPicture(source->picture(i), label, output, kind, pictureOptions, guard, reporter, outputs);
             }
         }
         bar.advance();
     }
+    outputs.commit();
     return reporter.failed() ? ConverterFailed : ConverterDone;
 }
 

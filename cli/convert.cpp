@@ -1,11 +1,8 @@
 #include "convert.h"
 
 #include "bitmapfile.h"
-#include "imagesurface.h"
+#include "packedimage.h"
 #include "ti92format.h"
-#include "ti92reader.h"
-#include "ti92writer.h"
-#include "wholefile.h"
 
 #include <QFileInfo>
 
@@ -43,12 +40,9 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
         picture.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
         return picture;
     }
-    ImageSurface surface;
-    const Ti92LoadResult loaded = DrawTiPicture(surface, bytes, var, facts);
-    if (!loaded.ok())
-        picture.status = loaded.status;
-    else
-        picture.image = surface.image();
+    PackedPicture decoded = DecodePackedTiPicture(bytes, var, facts);
+    picture.status = decoded.status;
+    picture.image = std::move(decoded.image);
     return picture;
 }
 
@@ -142,30 +136,31 @@ PreparedPicture PreparePicture(const QImage &image, const ConvertOptions &option
 {
     if (image.isNull())
         return {{}, {CodecError::EmptyPicture, {}}};
+    const bool tooLarge = Ti92::isTooLarge(image.width(), image.height());
+    if (tooLarge && !options.fit)
+        return {{}, {CodecError::TooLarge, QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())}};
+    if (!tooLarge && AlreadyBlackAndWhite(image, options.blackWhite))
+        return {image, {}};
     QImage picture = OnWhite(image);
-    if (Ti92::isTooLarge(picture.width(), picture.height())) {
-        if (!options.fit)
-            return {{}, {CodecError::TooLarge, QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())}};
+    if (tooLarge)
         picture = FitWithin(picture, Limit);
-    }
     return {ToBlackAndWhite(picture, options.blackWhite), {}};
 }
 
-CodecStatus WritePicture(const QImage &blackWhite, OutputKind kind, const QString &path,
-                         const ConvertOptions &options)
+EncodedPicture EncodePicture(const QImage &blackWhite, OutputKind kind, const QString &path,
+                             const ConvertOptions &options)
 {
     const OutputKindFacts &facts = factsOf(kind);
-    if (kind == OutputKind::Bmp)
-        return WriteBitmapFile(blackWhite, path);
-    if (facts.format)
-        return WriteImageFile(blackWhite.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), facts.format, path);
-
-    const ImageSurface surface(blackWhite);
-    NoProgress progress;
+    if (kind == OutputKind::Bmp) {
+        const EncodedImage encoded = EncodeBlackWhiteBitmap(blackWhite);
+        return {encoded.status, encoded.bytes};
+    }
+    if (facts.format) {
+        const EncodedImage encoded = EncodeImageData(MonoBlackOnWhite(blackWhite), facts.format);
+        return {encoded.status, encoded.bytes};
+    }
     const QString varName = options.varName.isEmpty() ? QFileInfo(path).baseName() : options.varName;
-    const Ti92EncodeResult encoded = EncodeTi92Picture(surface, progress, varName, options.folder,
-                                                       options.comment, facts.model);
-    if (!encoded.status.ok())
-        return encoded.status;
-    return WriteWholeFile(path, encoded.bytes);
+    const Ti92EncodeResult encoded = EncodePackedTi92File(blackWhite, varName, options.folder,
+                                                          options.comment, facts.model);
+    return {encoded.status, encoded.bytes};
 }

@@ -85,7 +85,12 @@ struct PreparedPicture
 };
 PreparedPicture PreparePicture(const QImage &image, const ConvertOptions &options);
 
-// Writes a black and white picture; a file that was there is replaced only
-// by a complete new one.
-CodecStatus WritePicture(const QImage &blackWhite, OutputKind kind, const QString &path,
-                         const ConvertOptions &options);
+// A black and white picture in the kind's format, for the file at path
+// (a TI picture's variable is named after it, unless the options name it).
+struct EncodedPicture
+{
+    CodecStatus status;
+    QByteArray bytes;
+};
+EncodedPicture EncodePicture(const QImage &blackWhite, OutputKind kind, const QString &path,
+                             const ConvertOptions &options);

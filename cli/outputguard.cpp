@@ -37,10 +37,28 @@ QString OutputGuard::refusalText(const QString &path, const Known &known)
     return QStringLiteral("Not written: %1 was already made from %2.").arg(shown, known.label);
 }
 
+// The name itself, and the file a link there leads to, which is where
+// the output really goes.
+QStringList OutputGuard::leadsTo(const QString &path)
+{
+    const QFileInfo info(path);
+    QString target = info.canonicalFilePath();
+    if (target.isEmpty() && info.isSymLink())
+        target = info.symLinkTarget();
+    if (target.isEmpty() || nameOf(target).exact == nameOf(path).exact)
+        return {path};
+    return {path, target};
+}
+
 void OutputGuard::remember(const QString &path, const Known &known)
 {
     if (const std::optional<Identity> id = identityOf(path))
         m_byIdentity.insert(*id, known);
+    rememberName(path, known);
+}
+
+void OutputGuard::rememberName(const QString &path, const Known &known)
+{
     const Name name = nameOf(path);
     m_byExactName.insert(name.exact, known);
     m_byFoldedName.insert(name.folded, known);
@@ -51,9 +69,24 @@ void OutputGuard::protectInput(const QString &path)
     remember(path, {QDir::toNativeSeparators(path), true});
 }
 
+void OutputGuard::staged(const QString &path, const QString &label)
+{
+    for (const QString &name : leadsTo(path))
+        rememberName(name, {label, false});
+}
+
 void OutputGuard::written(const QString &path, const QString &label)
 {
     remember(path, {label, false});
+}
+
+void OutputGuard::dropped(const QString &path)
+{
+    for (const QString &each : leadsTo(path)) {
+        const Name name = nameOf(each);
+        m_byExactName.remove(name.exact);
+        m_byFoldedName.remove(name.folded);
+    }
 }
 
 std::optional<QString> OutputGuard::refusal(const QString &path)
@@ -63,12 +96,15 @@ std::optional<QString> OutputGuard::refusal(const QString &path)
             return refusalText(path, *it);
     }
     // Names count too: on some file systems (exFAT through FUSE) two
-    // spellings of one file do not even share an inode number.
-    const Name name = nameOf(path);
-    if (const auto it = m_byExactName.constFind(name.exact); it != m_byExactName.cend())
-        return refusalText(path, *it);
-    if (const auto it = m_byFoldedName.constFind(name.folded); it != m_byFoldedName.cend() && ignoresCase(name.folder))
-        return refusalText(path, *it);
+    // spellings of one file do not even share an inode number, and an
+    // output not yet in place has no inode to know it by.
+    for (const QString &each : leadsTo(path)) {
+        const Name name = nameOf(each);
+        if (const auto it = m_byExactName.constFind(name.exact); it != m_byExactName.cend())
+            return refusalText(path, *it);
+        if (const auto it = m_byFoldedName.constFind(name.folded); it != m_byFoldedName.cend() && ignoresCase(name.folder))
+            return refusalText(path, *it);
+    }
     return std::nullopt;
 }
 

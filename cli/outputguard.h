@@ -20,8 +20,16 @@ public:
     // Why nothing may be written at path, or nothing when it is free.
     std::optional<QString> refusal(const QString &path);
 
+    // An output made from what label names is on its way to path: known
+    // by its name (and that of the file a link there leads to) until it
+    // is in place, when written() or dropped() is said of it.
+    void staged(const QString &path, const QString &label);
+
     // path now holds an output, made from what label names.
     void written(const QString &path, const QString &label);
+
+    // The output staged for path never got there.
+    void dropped(const QString &path);
 
 private:
     struct Identity
@@ -45,8 +53,10 @@ private:
 
     static std::optional<Identity> identityOf(const QString &path);
     static Name nameOf(const QString &path);
+    static QStringList leadsTo(const QString &path);
     static QString refusalText(const QString &path, const Known &known);
     void remember(const QString &path, const Known &known);
+    void rememberName(const QString &path, const Known &known);
     bool ignoresCase(const QString &folder);
 
     QHash<Identity, Known> m_byIdentity;
