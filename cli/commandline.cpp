@@ -131,10 +131,8 @@ public:
     void write(const QString &output, const QByteArray &bytes, const QString &label)
     {
         if (!m_batch) {
-            if (const CodecStatus written = WriteWholeFile(output, bytes); !written.ok())
-                m_reporter.fail(displayName(output), written);
-            else
-                m_guard.written(output, label);
+            m_guard.staged(output, label);
+            settle(output, WriteWholeFile(output, bytes), label);
             return;
         }
         if (const CodecStatus staged = m_batch->stage(output, bytes); !staged.ok()) {
@@ -152,19 +150,22 @@ public:
         if (!m_batch)
             return;
         const QList<OutputBatch::Outcome> outcomes = m_batch->commit();
-        for (qsizetype i = 0; i < outcomes.size(); ++i) {
-            const OutputBatch::Outcome &outcome = outcomes.at(i);
-            if (outcome.status.ok()) {
-                m_guard.written(outcome.path, m_labels.at(i));
-            } else {
-                m_reporter.fail(displayName(outcome.path), outcome.status);
-                m_guard.dropped(outcome.path);
-            }
-        }
+        for (qsizetype i = 0; i < outcomes.size(); ++i)
+            settle(outcomes.at(i).path, outcomes.at(i).status, m_labels.at(i));
         m_labels.clear();
     }
 
 private:
+    void settle(const QString &output, const CodecStatus &written, const QString &label)
+    {
+        if (written.ok()) {
+            m_guard.written(output, label);
+        } else {
+            m_reporter.fail(displayName(output), written);
+            m_guard.dropped(output);
+        }
+    }
+
     OutputGuard &m_guard;
     Reporter &m_reporter;
     std::optional<OutputBatch> m_batch;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -25,7 +26,7 @@ public:
     // is in place, when written() or dropped() is said of it.
     void staged(const QString &path, const QString &label);
 
-    // path now holds an output, made from what label names.
+    // The output staged for path is there now, and known by what it is.
     void written(const QString &path, const QString &label);
 
     // The output staged for path never got there.
@@ -51,16 +52,25 @@ private:
         QString folded;   // folder/name in one case
     };
 
+    // Where an output to a path would go: the file there now (behind a
+    // link), and the names it would take.
+    struct Place
+    {
+        std::optional<Identity> identity;
+        QList<Name> names;
+    };
+
     static std::optional<Identity> identityOf(const QString &path);
-    static Name nameOf(const QString &path);
-    static QStringList leadsTo(const QString &path);
+    Name nameOf(const QString &path);
+    static Name nameIn(const QString &folder, const QString &name);
+    Place placeOf(const QString &path);
     static QString refusalText(const QString &path, const Known &known);
-    void remember(const QString &path, const Known &known);
-    void rememberName(const QString &path, const Known &known);
+    void remember(const Place &place, const Known &known);
     bool ignoresCase(const QString &folder);
 
     QHash<Identity, Known> m_byIdentity;
     QHash<QString, Known> m_byExactName;
     QHash<QString, Known> m_byFoldedName;
     QHash<QString, bool> m_folderIgnoresCase;
+    QHash<QString, QString> m_canonicalFolders;   // by the folder as a path names it
 };

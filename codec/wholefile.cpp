@@ -23,9 +23,12 @@
 namespace {
 
 constexpr mode_t NewFileMode = 0666;   // less the umask, as for any new file
-// Outputs a batch holds at once: well within the names GuardWrites can
-// remove and the files a process may open.
-constexpr qsizetype MostStaged = 128;
+// What a batch holds at once. Each sync of a file system costs about as
+// much as writing a hundred small files, so batches are as large as the
+// process's open files allow (an unnamed temporary is one) and, for named
+// ones, the names GuardWrites can remove (256).
+constexpr qsizetype MostStaged = 1024;
+constexpr qsizetype MostNamed = 192;
 
 CodecStatus failure(int error)
 {
@@ -221,18 +224,20 @@ public:
     // The old file's permissions, then the bytes; 0 or the reason.
     int fill(const Destination &to, const QByteArray &bytes);
     int fd() const { return m_fd; }
-    // Closed while it waits, when it has a name to be found by: a file
-    // system that hides a file removed while open (FUSE) then removes a
-    // named temporary at once when an interrupt does.
-    void park();
+    // Closed while it waits, when it has a name to be found by (true): a
+    // file system that hides a file removed while open (FUSE) then
+    // removes a named temporary at once when an interrupt does.
+    bool park();
     // Its data made durable; 0 or the reason.
     int sync();
-    // Renamed over the file it replaces; 0 or the reason.
+    // Under the name of the file it replaces; 0 or the reason.
     int putInPlace();
     // Closed, and removed unless it was put in place.
     void discard();
 
 private:
+    int linkAs(const QByteArray &name);
+
     int m_dirFd = -1;
     int m_fd = -1;
     bool m_unnamed = false;
@@ -276,20 +281,39 @@ int TemporaryFile::fill(const Destination &to, const QByteArray &bytes)
     return writeAll(m_fd, bytes);
 }
 
+int TemporaryFile::linkAs(const QByteArray &name)
+{
+    // By the descriptor itself where the process may (with
+    // CAP_DAC_READ_SEARCH), else through /proc; the first refusal is
+    // remembered.
+    static bool byDescriptor = true;
+    if (byDescriptor) {
+        if (::linkat(m_fd, "", m_dirFd, name.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return errno;
+        byDescriptor = false;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    return ::linkat(AT_FDCWD, self.constData(), m_dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
 int TemporaryFile::putInPlace()
 {
     if (m_unnamed && !m_named) {
-        // Given a name only now, complete, and renamed over the old file
-        // straight after.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        // Complete, it takes a name nobody has yet at once; over an old
+        // file it goes by a name of its own and a rename.
+        const int error = linkAs(m_base);
+        if (error != EEXIST)
+            return error;
         for (int attempt = 0; attempt < 100 && !m_named; ++attempt) {
             m_name = temporaryName(m_base);
             if (!m_registered.hold(m_folder + '/' + m_name))
                 return ENAMETOOLONG;
-            if (::linkat(AT_FDCWD, self.constData(), m_dirFd, m_name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            if (const int linked = linkAs(m_name); linked == 0)
                 m_named = true;
-            else if (errno != EEXIST)
-                return errno;
+            else if (linked != EEXIST)
+                return linked;
         }
         if (!m_named)
             return EEXIST;
@@ -301,12 +325,14 @@ int TemporaryFile::putInPlace()
     return 0;
 }
 
-void TemporaryFile::park()
+bool TemporaryFile::park()
 {
-    if (m_named && m_fd >= 0) {
+    if (!m_named)
+        return false;
+    if (m_fd >= 0)
         ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd = -1;
+    return true;
 }
 
 int TemporaryFile::sync()
@@ -406,11 +432,10 @@ struct OutputBatch::Folder
 OutputBatch::OutputBatch()
     : m_capacity(MostStaged)
 {
-    // Two descriptors an output at most (its file, and a folder), with
-    // room left for what the process has open anyway.
+    // Room is left for the folders and what the process has open anyway.
     struct rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-        m_capacity = std::clamp<qsizetype>((qsizetype(files.rlim_cur) - 32) / 2, 1, MostStaged);
+        m_capacity = std::clamp<qsizetype>(qsizetype(files.rlim_cur) - 64, 1, MostStaged);
 }
 
 OutputBatch::~OutputBatch()
@@ -420,7 +445,7 @@ OutputBatch::~OutputBatch()
 
 bool OutputBatch::full() const
 {
-    return qsizetype(m_staged.size()) >= m_capacity;
+    return qsizetype(m_staged.size()) >= m_capacity || m_named >= MostNamed;
 }
 
 int OutputBatch::folderOf(const QByteArray &folder, int &fd)
@@ -469,7 +494,7 @@ CodecStatus OutputBatch::stage(const QString &path, const QByteArray &bytes)
     if (::fstat(staged->temporary.fd(), &st) != 0)
         return failure(errno);
     staged->device = st.st_dev;
-    staged->temporary.park();
+    m_named += staged->temporary.park() ? 1 : 0;
     staged->done = false;
     m_staged.push_back(std::move(staged));
     return {};
@@ -525,6 +550,7 @@ void OutputBatch::discard()
 {
     // The files before the folders they are removed from.
     m_staged.clear();
+    m_named = 0;
     for (const Folder &folder : m_folders)
         ::close(folder.fd);
     m_folders.clear();

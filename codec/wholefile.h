@@ -69,4 +69,5 @@ private:
     std::vector<std::unique_ptr<Staged>> m_staged;
     std::vector<Folder> m_folders;
     qsizetype m_capacity;
+    qsizetype m_named = 0;   // staged under registered names
 };
