@@ -96,7 +96,9 @@ void OutputGuard::protectInput(const QString &path)
 
 void OutputGuard::staged(const QString &path, const QString &label)
 {
-    Place place = placeOf(path);
+    // Mostly just asked of refusal().
+    Place place = m_lastAsked && m_lastAsked->first == path ? std::move(m_lastAsked->second) : placeOf(path);
+    m_lastAsked.reset();
     // Known by what it is on disk only once it is there.
     place.identity.reset();
     remember(place, {label, false});
@@ -118,7 +120,8 @@ void OutputGuard::dropped(const QString &path)
 
 std::optional<QString> OutputGuard::refusal(const QString &path)
 {
-    const Place place = placeOf(path);
+    m_lastAsked.emplace(path, placeOf(path));
+    const Place &place = m_lastAsked->second;
     if (place.identity) {
         if (const auto it = m_byIdentity.constFind(*place.identity); it != m_byIdentity.cend())
             return refusalText(path, *it);

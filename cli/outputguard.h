@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <sys/types.h>
 
 // The files one run of the converter reads and writes, known by what they
@@ -73,4 +74,5 @@ private:
     QHash<QString, Known> m_byFoldedName;
     QHash<QString, bool> m_folderIgnoresCase;
     QHash<QString, QString> m_canonicalFolders;   // by the folder as a path names it
+    std::optional<std::pair<QString, Place>> m_lastAsked;
 };

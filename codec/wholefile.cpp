@@ -170,7 +170,10 @@ Destination destinationOf(const QString &path)
 {
     Destination to;
     to.native = QFile::encodeName(path);
-    to.exists = ::stat(to.native.constData(), &to.old) == 0;
+    // One look at the name itself; a link is followed only when it is one.
+    const bool named = ::lstat(to.native.constData(), &to.old) == 0;
+    const bool link = named && S_ISLNK(to.old.st_mode);
+    to.exists = named && (!link || ::stat(to.native.constData(), &to.old) == 0);
     if (to.exists && S_ISDIR(to.old.st_mode)) {
         to.status = failure(EISDIR);
         return to;
@@ -184,7 +187,7 @@ Destination destinationOf(const QString &path)
         to.status = failure(errno);
         return to;
     }
-    to.target = resolvedTarget(to.native, to.exists);
+    to.target = link ? resolvedTarget(to.native, to.exists) : to.native;
     const qsizetype slash = to.target.lastIndexOf('/');
     to.folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : to.target.left(slash);
     to.base = to.target.mid(slash + 1);
@@ -418,7 +421,6 @@ struct OutputBatch::Staged
     CodecStatus status;
     bool done = false;   // written in place when staged
     int folder = -1;     // in m_folders
-    dev_t device = 0;
     TemporaryFile temporary;
 };
 
@@ -426,6 +428,7 @@ struct OutputBatch::Folder
 {
     QByteArray path;
     int fd = -1;
+    dev_t device = 0;   // the file system its temporaries are on
     bool renamedInto = false;
 };
 
@@ -457,9 +460,15 @@ int OutputBatch::folderOf(const QByteArray &folder, int &fd)
         }
     }
     fd = openFolder(folder);
-    if (fd < 0)
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        errno = error;
         return -1;
-    m_folders.push_back({folder, fd});
+    }
+    m_folders.push_back({folder, fd, st.st_dev});
     return int(m_folders.size() - 1);
 }
 
@@ -490,10 +499,6 @@ CodecStatus OutputBatch::stage(const QString &path, const QByteArray &bytes)
     }
     if (const int error = staged->temporary.fill(to, bytes))
         return failure(error);
-    struct stat st{};
-    if (::fstat(staged->temporary.fd(), &st) != 0)
-        return failure(errno);
-    staged->device = st.st_dev;
     m_named += staged->temporary.park() ? 1 : 0;
     staged->done = false;
     m_staged.push_back(std::move(staged));
@@ -509,18 +514,20 @@ QList<OutputBatch::Outcome> OutputBatch::commit()
         return std::find(devices.cbegin(), devices.cend(), device) != devices.cend();
     };
     for (const auto &staged : m_staged) {
-        if (staged->done || has(synced, staged->device))
+        if (staged->done)
             continue;
-        if (!has(fileByFile, staged->device)) {
-            // The temporary lies in its folder, on the same file system.
-            const int folderFd = m_folders[std::size_t(staged->folder)].fd;
-            if (syncsAsAWhole(folderFd) && ::syncfs(folderFd) == 0) {
-                synced.push_back(staged->device);
+        // The temporary lies in its folder, on the same file system.
+        const Folder &folder = m_folders[std::size_t(staged->folder)];
+        if (has(synced, folder.device))
+            continue;
+        if (!has(fileByFile, folder.device)) {
+            if (syncsAsAWhole(folder.fd) && ::syncfs(folder.fd) == 0) {
+                synced.push_back(folder.device);
                 continue;
             }
             // A failed sync of the whole is asked of each file, so that
             // only the outputs it concerns fail.
-            fileByFile.push_back(staged->device);
+            fileByFile.push_back(folder.device);
         }
         if (const int error = staged->temporary.sync())
             staged->status = failure(error);
