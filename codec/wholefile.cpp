@@ -226,7 +226,6 @@ public:
     int open(int dirFd, const QByteArray &folder, const QByteArray &base);
     // The old file's permissions, then the bytes; 0 or the reason.
     int fill(const Destination &to, const QByteArray &bytes);
-    int fd() const { return m_fd; }
     // Closed while it waits, when it has a name to be found by (true): a
     // file system that hides a file removed while open (FUSE) then
     // removes a named temporary at once when an interrupt does.
