@@ -6,6 +6,8 @@
 #   make fuzz            every libFuzzer target for FUZZ_SECONDS each (clang, build-fuzz)
 #   make bench           codec benchmarks, whole-process figures and the start-up's
 #                        instruction profile (build-bench)
+#   make bench-build     builds the benchmarks and runs bench_codec briefly, so that
+#                        they keep building and running (CI)
 
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
@@ -22,7 +24,7 @@ export ASAN_OPTIONS ?= detect_leaks=1:detect_stack_use_after_return=1:allocator_
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/fuzz/lsan-qt.supp
 
-.PHONY: test test-sanitize fuzz fuzz-build bench
+.PHONY: test test-sanitize fuzz fuzz-build bench bench-build
 
 test:
 	./test.sh
@@ -51,10 +53,13 @@ fuzz: fuzz-build
 	    grep -E '^#[0-9]+' $$log | tail -1; \
 	done
 
-bench:
+bench-build:
 	scripts/install-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_TESTS=OFF >/dev/null
 	cmake --build build-bench -j$(JOBS)
+	QT_QPA_PLATFORM=offscreen build-bench/bench_codec --benchmark_min_time=0.001
+
+bench: bench-build
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec
 	python3 bench/wholeprocess.py build-bench --runs $(BENCH_RUNS) --batch-runs $(BENCH_BATCH_RUNS)
 	python3 bench/startprofile.py build-bench

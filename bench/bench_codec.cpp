@@ -2,6 +2,7 @@
 // bit-string procedures it is built on. Runs on the offscreen platform so
 // that the QLabel progress readout and the picture box really repaint.
 
+#include "bitmapfile.h"
 #include "bitstrings.h"
 #include "labelprogress.h"
 #include "packedimage.h"
@@ -137,6 +138,23 @@ void BM_EncodePacked(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * Width * Height);
 }
 BENCHMARK(BM_EncodePacked)->Unit(benchmark::kMicrosecond);
+
+// The converter's whole outputs from the same 1-bit picture.
+void BM_EncodePackedFile(benchmark::State &state)
+{
+    const QImage image = DecodePackedPicture(pictureFile()).image;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodePackedTi92File(image, "bench", "main", ""));
+}
+BENCHMARK(BM_EncodePackedFile)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeBlackWhiteBitmap(benchmark::State &state)
+{
+    const QImage image = DecodePackedPicture(pictureFile()).image;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodeBlackWhiteBitmap(image));
+}
+BENCHMARK(BM_EncodeBlackWhiteBitmap)->Unit(benchmark::kMicrosecond);
 
 void BM_Save_File(benchmark::State &state)
 {

@@ -12,7 +12,8 @@ runs, printed beside its target.
    preloaded firstpaint hook at its first frame.
 2. The converter on 1,000 pictures in one invocation, 92i to bmp and bmp to
    92i, against cp of the same files and a small libtifiles program (92i to
-   pbm), in a folder under the build tree, on the disk that holds it.
+   pbm), in a folder under the build tree, on the disk that holds it; the
+   five programs take turns, run by run.
 
 Every program runs under bench/runchild, which reports its wall time and
 its own peak memory (not the interpreter's, which a child started straight
@@ -198,25 +199,36 @@ def batch(runner, build, runs, count):
         if len(bitmaps) != count:
             raise RuntimeError(f"{len(bitmaps)} bitmaps written of {count}")
 
-        def median_of(make_argv):
-            """Median seconds and peak MiB over runs, each into a fresh folder."""
-            times, peaks = [], []
-            for i in range(runs):
+        # Interleaved, round by round, as the start-up figures are: load
+        # changes hit every program alike, and so does the file system's
+        # state (the inodes each run's deleted outputs leave, which ext4
+        # passes over when it makes the next files). Each run starts with
+        # the disk synced, so that no run pays for what another left
+        # unwritten.
+        programs = {
+            "cp 92i": lambda out: ["cp"] + pictures + [out],
+            "cp bmp": lambda out: ["cp"] + bitmaps + [out],
+            "libtifiles": lambda out: [tifiles, out] + pictures,
+            "92i -> bmp": lambda out: [converter, "convert", "--to", "bmp", "--output-dir", out] + pictures,
+            "bmp -> 92i": lambda out: [converter, "convert", "--to", "92i", "--output-dir", out] + bitmaps,
+        }
+        samples = {name: [] for name in programs}
+        for i in range(runs):
+            for name, make_argv in programs.items():
                 out = os.path.join(work, f"out-{i}")
                 os.mkdir(out)
+                os.sync()
                 seconds, kib, _ = runner.run(make_argv(out))
-                times.append(seconds)
-                peaks.append(kib)
+                samples[name].append((seconds, kib))
                 shutil.rmtree(out)
-            return statistics.median(times) * 1000, statistics.median(peaks) / 1024
+        medians = {name: (statistics.median(s[0] for s in runs_) * 1000,
+                          statistics.median(s[1] for s in runs_) / 1024)
+                   for name, runs_ in samples.items()}
 
-        cp = {kind: median_of(lambda out, inputs=inputs: ["cp"] + inputs + [out])[0]
-              for kind, inputs in (("92i", pictures), ("bmp", bitmaps))}
-        tifiles_ms, tifiles_mib = median_of(lambda out: [tifiles, out] + pictures)
-        for label, inputs, kind, source in (("92i -> bmp", pictures, "bmp", "92i"),
-                                            ("bmp -> 92i", bitmaps, "92i", "bmp")):
-            ms, mib = median_of(lambda out, inputs=inputs, kind=kind:
-                                [converter, "convert", "--to", kind, "--output-dir", out] + inputs)
+        cp = {"92i": medians["cp 92i"][0], "bmp": medians["cp bmp"][0]}
+        tifiles_ms, tifiles_mib = medians["libtifiles"]
+        for label, source in (("92i -> bmp", "92i"), ("bmp -> 92i", "bmp")):
+            ms, mib = medians[label]
             name = f"{count} pictures, {label}"
             rows.append((name, ms, "ms", "cp", cp[source], ms / cp[source], BATCH_TARGET))
             rows.append((name, ms, "ms", "libtifiles 92i -> pbm", tifiles_ms, ms / tifiles_ms, TIFILES_TARGET))

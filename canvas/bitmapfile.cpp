@@ -1,6 +1,7 @@
 #include "bitmapfile.h"
 
 #include "inputfile.h"
+#include "packedimage.h"
 #include "wholefile.h"
 
 #include <QBuffer>
@@ -8,9 +9,13 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace {
 
 constexpr qsizetype FileHeaderSize = 14;
+constexpr qsizetype InfoHeaderSize = 40;
+constexpr qsizetype MonoTableSize = 2 * 4;   // two colours, blue, green, red, 0
 constexpr qsizetype HeaderBytes = 64;   // the file header and the start of the info header
 
 quint32 le32(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint32>(d.constData() + at); }
@@ -182,21 +187,70 @@ BitmapResult ReadImageFile(const QString &path, QSize limit)
     return ReadImageData(bytes, limit);
 }
 
-EncodedImage EncodeImageFile(const QImage &image, const char *format)
+EncodedImage EncodeImageData(const QImage &image, const char *format)
 {
     EncodedImage encoded;
     QBuffer buffer(&encoded.bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
-        return {{CodecError::CannotWrite, writer.errorString()}, {}};
+        encoded = {{CodecError::CannotWrite, writer.errorString()}, {}};
+    return encoded;
+}
+
+EncodedImage EncodeBlackWhiteBitmap(const QImage &image)
+{
+    const QImage mono = MonoBlackOnWhite(image);
+    if (mono.isNull())
+        return {{CodecError::EmptyPicture, {}}, {}};
+    const int width = mono.width();
+    const int height = mono.height();
+    // Rows of whole 32-bit words, bottom up, as a Format_Mono image holds
+    // them top down; the bits past the width 0.
+    const qsizetype stride = (qsizetype(width) + 31) / 32 * 4;
+    const qsizetype pixelsAt = FileHeaderSize + InfoHeaderSize + MonoTableSize;
+    EncodedImage encoded;
+    QByteArray &out = encoded.bytes;
+    out.resize(pixelsAt + stride * height);
+    char *at = out.data();
+    const auto put16 = [at](qsizetype offset, quint16 value) { qToLittleEndian(value, at + offset); };
+    const auto put32 = [at](qsizetype offset, quint32 value) { qToLittleEndian(value, at + offset); };
+    at[0] = 'B';
+    at[1] = 'M';
+    put32(2, quint32(out.size()));
+    put32(6, 0);
+    put32(10, quint32(pixelsAt));
+    put32(14, quint32(InfoHeaderSize));
+    put32(18, quint32(width));
+    put32(22, quint32(height));
+    put16(26, 1);                          // planes
+    put16(28, 1);                          // bits a pixel
+    put32(30, 0);                          // no compression
+    put32(34, quint32(stride * height));
+    put32(38, quint32(mono.dotsPerMeterX()));
+    put32(42, quint32(mono.dotsPerMeterY()));
+    put32(46, 2);                          // colours used
+    put32(50, 2);                          // colours that matter
+    put32(54, 0x00FFFFFF);                 // white, then black
+    put32(58, 0x00000000);
+
+    const qsizetype used = (width + 7) / 8;
+    const uchar lastMask = uchar(0xFF << (7 - (width - 1) % 8));
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<uchar *>(at + pixelsAt + stride * (height - 1 - y));
+        std::memcpy(row, mono.constScanLine(y), std::size_t(used));
+        row[used - 1] &= lastMask;
+        std::memset(row + used, 0, std::size_t(stride - used));
+    }
     return encoded;
 }
 
 CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path)
 {
-    const EncodedImage encoded = EncodeImageFile(image, format);
-    return encoded.status.ok() ? WriteWholeFile(path, encoded.bytes) : encoded.status;
+    const EncodedImage encoded = EncodeImageData(image, format);
+    if (!encoded.status.ok())
+        return encoded.status;
+    return WriteWholeFile(path, encoded.bytes);
 }
 
 CodecStatus WriteBitmapFile(const QImage &image, const QString &path)

@@ -31,6 +31,21 @@ BitmapResult ReadBitmapData(const QByteArray &data, QSize limit);
 BitmapResult ReadImageFile(const QString &path, QSize limit);
 BitmapResult ReadImageData(const QByteArray &data, QSize limit);
 
+// An image file's bytes, encoded in memory, or why it could not be.
+struct EncodedImage
+{
+    CodecStatus status;
+    QByteArray bytes;
+};
+
+// The image in one of Qt's formats ("png", "pbm" ...).
+EncodedImage EncodeImageData(const QImage &image, const char *format);
+
+// The opaque pure black pixels of a picture as a 1-bit BMP: one bit a
+// pixel and a two-colour table, white then black. The converter's bitmaps,
+// whose pictures are black and white.
+EncodedImage EncodeBlackWhiteBitmap(const QImage &image);
+
 // Writes the image as a 24-bit BMP; an existing file is replaced only by a
 // complete new one (a device such as /dev/null is written to in place).
 CodecStatus WriteBitmapFile(const QImage &image, const QString &path);
@@ -39,10 +54,3 @@ CodecStatus WriteBitmapFile(const QImage &image, const QString &path);
 // memory first so that a file is replaced only by a whole image.
 CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path);
 
-// The same image file as bytes.
-struct EncodedImage
-{
-    CodecStatus status;
-    QByteArray bytes;
-};
-EncodedImage EncodeImageFile(const QImage &image, const char *format);

@@ -4,9 +4,10 @@
 // decodes a TI picture into and encodes one from.
 
 #include "codecerror.h"
+#include "tifile.h"
+#include "ti92writer.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QImage>
 
 struct PackedPicture
@@ -21,11 +22,25 @@ struct PackedPicture
     bool ok() const { return status.ok(); }
 };
 
+// One picture variable of a file held in memory, wherever in the file it
+// stands, from the fields already read for it: what DrawTiPicture draws
+// on a cleared canvas, and the same failures.
+PackedPicture DecodePackedTiPicture(const QByteArray &file, const TiVariable &var, const TiPictureFields &fields);
+
 // The picture of a whole TI-92 picture file, as LoadTi92Picture draws it
 // on a cleared canvas; TooShort when the file ends before its bitmap does.
-PackedPicture DecodePackedPicture(QByteArrayView file);
+PackedPicture DecodePackedPicture(const QByteArray &file);
+
+// An image's opaque pure black pixels, black on white: Format_Mono,
+// colour 0 white and 1 black. A 1-bit image of any colour table is turned
+// round by whole bytes; others go pixel by pixel.
+QImage MonoBlackOnWhite(const QImage &image);
 
 // The TI bitmap of an image's opaque pure black pixels: the bytes
-// EncodeTi92Picture writes for a canvas showing the image. 1-bit images of
-// any colour table take whole bytes at a time; others go pixel by pixel.
+// EncodeTi92Picture writes for a canvas showing the image.
 QByteArray EncodePackedPicture(const QImage &image);
+
+// The whole file: what EncodeTi92Picture writes for a canvas showing the
+// image, with the same checks.
+Ti92EncodeResult EncodePackedTi92File(const QImage &image, const QString &varName, const QString &folder,
+                                      const QString &comment, TiModel model = TiModel::Ti92);

@@ -1,6 +1,8 @@
 #include "blackwhite.h"
 
 #include <QList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -120,6 +122,31 @@ QSize FittedSize(QSize size, QSize limit)
     // A very long, thin picture keeps at least one pixel across.
     return {std::clamp(int(std::lround(size.width() * scale)), 1, limit.width()),
             std::clamp(int(std::lround(size.height() * scale)), 1, limit.height())};
+}
+
+bool AlreadyBlackAndWhite(const QImage &image, const BlackWhiteOptions &options)
+{
+    if (options.rule == BlackWhiteRule::Threshold && options.threshold == 0)
+        return false;
+    const auto blackOrWhite = [](QRgb colour) { return colour == Black || colour == White; };
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: {
+        const QList<QRgb> table = image.colorTable();
+        return table.size() == 2 && std::all_of(table.cbegin(), table.cend(), blackOrWhite);
+    }
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            if (!std::all_of(line, line + image.width(), blackOrWhite))
+                return false;
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 QImage FitWithin(const QImage &image, QSize limit)

@@ -19,12 +19,16 @@ struct BlackWhiteOptions
 // The picture as the white canvas shows it: transparency over white, RGB32.
 QImage OnWhite(const QImage &image);
 
-// Pure black (0xFF000000) and pure white only, RGB32, same size, from a
-// picture already on white (OnWhite).
+// Pure black (0xFF000000) and pure white only, RGB32, same size. The
+// picture is one on white already, as OnWhite gives it.
 QImage ToBlackAndWhite(const QImage &onWhite, const BlackWhiteOptions &options);
 
-// Whether every pixel of a picture on white is pure black or pure white:
-// every rule then leaves it as it is.
+// Whether the rules would give the picture back as it is: every pixel is
+// opaque pure black or pure white, and the rule keeps black black (all
+// but a threshold of 0, under which nothing is dark enough).
+bool AlreadyBlackAndWhite(const QImage &image, const BlackWhiteOptions &options);
+
+// Whether every pixel of a picture on white is pure black or pure white.
 bool IsBlackAndWhite(const QImage &onWhite);
 // Whether a black and white picture has a black pixel at all.
 bool HasBlack(const QImage &blackWhite);

@@ -254,7 +254,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
     }
     if (prepared.noBlack)
         reporter.note(label, noBlackAdvice(request.options.blackWhite));
-    const EncodedPicture encoded = EncodePicture(prepared.image, kind, names);
+    const EncodedPicture encoded = EncodePicture(prepared, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, encoded.status);
         return std::nullopt;
@@ -262,24 +262,74 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
     return encoded.bytes;
 }
 
-// Writes one whole output, to standard output or to a file that is none
-// of the run's inputs nor one it already wrote.
-bool deliver(const QByteArray &bytes, const QString &output, const QString &label, OutputGuard &guard,
-             Output &out, Reporter &reporter)
+// Where a run's outputs go: standard output, each file straight to its
+// place, or staged in a batch and put in place a chunk at a time, all made
+// durable together. Every file is one the guard allowed.
+class Outputs
 {
-    if (output == Standard) {
-        out.write(bytes);
-        reporter.converted();
-        return true;
+public:
+    Outputs(OutputGuard &guard, Reporter &reporter, Output &out, bool batched)
+        : m_guard(guard)
+        , m_reporter(reporter)
+        , m_out(out)
+    {
+        if (batched)
+            m_batch.emplace();
     }
-    if (const CodecStatus written = WriteWholeFile(output, bytes); !written.ok()) {
-        reporter.fail(displayName(output), written);
-        return false;
+    ~Outputs() { commit(); }
+    Outputs(const Outputs &) = delete;
+    Outputs &operator=(const Outputs &) = delete;
+
+    void write(const QString &output, const QByteArray &bytes, const QString &label)
+    {
+        if (output == Standard) {
+            m_out.write(bytes);
+            m_reporter.converted();
+            return;
+        }
+        if (!m_batch) {
+            m_guard.staged(output, label);
+            settle(output, WriteWholeFile(output, bytes), label);
+            return;
+        }
+        if (const CodecStatus staged = m_batch->stage(output, bytes); !staged.ok()) {
+            m_reporter.fail(displayName(output), staged);
+            return;
+        }
+        m_guard.staged(output, label);
+        m_labels.append(label);
+        if (m_batch->full())
+            commit();
     }
-    guard.written(output, label);
-    reporter.converted();
-    return true;
-}
+
+    void commit()
+    {
+        if (!m_batch)
+            return;
+        const QList<OutputBatch::Outcome> outcomes = m_batch->commit();
+        for (qsizetype i = 0; i < outcomes.size(); ++i)
+            settle(outcomes.at(i).path, outcomes.at(i).status, m_labels.at(i));
+        m_labels.clear();
+    }
+
+private:
+    void settle(const QString &output, const CodecStatus &written, const QString &label)
+    {
+        if (written.ok()) {
+            m_guard.written(output, label);
+            m_reporter.converted();
+        } else {
+            m_reporter.fail(displayName(output), written);
+            m_guard.dropped(output);
+        }
+    }
+
+    OutputGuard &m_guard;
+    Reporter &m_reporter;
+    Output &m_out;
+    std::optional<OutputBatch> m_batch;
+    QStringList m_labels;   // of the staged outputs, in order
+};
 
 // The size an image input may be before it is decoded: the target's,
 // unless it is to be scaled down or is going into an image file.
@@ -329,7 +379,7 @@ int runConvertOne(const QString &input, const QString &output, OutputKind kind, 
     const QString nameSource = output != Standard ? output : input != Standard ? input : QString();
     const VariableNames names = namesFor(picture, false, nameSource, label, kind, request, reporter);
     if (const std::optional<QByteArray> bytes = encode(picture, kind, names, label, request, reporter))
-        deliver(*bytes, output, label, guard, out, reporter);
+        Outputs(guard, reporter, out, false).write(output, *bytes, label);
     return finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
@@ -385,7 +435,7 @@ int runGroup(const QStringList &inputs, const QString &output, OutputKind groupK
         reporter.fail(displayName(output), group.status);
         return ConverterFailed;
     }
-    deliver(group.bytes, output, displayName(output), guard, out, reporter);
+    Outputs(guard, reporter, out, false).write(output, group.bytes, displayName(output));
     return finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
@@ -414,6 +464,7 @@ int runBatch(const QStringList &inputs, const QString &dirPath, std::optional<Ou
     OutputGuard guard;
     for (const QString &input : inputs)
         guard.protectInput(input);
+    Outputs outputs(guard, reporter, out, true);
 
     for (const QString &input : inputs) {
         // An image becomes a TI-92 picture unless --to says otherwise.
@@ -440,11 +491,12 @@ int runBatch(const QStringList &inputs, const QString &dirPath, std::optional<Ou
                 const SourcePicture picture = source->picture(i);
                 const VariableNames names = namesFor(picture, source->group(), output, label, kind, request, reporter);
                 if (const std::optional<QByteArray> bytes = encode(picture, kind, names, label, request, reporter))
-                    deliver(*bytes, output, label, guard, out, reporter);
+                    outputs.write(output, *bytes, label);
             }
         }
         bar.advance();
     }
+    outputs.commit();
     bar.clear();
     if (inputs.size() > 1) {
         printError(QStringLiteral("corvane-convert: %1 converted, %2 failed\n")

@@ -2,12 +2,10 @@
 
 #include "bitmapfile.h"
 #include "cepalette.h"
-#include "imagesurface.h"
-#include "tiimage.h"
+#include "packedimage.h"
 #include "quietstderr.h"
 #include "ti92format.h"
-#include "ti92reader.h"
-#include "ti92writer.h"
+#include "tiimage.h"
 
 #include <QFileInfo>
 
@@ -49,12 +47,9 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
         picture.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
         return picture;
     }
-    ImageSurface surface;
-    const Ti92LoadResult loaded = DrawTiPicture(surface, bytes, var, facts);
-    if (!loaded.ok())
-        picture.status = loaded.status;
-    else
-        picture.image = surface.image();
+    PackedPicture decoded = DecodePackedTiPicture(bytes, var, facts);
+    picture.status = decoded.status;
+    picture.image = std::move(decoded.image);
     return picture;
 }
 
@@ -214,18 +209,19 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
         if (facts.picture == Kind::Colour) {
             const CeMapping mapping = options.blackWhite.rule == BlackWhiteRule::Dither ? CeMapping::Dither
                                                                                         : CeMapping::Nearest;
-            return {ToCePalette(scaled, mapping), {}};
+            return {ToCePalette(scaled, mapping), {}, false, true};
         }
-        return {scaled, {}};
+        return {scaled, {}, false, true};
     }
+
+    // A picture black and white already (every TI picture) needs no rule;
+    // scaled, its lines stay black.
+    if (AlreadyBlackAndWhite(image, options.blackWhite))
+        return {fits ? image : ShrinkKeepingBlack(image, limit), {}};
 
     const QImage onWhite = OnWhite(image);
     QImage result;
-    if (IsBlackAndWhite(onWhite)) {
-        // Every rule leaves a black and white picture as it is; scaled, its
-        // lines stay black.
-        result = fits ? onWhite : ShrinkKeepingBlack(onWhite, limit);
-    } else if (options.blackWhite.rule == BlackWhiteRule::BlackOnly) {
+    if (options.blackWhite.rule == BlackWhiteRule::BlackOnly) {
         // Which pixels are black is decided first: smooth scaling would
         // turn thin black lines grey, and grey is not black.
         const QImage blackWhite = ToBlackAndWhite(onWhite, options.blackWhite);
@@ -236,28 +232,28 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     return {result, {}, !HasBlack(result) && HasDarkContent(onWhite)};
 }
 
-EncodedPicture EncodePicture(const QImage &blackWhite, OutputKind kind, const VariableNames &names)
+EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names)
 {
     const OutputKindFacts &facts = FactsOf(kind);
+    const QImage &image = prepared.image;
     if (facts.picture != Kind::None) {
-        const Ti8xEncodeResult encoded = EncodeTiPictureImage(blackWhite, facts.picture, facts.model, names.name,
+        const Ti8xEncodeResult encoded = EncodeTiPictureImage(image, facts.picture, facts.model, names.name,
                                                               names.comment);
         return {encoded.status, encoded.bytes};
     }
-    if (kind == OutputKind::Bmp) {
-        const EncodedImage encoded = EncodeImageFile(blackWhite.convertToFormat(QImage::Format_RGB888), "bmp");
-        return {encoded.status, encoded.bytes};
-    }
     if (facts.format) {
-        // A colour picture keeps its colours, transparency included.
-        const bool colours = !IsBlackAndWhite(OnWhite(blackWhite)) || blackWhite.hasAlphaChannel();
-        const QImage written = colours ? blackWhite : blackWhite.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-        const EncodedImage encoded = EncodeImageFile(written, facts.format);
+        // Black and white as one bit a pixel; a colour picture as it is,
+        // transparency included, in a bitmap at 24 bits.
+        EncodedImage encoded;
+        if (prepared.colours)
+            encoded = EncodeImageData(kind == OutputKind::Bmp ? image.convertToFormat(QImage::Format_RGB888) : image,
+                                      facts.format);
+        else if (kind == OutputKind::Bmp)
+            encoded = EncodeBlackWhiteBitmap(image);
+        else
+            encoded = EncodeImageData(MonoBlackOnWhite(image), facts.format);
         return {encoded.status, encoded.bytes};
     }
-    const ImageSurface surface(blackWhite);
-    NoProgress progress;
-    const Ti92EncodeResult encoded = EncodeTi92Picture(surface, progress, names.name, names.folder,
-                                                       names.comment, facts.model);
+    const Ti92EncodeResult encoded = EncodePackedTi92File(image, names.name, names.folder, names.comment, facts.model);
     return {encoded.status, encoded.bytes};
 }

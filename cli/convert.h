@@ -108,6 +108,7 @@ struct PreparedPicture
     QImage image;
     CodecStatus status;
     bool noBlack = false;
+    bool colours = false;   // a CE picture's colours, kept
 };
 // A picture in colour (a CE picture) keeps its colours in an image file.
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options);
@@ -127,4 +128,4 @@ struct EncodedPicture
     CodecStatus status;
     QByteArray bytes;
 };
-EncodedPicture EncodePicture(const QImage &blackWhite, OutputKind kind, const VariableNames &names);
+EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringBuilder>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,12 +22,25 @@ std::optional<OutputGuard::Identity> OutputGuard::identityOf(const QString &path
 
 OutputGuard::Name OutputGuard::nameOf(const QString &path)
 {
-    const QFileInfo info(path);
-    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty())
-        folder = QDir::cleanPath(info.absolutePath());
-    const QString name = info.fileName();
-    return {folder, folder + u'/' + name, folder + u'/' + name.toCaseFolded()};
+    // A batch's outputs share a folder, and its inputs a few: each is
+    // resolved once, as it stands when the run first meets it.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString given = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const QString name = path.mid(slash + 1);
+    auto folder = m_canonicalFolders.constFind(given);
+    if (folder == m_canonicalFolders.cend()) {
+        const QString absolute = QFileInfo(given).absoluteFilePath();
+        const QString canonical = QFileInfo(absolute).canonicalFilePath();
+        if (canonical.isEmpty())
+            return nameIn(QDir::cleanPath(absolute), name);
+        folder = m_canonicalFolders.insert(given, canonical);
+    }
+    return nameIn(*folder, name);
+}
+
+OutputGuard::Name OutputGuard::nameIn(const QString &folder, const QString &name)
+{
+    return {folder, folder % u'/' % name, folder % u'/' % name.toCaseFolded()};
 }
 
 QString OutputGuard::refusalText(const QString &path, const Known &known)
@@ -37,38 +51,90 @@ QString OutputGuard::refusalText(const QString &path, const Known &known)
     return QStringLiteral("Not written: %1 was already made from %2.").arg(shown, known.label);
 }
 
-void OutputGuard::remember(const QString &path, const Known &known)
+OutputGuard::Place OutputGuard::placeOf(const QString &path)
 {
-    if (const std::optional<Identity> id = identityOf(path))
-        m_byIdentity.insert(*id, known);
-    const Name name = nameOf(path);
-    m_byExactName.insert(name.exact, known);
-    m_byFoldedName.insert(name.folded, known);
+    Place place;
+    place.names.append(nameOf(path));
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st{};
+    if (::lstat(native.constData(), &st) != 0)
+        return place;
+    if (!S_ISLNK(st.st_mode)) {
+        place.identity = Identity{st.st_dev, st.st_ino};
+        return place;
+    }
+    // A link: the file behind it, and the name of what it leads to, which
+    // is where an output really goes.
+    if (::stat(native.constData(), &st) == 0)
+        place.identity = Identity{st.st_dev, st.st_ino};
+    const QFileInfo info(path);
+    QString target = info.canonicalFilePath();
+    if (target.isEmpty())
+        target = info.symLinkTarget();
+    if (!target.isEmpty()) {
+        Name name = nameOf(target);
+        if (name.exact != place.names.constFirst().exact)
+            place.names.append(std::move(name));
+    }
+    return place;
+}
+
+void OutputGuard::remember(const Place &place, const Known &known)
+{
+    if (place.identity)
+        m_byIdentity.insert(*place.identity, known);
+    for (const Name &name : place.names) {
+        m_byExactName.insert(name.exact, known);
+        m_byFoldedName.insert(name.folded, known);
+    }
 }
 
 void OutputGuard::protectInput(const QString &path)
 {
-    remember(path, {QDir::toNativeSeparators(path), true});
+    remember(placeOf(path), {QDir::toNativeSeparators(path), true});
+}
+
+void OutputGuard::staged(const QString &path, const QString &label)
+{
+    // Mostly just asked of refusal().
+    Place place = m_lastAsked && m_lastAsked->first == path ? std::move(m_lastAsked->second) : placeOf(path);
+    m_lastAsked.reset();
+    // Known by what it is on disk only once it is there.
+    place.identity.reset();
+    remember(place, {label, false});
 }
 
 void OutputGuard::written(const QString &path, const QString &label)
 {
-    remember(path, {label, false});
+    if (const std::optional<Identity> id = identityOf(path))
+        m_byIdentity.insert(*id, {label, false});
+}
+
+void OutputGuard::dropped(const QString &path)
+{
+    for (const Name &name : placeOf(path).names) {
+        m_byExactName.remove(name.exact);
+        m_byFoldedName.remove(name.folded);
+    }
 }
 
 std::optional<QString> OutputGuard::refusal(const QString &path)
 {
-    if (const std::optional<Identity> id = identityOf(path)) {
-        if (const auto it = m_byIdentity.constFind(*id); it != m_byIdentity.cend())
+    m_lastAsked.emplace(path, placeOf(path));
+    const Place &place = m_lastAsked->second;
+    if (place.identity) {
+        if (const auto it = m_byIdentity.constFind(*place.identity); it != m_byIdentity.cend())
             return refusalText(path, *it);
     }
     // Names count too: on some file systems (exFAT through FUSE) two
-    // spellings of one file do not even share an inode number.
-    const Name name = nameOf(path);
-    if (const auto it = m_byExactName.constFind(name.exact); it != m_byExactName.cend())
-        return refusalText(path, *it);
-    if (const auto it = m_byFoldedName.constFind(name.folded); it != m_byFoldedName.cend() && ignoresCase(name.folder))
-        return refusalText(path, *it);
+    // spellings of one file do not even share an inode number, and an
+    // output not yet in place has no inode to know it by.
+    for (const Name &name : place.names) {
+        if (const auto it = m_byExactName.constFind(name.exact); it != m_byExactName.cend())
+            return refusalText(path, *it);
+        if (const auto it = m_byFoldedName.constFind(name.folded); it != m_byFoldedName.cend() && ignoresCase(name.folder))
+            return refusalText(path, *it);
+    }
     return std::nullopt;
 }
 

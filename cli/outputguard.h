@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <sys/types.h>
 
 // The files one run of the converter reads and writes, known by what they
@@ -20,8 +22,16 @@ public:
     // Why nothing may be written at path, or nothing when it is free.
     std::optional<QString> refusal(const QString &path);
 
-    // path now holds an output, made from what label names.
+    // An output made from what label names is on its way to path: known
+    // by its name (and that of the file a link there leads to) until it
+    // is in place, when written() or dropped() is said of it.
+    void staged(const QString &path, const QString &label);
+
+    // The output staged for path is there now, and known by what it is.
     void written(const QString &path, const QString &label);
+
+    // The output staged for path never got there.
+    void dropped(const QString &path);
 
 private:
     struct Identity
@@ -43,14 +53,26 @@ private:
         QString folded;   // folder/name in one case
     };
 
+    // Where an output to a path would go: the file there now (behind a
+    // link), and the names it would take.
+    struct Place
+    {
+        std::optional<Identity> identity;
+        QList<Name> names;
+    };
+
     static std::optional<Identity> identityOf(const QString &path);
-    static Name nameOf(const QString &path);
+    Name nameOf(const QString &path);
+    static Name nameIn(const QString &folder, const QString &name);
+    Place placeOf(const QString &path);
     static QString refusalText(const QString &path, const Known &known);
-    void remember(const QString &path, const Known &known);
+    void remember(const Place &place, const Known &known);
     bool ignoresCase(const QString &folder);
 
     QHash<Identity, Known> m_byIdentity;
     QHash<QString, Known> m_byExactName;
     QHash<QString, Known> m_byFoldedName;
     QHash<QString, bool> m_folderIgnoresCase;
+    QHash<QString, QString> m_canonicalFolders;   // by the folder as a path names it
+    std::optional<std::pair<QString, Place>> m_lastAsked;
 };

@@ -30,19 +30,6 @@ void copyRow(const uchar *from, uchar *to, int bpr, uchar mask)
 
 } // namespace
 
-Ti92BitmapView Ti92BitmapOf(QByteArrayView file)
-{
-    const auto byteAt = [file](int offset) { return offset < file.size() ? int(uchar(file[offset])) : 0; };
-    // Only the low bytes of the big-endian rows and columns fields count.
-    const int rows = byteAt(Ti92::RowsOffset + 1);
-    const int cols = byteAt(Ti92::ColsOffset + 1);
-    const qint64 bitmapSize = qint64(Ti92::bytesPerRow(cols)) * rows;
-    const qint64 needed = Ti92::BitmapOffset + bitmapSize;
-    if (file.size() < needed)
-        return {{CodecError::TooShort, QStringLiteral("%1 of %2 bytes").arg(file.size()).arg(needed)}, rows, cols, {}};
-    return {{}, rows, cols, file.sliced(Ti92::BitmapOffset, bitmapSize)};
-}
-
 bool DecodePackedBitmap(QByteArrayView bitmap, int rows, int cols, uchar *pixels, qsizetype stride)
 {
     if (!sizesFit(rows, cols, stride))

@@ -8,25 +8,8 @@
 // pixel) first, a 1 bit black: the raster of a QImage::Format_Mono image
 // whose colour 1 is black.
 
-#include "codecerror.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
-
-// Where the bitmap of a TI-92 picture file lies, by the fields the reader uses.
-struct Ti92BitmapView
-{
-    CodecStatus status;
-    int rows = 0;
-    int cols = 0;
-    QByteArrayView bitmap;   // bytesPerRow(cols) * rows bytes, rows top to bottom
-
-    bool ok() const { return status.ok(); }
-};
-
-// The rows and columns fields' low bytes and the bitmap of a whole file;
-// TooShort when the file ends before its bitmap does.
-Ti92BitmapView Ti92BitmapOf(QByteArrayView file);
 
 // Unpacks a TI bitmap of rows x cols (bytesPerRow(cols) bytes a row) into
 // packed rows at pixels, stride >= bytesPerRow(cols) bytes apart. Every

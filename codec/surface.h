@@ -29,6 +29,8 @@ public:
     virtual ~ProgressReadout() = default;
     // Shows the text at once ("000 %" ... "100 %", or "" when done).
     virtual void showProgress(const QString &text) = 0;
+    // False where nobody sees it: no text need be made.
+    virtual bool showsProgress() const { return true; }
 };
 
 // For callers that have nowhere to show progress.
@@ -36,4 +38,5 @@ class NoProgress final : public ProgressReadout
 {
 public:
     void showProgress(const QString &) override {}
+    bool showsProgress() const override { return false; }
 };

@@ -42,14 +42,9 @@ Ti92LoadResult DrawTiPicture(PixelSurface &canvas, const QByteArray &file, const
     const int rows = fields.rows;
     const int cols = fields.cols;
     const int bpr = Ti92::bytesPerRow(cols);
-
-    const qint64 bitmapAt = var.dataOffset + TiBitmapAt;
-    const qint64 needed = bitmapAt + qint64(bpr) * rows;
-    if (file.size() < needed) {
-        return {{CodecError::TooShort,
-                 QStringLiteral("%1 of %2 bytes").arg(file.size()).arg(needed)},
-                {}};
-    }
+    const TiBitmapPlace bitmap = TiPictureBitmap(file, var, fields);
+    if (!bitmap.status.ok())
+        return {bitmap.status, {}};
 
     // The Size line adds the two checksum bytes to the data size.
     const QString info = Ti92InfoText(var.name, var.folder, rows, cols, fields.dataSize + 2);
@@ -65,7 +60,7 @@ Ti92LoadResult DrawTiPicture(PixelSurface &canvas, const QByteArray &file, const
     QString bits;
     bits.reserve(bpr * 8 + 8);
     for (int row = 1; row <= rows; ++row) {
-        const qint64 start = bitmapAt + qint64(bpr) * (row - 1);
+        const qint64 start = bitmap.at + qint64(bpr) * (row - 1);
         bits.resize(0);
         // Little-endian words; with an odd bpr the last word's second byte
         // belongs to the next row (or is the tag) and lies beyond cols.

@@ -39,33 +39,27 @@ QString progressText(int y, int height)
     return QStringLiteral("%1 %").arg(qRound(percent), 3, 10, QLatin1Char('0'));
 }
 
-} // namespace
-
-quint16 Ti92Checksum(const QByteArray &bytes)
-{
-    quint32 sum = 0;
-    for (char c : bytes)
-        sum += static_cast<unsigned char>(c);
-    return quint16(sum & 0xFFFF);
-}
-
-Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
-                                   const QString &varName, const QString &folder,
-                                   const QString &comment, TiModel model)
+// What every file must satisfy before anything of it is made.
+CodecStatus checkPicture(int width, int height, const QString &varName, const QString &folder,
+                         const QString &comment)
 {
     if (varName.isEmpty())
-        return {{CodecError::EmptyName, {}}, {}};
+        return {CodecError::EmptyName, {}};
     for (const CodecStatus &check : {checkField(varName, Ti92::VarNameSize, CodecError::NameTooLong),
                                      checkField(folder, Ti92::FolderSize, CodecError::FolderTooLong),
                                      checkField(comment, Ti92::CommentSize, CodecError::CommentTooLong)}) {
         if (!check.ok())
-            return {check, {}};
+            return check;
     }
-
-    const int width = canvas.innerWidth();
-    const int height = canvas.innerHeight();
     if (width > Ti92::MaxFieldValue || height > Ti92::MaxFieldValue)
-        return {{CodecError::TooLargeForFile, QStringLiteral("%1 x %2").arg(width).arg(height)}, {}};
+        return {CodecError::TooLargeForFile, QStringLiteral("%1 x %2").arg(width).arg(height)};
+    return {};
+}
+
+// The header and the sizes, up to where the bitmap starts.
+QByteArray fileHead(int width, int height, const QString &varName, const QString &folder,
+                    const QString &comment, TiModel model)
+{
     const int bpr = Ti92::bytesPerRow(width);
     const unsigned dataSize = unsigned(bpr * height + Ti92::DataSizeExtra);
 
@@ -86,8 +80,6 @@ Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &
     out.append(char(Ti92::MarkerSecond));
     out.append("\x00\x00\x00\x00", 4);
 
-    // From here on every byte counts in the checksum.
-    const qsizetype checkedFrom = out.size();
     QByteArray dataSizeLowHigh;
     appendLowHigh(dataSizeLowHigh, dataSize);
     out.append(dataSizeLowHigh.at(1));   // big-endian: high byte first
@@ -96,13 +88,46 @@ Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &
     out.append(char(height));
     out.append('\0');
     out.append(char(width));
+    return out;
+}
+
+// The tag after the bitmap, and the checksum of everything from the data
+// size on.
+void appendTail(QByteArray &out)
+{
+    out.append(char(Ti92::PictureTag));
+    appendLowHigh(out, Ti92Checksum(out.mid(Ti92::DataSizeOffset)));
+}
+
+} // namespace
+
+quint16 Ti92Checksum(const QByteArray &bytes)
+{
+    quint32 sum = 0;
+    for (char c : bytes)
+        sum += static_cast<unsigned char>(c);
+    return quint16(sum & 0xFFFF);
+}
+
+Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
+                                   const QString &varName, const QString &folder,
+                                   const QString &comment, TiModel model)
+{
+    const int width = canvas.innerWidth();
+    const int height = canvas.innerHeight();
+    if (const CodecStatus check = checkPicture(width, height, varName, folder, comment); !check.ok())
+        return {check, {}};
+    const int bpr = Ti92::bytesPerRow(width);
+    QByteArray out = fileHead(width, height, varName, folder, comment, model);
 
     // Emptied with resize(0), which keeps its buffer; clear() would give it
     // back and every byte of the bitmap would allocate a new one.
     QString pending;
     pending.reserve(8);
+    const bool shown = progress.showsProgress();
     for (int y = 0; y < height; ++y) {
-        progress.showProgress(progressText(y, height));
+        if (shown)
+            progress.showProgress(progressText(y, height));
         int counter = 0;
         for (int x = 0; x < bpr * 8; ++x) {
             if (counter == 8) {
@@ -118,9 +143,21 @@ Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &
             out.append(char(BitsToByte(pending)));
         pending.resize(0);
     }
-    out.append(char(Ti92::PictureTag));
+    appendTail(out);
+    return {{}, out};
+}
 
-    appendLowHigh(out, Ti92Checksum(out.mid(checkedFrom)));
+Ti92EncodeResult AssembleTi92File(QByteArrayView bitmap, int cols, int rows, const QString &varName,
+                                  const QString &folder, const QString &comment, TiModel model)
+{
+    if (const CodecStatus check = checkPicture(cols, rows, varName, folder, comment); !check.ok())
+        return {check, {}};
+    if (cols < 0 || rows < 0 || bitmap.size() != qsizetype(Ti92::bytesPerRow(cols)) * rows)
+        return {{CodecError::DamagedPicture, QStringLiteral("a bitmap of %1 bytes for %2 x %3").arg(bitmap.size())
+                                                 .arg(cols).arg(rows)}, {}};
+    QByteArray out = fileHead(cols, rows, varName, folder, comment, model);
+    out.append(bitmap.data(), bitmap.size());
+    appendTail(out);
     return {{}, out};
 }
 

@@ -5,6 +5,7 @@
 #include "tifile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 // Encodes the canvas as a complete TI-92 picture file: header, sizes, the
 // bitmap (only pure black pixels become set bits), tag and checksum.
@@ -19,6 +20,15 @@ struct Ti92EncodeResult
 Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
                                    const QString &varName, const QString &folder,
                                    const QString &comment, TiModel model = TiModel::Ti92);
+
+// The same file around a bitmap already made: bytesPerRow(cols) bytes a
+// row, rows top to bottom, its padding bits 0, as EncodeTi92Picture packs
+// it. The header, the sizes, the tag and the checksum are made here for
+// both. The names and sizes are checked as there; a bitmap of any other
+// length is refused.
+Ti92EncodeResult AssembleTi92File(QByteArrayView bitmap, int cols, int rows, const QString &varName,
+                                  const QString &folder, const QString &comment,
+                                  TiModel model = TiModel::Ti92);
 
 // Encodes and writes the file. An existing file is replaced only by a
 // complete new one; on failure it stays as it was, and the progress

@@ -132,6 +132,17 @@ struct TiPictureFacts : TiPictureFields
 };
 TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var);
 
+// Where a 68k picture variable's bitmap lies in the file: bytesPerRow(cols)
+// bytes a row from its data offset + TiBitmapAt. TooShort ("N of M bytes")
+// when the file ends before the bitmap does.
+struct TiBitmapPlace
+{
+    CodecStatus status;
+    qint64 at = 0;
+    qint64 size = 0;
+};
+TiBitmapPlace TiPictureBitmap(const QByteArray &bytes, const TiVariable &var, const TiPictureFields &fields);
+
 // Where a 68k picture variable's parts stand, from its data offset: the
 // reserved bytes, the data size, rows, columns, then the bitmap.
 inline constexpr qint64 TiDataSizeAt = 4;

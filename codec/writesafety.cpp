@@ -11,13 +11,10 @@ namespace {
 // Enough for every temporary one batch holds at a time.
 constexpr int SlotCount = 256;
 
-struct Slot
-{
-    std::atomic<bool> used{false};
-    char path[PATH_MAX];
-};
-
-Slot registered[SlotCount];
+// Zero from the start, with nothing to run or touch: a page of the paths
+// is only written when a name is held in it.
+std::atomic<bool> slotUsed[SlotCount];
+char slotPaths[SlotCount][PATH_MAX];
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads these flags");
 
@@ -26,9 +23,9 @@ constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 extern "C" void RemoveTemporariesAndEnd(int signal)
 {
     // Only async-signal-safe calls from here on.
-    for (Slot &slot : registered) {
-        if (slot.used.load(std::memory_order_acquire))
-            ::unlink(slot.path);
+    for (int i = 0; i < SlotCount; ++i) {
+        if (slotUsed[i].load(std::memory_order_acquire))
+            ::unlink(slotPaths[i]);
     }
     // Ended by the signal itself, so that a shell sees 128 + its number
     // and a loop around the program stops as it would have.
@@ -65,11 +62,10 @@ bool TemporaryName::hold(const QByteArray &nativePath)
     for (int i = 0; i < SlotCount; ++i) {
         // Both programs write from one thread; the handler only needs the
         // path to be whole before the flag says so.
-        Slot &slot = registered[i];
-        if (slot.used.load(std::memory_order_relaxed))
+        if (slotUsed[i].load(std::memory_order_relaxed))
             continue;
-        std::memcpy(slot.path, nativePath.constData(), size_t(nativePath.size()) + 1);
-        slot.used.store(true, std::memory_order_release);
+        std::memcpy(slotPaths[i], nativePath.constData(), size_t(nativePath.size()) + 1);
+        slotUsed[i].store(true, std::memory_order_release);
         m_slot = i;
         return true;
     }
@@ -79,7 +75,7 @@ bool TemporaryName::hold(const QByteArray &nativePath)
 void TemporaryName::release()
 {
     if (m_slot >= 0) {
-        registered[m_slot].used.store(false, std::memory_order_release);
+        slotUsed[m_slot].store(false, std::memory_order_release);
         m_slot = -1;
     }
 }

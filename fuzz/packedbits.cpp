@@ -1,9 +1,10 @@
 // The packed conversions against the canvas path on arbitrary input. As a
 // file, the input is decoded by LoadTi92Picture onto the canvas and by the
-// packed decoder: the same outcome, pixel for pixel. Its bitmap bytes, read
-// as packed rows or as a 1-bit image with padding bits left as they come,
-// are encoded by EncodeTi92Picture from a canvas and by the packed
-// encoders: the same bytes.
+// packed decoder, also from behind other bytes: the same outcome, pixel
+// for pixel. Its bitmap bytes, read as packed rows or as a 1-bit image
+// with padding bits left as they come, are encoded by EncodeTi92Picture
+// from a canvas and by the packed encoders: the same bytes, the bitmap
+// and the whole file.
 //
 // The high byte of the rows field, which the reader ignores, picks the
 // stride of the rows, the image's bit order and its colour table.
@@ -14,18 +15,24 @@
 #include "picturecanvas.h"
 #include "ti92format.h"
 #include "ti92reader.h"
+#include "tifile.h"
 #include "ti92writer.h"
 
 #include <QBuffer>
 
 namespace {
 
-QByteArray canvasBitmap(const PictureCanvas &canvas)
+QByteArray canvasFile(const PictureCanvas &canvas)
 {
     NoProgress progress;
     const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fuzz"), {}, {});
     FUZZ_CHECK(encoded.status.ok());
-    return encoded.bytes.mid(Ti92::BitmapOffset, Ti92::bytesPerRow(canvas.innerWidth()) * canvas.innerHeight());
+    return encoded.bytes;
+}
+
+QByteArray canvasBitmap(const PictureCanvas &canvas)
+{
+    return canvasFile(canvas).mid(Ti92::BitmapOffset, Ti92::bytesPerRow(canvas.innerWidth()) * canvas.innerHeight());
 }
 
 bool samePixels(const PictureCanvas &canvas, const QImage &mono)
@@ -35,6 +42,24 @@ bool samePixels(const PictureCanvas &canvas, const QImage &mono)
             if ((canvas.pixelColour(x, y) == 0) != (mono.pixelIndex(x, y) == 1))
                 return false;
     return true;
+}
+
+// The same picture variable behind bytes of something else, as a group
+// holds it: drawn and decoded from where it stands alike.
+void compareAtAnOffset(const QByteArray &bytes)
+{
+    const int offset = bytes.isEmpty() ? 1 : 1 + uchar(bytes.back()) % 61;
+    const QByteArray shifted = QByteArray(offset, '\0') + bytes;
+    TiVariable var = FixedTiVariable(bytes);
+    var.dataOffset += offset;
+    const TiPictureFields fields = ReadTiPictureFields(shifted, var);
+    PictureCanvas canvas;
+    canvas.clear();
+    const Ti92LoadResult drawn = DrawTiPicture(canvas, shifted, var, fields);
+    const PackedPicture packed = DecodePackedTiPicture(shifted, var, fields);
+    FUZZ_CHECK(packed.status.error == drawn.status.error && packed.status.detail == drawn.status.detail);
+    if (drawn.ok() && !packed.image.isNull())
+        FUZZ_CHECK(samePixels(canvas, packed.image));
 }
 
 void compareDecoders(const QByteArray &bytes)
@@ -86,6 +111,8 @@ void compareEncoders(const QByteArray &bytes)
     QByteArray packed;
     FUZZ_CHECK(EncodePackedBitmap(rowsAt, stride, rows, cols, packed));
     FUZZ_CHECK(packed == expected);
+    const Ti92EncodeResult whole = AssembleTi92File(packed, cols, rows, QStringLiteral("fuzz"), {}, {});
+    FUZZ_CHECK(whole.status.ok() && whole.bytes == canvasFile(canvas));
 
     if (rows == 0 || cols == 0)
         return;
@@ -103,6 +130,8 @@ void compareEncoders(const QByteArray &bytes)
     PictureCanvas shown;
     shown.setBitmap(image);
     FUZZ_CHECK(EncodePackedPicture(image) == canvasBitmap(shown));
+    const Ti92EncodeResult file = EncodePackedTi92File(image, QStringLiteral("fuzz"), {}, {});
+    FUZZ_CHECK(file.status.ok() && file.bytes == canvasFile(shown));
 }
 
 } // namespace
@@ -111,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes = fuzzBytes(data, size);
     compareDecoders(bytes);
+    compareAtAnOffset(bytes);
     compareEncoders(bytes);
     return 0;
 }

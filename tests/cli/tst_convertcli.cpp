@@ -79,6 +79,8 @@ private slots:
     void blackAndWhite_data();
     void blackAndWhite();
     void dither();
+    void alreadyBlackAndWhite_data();
+    void alreadyBlackAndWhite();
     void fit_data();
     void fit();
     void group();
@@ -382,6 +384,48 @@ void TestConvertCli::dither()
     QVERIFY2(qAbs(greyBlack - 48 * 32 / 2) < 48, qPrintable(QString::number(greyBlack)));
     for (const QString &row : rows)
         QVERIFY2(row.mid(8, 48).contains(u'1') && row.mid(8, 48).contains(u'0'), qPrintable(row));
+}
+
+void TestConvertCli::alreadyBlackAndWhite_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("kept");   // false: all white
+
+    const QList<std::pair<const char *, QStringList>> rules = {
+        {"default", {}}, {"threshold 1", {"--threshold", "1"}}, {"threshold 255", {"--threshold", "255"}},
+        {"black only", {"--black-only"}}, {"dither", {"--dither"}}, {"threshold 0", {"--threshold", "0"}}};
+    for (const char *input : {"corner.92i", "corner.bmp", "corner.png"}) {
+        for (const auto &[name, options] : rules)
+            QTest::addRow("%s, %s", input, name) << input << options << (options != QStringList{"--threshold", "0"});
+    }
+}
+
+// A picture that is black and white already comes out as it is under
+// every rule that keeps black black, and in one bit a pixel.
+void TestConvertCli::alreadyBlackAndWhite()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, options);
+    QFETCH(bool, kept);
+
+    const OracleVariable corner = mixedGroup().at(2);
+    QCOMPARE(OracleWrite(path(QStringLiteral("corner.92i")), OracleModel::Ti92, {corner}), 0);
+    QCOMPARE(run({"convert", "corner.92i", "corner.bmp"}).exitCode, 0);
+    QCOMPARE(run({"convert", "corner.92i", "corner.png"}).exitCode, 0);
+    QVERIFY(QImage(path(QStringLiteral("corner.png"))).convertToFormat(QImage::Format_RGB32)
+                .save(path(QStringLiteral("corner.png"))));
+
+    const Run result = run(QStringList{"convert"} + options + QStringList{input, "out.bmp"});
+    // A threshold of 0 turns the black white, and says so.
+    QCOMPARE(result.err.isEmpty(), kept);
+    if (!kept)
+        QVERIFY2(result.err.contains(QStringLiteral("nothing came out black")), qPrintable(result.err));
+    QCOMPARE(result.exitCode, 0);
+    const QByteArray bmp = readFile(path(QStringLiteral("out.bmp")));
+    QCOMPARE(bmp.mid(28, 2), QByteArray("\x01\x00", 2));   // bits a pixel
+    QCOMPARE(rowsOf(QImage::fromData(bmp, "BMP")),
+             kept ? CornerRows : QStringList({"0000000000", "0000000000"}));
 }
 
 void TestConvertCli::fit_data()

@@ -3,9 +3,13 @@
 #include "bitmapfile.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <random>
 
 namespace {
 
@@ -20,9 +24,62 @@ QByteArray seed(const QString &name)
     return file.readAll();
 }
 
+// A black-and-white picture of the given format, black where the seed
+// says: what the converter hands the bitmap writer.
+QImage blackAndWhite(QSize size, QImage::Format format, unsigned seed, bool blackFirst = false)
+{
+    std::mt19937 gen(seed);
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, gen() % 3 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    if (format == QImage::Format_RGB32)
+        return image;
+    QImage oneBit = image.convertToFormat(format, Qt::ThresholdDither);
+    if (blackFirst && oneBit.color(0) != qRgb(0, 0, 0)) {
+        oneBit.invertPixels();
+        oneBit.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    }
+    return oneBit;
+}
+
+QString firstDifference(const QImage &expected, const QImage &actual)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("size %1 x %2").arg(actual.width()).arg(actual.height());
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if ((expected.pixel(x, y) == qRgb(0, 0, 0)) != (actual.pixel(x, y) == qRgb(0, 0, 0)))
+                return QStringLiteral("pixel (%1, %2)").arg(x).arg(y);
+    return {};
+}
+
+// ImageMagick's reading of a bitmap, as a binary PBM (1 = black), or why not.
+QImage readWithImageMagick(const QByteArray &bmp, QString *why)
+{
+    QString program = QStandardPaths::findExecutable(QStringLiteral("magick"));
+    QStringList arguments{QStringLiteral("bmp:-"), QStringLiteral("pbm:-")};
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));
+    if (program.isEmpty()) {
+        *why = QStringLiteral("ImageMagick is not installed (scripts/install-deps.sh test)");
+        return {};
+    }
+    QProcess magick;
+    magick.start(program, arguments);
+    magick.write(bmp);
+    magick.closeWriteChannel();
+    if (!magick.waitForFinished(20000) || magick.exitCode() != 0) {
+        *why = QString::fromLocal8Bit(magick.readAllStandardError());
+        return {};
+    }
+    return QImage::fromData(magick.readAllStandardOutput(), "PBM");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(CodecError)
+Q_DECLARE_METATYPE(QImage::Format)
 
 class TestBitmapFile : public QObject
 {
@@ -89,6 +146,46 @@ private slots:
         const BitmapResult result = ReadBitmapData(bytes, Limit);
         QCOMPARE(result.status.error, error);
         QVERIFY(result.image.isNull());
+    }
+
+    // The converter's bitmaps: one bit a pixel, two colours, every row
+    // width from one byte to many, read back pixel for pixel by Qt, by
+    // this program's own reader and by ImageMagick.
+    void writesOneBitBitmaps_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        unsigned seed = 0;
+        for (const QSize size : {QSize(1, 1), QSize(7, 3), QSize(8, 2), QSize(9, 4), QSize(31, 2), QSize(32, 3),
+                                 QSize(33, 5), QSize(239, 103)}) {
+            const QByteArray at = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+            QTest::newRow(at + " RGB32") << blackAndWhite(size, QImage::Format_RGB32, ++seed);
+            QTest::newRow(at + " Mono") << blackAndWhite(size, QImage::Format_Mono, ++seed);
+            QTest::newRow(at + " Mono, black first") << blackAndWhite(size, QImage::Format_Mono, ++seed, true);
+            QTest::newRow(at + " MonoLSB") << blackAndWhite(size, QImage::Format_MonoLSB, ++seed);
+        }
+    }
+    void writesOneBitBitmaps()
+    {
+        QFETCH(QImage, picture);
+        const EncodedImage encoded = EncodeBlackWhiteBitmap(picture);
+        QVERIFY(encoded.status.ok());
+        const QByteArray &bmp = encoded.bytes;
+        const qsizetype stride = (picture.width() + 31) / 32 * 4;
+        QCOMPARE(bmp.size(), 62 + stride * picture.height());
+        QCOMPARE(qFromLittleEndian<quint32>(bmp.constData() + 2), quint32(bmp.size()));
+        QCOMPARE(qFromLittleEndian<quint16>(bmp.constData() + 28), quint16(1));   // bits a pixel
+        QCOMPARE(qFromLittleEndian<quint32>(bmp.constData() + 46), quint32(2));   // colours
+
+        const QImage byQt = QImage::fromData(bmp, "BMP");
+        QCOMPARE(byQt.format(), QImage::Format_Mono);
+        QCOMPARE(firstDifference(picture, byQt), QString());
+        const BitmapResult byReader = ReadBitmapData(bmp, Limit);
+        QVERIFY(byReader.ok());
+        QCOMPARE(firstDifference(picture, byReader.image), QString());
+        QString why;
+        const QImage byImageMagick = readWithImageMagick(bmp, &why);
+        QVERIFY2(!byImageMagick.isNull(), qPrintable(why));
+        QCOMPARE(firstDifference(picture, byImageMagick), QString());
     }
 
     void writesWhatItReads()

@@ -9,6 +9,7 @@
 #include "testsupport.h"
 #include "ti92format.h"
 #include "ti92reader.h"
+#include "tifile.h"
 #include "ti92writer.h"
 
 #include <QDirIterator>
@@ -36,6 +37,30 @@ QByteArray canvasBitmap(const PictureCanvas &canvas)
         return QByteArray("not encoded");
     const int size = Ti92::bytesPerRow(canvas.innerWidth()) * canvas.innerHeight();
     return encoded.bytes.mid(Ti92::BitmapOffset, size);
+}
+
+// The whole file EncodeTi92Picture writes for the canvas.
+QByteArray canvasFile(const PixelSurface &canvas, TiModel model)
+{
+    NoProgress progress;
+    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fixture"),
+                                                       QStringLiteral("pics"), QStringLiteral("a comment"), model);
+    return encoded.status.ok() ? encoded.bytes : QByteArray("not encoded");
+}
+
+// The whole file around the packed bitmap, or why not.
+QByteArray assembledFile(const QByteArray &bitmap, int cols, int rows, TiModel model)
+{
+    const Ti92EncodeResult assembled = AssembleTi92File(bitmap, cols, rows, QStringLiteral("fixture"),
+                                                        QStringLiteral("pics"), QStringLiteral("a comment"), model);
+    return assembled.status.ok() ? assembled.bytes : QByteArray("not assembled");
+}
+
+QByteArray packedFile(const QImage &image, TiModel model)
+{
+    const Ti92EncodeResult encoded = EncodePackedTi92File(image, QStringLiteral("fixture"), QStringLiteral("pics"),
+                                                          QStringLiteral("a comment"), model);
+    return encoded.status.ok() ? encoded.bytes : QByteArray("not encoded");
 }
 
 // Every pixel of the two, as black or not; a failure names the first that differs.
@@ -90,6 +115,8 @@ QImage randomImage(int width, int height, QImage::Format format, unsigned seed)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(CodecError)
 
 class TestPackedBits : public QObject
 {
@@ -170,6 +197,104 @@ private slots:
         QCOMPARE(EncodePackedPicture(packed.image), canvasBitmap(canvas));
     }
 
+    // The whole file written back from every fixture: around the packed
+    // bitmap and from the 1-bit image, byte for byte what the bit strings
+    // give, for every model of the family.
+    void everyFixtureWrittenWhole_data() { everyFixture_data(); }
+    void everyFixtureWrittenWhole()
+    {
+        QFETCH(QString, path);
+        PictureCanvas canvas;
+        canvas.clear();
+        if (!LoadTi92Picture(canvas, path).ok())
+            return;
+        const PackedPicture packed = DecodePackedPicture(readAll(path));
+        QVERIFY(packed.ok());
+        for (const TiModelFacts &model : TiModels()) {
+            const QByteArray expected = canvasFile(canvas, model.model);
+            QCOMPARE(assembledFile(EncodePackedPicture(packed.image), packed.cols, packed.rows, model.model), expected);
+            // A picture of no columns has rows all the same, which no image holds.
+            if (!packed.image.isNull())
+                QCOMPARE(packedFile(packed.image, model.model), expected);
+        }
+    }
+
+    // Each fixture's picture behind bytes of something else, as a group
+    // holds its variables: drawn and decoded from where it stands alike.
+    void everyFixtureAtAnOffset_data() { everyFixture_data(); }
+    void everyFixtureAtAnOffset()
+    {
+        QFETCH(QString, path);
+        const QByteArray file = readAll(path);
+        for (const int offset : {1, 7, 4096}) {
+            const QByteArray bytes = QByteArray(offset, '\xA5') + file;
+            TiVariable var = FixedTiVariable(file);
+            var.dataOffset += offset;
+            const TiPictureFields fields = ReadTiPictureFields(bytes, var);
+            PictureCanvas canvas;
+            canvas.clear();
+            const Ti92LoadResult drawn = DrawTiPicture(canvas, bytes, var, fields);
+            const PackedPicture packed = DecodePackedTiPicture(bytes, var, fields);
+            QCOMPARE(packed.status.error, drawn.status.error);
+            QCOMPARE(packed.status.detail, drawn.status.detail);
+            if (!drawn.ok() || packed.image.isNull())
+                continue;
+            QCOMPARE(packed.image.size(), canvas.image().size());
+            QCOMPARE(firstDifference(canvas, packed.image), QString());
+        }
+    }
+
+    // What the whole-file encoders refuse, they refuse as the bit-string
+    // writer does, before anything is made.
+    void refusesAsTheWriterDoes_data()
+    {
+        QTest::addColumn<QString>("varName");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<CodecError>("error");
+        const QString comment = QStringLiteral("c");
+        QTest::newRow("no name") << QString() << QString() << comment << QSize(8, 1) << CodecError::EmptyName;
+        QTest::newRow("name of 9") << "ninechars" << QString() << comment << QSize(8, 1) << CodecError::NameTooLong;
+        QTest::newRow("folder of 9") << "p" << "ninechars" << comment << QSize(8, 1) << CodecError::FolderTooLong;
+        QTest::newRow("comment of 41") << "p" << QString() << QString(41, u'c') << QSize(8, 1)
+                                       << CodecError::CommentTooLong;
+        QTest::newRow("256 wide") << "p" << QString() << comment << QSize(256, 1) << CodecError::TooLargeForFile;
+        QTest::newRow("256 high") << "p" << QString() << comment << QSize(1, 256) << CodecError::TooLargeForFile;
+        QTest::newRow("255 x 255") << "p" << QString() << comment << QSize(255, 255) << CodecError::None;
+    }
+    void refusesAsTheWriterDoes()
+    {
+        QFETCH(QString, varName);
+        QFETCH(QString, folder);
+        QFETCH(QString, comment);
+        QFETCH(QSize, size);
+        QFETCH(CodecError, error);
+        const ColourSurface surface(size.width(), size.height(), 0);
+        NoProgress progress;
+        const Ti92EncodeResult written = EncodeTi92Picture(surface, progress, varName, folder, comment);
+        QImage image(size, QImage::Format_Mono);
+        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        image.fill(1);
+        const Ti92EncodeResult packed = EncodePackedTi92File(image, varName, folder, comment);
+        const Ti92EncodeResult assembled = AssembleTi92File(EncodePackedPicture(image), size.width(), size.height(),
+                                                            varName, folder, comment);
+        QCOMPARE(written.status.error, error);
+        for (const Ti92EncodeResult &result : {packed, assembled}) {
+            QCOMPARE(result.status.error, written.status.error);
+            QCOMPARE(result.status.detail, written.status.detail);
+            QCOMPARE(result.bytes, written.bytes);
+        }
+        // A bitmap of any other length than the size's is no picture of it.
+        const QByteArray bitmap = EncodePackedPicture(image);
+        if (error == CodecError::None) {
+            QCOMPARE(AssembleTi92File(bitmap.chopped(1), size.width(), size.height(), varName, folder, comment)
+                         .status.error, CodecError::DamagedPicture);
+            QCOMPARE(AssembleTi92File(bitmap + '\0', size.width(), size.height(), varName, folder, comment)
+                         .status.error, CodecError::DamagedPicture);
+        }
+    }
+
     // Images of every kind the converter may hand over, padding bits set
     // and colour tables either way round: the bitmap the canvas would give.
     void encodesImage_data()
@@ -209,6 +334,12 @@ private slots:
         canvas.setBitmap(image);
         QCOMPARE(canvas.image().size(), image.size());
         QCOMPARE(EncodePackedPicture(image), canvasBitmap(canvas));
+        QCOMPARE(packedFile(image, TiModel::Ti92Plus), canvasFile(canvas, TiModel::Ti92Plus));
+        // Black on white in one bit a pixel, as the converter writes it.
+        const QImage mono = MonoBlackOnWhite(image);
+        QCOMPARE(mono.format(), QImage::Format_Mono);
+        QCOMPARE(mono.colorTable(), (QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}));
+        QCOMPARE(firstDifference(canvas, mono), QString());
     }
 
     // Each row fills its whole stride, and nothing is touched when a size
