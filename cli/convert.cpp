@@ -137,8 +137,12 @@ Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit
     if (TiModelOfSignature(bytes) == TiModel::Unknown) {
         // No limit means as large as Qt's readers will go.
         const QSize limit = readLimit.isValid() ? readLimit : QSize(1 << 20, 1 << 20);
+        // Bitmaps are read by Qt's own code, which has nothing to say on
+        // stderr; the other formats' libraries may.
         const BitmapResult read = [&] {
-            const QuietStderr quiet;
+            std::optional<QuietStderr> quiet;
+            if (!bytes.startsWith("BM"))
+                quiet.emplace();
             return ReadImageData(bytes, limit);
         }();
         if (read.status.error == CodecError::UnknownFileType) {
