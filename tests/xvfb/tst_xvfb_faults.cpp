@@ -3,6 +3,7 @@
 // file-size limit, and a picture from another program too large to decode.
 // Keys and the clipboard go through the server, as a person's would.
 #include "uitestsupport.h"
+#include "xwindows.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,51 +22,9 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-struct XWindow
-{
-    QString id;
-    QRect geometry;   // in root coordinates
-};
-
-// The viewer's mapped windows titled as the program is: its main window
-// (384 wide) and its message boxes.
-QList<XWindow> viewerWindows()
-{
-    static const QRegularExpression line(
-        QStringLiteral(R"((0x[0-9a-f]+) "TI-92 Corvane 2\.0": \("corvane" "corvane"\)\s+(\d+)x)"));
-    static const QRegularExpression geometry(QStringLiteral(
-        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+)[\s\S]*Map State: IsViewable)"));
-    QList<XWindow> windows;
-    const QString tree = run(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    for (auto it = line.globalMatch(tree); it.hasNext();) {
-        const QString id = it.next().captured(1);
-        const QRegularExpressionMatch m = geometry.match(run(QStringLiteral(XWININFO), {QStringLiteral("-id"), id}));
-        if (m.hasMatch())
-            windows.append({id, QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                      m.captured(4).toInt())});
-    }
-    return windows;
-}
-
-std::optional<XWindow> mainWindow()
-{
-    for (const XWindow &window : viewerWindows())
-        if (window.geometry.width() == 384)
-            return window;
-    return std::nullopt;
-}
-
 std::optional<XWindow> messageBox()
 {
-    for (const XWindow &window : viewerWindows())
+    for (const XWindow &window : ViewerWindows())
         if (window.geometry.width() != 384)
             return window;
     return std::nullopt;
@@ -76,10 +35,10 @@ std::optional<XWindow> messageBox()
 std::optional<QString> windowTitled(const QString &title)
 {
     const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"") + QRegularExpression::escape(title));
-    const QString tree = run(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    const QString tree = RunTool(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
     for (auto it = line.globalMatch(tree); it.hasNext();) {
         const QString id = it.next().captured(1);
-        if (run(QStringLiteral(XWININFO), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
+        if (RunTool(QStringLiteral(XWININFO), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
             return id;
     }
     return std::nullopt;
@@ -202,7 +161,7 @@ void TestXvfbFaults::startsFromANamedPipe()
     QVERIFY(viewer.started());
     std::optional<XWindow> box;
     QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value(); }, 15000), "no message");
-    std::optional<XWindow> window = mainWindow();
+    std::optional<XWindow> window = MainWindow();
     QVERIFY(window);
     QVERIFY(dismiss(*box));
     QVERIFY2(QTest::qWaitFor([&] { return showsPicture(*window, whitePicture(239, 103)); }, 5000),
@@ -227,7 +186,7 @@ void TestXvfbFaults::savesOverTheFileSizeLimit()
     Viewer viewer({source}, 2048);
     QVERIFY(viewer.started());
     std::optional<XWindow> window;
-    QVERIFY(QTest::qWaitFor([&] { return (window = mainWindow()).has_value(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 15000));
     QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 5000));
 
     pressKeys(*window, {QStringLiteral("ctrl+s")});
@@ -277,7 +236,7 @@ void TestXvfbFaults::pastesAPictureTooLargeToDecode()
     Viewer viewer({source});
     QVERIFY(viewer.started());
     std::optional<XWindow> window;
-    QVERIFY(QTest::qWaitFor([&] { return (window = mainWindow()).has_value(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 15000));
     QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 5000));
 
     pressKeys(*window, {QStringLiteral("ctrl+v")});

@@ -1,4 +1,5 @@
 #include "uitestsupport.h"
+#include "xwindows.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -13,40 +14,6 @@
 namespace {
 
 const QString Title = QStringLiteral("TI-92 Corvane 2.0");
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-struct XWindow
-{
-    QString id;
-    QRect geometry;   // in root coordinates
-};
-
-// The viewer's main window once it is on the screen: its title and class,
-// at the main window's width (a message box would carry both too), mapped.
-std::optional<XWindow> findMainWindow()
-{
-    static const QRegularExpression line(
-        QStringLiteral(R"((0x[0-9a-f]+) "TI-92 Corvane 2\.0": \("corvane" "corvane"\)\s+384x)"));
-    static const QRegularExpression geometry(QStringLiteral(
-        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+)[\s\S]*Map State: IsViewable)"));
-    const QString tree = run(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    for (auto it = line.globalMatch(tree); it.hasNext();) {
-        const QString id = it.next().captured(1);
-        const QRegularExpressionMatch m =
-            geometry.match(run(QStringLiteral(XWININFO), {QStringLiteral("-id"), id}));
-        if (m.hasMatch())
-            return XWindow{id, QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                     m.captured(4).toInt())};
-    }
-    return std::nullopt;
-}
 
 // Which canvas pixels of the grab differ from the frame and the picture;
 // empty when they all match.
@@ -96,9 +63,9 @@ private slots:
         });
 
         std::optional<XWindow> window;
-        QVERIFY(QTest::qWaitFor([&] { return (window = findMainWindow()).has_value(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 15000));
 
-        const QString properties = run(QStringLiteral(XPROP),
+        const QString properties = RunTool(QStringLiteral(XPROP),
                                        {QStringLiteral("-id"), window->id, QStringLiteral("_NET_WM_NAME"),
                                         QStringLiteral("_NET_WM_ICON")});
         QVERIFY2(properties.contains(QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"%1\"").arg(Title)),

@@ -1,0 +1,58 @@
+#pragma once
+
+// The real viewer's windows as the X server lists them, for the tests that
+// run the program under Xvfb: found with xwininfo, as a person's desktop
+// would know them.
+
+#include <QList>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+inline QString RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct XWindow
+{
+    QString id;
+    QRect geometry;   // in root coordinates
+};
+
+// The viewer's mapped windows titled as the program is, by their width:
+// its main window (384 wide) and its message boxes.
+inline QList<XWindow> ViewerWindows()
+{
+    static const QRegularExpression line(
+        QStringLiteral(R"((0x[0-9a-f]+) "TI-92 Corvane 2\.0": \("corvane" "corvane"\)\s+(\d+)x)"));
+    static const QRegularExpression geometry(QStringLiteral(
+        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+)[\s\S]*Map State: IsViewable)"));
+    QList<XWindow> windows;
+    const QString tree = RunTool(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (auto it = line.globalMatch(tree); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        const QRegularExpressionMatch m = geometry.match(RunTool(QStringLiteral(XWININFO), {QStringLiteral("-id"), id}));
+        if (m.hasMatch())
+            windows.append({id, QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                      m.captured(4).toInt())});
+    }
+    return windows;
+}
+
+// The main window once it is on the screen (a message box carries the
+// same title and class, but not its width).
+inline std::optional<XWindow> MainWindow()
+{
+    for (const XWindow &window : ViewerWindows())
+        if (window.geometry.width() == 384)
+            return window;
+    return std::nullopt;
+}
