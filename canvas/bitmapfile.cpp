@@ -71,7 +71,7 @@ bool pixelDataCutShort(const BmpHeader &header, qint64 fileSize)
 BitmapResult tooLarge(qint64 width, qint64 height)
 {
     BitmapResult result;
-    result.status = {CodecError::TooLarge, QStringLiteral("%1 x %2").arg(width).arg(height)};
+    result.status = {CodecError::TooLarge, SizeDetail(width, height)};
     result.size = QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
     return result;
 }
@@ -88,17 +88,14 @@ bool beyond(QSize size, QSize limit)
     return size.width() > limit.width() || size.height() > limit.height();
 }
 
-// Larger than any picture file this program takes; a header is measured
-// before the pixels are decoded all the same.
-constexpr qint64 MostRead = 64 * 1024 * 1024;
-
+// A header is measured before the pixels are decoded all the same.
 BitmapResult readWhole(const QString &path, QByteArray &bytes)
 {
-    const InputFile file = ReadInputFile(path, MostRead);
+    const InputFile file = ReadInputFile(path, MostPictureFileBytes);
     if (!file.status.ok())
         return failed(file.status.error, file.status.detail);
     if (!file.whole)
-        return failed(CodecError::FileTooLarge);
+        return failed(FileTooLargeStatus().error, FileTooLargeStatus().detail);
     bytes = file.bytes;
     return {};
 }

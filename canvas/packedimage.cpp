@@ -21,7 +21,7 @@ PackedPicture DecodePackedTiPicture(const QByteArray &file, const TiVariable &va
         return picture;
     QImage image(fields.cols, fields.rows, QImage::Format_Mono);
     if (image.isNull()) {
-        picture.status = {CodecError::OutOfMemory, QStringLiteral("%1 x %2").arg(fields.cols).arg(fields.rows)};
+        picture.status = {CodecError::OutOfMemory, SizeDetail(fields.cols, fields.rows)};
         return picture;
     }
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});

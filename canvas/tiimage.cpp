@@ -81,7 +81,7 @@ TiPixels TiPixelsOfImage(const QImage &image, TiPictureKind kind)
         return pixels;
     }
     if (image.width() > pixels.width || image.height() > pixels.height) {
-        pixels.status = {CodecError::TooLarge, QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())};
+        pixels.status = {CodecError::TooLarge, SizeDetail(image.width(), image.height())};
         return pixels;
     }
     pixels.values.fill(blankOf(kind));
@@ -90,7 +90,7 @@ TiPixels TiPixelsOfImage(const QImage &image, TiPictureKind kind)
     const QImage argb = indexed ? image : image.convertToFormat(QImage::Format_ARGB32);
     const QImage mapped = kind == TiPictureKind::Colour && !indexed ? ToCePalette(argb, CeMapping::Nearest) : argb;
     if (mapped.isNull()) {
-        pixels.status = {CodecError::OutOfMemory, QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())};
+        pixels.status = {CodecError::OutOfMemory, SizeDetail(image.width(), image.height())};
         return pixels;
     }
     for (int y = 0; y < mapped.height(); ++y) {
@@ -120,7 +120,7 @@ TiImageResult DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &va
         return {pixels.status, {}};
     const QImage image = TiPixelsImage(pixels);
     if (image.isNull())
-        return {{CodecError::OutOfMemory, QStringLiteral("%1 x %2").arg(pixels.width).arg(pixels.height)}, {}};
+        return {{CodecError::OutOfMemory, SizeDetail(pixels.width, pixels.height)}, {}};
     return {{}, image};
 }
 

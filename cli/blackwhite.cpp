@@ -99,11 +99,6 @@ bool anyPixel(const QImage &image, Test test)
 
 } // namespace
 
-bool IsBlackAndWhite(const QImage &onWhite)
-{
-    return !anyPixel(onWhite, [](QRgb c) { return c != Black && c != White; });
-}
-
 bool HasBlack(const QImage &blackWhite)
 {
     return anyPixel(blackWhite, [](QRgb c) { return c == Black; });

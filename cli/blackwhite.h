@@ -28,8 +28,6 @@ QImage ToBlackAndWhite(const QImage &onWhite, const BlackWhiteOptions &options);
 // but a threshold of 0, under which nothing is dark enough).
 bool AlreadyBlackAndWhite(const QImage &image, const BlackWhiteOptions &options);
 
-// Whether every pixel of a picture on white is pure black or pure white.
-bool IsBlackAndWhite(const QImage &onWhite);
 // Whether a black and white picture has a black pixel at all.
 bool HasBlack(const QImage &blackWhite);
 // Whether a picture on white shows anything darker than a light grey,

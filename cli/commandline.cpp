@@ -25,9 +25,6 @@ namespace {
 
 // Enough inputs to take a moment; fewer finish before a bar could be read.
 constexpr int InputsForProgressBar = 20;
-// Far above any picture or group file; a file larger than that is refused
-// without being read.
-constexpr qint64 MostRead = 64 * 1024 * 1024;
 // Standard input as an input, standard output as an output.
 const QString Standard = QStringLiteral("-");
 
@@ -145,13 +142,13 @@ int finished(Output &out, int status)
 
 std::optional<QByteArray> readWhole(const QString &path, Reporter &reporter)
 {
-    const InputFile input = path == Standard ? ReadStandardInput(MostRead) : ReadInputFile(path, MostRead);
+    const InputFile input = path == Standard ? ReadStandardInput(MostPictureFileBytes) : ReadInputFile(path, MostPictureFileBytes);
     if (!input.status.ok()) {
         reporter.fail(displayName(path), input.status);
         return std::nullopt;
     }
     if (!input.whole) {
-        reporter.fail(displayName(path), CodecStatus{CodecError::FileTooLarge, {}});
+        reporter.fail(displayName(path), FileTooLargeStatus());
         return std::nullopt;
     }
     return input.bytes;

@@ -53,11 +53,6 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     return picture;
 }
 
-QString sizeText(QSize size)
-{
-    return QStringLiteral("%1 x %2").arg(QString::number(size.width()), QString::number(size.height()));
-}
-
 } // namespace
 
 std::span<const OutputKindFacts> OutputKinds()
@@ -201,7 +196,7 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     const QSize limit = LimitFor(kind, options);
     const bool fits = !limit.isValid() || (image.width() <= limit.width() && image.height() <= limit.height());
     if (!fits && options.fit == ConvertOptions::Fit::None)
-        return {{}, {CodecError::TooLarge, sizeText(image.size())}};
+        return {{}, {CodecError::TooLarge, SizeDetail(image.width(), image.height())}};
 
     // Colours stay colours: in the CE's kinds, mapped onto its palette for
     // a colour picture, and in an image file when they came from a CE

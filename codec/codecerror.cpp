@@ -16,7 +16,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::CannotOpen, "The file cannot be opened", Detail::InParentheses},
     {CodecError::CannotRead, "The file cannot be read", Detail::InParentheses},
     {CodecError::TooShort, "The file is too short for its picture", Detail::InParentheses},
-    {CodecError::FileTooLarge, "The file is larger than any picture file (over 64 MiB)", Detail::None},
+    {CodecError::FileTooLarge, "The file is larger than any picture file", Detail::InParentheses},
     {CodecError::UnknownFileType, "The filetype of this file is unknown", Detail::None},
     {CodecError::NotAPicture, "The file holds %1, not a picture", Detail::None},
     {CodecError::NoPictures, "The group holds no pictures", Detail::None},
@@ -58,4 +58,9 @@ QString CodecErrorText(const CodecStatus &status)
         return QStringLiteral("%1 (%2).").arg(text, status.detail);
     }
     return {};
+}
+
+QString SizeDetail(long long width, long long height)
+{
+    return QStringLiteral("%1 x %2").arg(width).arg(height);
 }

@@ -42,5 +42,8 @@ struct CodecStatus
     bool ok() const { return error == CodecError::None; }
 };
 
+// The detail of a size, "W x H".
+QString SizeDetail(long long width, long long height);
+
 // One sentence for a user, e.g. "The file is too short for its picture (90 of 98 bytes)."
 QString CodecErrorText(const CodecStatus &status);

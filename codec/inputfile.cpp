@@ -83,6 +83,11 @@ InputFile ReadInputFile(const QString &path, qint64 maxBytes)
     return readUpTo(fd, qMax<qint64>(st.st_size, 0), maxBytes);
 }
 
+CodecStatus FileTooLargeStatus()
+{
+    return {CodecError::FileTooLarge, QStringLiteral("over %1 MiB").arg(QString::number(MostPictureFileBytes >> 20))};
+}
+
 InputFile ReadStandardInput(qint64 maxBytes)
 {
     return readUpTo(STDIN_FILENO, 0, maxBytes);

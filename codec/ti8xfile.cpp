@@ -306,12 +306,9 @@ Ti8xEncodeResult EncodeTi8xFile(TiModel model, const QString &comment, const QLi
     const TiModelFacts &facts = TiModelFactsOf(model);
     if (facts.model != model || facts.layout != TiLayout::Z80)
         return {{CodecError::UnknownFileType, {}}, {}};
-    if (comment.size() > CommentLimit) {
-        return {{CodecError::CommentTooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
-                                                 .arg(comment, QString::number(comment.size()),
-                                                      QString::number(CommentLimit))},
-                {}};
-    }
+    // A character no byte holds is refused, as for the 68k files.
+    if (const CodecStatus check = CheckTiField(comment, CommentLimit, CodecError::CommentTooLong); !check.ok())
+        return {check, {}};
 
     const int headerSize = model == TiModel::Ti83 ? ShortEntryHeader : LongEntryHeader;
     qint64 sectionSize = 0;

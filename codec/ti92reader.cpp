@@ -50,7 +50,7 @@ Ti92LoadResult DrawTiPicture(PixelSurface &canvas, const QByteArray &file, const
     const QString info = Ti92InfoText(var.name, var.folder, rows, cols, fields.dataSize + 2);
 
     if (!canvas.setOuterSize(cols + 2, rows + 2))
-        return {{CodecError::OutOfMemory, QStringLiteral("%1 x %2").arg(cols).arg(rows)}, {}};
+        return {{CodecError::OutOfMemory, SizeDetail(cols, rows)}, {}};
 
     // With an odd bpr the last word of the last row takes the byte after
     // the bitmap: the tag, or 0 when the file ends there.

@@ -6,17 +6,6 @@
 
 namespace {
 
-CodecStatus checkField(const QString &text, int size, CodecError tooLong)
-{
-    // A character no byte holds is refused, never written as "?".
-    if (const CodecStatus held = CheckTiText(text); !held.ok())
-        return held;
-    if (text.size() > size)
-        return {tooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
-                             .arg(text, QString::number(text.size()), QString::number(size))};
-    return {};
-}
-
 QByteArray padded(const QString &text, int size)
 {
     QByteArray bytes = text.toLatin1();
@@ -45,14 +34,14 @@ CodecStatus checkPicture(int width, int height, const QString &varName, const QS
 {
     if (varName.isEmpty())
         return {CodecError::EmptyName, {}};
-    for (const CodecStatus &check : {checkField(varName, Ti92::VarNameSize, CodecError::NameTooLong),
-                                     checkField(folder, Ti92::FolderSize, CodecError::FolderTooLong),
-                                     checkField(comment, Ti92::CommentSize, CodecError::CommentTooLong)}) {
+    for (const CodecStatus &check : {CheckTiField(varName, Ti92::VarNameSize, CodecError::NameTooLong),
+                                     CheckTiField(folder, Ti92::FolderSize, CodecError::FolderTooLong),
+                                     CheckTiField(comment, Ti92::CommentSize, CodecError::CommentTooLong)}) {
         if (!check.ok())
             return check;
     }
     if (width > Ti92::MaxFieldValue || height > Ti92::MaxFieldValue)
-        return {CodecError::TooLargeForFile, QStringLiteral("%1 x %2").arg(width).arg(height)};
+        return {CodecError::TooLargeForFile, SizeDetail(width, height)};
     return {};
 }
 

@@ -468,6 +468,16 @@ CodecStatus CheckTiText(const QString &text)
     return {};
 }
 
+CodecStatus CheckTiField(const QString &text, int size, CodecError tooLong)
+{
+    if (const CodecStatus held = CheckTiText(text); !held.ok())
+        return held;
+    if (text.size() > size)
+        return {tooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
+                             .arg(text, QString::number(text.size()), QString::number(size))};
+    return {};
+}
+
 QString TiPrintableName(const QString &name)
 {
     QString printable;

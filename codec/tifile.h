@@ -159,6 +159,9 @@ QString TiNameOfFile(const QString &fileName);
 // CannotHold, naming the first character of text that no byte of a TI
 // file holds (names and comments are one byte a character); None if all fit.
 CodecStatus CheckTiText(const QString &text);
+// A name, folder or comment for a field of size characters: CheckTiText,
+// then tooLong ("\"text\" has N characters, at most size fit").
+CodecStatus CheckTiField(const QString &text, int size, CodecError tooLong);
 
 // "a string, type 0x0C"; "type 0x2A" for types without a name.
 QString TiTypeName(int type, TiLayout layout = TiLayout::M68k);

@@ -25,16 +25,6 @@ void appendName(QByteArray &out, const QString &name)
     out.append(bytes);
 }
 
-CodecStatus checkName(const QString &name, CodecError tooLong)
-{
-    if (const CodecStatus held = CheckTiText(name); !held.ok())
-        return held;
-    if (name.size() > Ti92::VarNameSize)
-        return {tooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
-                             .arg(name, QString::number(name.size()), QString::number(Ti92::VarNameSize))};
-    return {};
-}
-
 } // namespace
 
 QByteArray TiPictureDataOf(const QByteArray &pictureFile)
@@ -46,16 +36,12 @@ QByteArray TiPictureDataOf(const QByteArray &pictureFile)
 
 TiGroupResult EncodeTiGroup(TiModel model, const QString &comment, const QList<TiGroupEntry> &entries)
 {
-    if (const CodecStatus held = CheckTiText(comment); !held.ok())
-        return {held, {}};
-    if (comment.size() > Ti92::CommentSize)
-        return {{CodecError::CommentTooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
-                                                 .arg(comment, QString::number(comment.size()),
-                                                      QString::number(Ti92::CommentSize))}, {}};
+    if (const CodecStatus check = CheckTiField(comment, Ti92::CommentSize, CodecError::CommentTooLong); !check.ok())
+        return {check, {}};
     for (const TiGroupEntry &entry : entries) {
         for (const CodecStatus &check : {entry.name.isEmpty() ? CodecStatus{CodecError::EmptyName, {}}
-                                                              : checkName(entry.name, CodecError::NameTooLong),
-                                         checkName(entry.folder, CodecError::FolderTooLong)}) {
+                                                              : CheckTiField(entry.name, Ti92::VarNameSize, CodecError::NameTooLong),
+                                         CheckTiField(entry.folder, Ti92::FolderSize, CodecError::FolderTooLong)}) {
             if (!check.ok())
                 return {check, {}};
         }

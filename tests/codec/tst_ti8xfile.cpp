@@ -371,6 +371,9 @@ void TestTi8xFile::refusedFiles()
                                                        QString(41, u'c'));
     QCOMPARE(tooLong.status.error, CodecError::CommentTooLong);
     QVERIFY(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, QStringLiteral("Pic1"), QString(40, u'c')).ok());
+    // A character no byte of the comment holds is refused, not written as '?'.
+    QCOMPARE(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, QStringLiteral("Pic1"), QStringLiteral("Bild \u2713")).status.error,
+             CodecError::CannotHold);
 
     // The data section's length is one word: two colour pictures fit, three do not.
     const Ti8xEntry entry{0x07, QByteArray("\x60\x00", 2), 0x0A, true, Ti8xPictureData(colour)};
