@@ -184,10 +184,10 @@ QString reasonFor(const CodecStatus &status, OutputKind kind)
     const OutputKindFacts &facts = FactsOf(kind);
     if (status.error != CodecError::TooLarge || facts.model == TiModel::Unknown)
         return text;
-    const TiModelFacts &model = TiModelFactsOf(facts.model);
+    const QSize most = LimitFor(kind, ConvertOptions());
     return QStringLiteral("%1 A %2 picture holds at most %3 x %4 pixels; --fit scales it down.")
-        .arg(text, QLatin1String(model.name), QString::number(model.graphScreen.width()),
-             QString::number(model.graphScreen.height()));
+        .arg(text, QLatin1String(TiModelFactsOf(facts.model).name), QString::number(most.width()),
+             QString::number(most.height()));
 }
 
 QString noBlackAdvice(const BlackWhiteOptions &rule)

@@ -345,7 +345,8 @@ TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var)
     // The viewer counts the checksum with the data.
     facts.size = facts.dataSize + 2;
     const qint64 d = var.dataOffset;
-    if (var.type != Ti92::PictureType) {
+    // A file cut before its variable's type byte says nothing of the type.
+    if (var.type != Ti92::PictureType && bytes.size() > Ti92::VarTypeOffset) {
         facts.problems << QStringLiteral("not a picture variable (%1)").arg(TiTypeName(var.type));
         return facts;
     }

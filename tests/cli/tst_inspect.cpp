@@ -107,6 +107,7 @@ void TestInspect::singleFile_data()
     QTest::newRow("checksum") << wrongSum << "checksum stored 0x027B, computed 0x027A";
     QTest::newRow("tag") << resealed(patched(b16, 0x60, QByteArray(1, '\0'))) << "picture tag 0x00, expected 0xDF";
     QTest::newRow("padding bit") << resealed(patched(b10, 0x5F, "\x41")) << "padding bits set in 1 of 2 rows";
+    QTest::newRow("cut before the type") << b16.left(0x48) << "file ends before the picture's sizes (72 of 92 bytes)";
     QTest::newRow("cut in the bitmap") << b16.left(95) << "file shorter than its bitmap (95 of 96 bytes)";
     QTest::newRow("cut before the checksum") << b16.left(97) << "file ends before its checksum (97 of 99 bytes)";
     QTest::newRow("two faults") << patched(resealed(patched(b16, 0x3C, "\x60")), 0x61, "\x7B")
