@@ -2,14 +2,14 @@
 // bit-string procedures it is built on. Runs on the offscreen platform so
 // that the QLabel progress readout and the picture box really repaint.
 
-#include "bitmapfile.h"
-#include "bitstrings.h"
-#include "labelprogress.h"
-#include "packedimage.h"
-#include "picturebox.h"
-#include "picturecanvas.h"
-#include "ti92reader.h"
-#include "ti92writer.h"
+#include "canvas/bitmapfile.h"
+#include "codec/bitstrings.h"
+#include "ui/labelprogress.h"
+#include "canvas/packedimage.h"
+#include "canvas/picturebox.h"
+#include "canvas/picturecanvas.h"
+#include "codec/ti92reader.h"
+#include "codec/ti92writer.h"
 
 #include <QApplication>
 #include <QBuffer>

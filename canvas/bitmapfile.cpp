@@ -1,8 +1,8 @@
-#include "bitmapfile.h"
+#include "canvas/bitmapfile.h"
 
-#include "inputfile.h"
-#include "packedimage.h"
-#include "wholefile.h"
+#include "io/inputfile.h"
+#include "canvas/packedimage.h"
+#include "io/wholefile.h"
 
 #include <QBuffer>
 #include <QImageReader>

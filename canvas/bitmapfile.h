@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codecerror.h"
+#include "common/codecerror.h"
 
 #include <QImage>
 #include <QSize>

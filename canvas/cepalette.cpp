@@ -1,7 +1,7 @@
-#include "cepalette.h"
+#include "canvas/cepalette.h"
 
-#include "ti8xfile.h"
-#include "ti8xformat.h"
+#include "codec/ti8xfile.h"
+#include "codec/ti8xformat.h"
 
 #include <algorithm>
 #include <array>

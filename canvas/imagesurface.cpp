@@ -1,4 +1,4 @@
-#include "imagesurface.h"
+#include "canvas/imagesurface.h"
 
 ImageSurface::ImageSurface(const QImage &image)
     : m_size(image.size())

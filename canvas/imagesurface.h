@@ -1,6 +1,6 @@
 #pragma once
 
-#include "surface.h"
+#include "codec/surface.h"
 
 #include <QImage>
 

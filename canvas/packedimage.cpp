@@ -1,7 +1,7 @@
-#include "packedimage.h"
+#include "canvas/packedimage.h"
 
-#include "packedbits.h"
-#include "ti92format.h"
+#include "codec/packedbits.h"
+#include "codec/ti92format.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // 1-bit images for the packed TI bitmap conversions: what the converter
 // decodes a TI picture into and encodes one from.
 
-#include "codecerror.h"
-#include "tifile.h"
-#include "ti92writer.h"
+#include "common/codecerror.h"
+#include "codec/tifile.h"
+#include "codec/ti92writer.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "picturecanvas.h"
+#include "canvas/picturecanvas.h"
 
 #include <QWidget>
 

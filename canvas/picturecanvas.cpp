@@ -1,6 +1,6 @@
-#include "picturecanvas.h"
+#include "canvas/picturecanvas.h"
 
-#include "ti92format.h"
+#include "codec/ti92format.h"
 
 #include <QPainter>
 

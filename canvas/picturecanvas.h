@@ -1,7 +1,7 @@
 #pragma once
 
-#include "surface.h"
-#include "ti92format.h"
+#include "codec/surface.h"
+#include "codec/ti92format.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,9 +1,9 @@
-#include "tiimage.h"
+#include "canvas/tiimage.h"
 
-#include "cepalette.h"
-#include "imagesurface.h"
-#include "ti8xformat.h"
-#include "ti92reader.h"
+#include "canvas/cepalette.h"
+#include "canvas/imagesurface.h"
+#include "codec/ti8xformat.h"
+#include "codec/ti92reader.h"
 
 namespace {
 

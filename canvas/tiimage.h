@@ -4,9 +4,9 @@
 // a variable of any model shows, and the file a picture makes for one of
 // the Z80 kinds.
 
-#include "codecerror.h"
-#include "ti8xfile.h"
-#include "tifile.h"
+#include "common/codecerror.h"
+#include "codec/ti8xfile.h"
+#include "codec/tifile.h"
 
 #include <QImage>
 

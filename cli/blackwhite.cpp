@@ -1,4 +1,4 @@
-#include "blackwhite.h"
+#include "cli/blackwhite.h"
 
 #include <QList>
 

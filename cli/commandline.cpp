@@ -1,13 +1,13 @@
-#include "commandline.h"
+#include "cli/commandline.h"
 
-#include "convert.h"
-#include "inputfile.h"
-#include "inspect.h"
-#include "outputguard.h"
-#include "progressbar.h"
-#include "ti92format.h"
-#include "tigroupwriter.h"
-#include "wholefile.h"
+#include "cli/convert.h"
+#include "io/inputfile.h"
+#include "cli/inspect.h"
+#include "io/outputguard.h"
+#include "cli/progressbar.h"
+#include "codec/ti92format.h"
+#include "codec/tigroupwriter.h"
+#include "io/wholefile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "convert.h"
+#include "cli/convert.h"
 
-#include "bitmapfile.h"
-#include "cepalette.h"
-#include "packedimage.h"
-#include "quietstderr.h"
-#include "ti92format.h"
-#include "tiimage.h"
+#include "canvas/bitmapfile.h"
+#include "canvas/cepalette.h"
+#include "canvas/packedimage.h"
+#include "cli/quietstderr.h"
+#include "codec/ti92format.h"
+#include "canvas/tiimage.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "blackwhite.h"
-#include "codecerror.h"
-#include "ti8xfile.h"
-#include "tifile.h"
+#include "cli/blackwhite.h"
+#include "common/codecerror.h"
+#include "codec/ti8xfile.h"
+#include "codec/tifile.h"
 
 #include <QImage>
 #include <QList>

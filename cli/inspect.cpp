@@ -1,9 +1,9 @@
-#include "inspect.h"
+#include "cli/inspect.h"
 
-#include "quietstderr.h"
-#include "tifile.h"
-#include "ti92format.h"
-#include "ti92reader.h"
+#include "cli/quietstderr.h"
+#include "codec/tifile.h"
+#include "codec/ti92format.h"
+#include "codec/ti92reader.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,5 +1,5 @@
-#include "commandline.h"
-#include "writesafety.h"
+#include "cli/commandline.h"
+#include "io/writesafety.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "packedbits.h"
+#include "codec/packedbits.h"
 
-#include "ti92format.h"
+#include "codec/ti92format.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "ti8xfile.h"
+#include "codec/ti8xfile.h"
 
-#include "bitstrings.h"
-#include "ti8xformat.h"
+#include "codec/bitstrings.h"
+#include "codec/ti8xformat.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 // a CE image), the token names those take, the CE's palette, and the bytes
 // of a whole file holding one of them. Layout in ti8xformat.h.
 
-#include "codecerror.h"
-#include "tifile.h"
+#include "common/codecerror.h"
+#include "codec/tifile.h"
 
 #include <QByteArray>
 #include <QList>

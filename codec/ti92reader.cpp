@@ -1,8 +1,8 @@
-#include "ti92reader.h"
+#include "codec/ti92reader.h"
 
-#include "bitstrings.h"
-#include "inputfile.h"
-#include "ti92format.h"
+#include "codec/bitstrings.h"
+#include "io/inputfile.h"
+#include "codec/ti92format.h"
 
 #include <QIODevice>
 

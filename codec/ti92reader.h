@@ -1,8 +1,8 @@
 #pragma once
 
-#include "codecerror.h"
-#include "surface.h"
-#include "tifile.h"
+#include "common/codecerror.h"
+#include "codec/surface.h"
+#include "codec/tifile.h"
 
 class QIODevice;
 

@@ -1,8 +1,8 @@
-#include "ti92writer.h"
+#include "codec/ti92writer.h"
 
-#include "bitstrings.h"
-#include "ti92format.h"
-#include "wholefile.h"
+#include "codec/bitstrings.h"
+#include "codec/ti92format.h"
+#include "io/wholefile.h"
 
 namespace {
 

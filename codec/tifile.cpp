@@ -1,10 +1,10 @@
-#include "tifile.h"
+#include "codec/tifile.h"
 
-#include "bitstrings.h"
-#include "ti8xfile.h"
-#include "ti8xformat.h"
-#include "ti92format.h"
-#include "ti92writer.h"
+#include "codec/bitstrings.h"
+#include "codec/ti8xfile.h"
+#include "codec/ti8xformat.h"
+#include "codec/ti92format.h"
+#include "codec/ti92writer.h"
 
 #include <QBuffer>
 #include <QFileInfo>

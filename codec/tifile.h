@@ -15,7 +15,7 @@
 // This is the one place that knows them: the viewer, the converter and
 // its checks all ask it.
 
-#include "codecerror.h"
+#include "common/codecerror.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "tigroupwriter.h"
+#include "codec/tigroupwriter.h"
 
-#include "ti92format.h"
-#include "ti92writer.h"
+#include "codec/ti92format.h"
+#include "codec/ti92writer.h"
 
 #include <QMap>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "codecerror.h"
-#include "tifile.h"
+#include "common/codecerror.h"
+#include "codec/tifile.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,10 +2,10 @@
 // 239 x 103 limit (ReadBitmapFile runs the same code on a file), then onto
 // the canvas with fitting on, as the Load command does.
 
-#include "bitmapfile.h"
+#include "canvas/bitmapfile.h"
 #include "fuzzcheck.h"
-#include "picturecanvas.h"
-#include "ti92format.h"
+#include "canvas/picturecanvas.h"
+#include "codec/ti92format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -2,7 +2,7 @@
 // and always has something to say.
 
 #include "fuzzcheck.h"
-#include "inspect.h"
+#include "cli/inspect.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

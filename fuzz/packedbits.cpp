@@ -10,13 +10,13 @@
 // stride of the rows, the image's bit order and its colour table.
 
 #include "fuzzcheck.h"
-#include "packedbits.h"
-#include "packedimage.h"
-#include "picturecanvas.h"
-#include "ti92format.h"
-#include "ti92reader.h"
-#include "tifile.h"
-#include "ti92writer.h"
+#include "codec/packedbits.h"
+#include "canvas/packedimage.h"
+#include "canvas/picturecanvas.h"
+#include "codec/ti92format.h"
+#include "codec/ti92reader.h"
+#include "codec/tifile.h"
+#include "codec/ti92writer.h"
 
 #include <QBuffer>
 

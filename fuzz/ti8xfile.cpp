@@ -3,7 +3,7 @@
 // decodes comes back the same through its image and the writer.
 
 #include "fuzzcheck.h"
-#include "tiimage.h"
+#include "canvas/tiimage.h"
 
 namespace {
 

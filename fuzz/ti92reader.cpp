@@ -3,10 +3,10 @@
 // come back the same through the writer.
 
 #include "fuzzcheck.h"
-#include "picturecanvas.h"
-#include "ti92format.h"
-#include "ti92reader.h"
-#include "ti92writer.h"
+#include "canvas/picturecanvas.h"
+#include "codec/ti92format.h"
+#include "codec/ti92reader.h"
+#include "codec/ti92writer.h"
 
 #include <QBuffer>
 

@@ -1,4 +1,4 @@
-#include "commondialog.h"
+#include "ui/commondialog.h"
 
 #include <QDir>
 #include <QFileDialog>

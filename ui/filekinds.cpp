@@ -1,4 +1,4 @@
-#include "filekinds.h"
+#include "ui/filekinds.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tifile.h"
+#include "codec/tifile.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "form2.h"
+#include "ui/form2.h"
 
-#include "windowlook.h"
+#include "ui/windowlook.h"
 
 #include <QKeyEvent>
 #include <QLabel>

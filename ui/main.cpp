@@ -1,7 +1,7 @@
-#include "messagebox.h"
-#include "ti.h"
-#include "windowlook.h"
-#include "writesafety.h"
+#include "ui/messagebox.h"
+#include "ui/ti.h"
+#include "ui/windowlook.h"
+#include "io/writesafety.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,13 +1,13 @@
-#include "ti.h"
+#include "ui/ti.h"
 
-#include "filekinds.h"
-#include "form2.h"
-#include "labelprogress.h"
-#include "messagebox.h"
-#include "picturebox.h"
-#include "ti92reader.h"
-#include "waitcursor.h"
-#include "windowlook.h"
+#include "ui/filekinds.h"
+#include "ui/form2.h"
+#include "ui/labelprogress.h"
+#include "ui/messagebox.h"
+#include "canvas/picturebox.h"
+#include "codec/ti92reader.h"
+#include "ui/waitcursor.h"
+#include "ui/windowlook.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "codecerror.h"
-#include "commondialog.h"
+#include "common/codecerror.h"
+#include "ui/commondialog.h"
 
 #include <QMainWindow>
 

@@ -1,18 +1,18 @@
 // The Load, Save and Clipboard commands of the main window.
-#include "ti.h"
+#include "ui/ti.h"
 
-#include "bitmapfile.h"
-#include "filekinds.h"
-#include "inputfile.h"
-#include "ti8xformat.h"
-#include "ti92reader.h"
-#include "tiimage.h"
-#include "labelprogress.h"
-#include "messagebox.h"
-#include "picturebox.h"
-#include "ti92format.h"
-#include "ti92writer.h"
-#include "waitcursor.h"
+#include "canvas/bitmapfile.h"
+#include "ui/filekinds.h"
+#include "io/inputfile.h"
+#include "codec/ti8xformat.h"
+#include "codec/ti92reader.h"
+#include "canvas/tiimage.h"
+#include "ui/labelprogress.h"
+#include "ui/messagebox.h"
+#include "canvas/picturebox.h"
+#include "codec/ti92format.h"
+#include "codec/ti92writer.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -9,7 +9,7 @@
 // label, the honest one for a window that shows a picture and text, is
 // --picture FILE --text.
 
-#include "packedimage.h"
+#include "canvas/packedimage.h"
 
 #include <QApplication>
 #include <QFile>

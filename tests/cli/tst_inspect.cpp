@@ -1,8 +1,8 @@
 #include "clitestsupport.h"
-#include "inspect.h"
-#include "picturecanvas.h"
-#include "ti92reader.h"
-#include "ti92writer.h"
+#include "cli/inspect.h"
+#include "canvas/picturecanvas.h"
+#include "codec/ti92reader.h"
+#include "codec/ti92writer.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>

@@ -2,7 +2,7 @@
 
 // Small models and fixture helpers shared by the codec tests.
 
-#include "surface.h"
+#include "codec/surface.h"
 
 #include <QFile>
 #include <QList>

@@ -1,6 +1,6 @@
 // Windows bitmaps as the Load command reads them: every layout other
 // programs write, the size limit by the header, and damaged files.
-#include "bitmapfile.h"
+#include "canvas/bitmapfile.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "bitstrings.h"
+#include "codec/bitstrings.h"
 
 #include <QBuffer>
 #include <QRegularExpression>

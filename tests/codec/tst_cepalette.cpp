@@ -2,8 +2,8 @@
 // calculator has it, nearest colours against a table worked out apart,
 // and dithering that keeps an area's brightness.
 #include "cecolours.h"
-#include "cepalette.h"
-#include "ti8xfile.h"
+#include "canvas/cepalette.h"
+#include "codec/ti8xfile.h"
 
 #include <QTest>
 

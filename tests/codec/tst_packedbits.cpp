@@ -2,15 +2,15 @@
 // path they stand in for: the same pixels from every file, the same bytes
 // from every picture.
 
-#include "bitstrings.h"
-#include "packedbits.h"
-#include "packedimage.h"
-#include "picturecanvas.h"
+#include "codec/bitstrings.h"
+#include "codec/packedbits.h"
+#include "canvas/packedimage.h"
+#include "canvas/picturecanvas.h"
 #include "testsupport.h"
-#include "ti92format.h"
-#include "ti92reader.h"
-#include "tifile.h"
-#include "ti92writer.h"
+#include "codec/ti92format.h"
+#include "codec/ti92reader.h"
+#include "codec/tifile.h"
+#include "codec/ti92writer.h"
 
 #include <QDirIterator>
 #include <QTest>

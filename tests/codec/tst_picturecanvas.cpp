@@ -1,6 +1,6 @@
-#include "picturecanvas.h"
+#include "canvas/picturecanvas.h"
 #include "testsupport.h"
-#include "ti92reader.h"
+#include "codec/ti92reader.h"
 
 #include <QTest>
 

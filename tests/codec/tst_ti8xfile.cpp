@@ -2,8 +2,8 @@
 // models in the family's table, the token names, and what the checks find
 // in damaged files.
 #include "testsupport.h"
-#include "ti8xfile.h"
-#include "tifile.h"
+#include "codec/ti8xfile.h"
+#include "codec/tifile.h"
 
 #include <QFileInfo>
 #include <QSet>

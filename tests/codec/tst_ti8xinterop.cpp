@@ -3,10 +3,10 @@
 // writes the same variable, the same bytes; what it writes we read pixel
 // for pixel. Hand-made variables pin the corners, and the colours.
 #include "cecolours.h"
-#include "cepalette.h"
+#include "canvas/cepalette.h"
 #include "testsupport.h"
 #include "tifilesoracle.h"
-#include "tiimage.h"
+#include "canvas/tiimage.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "picturecanvas.h"
+#include "canvas/picturecanvas.h"
 #include "testsupport.h"
-#include "ti92format.h"
-#include "ti92reader.h"
+#include "codec/ti92format.h"
+#include "codec/ti92reader.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "filesizelimit.h"
 #include "testsupport.h"
-#include "ti92format.h"
-#include "ti92writer.h"
-#include "writesafety.h"
+#include "codec/ti92format.h"
+#include "codec/ti92writer.h"
+#include "io/writesafety.h"
 
 #include <QDir>
 #include <QFileInfo>

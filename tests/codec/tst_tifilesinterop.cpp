@@ -1,7 +1,7 @@
 #include "testsupport.h"
 #include "tifilesoracle.h"
-#include "ti92reader.h"
-#include "ti92writer.h"
+#include "codec/ti92reader.h"
+#include "codec/ti92writer.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
 // TI pictures as QImages: what an image gives each Z80 kind (its size,
 // its colours, what fills the rest), and what a variable of any model shows.
-#include "cepalette.h"
+#include "canvas/cepalette.h"
 #include "testsupport.h"
-#include "tiimage.h"
+#include "canvas/tiimage.h"
 
 #include <QTest>
 

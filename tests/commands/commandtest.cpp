@@ -1,6 +1,6 @@
 #include "commandtest.h"
 
-#include "picturebox.h"
+#include "canvas/picturebox.h"
 
 #include <QAction>
 #include <QApplication>

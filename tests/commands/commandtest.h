@@ -3,8 +3,8 @@
 // What the command tests share: a started main window, a player for the
 // modal windows a command opens, and picture helpers.
 
-#include "picturebox.h"
-#include "ti.h"
+#include "canvas/picturebox.h"
+#include "ui/ti.h"
 
 #include <QImage>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "commandtest.h"
 #include "filesizelimit.h"
 #include "tifilesoracle.h"
-#include "writesafety.h"
+#include "io/writesafety.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -5,8 +5,8 @@
 // batch that is never committed, and never more held at once than the
 // process may open or register.
 #include "faultsupport.h"
-#include "wholefile.h"
-#include "writesafety.h"
+#include "io/wholefile.h"
+#include "io/writesafety.h"
 
 #include <QDir>
 #include <QFile>

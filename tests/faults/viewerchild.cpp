@@ -10,7 +10,7 @@
 #include "viewerreport.h"
 
 #include "commandtest.h"
-#include "writesafety.h"
+#include "io/writesafety.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
-#include "messagebox.h"
-#include "picturebox.h"
-#include "ti.h"
+#include "ui/messagebox.h"
+#include "canvas/picturebox.h"
+#include "ui/ti.h"
 #include "uitestsupport.h"
 
 #include <QAction>

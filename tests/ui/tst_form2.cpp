@@ -1,6 +1,6 @@
-#include "form2.h"
-#include "picturebox.h"
-#include "ti.h"
+#include "ui/form2.h"
+#include "canvas/picturebox.h"
+#include "ui/ti.h"
 #include "uitestsupport.h"
 
 #include <QLabel>

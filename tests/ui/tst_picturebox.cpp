@@ -1,4 +1,4 @@
-#include "picturebox.h"
+#include "canvas/picturebox.h"
 #include "uitestsupport.h"
 
 #include <QMouseEvent>

@@ -3,9 +3,9 @@
 // Fixture pictures and modal-window helpers shared by the window tests
 // (tests/ui and tests/xvfb).
 
-#include "picturecanvas.h"
-#include "surface.h"
-#include "ti92writer.h"
+#include "canvas/picturecanvas.h"
+#include "codec/surface.h"
+#include "codec/ti92writer.h"
 
 #include <QAccessible>
 #include <QApplication>

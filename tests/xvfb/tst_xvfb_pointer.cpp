@@ -3,8 +3,8 @@
 // pointer, and the window gets what the server delivers. Which device pixels
 // show which picture pixel is read off the screen itself, and the readout
 // must name the picture pixel shown under the pointer.
-#include "picturebox.h"
-#include "ti.h"
+#include "canvas/picturebox.h"
+#include "ui/ti.h"
 #include "uitestsupport.h"
 
 #include <QLabel>

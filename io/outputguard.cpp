@@ -1,6 +1,6 @@
-#include "outputguard.h"
+#include "io/outputguard.h"
 
-#include "writesafety.h"
+#include "io/writesafety.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "writesafety.h"
+#include "io/writesafety.h"
 
 #include <atomic>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "inputfile.h"
+#include "io/inputfile.h"
 
 #include <QFile>
 

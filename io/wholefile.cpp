@@ -1,6 +1,6 @@
-#include "wholefile.h"
+#include "io/wholefile.h"
 
-#include "writesafety.h"
+#include "io/writesafety.h"
 
 #include <QFile>
 #include <QRandomGenerator>

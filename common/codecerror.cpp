@@ -1,4 +1,4 @@
-#include "codecerror.h"
+#include "common/codecerror.h"
 
 namespace {
 
