@@ -7,9 +7,10 @@
 #include <QRegularExpression>
 
 // To add an option: a row below, in the place --help should list it,
-// naming the commands that take it; a field for it in Request and its
-// reading and checks in request.cpp. A command not named in the row
-// refuses it without more code.
+// naming the commands that take it (none for an option of every command);
+// a field for it in Request, and its reading and checks in the command's
+// check in request.cpp. A command not named in the row refuses it without
+// more code.
 
 namespace {
 
@@ -97,7 +98,8 @@ QStringList WithOptionalValues(QStringList arguments)
                 break;
             if (arguments.at(i).startsWith(joined)) {
                 arguments[i] = QStringLiteral("--%1=%2").arg(option.valueOption, arguments.at(i).mid(joined.size()));
-            } else if (arguments.at(i) == bare && i + 1 < arguments.size() && value.match(arguments.at(i + 1)).hasMatch()) {
+            } else if (arguments.at(i) == bare && i + 1 < arguments.size() && !option.valuePattern.isEmpty()
+                       && value.match(arguments.at(i + 1)).hasMatch()) {
                 arguments[i] = QStringLiteral("--") + option.valueOption;
                 ++i;
             }

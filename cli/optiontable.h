@@ -14,11 +14,12 @@ struct ConverterOption
     QString shortName;     // one letter, or empty
     QString valueName;     // empty for a switch
     QString help;
-    QStringList commands;  // the commands that take it; given to any other, it is wrong usage
+    QStringList commands;  // the commands that take it (none: every command); given to another, it is wrong usage
     QString defaultValue;
     // An optional value, for a switch: "--fit", "--fit=V" or "--fit V" when
-    // V matches valuePattern. The parser knows no optional values, so the
-    // value is read from the hidden option valueOption ("fit-box").
+    // V matches valuePattern (when there is one). The parser knows no
+    // optional values, so the value is read from the hidden option
+    // valueOption ("fit-box").
     QString valueOption;
     QString valuePattern;
 };

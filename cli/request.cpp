@@ -55,7 +55,7 @@ CommandLine print(const QString &text)
 std::optional<QString> foreignOption(const QCommandLineParser &parser, const QString &command)
 {
     for (const ConverterOption &option : ConverterOptions()) {
-        if (IsGiven(parser, option) && !option.commands.contains(command))
+        if (IsGiven(parser, option) && !option.commands.isEmpty() && !option.commands.contains(command))
             return QStringLiteral("--%1 is an option of %2").arg(option.name, listed(option.commands, QStringLiteral("and")));
     }
     return std::nullopt;
