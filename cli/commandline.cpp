@@ -7,6 +7,7 @@
 #include "cli/progressbar.h"
 #include "codec/ti92format.h"
 #include "codec/tigroupwriter.h"
+#include "io/outputbatch.h"
 #include "io/wholefile.h"
 
 #include <QCommandLineParser>
