@@ -2,6 +2,7 @@
 
 #include "cli/report.h"
 #include "io/outputguard.h"
+#include "io/outputbatch.h"
 #include "io/wholefile.h"
 
 #include <QByteArray>
