@@ -1,6 +1,7 @@
 #include "cli/optiontable.h"
 
 #include "cli/convert.h"
+#include "link/calclink.h"
 #include "codec/ti92format.h"
 
 #include <QCommandLineParser>
@@ -15,6 +16,10 @@
 namespace {
 
 const QString Convert = QStringLiteral("convert");
+const QString Send = QStringLiteral("send");
+const QString Receive = QStringLiteral("receive");
+const QString Screenshot = QStringLiteral("screenshot");
+const QString Probe = QStringLiteral("probe");
 
 QList<ConverterOption> table()
 {
@@ -30,7 +35,9 @@ QList<ConverterOption> table()
                         "every INPUT's pictures in one group."),
          {Convert}, {}, {}, {}},
         {QStringLiteral("output-dir"), QStringLiteral("o"), QStringLiteral("DIR"),
-         QStringLiteral("Converts every INPUT into DIR, each named after its input."), {Convert}, {}, {}, {}},
+         QStringLiteral("Converts every INPUT into DIR, each named after its input; receive writes the pictures "
+                        "there (default: the current folder)."),
+         {Convert, Receive}, {}, {}, {}},
         {QStringLiteral("name"), {}, QStringLiteral("VAR"),
          QStringLiteral("TI variable name: 1 to 8 letters, digits or _, a lower-case letter first (default: "
                         "made from the output's name, or a group's own names); for the TI-83 and TI-84 Plus "
@@ -45,20 +52,25 @@ QList<ConverterOption> table()
          {Convert}, defaults.comment, {}, {}},
         {QStringLiteral("threshold"), {}, QStringLiteral("N"),
          QStringLiteral("A pixel becomes black when its luminance is below N, 0 to 255 (default 128)."),
-         {Convert}, {}, {}, {}},
+         {Convert, Send}, {}, {}, {}},
         {QStringLiteral("dither"), {}, {},
          QStringLiteral("Dithers grey and colour pictures (Floyd-Steinberg); for a TI-84 Plus CE picture, onto "
                         "its palette."),
-         {Convert}, {}, {}, {}},
+         {Convert, Send}, {}, {}, {}},
         {QStringLiteral("black-only"), {}, {},
-         QStringLiteral("Only pure black pixels become black, as the viewer saves."), {Convert}, {}, {}, {}},
+         QStringLiteral("Only pure black pixels become black, as the viewer saves."), {Convert, Send}, {}, {}, {}},
         {QStringLiteral("fit"), {}, {},
          QStringLiteral("Scales pictures too large for the target's screen (%1 x %2, the TI-89's %3 x %4) down "
                         "to fit, keeping their shape; --fit WxH scales into another box, up to %5 x %5.")
              .arg(QString::number(Ti92::MaxWidth), QString::number(Ti92::MaxHeight),
                   QString::number(ti89.graphScreen.width()), QString::number(ti89.graphScreen.height()),
                   QString::number(LargestBox)),
-         {Convert}, {}, QStringLiteral("fit-box"), QStringLiteral(R"(^\d+x\d+$)")},
+         {Convert, Send}, {}, QStringLiteral("fit-box"), QStringLiteral(R"(^\d+x\d+$)")},
+        {QStringLiteral("cable"), {}, QStringLiteral("CABLE"),
+         QStringLiteral("The link cable: %1 (default: the CORVANE_CABLE environment variable, else auto: the "
+                        "first SilverLink or DirectLink plugged in; virtual is libticables' cable to an emulator).")
+             .arg(CableChoiceNames()),
+         {Send, Receive, Screenshot, Probe}, {}, {}, {}},
     };
 }
 

@@ -7,8 +7,8 @@
 //   simcalc --model ti89|ti92p|ti83p [--screen FILE] [--cut-after N] [--off]
 //
 // FILE holds the LCD's bytes, one bit a pixel, rows top to bottom. With
-// --cut-after it stops, and lets go of the cable, once N bytes of a
-// variable's data have crossed the link either way. With --off it holds
+// --cut-after it stops, and lets go of the cable, once N bytes of
+// variables' data have crossed the link either way. With --off it holds
 // the cable open and never answers, as a calculator switched off does.
 // It says "ready" on stdout once its end of the cable is open, logs every
 // packet on stderr, and runs until its stdin closes.
@@ -103,7 +103,11 @@ public:
         case SCR: screenshot(); break;
         case RTS: takeVariable(*p); break;
         case REQ: answerRequest(*p); break;
-        case EOT: send(ACK); break;
+        case EOT:
+            // The TI-83 Plus takes the end of a transmission without a word.
+            if (m_model.m68k)
+                send(ACK);
+            break;
         case VER: version(); break;
         default:
             std::fprintf(stderr, "simcalc: unexpected command %02X\n", p->command);
@@ -141,18 +145,16 @@ private:
     {
         Packet p;
         uint8_t head[4];
-        for (;;) {
-            if (!readBytes(head, 2)) {
-                // The computer let go of its end: a fresh open waits for the next.
-                ticables_cable_close(m_cable);
-                ticables_cable_open(m_cable);
-                return std::nullopt;
-            }
-            // A computer looking for a calculator sends a bare two-byte ready
-            // check with no machine ID, which gets no answer.
-            if (head[0] != 0x00 || head[1] != RDY)
-                break;
+        if (!readBytes(head, 2)) {
+            // The computer let go of its end: a fresh open waits for the next.
+            ticables_cable_close(m_cable);
+            ticables_cable_open(m_cable);
+            return std::nullopt;
         }
+        // A computer looking for a calculator sends a bare two-byte ready
+        // check with no machine ID, which gets no answer.
+        if (head[0] == 0x00 && head[1] == RDY)
+            return std::nullopt;
         if (!readBytes(head + 2, 2))
             return std::nullopt;
         p.machine = head[0];
@@ -160,10 +162,12 @@ private:
         p.length = uint16_t(head[2] | head[3] << 8);
         if (CarriesData(p.command)) {
             p.data.resize(p.length);
-            if (p.command == DATA && m_cutAfter >= 0 && p.length > m_cutAfter) {
-                readBytes(p.data.data(), size_t(m_cutAfter));
+            if (p.command == DATA && m_variableData && m_cutAfter >= 0 && m_crossed + p.length > m_cutAfter) {
+                readBytes(p.data.data(), size_t(m_cutAfter - m_crossed));
                 throw Cut{};
             }
+            if (p.command == DATA && m_variableData)
+                m_crossed += p.length;
             uint8_t sum[2];
             if (!readBytes(p.data.data(), p.length) || !readBytes(sum, 2)) {
                 std::fprintf(stderr, "simcalc: packet %02X cut short\n", p.command);
@@ -193,11 +197,13 @@ private:
             length = uint16_t(data.size());
         Bytes out{m_model.machineId, command, uint8_t(length), uint8_t(length >> 8)};
         if (CarriesData(command)) {
-            if (command == DATA && m_cutAfter >= 0 && long(data.size()) > m_cutAfter) {
-                out.insert(out.end(), data.begin(), data.begin() + m_cutAfter);
+            if (command == DATA && m_variableData && m_cutAfter >= 0 && m_crossed + long(data.size()) > m_cutAfter) {
+                out.insert(out.end(), data.begin(), data.begin() + (m_cutAfter - m_crossed));
                 ticables_cable_send(m_cable, out.data(), uint32_t(out.size()));
                 throw Cut{};
             }
+            if (command == DATA && m_variableData)
+                m_crossed += long(data.size());
             out.insert(out.end(), data.begin(), data.end());
             const uint16_t sum = checksum(data);
             out.push_back(uint8_t(sum));
@@ -314,7 +320,10 @@ private:
         send(ACK);
         send(CTS);
         Packet data;
-        if (!expect(ACK) || !expect(DATA, &data))
+        m_variableData = true;
+        const bool got = expect(ACK) && expect(DATA, &data);
+        m_variableData = false;
+        if (!got)
             return;
         send(ACK);
         // The 68k models' data starts with four reserved bytes.
@@ -354,7 +363,9 @@ private:
         send(ACK);
         Bytes data = m_model.m68k ? Bytes{0, 0, 0, 0} : Bytes{};
         data.insert(data.end(), v->data.begin(), v->data.end());
+        m_variableData = true;
         send(DATA, data);
+        m_variableData = false;
         if (!expect(ACK))
             return;
         if (m_model.m68k) {
@@ -440,6 +451,8 @@ private:
     CableHandle *m_cable;
     Bytes m_screen;
     long m_cutAfter;
+    long m_crossed = 0;          // variables' data bytes so far, both ways
+    bool m_variableData = false; // a variable's data is what moves now
     std::vector<Variable> m_vars;
 };
 
