@@ -1,14 +1,15 @@
 #include "io/wholefile.h"
 
 #include "io/temporaryfile.h"
+#include "io/writesafety.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -39,36 +40,29 @@ int writeAll(int fd, const QByteArray &bytes, bool fromStart = true)
 
 // ".NAME.x7k2qa": hidden, and ending in something no picture file does,
 // so that a temporary left by a killed process is shown in no picture
-// list and taken by no wildcard such as *.92i.
-QByteArray temporaryName(const QByteArray &base)
+// list and taken by no wildcard such as *.92i. NAME is cut short where the
+// whole would pass the folder's limit on a name, so that a file named up
+// to that limit can still be replaced.
+QByteArray temporaryName(const QByteArray &base, long nameMax)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = '.' + base + '.';
-    for (int i = 0; i < 6; ++i)
+    constexpr int RandomLetters = 6;
+    qsizetype kept = std::min<qsizetype>(base.size(), qsizetype(nameMax) - RandomLetters - 2);
+    // Never half a character of a UTF-8 name.
+    while (kept > 0 && kept < base.size() && (uchar(base.at(kept)) & 0xC0) == 0x80)
+        --kept;
+    QByteArray name = '.' + base.left(std::max<qsizetype>(kept, 0)) + '.';
+    for (int i = 0; i < RandomLetters; ++i)
         name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
     return name;
 }
 
-// Interrupts wait while a file is overwritten in place: stopping half way
-// would leave neither the old content nor the new.
-class InterruptsHeld
+// The longest name the folder takes, in bytes.
+long nameLimitOf(int dirFd)
 {
-public:
-    InterruptsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&held, signal);
-        sigprocmask(SIG_BLOCK, &held, &m_old);
-    }
-    ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &m_old, nullptr); }
-    InterruptsHeld(const InterruptsHeld &) = delete;
-    InterruptsHeld &operator=(const InterruptsHeld &) = delete;
-
-private:
-    sigset_t m_old;
-};
+    const long limit = ::fpathconf(dirFd, _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
 
 // The one way to save into a folder that takes no new files.
 CodecStatus overwriteInPlace(const QByteArray &target, const struct stat &old, const QByteArray &bytes)
@@ -191,7 +185,7 @@ int TemporaryFile::open(int dirFd, const QByteArray &folder, const QByteArray &b
     m_unnamed = m_fd >= 0;
     if (!m_unnamed && !cannotCreateIn(errno)) {
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_name = temporaryName(base);
+            m_name = temporaryName(base, nameLimitOf(dirFd));
             if (!m_registered.hold(folder + '/' + m_name))
                 return ENAMETOOLONG;
             m_fd = ::openat(dirFd, m_name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, NewFileMode);
@@ -241,7 +235,7 @@ int TemporaryFile::putInPlace()
         if (error != EEXIST)
             return error;
         for (int attempt = 0; attempt < 100 && !m_named; ++attempt) {
-            m_name = temporaryName(m_base);
+            m_name = temporaryName(m_base, nameLimitOf(m_dirFd));
             if (!m_registered.hold(m_folder + '/' + m_name))
                 return ENAMETOOLONG;
             if (const int linked = linkAs(m_name); linked == 0)
