@@ -7,6 +7,7 @@
 
 #include "canvas/cepalette.h"
 #include "codec/ti8xfile.h"
+#include "ui/enlargedview.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,14 @@ struct Shown
     QImage picture;
     QString text1;
     QList<ModalSeen> messages;
+    bool enlarged = false;   // the enlarged view is open
 };
+
+bool EnlargedViewOpen(const Form1 &form)
+{
+    const auto *view = form.findChild<EnlargedView *>();
+    return view && view->isVisible();
+}
 
 Shown Open(Route route, const QString &path)
 {
@@ -62,7 +70,7 @@ Shown Open(Route route, const QString &path)
         Form1 form;
         form.startUp(path);
         shown = {Rgb32(form.canvasBox()->canvas().image()), form.findChild<QPlainTextEdit *>("Text1")->toPlainText(),
-                 script.messages()};
+                 script.messages(), EnlargedViewOpen(form)};
         return shown;
     }
     TestWindow window;
@@ -75,7 +83,7 @@ Shown Open(Route route, const QString &path)
         data.setUrls({QUrl::fromLocalFile(path)});
         DropOn(&window.form, &data);
     }
-    return {Rgb32(window.canvas().image()), window.text1Text(), script.messages()};
+    return {Rgb32(window.canvas().image()), window.text1Text(), script.messages(), EnlargedViewOpen(window.form)};
 }
 
 struct Run
@@ -154,6 +162,7 @@ void FamilyTest::opensEveryModel()
 
     const Shown shown = Open(route, file(fileName));
     QVERIFY2(shown.messages.isEmpty(), "no message");
+    QVERIFY(!shown.enlarged);
     QCOMPARE(shown.picture, picture);
     QCOMPARE(shown.text1, QStringLiteral("TI Variable : sunset\nTI Folder : photos\nRows :  21\nCols :  37\nSize :  112 bytes"));
 }
@@ -223,6 +232,8 @@ void FamilyTest::showsTheCeColourPicture()
             QCOMPARE(shown.picture.pixel(x, y), colour);
     QVERIFY2(shown.text1.startsWith(QStringLiteral("TI Variable : Pic1\nTI Folder : \nRows :  165\nCols :  ")),
              qPrintable(shown.text1));
+    // The main window shows no more than a TI-92 screen of it.
+    QVERIFY(shown.enlarged);
 }
 
 void FamilyTest::savesEveryModel_data()
