@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codec/tifile.h"
+#include "ui/commondialog.h"
 
 #include <QString>
 
@@ -21,6 +22,6 @@ FileKindOf ReadKindOf(const QString &path);
 // a bitmap, or a PNG.
 FileKindOf WriteKindOf(const QString &path);
 
-// The dialogs' filters, as CommonDialog takes them.
-QString LoadFilter();
-QString SaveFilter();
+// The dialogs' filters.
+QList<FileFilter> LoadFilter();
+QList<FileFilter> SaveFilter();

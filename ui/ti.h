@@ -2,6 +2,7 @@
 
 #include "common/codecerror.h"
 #include "ui/commondialog.h"
+#include "ui/filekinds.h"
 
 #include <QMainWindow>
 
@@ -60,16 +61,29 @@ private:
     void createActions();
     void createMenus();
     void showPointer(QPoint position);
-    // Reads a TI-92 picture onto the canvas and puts its info text into
-    // Text1; Text1 keeps its text when the file cannot be read.
+
+    // How a file came: the command line reads a name it does not know as
+    // a TI-92 picture, Load and drops refuse it.
+    enum class LoadWay { CommandLine, Chosen };
+    // The hourglass while the file is read, then the refusal or failure
+    // message, if any.
+    void openFile(const QString &path, LoadWay way);
+    // Onto the cleared canvas, with its text in Text1. TooLarge when it is
+    // refused for its size.
+    CodecStatus readOntoCanvas(const QString &path, FileKind kind);
+    // Text1 keeps its text when the file cannot be read.
     CodecStatus readTi92File(const QString &path);
-    // A bitmap or another image, as Load takes it: "Bitmap picture" in
-    // Text1, the size limit with its beep and message.
-    void loadBitmapFile(const QString &path, WaitCursor &hourglass);
     // A picture or image of the TI-83, TI-84 Plus or TI-84 Plus CE: drawn
-    // and described as a TI-92 picture is; one larger than the canvas
-    // takes is refused as a bitmap is.
-    void loadZ80File(const QString &path, WaitCursor &hourglass);
+    // and described as a TI-92 picture is.
+    CodecStatus readZ80File(const QString &path);
+    // A bitmap or another image: "Bitmap picture" in Text1.
+    CodecStatus readBitmapFile(const QString &path, FileKind kind);
+
+    enum class Refusal { EmptyCanvas, CanvasKept };
+    // The beep and "This picture is too large"; the hourglass, when there
+    // is one, goes between them. EmptyCanvas first leaves an empty canvas
+    // of the largest accepted size.
+    void refuseTooLarge(Refusal refusal, WaitCursor *hourglass = nullptr);
     // A message naming the file and what went wrong with it.
     void reportFailure(const QString &path, const QString &reason);
 

@@ -5,7 +5,7 @@
 // batch that is never committed, and never more held at once than the
 // process may open or register.
 #include "faultsupport.h"
-#include "io/wholefile.h"
+#include "io/outputbatch.h"
 #include "io/writesafety.h"
 
 #include <QDir>
