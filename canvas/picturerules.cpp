@@ -28,30 +28,37 @@ std::span<const Tap> tapsOf(DitherMethod method)
 
 // Error diffusion of Channels values a pixel, serpentine. quantize takes
 // the wanted values, writes the ones it chose and returns the output.
+// Primed, the first row is run once more before itself, unwritten: the
+// error it leaves primes the row, which would otherwise start from none
+// and, between black and white, show its first dots late (a dark grey's
+// first row all black). A palette's colours lie near enough not to need it.
 template<int Channels, typename Quantize>
 std::vector<std::uint8_t> diffuse(const std::vector<float> &values, const std::vector<std::uint8_t> *mask, int width,
-                                  int height, std::span<const Tap> taps, Quantize quantize)
+                                  int height, std::span<const Tap> taps, bool primed, Quantize quantize)
 {
     std::vector<std::uint8_t> out(std::size_t(width) * std::size_t(height), 0);
     const std::size_t stride = (std::size_t(width) + 2 * Margin) * Channels;
     std::vector<float> error(stride * Rows, 0.0F);
-    for (int y = 0; y < height; ++y) {
-        const bool forward = y % 2 == 0;
-        float *here = error.data() + std::size_t(y % Rows) * stride;
+    for (int y = primed ? -1 : 0; y < height; ++y) {
+        const bool forward = (y + 2) % 2 == 0;
+        const std::size_t source = std::size_t(std::max(y, 0)) * std::size_t(width);
+        float *here = error.data() + std::size_t((y + Rows) % Rows) * stride;
         for (int i = 0; i < width; ++i) {
             const int x = forward ? i : width - 1 - i;
-            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            const std::size_t at = source + std::size_t(x);
             if (mask && !(*mask)[at])
                 continue;
             std::array<float, Channels> wanted;
             std::array<float, Channels> chosen;
             for (int c = 0; c < Channels; ++c)
                 wanted[c] = values[at * Channels + c] + here[std::size_t(x + Margin) * Channels + c];
-            out[at] = quantize(wanted, chosen);
+            const std::uint8_t shown = quantize(wanted, chosen);
+            if (y >= 0)
+                out[at] = shown;
             for (const Tap &tap : taps) {
                 if (y + tap.dy >= height)
                     continue;
-                float *row = error.data() + std::size_t((y + tap.dy) % Rows) * stride;
+                float *row = error.data() + std::size_t((y + tap.dy + Rows) % Rows) * stride;
                 const int to = x + (forward ? tap.dx : -tap.dx) + Margin;
                 for (int c = 0; c < Channels; ++c)
                     row[std::size_t(to) * Channels + c] += (wanted[c] - chosen[c]) * tap.weight;
@@ -128,7 +135,7 @@ std::vector<std::uint8_t> DitherTwoTone(const std::vector<float> &lightness, int
     case DitherMethod::Atkinson:
         break;
     }
-    return diffuse<1>(lightness, nullptr, width, height, tapsOf(method),
+    return diffuse<1>(lightness, nullptr, width, height, tapsOf(method), true,
                       [](const std::array<float, 1> &wanted, std::array<float, 1> &chosen) {
                           chosen[0] = wanted[0] < 0.5F ? 0.0F : 1.0F;
                           return std::uint8_t(chosen[0] > 0 ? 1 : 0);
@@ -148,7 +155,7 @@ std::vector<std::uint8_t> DitherOntoPalette(const std::vector<float> &rgb, const
     if (method == DitherMethod::FloydSteinberg || method == DitherMethod::Atkinson) {
         // A colour beyond the palette's reach would pile up error that
         // nothing can pay back; the wanted colour is kept within it.
-        return diffuse<3>(rgb, &mask, width, height, tapsOf(method),
+        return diffuse<3>(rgb, &mask, width, height, tapsOf(method), false,
                           [&](std::array<float, 3> &wanted, std::array<float, 3> &chosen) {
                               for (float &c : wanted)
                                   c = std::clamp(c, 0.0F, 1.0F);
@@ -241,6 +248,9 @@ PictureLook LookAt(const Rgba8View &source)
         if (!look.blackAndWhite)
             break;
     }
+    // Two flat tones: as line art as can be, and any threshold splits them.
+    if (look.blackAndWhite)
+        return look;
     std::vector<std::array<int, 5>> samples;
     for (int y = 0; y < source.height; y += step) {
         for (int x = 0; x < source.width; x += step) {

@@ -37,12 +37,10 @@ enum class DitherMethod {
 };
 
 // Where dithering keeps the mean. The screen mixes light physically, so
-// an area of dots looks like the mean of its light; measured over the
-// benchmark's pictures (blurred SSIM in linear light against the
-// original, bench/quality.cpp), linear light scores higher than the
-// encoded values on every photograph, and a grey ramp dithered in linear
-// light keeps its measured brightness where one dithered on the encoded
-// values comes out up to a fifth too dark in the mid-tones.
+// an area of dots looks like the mean of its light: dithered on the
+// encoded values, grey 128 comes out half white, which shows as bright
+// as grey 188; in linear light it comes out 22 % white and shows as 128.
+// The quality benchmark (bench/quality.cpp) measures both on its pictures.
 enum class DitherSpace { Linear, Encoded };
 
 // Black (0) or white (1) for each pixel of a picture of lightness values

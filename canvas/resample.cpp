@@ -158,8 +158,9 @@ std::vector<SourceSpan> SourceSpans(int first, int length, int count)
     for (int i = 0; i < count; ++i) {
         SourceSpan &span = spans[std::size_t(i)];
         if (length >= count) {
-            span.begin = first + int(std::int64_t(i) * length / count);
-            span.end = first + int(std::int64_t(i + 1) * length / count);
+            // Source pixel x falls in result pixel x * count / length.
+            span.begin = first + int((std::int64_t(i) * length + count - 1) / count);
+            span.end = first + int((std::int64_t(i + 1) * length + count - 1) / count);
         } else {
             span.begin = first + int((2 * std::int64_t(i) + 1) * length / (2 * std::int64_t(count)));
             span.end = span.begin + 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/blackwhite.h"
+#include "canvas/calculatorpicture.h"
 #include "common/codecerror.h"
 #include "codec/ti8xfile.h"
 #include "codec/tifile.h"
@@ -42,8 +42,11 @@ bool InColour(OutputKind kind);
 
 struct ConvertOptions
 {
-    BlackWhiteOptions blackWhite;
-    // --fit: into the target's graph screen; --fit WxH: into that box.
+    // The rule, the tone and the shape; whether and how far to scale is
+    // fit's.
+    PictureOptions picture;
+    // --fit: into the target's graph screen (the shape from picture);
+    // --fit WxH: into that box.
     enum class Fit { None, Screen, Box } fit = Fit::None;
     QSize box;
     QString comment = QString::fromLatin1(TiDefaultComment);
@@ -106,6 +109,7 @@ struct PreparedPicture
     CodecStatus status;
     bool noBlack = false;
     bool colours = false;   // a CE picture's colours, kept
+    CalculatorPicture made;   // how the rules made it
 };
 // A picture in colour (a CE picture) keeps its colours in an image file.
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options);

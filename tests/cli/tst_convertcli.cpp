@@ -322,7 +322,9 @@ void TestConvertCli::blackAndWhite_data()
     QTest::addColumn<QString>("err");
 
     const QImage ramp = greyRamp();
-    QTest::newRow("default threshold 128") << ramp << QStringList{} << "1111111100000000" << "";
+    // Sixteen flat tones: line art, thresholded between its darkest and lightest.
+    QTest::newRow("default threshold 128") << ramp << QStringList{} << "1111111100000000"
+                                           << "corvane-convert: grey.png: line art: thresholded at 128; --dither for shades\n";
     // Nothing black from a picture with dark greys in it: said, with the way out.
     QTest::newRow("threshold 0") << ramp << QStringList{"--threshold", "0"} << "0000000000000000"
                                  << "corvane-convert: grey.png: nothing came out black, as nothing is darker than "
@@ -338,7 +340,8 @@ void TestConvertCli::blackAndWhite_data()
                            qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 64), qRgba(0, 0, 0, 0)};
     for (int x = 0; x < 6; ++x)
         colours.setPixel(x, 0, pixels[x]);
-    QTest::newRow("colours and transparency") << colours << QStringList{} << "101100" << "";
+    QTest::newRow("colours and transparency") << colours << QStringList{} << "101100"
+                                              << "corvane-convert: grey.png: line art: thresholded at 176; --dither for shades\n";
     QTest::newRow("colours, black only") << colours << QStringList{"--black-only"} << "000100" << "";
 }
 
@@ -380,8 +383,9 @@ void TestConvertCli::dither()
         QCOMPARE(row.right(8), QStringLiteral("00000000"));
         greyBlack += row.mid(8, 48).count(u'1');
     }
-    // Half of the grey is black, spread out rather than in bands.
-    QVERIFY2(qAbs(greyBlack - 48 * 32 / 2) < 48, qPrintable(QString::number(greyBlack)));
+    // As much of the grey is black as keeps its light: grey 128 is 21.6 %
+    // of white's light. Spread out rather than in bands.
+    QVERIFY2(qAbs(greyBlack - qRound(48 * 32 * 0.784)) < 48, qPrintable(QString::number(greyBlack)));
     for (const QString &row : rows)
         QVERIFY2(row.mid(8, 48).contains(u'1') && row.mid(8, 48).contains(u'0'), qPrintable(row));
 }
@@ -526,6 +530,7 @@ void TestConvertCli::batch()
     const QStringList failures = result.err.split(u'\n', Qt::SkipEmptyParts);
     const QStringList expected = {
         "corvane-convert: notes.png: The filetype of this file is unknown.",
+        "corvane-convert: ramp.png: line art: thresholded at 128; --dither for shades",
         "corvane-convert: missing.bmp: The file cannot be opened (No such file or directory).",
         "corvane-convert: large.png: This picture is too large (300 x 20). A TI-92 picture holds at most "
         "239 x 103 pixels; --fit scales it down.",
@@ -547,9 +552,10 @@ void TestConvertCli::batch()
              QStringList{"1111111100000000"});
     QCOMPARE(OracleRead(path(QStringLiteral("out/edges.92i"))).error, 0);
 
-    // All well: exit 0, and only the summary said.
+    // All well: exit 0, and only the ramp's rule and the summary said.
     const Run clean = run({"convert", "--to", "png", "-o", "clean", "edges.92i", "corner.92i", "ramp.bmp"});
-    QCOMPARE(clean.err, QStringLiteral("corvane-convert: 3 converted, 0 failed\n"));
+    QCOMPARE(clean.err, QStringLiteral("corvane-convert: ramp.bmp: line art: thresholded at 128; --dither for shades\n"
+                                       "corvane-convert: 3 converted, 0 failed\n"));
     QCOMPARE(clean.exitCode, 0);
     QCOMPARE(QDir(path(QStringLiteral("clean"))).entryList(QDir::Files),
              (QStringList{"corner.png", "edges.png", "ramp.png"}));

@@ -325,12 +325,13 @@ void TestConvertRules::nothingBlackIsSaid()
     QCOMPARE(blackOnly.exitCode, 0);
     QVERIFY2(blackOnly.err.contains(QStringLiteral("--threshold or --dither")), qPrintable(blackOnly.err));
 
-    // A light picture has nothing to show in black, and nothing is said.
+    // A light picture has nothing to show in black, and nothing but the
+    // rule it chose is said.
     grey.fill(qRgb(230, 230, 230));
     QVERIFY(grey.save(path("light.png"), "PNG"));
     const Run light = run({"convert", "light.png", "light.92i"});
     QCOMPARE(light.exitCode, 0);
-    QCOMPARE(light.err, QString());
+    QCOMPARE(light.err, QStringLiteral("corvane-convert: light.png: line art: thresholded at 128; --dither for shades\n"));
 
     // Dithering finds black in the grey.
     const Run dither = run({"convert", "--dither", "grey.png", "dither.92i"});

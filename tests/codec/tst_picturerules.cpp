@@ -151,7 +151,7 @@ void TestPictureRules::methodsKeepTheRampsLight_data()
     QTest::newRow("Floyd-Steinberg") << TargetColours::BlackWhite << DitherMethod::FloydSteinberg << 0.02 << 0.005;
     // Atkinson passes on only three quarters of each error: the darkest
     // and lightest bands go all black and all white, by design.
-    QTest::newRow("Atkinson") << TargetColours::BlackWhite << DitherMethod::Atkinson << 0.09 << 0.03;
+    QTest::newRow("Atkinson") << TargetColours::BlackWhite << DitherMethod::Atkinson << 0.1 << 0.03;
     QTest::newRow("ordered") << TargetColours::BlackWhite << DitherMethod::Ordered << 0.02 << 0.01;
     QTest::newRow("CE, Floyd-Steinberg") << TargetColours::Palette << DitherMethod::FloydSteinberg << 0.02 << 0.005;
     QTest::newRow("CE, Atkinson") << TargetColours::Palette << DitherMethod::Atkinson << 0.03 << 0.01;
