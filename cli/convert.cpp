@@ -56,6 +56,11 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
 
 } // namespace
 
+std::span<const OutputKindFacts> OutputKinds()
+{
+    return Kinds;
+}
+
 const OutputKindFacts &FactsOf(OutputKind kind)
 {
     for (const OutputKindFacts &facts : Kinds) {
@@ -74,6 +79,11 @@ QString SuffixOf(OutputKind kind)
     if (facts.picture == Kind::Image)
         return QLatin1String(model.imageSuffix);
     return QLatin1String(facts.group ? model.groupSuffix : model.pictureSuffix);
+}
+
+bool Scalable(OutputKind kind)
+{
+    return kind == OutputKind::Png || kind == OutputKind::Bmp;
 }
 
 bool InColour(OutputKind kind)

@@ -84,6 +84,13 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
     return names;
 }
 
+// Every pixel an N x N square.
+PreparedPicture scaled(PreparedPicture picture, int scale)
+{
+    picture.image = picture.image.scaled(picture.image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return picture;
+}
+
 // The picture, ready for the kind; nothing when the reporter was told why.
 std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, const VariableNames &names,
                                  const QString &label, const Request &request, Reporter &reporter)
@@ -99,7 +106,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
     }
     if (prepared.noBlack)
         reporter.note(label, noBlackAdvice(request.options.blackWhite));
-    const EncodedPicture encoded = EncodePicture(prepared, kind, names);
+    const EncodedPicture encoded = EncodePicture(request.scale > 1 ? scaled(prepared, request.scale) : prepared, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, encoded.status);
         return std::nullopt;
@@ -239,7 +246,7 @@ int runBatch(const Request &request)
         PrintError(QStringLiteral("corvane-convert: %1: The folder cannot be created.\n").arg(DisplayName(dirPath)));
         return ConverterFailed;
     }
-    ProgressBar bar(stderr, inputs.size(), isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
+    ProgressBar bar(stderr, inputs.size(), !Quiet() && isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
     Reporter reporter(&bar);
     Output out;
     // Every input is known before the first output is written, so that no
@@ -281,7 +288,7 @@ int runBatch(const Request &request)
     }
     outputs.commit();
     bar.clear();
-    if (inputs.size() > 1) {
+    if (inputs.size() > 1 && !Quiet()) {
         PrintError(QStringLiteral("corvane-convert: %1 converted, %2 failed\n")
                        .arg(QString::number(reporter.conversions()), QString::number(reporter.failures())));
     }
