@@ -216,8 +216,8 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
     if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
         if (request.name)
             names.name = *request.name;
-        else if (const TiTokenResult own = ParseTiTokenName(picture.varName, tokens); own.ok())
-            names.name = own.name;
+        else if (const Result<TiToken> own = ParseTiTokenName(picture.varName, tokens); own.ok())
+            names.name = own->name;
         else
             names.name = TiDefaultTokenName(tokens);
         return names;
@@ -427,12 +427,12 @@ int runGroup(const QStringList &inputs, const QString &output, OutputKind groupK
         reporter.fail(displayName(output), QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
-    const TiGroupResult group = EncodeTiGroup(model, request.options.comment, entries);
+    const Result<QByteArray> group = EncodeTiGroup(model, request.options.comment, entries);
     if (!group.status.ok()) {
         reporter.fail(displayName(output), group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, group.bytes, displayName(output));
+    Outputs(guard, reporter, out, false).write(output, group.value, displayName(output));
     return finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
@@ -679,7 +679,7 @@ int RunConverter(const QStringList &arguments)
     const auto unfitFor = [&](std::optional<OutputKind> kind) -> std::optional<QString> {
         const TiPictureKind tokens = kind ? FactsOf(*kind).picture : TiPictureKind::None;
         if (request.name) {
-            const TiTokenResult token = ParseTiTokenName(*request.name, tokens);
+            const Result<TiToken> token = ParseTiTokenName(*request.name, tokens);
             const CodecStatus name = CheckTiName(*request.name);
             // In a batch without --to, each picture's kind decides.
             const bool fits = !kind ? token.ok() || name.ok() : tokens != TiPictureKind::None ? token.ok() : name.ok();

@@ -171,9 +171,9 @@ void Form1::startUp(const QString &commandLine)
 
 CodecStatus Form1::readTi92File(const QString &path)
 {
-    const Ti92LoadResult result = LoadTi92Picture(Picture1->canvas(), path);
+    const Result<QString> result = LoadTi92Picture(Picture1->canvas(), path);
     if (result.ok())
-        Text1->setPlainText(result.info);
+        Text1->setPlainText(result.value);
     return result.status;
 }
 

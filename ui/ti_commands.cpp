@@ -172,11 +172,11 @@ void Form1::loadZ80File(const QString &path, WaitCursor &hourglass)
         ShowMessage(this, TooLargeText);
         return;
     }
-    const TiImageResult decoded = DecodeTiPictureImage(file.bytes, *picture);
+    const Result<QImage> decoded = DecodeTiPictureImage(file.bytes, *picture);
     if (!decoded.ok())
         return fail(decoded.status);
     canvas.setFitting(true);
-    const bool drawn = canvas.setBitmap(decoded.image);
+    const bool drawn = canvas.setBitmap(decoded.value);
     canvas.setFitting(false);
     if (!drawn)
         return fail({CodecError::OutOfMemory, {}});
@@ -189,10 +189,10 @@ void Form1::loadBitmapFile(const QString &path, WaitCursor &hourglass)
     canvas.clear();
     Text1->setPlainText(QStringLiteral("Bitmap picture"));
     // A bitmap by its content alone; other images by whatever Qt reads.
-    const BitmapResult bitmap = ReadKindOf(path).kind == FileKind::Bitmap ? ReadBitmapFile(path, SizeLimit)
+    const Result<DecodedImage> bitmap = ReadKindOf(path).kind == FileKind::Bitmap ? ReadBitmapFile(path, SizeLimit)
                                                                           : ReadImageFile(path, SizeLimit);
     canvas.setFitting(true);
-    const bool drawn = canvas.setBitmap(bitmap.image);
+    const bool drawn = canvas.setBitmap(bitmap->image);
     canvas.setFitting(false);
     if (bitmap.status.error == CodecError::TooLarge) {
         RefuseTooLarge(canvas);
