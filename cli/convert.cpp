@@ -12,6 +12,7 @@
 namespace {
 
 using Kind = TiPictureKind;
+// Every kind the converter writes, in the order --help lists them.
 constexpr OutputKindFacts Kinds[] = {
     {OutputKind::Ti92, TiModel::Ti92, false, nullptr, Kind::None},
     {OutputKind::Ti92Plus, TiModel::Ti92Plus, false, nullptr, Kind::None},
@@ -54,11 +55,6 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
 }
 
 } // namespace
-
-std::span<const OutputKindFacts> OutputKinds()
-{
-    return Kinds;
-}
 
 const OutputKindFacts &FactsOf(OutputKind kind)
 {

@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <optional>
-#include <span>
 
 // What the converter writes, chosen by the output's extension or --to.
 enum class OutputKind {
@@ -27,8 +26,6 @@ struct OutputKindFacts
     TiPictureKind picture;  // a Z80 model's kind of picture; None for the others
 };
 
-// Every kind the converter writes, in the order --help lists them.
-std::span<const OutputKindFacts> OutputKinds();
 const OutputKindFacts &FactsOf(OutputKind kind);
 // "92i, 9xi, v2i, 89i, 92g, ... or pbm", from the table.
 QString OutputKindList();

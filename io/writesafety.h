@@ -7,10 +7,29 @@
 
 #include <QByteArray>
 
+#include <csignal>
+
 // Called once at the start of a program, before anything is written:
-// ignores SIGXFSZ, and has SIGINT, SIGTERM and SIGHUP remove the
-// temporary files that are still registered below.
+// ignores SIGXFSZ, and has every signal whose default is to end the
+// process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1 ... and the
+// crashes) remove the temporary files that are still registered below,
+// then end it as it would have ended. Only SIGKILL cannot.
 void GuardWrites();
+
+// While one lives, the signals that would end the process wait (all but
+// the faults an instruction raises): a file overwritten in place is
+// never left half old, half new.
+class InterruptsHeld
+{
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld &) = delete;
+    InterruptsHeld &operator=(const InterruptsHeld &) = delete;
+
+private:
+    sigset_t m_old;
+};
 
 // A temporary file's name, registered for as long as the file may exist
 // under it. Registration takes no allocation in the signal handler's way:

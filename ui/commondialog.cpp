@@ -37,16 +37,8 @@ private:
 QStringList CommonDialog::nameFilters() const
 {
     QStringList filters;
-    const QStringList parts = m_filter.split(u'|');
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString description = parts.at(i).trimmed();
-        QStringList patterns = parts.at(i + 1).split(u';', Qt::SkipEmptyParts);
-        for (QString &pattern : patterns)
-            pattern = pattern.trimmed();
-        // A description that already names its patterns is shown as it is.
-        filters << (description.contains(u'(') ? description
-                                               : QStringLiteral("%1 (%2)").arg(description, patterns.join(u' ')));
-    }
+    for (const FileFilter &entry : m_filter)
+        filters << QStringLiteral("%1 (%2)").arg(entry.description, entry.patterns.join(u' '));
     return filters;
 }
 
@@ -83,8 +75,6 @@ bool CommonDialog::run(QWidget *parent, bool save)
         return false;
 
     m_fileName = dialog.selectedFiles().constFirst();
-    const QFileInfo info(m_fileName);
-    m_fileTitle = info.fileName();
-    m_directory = info.absolutePath();
+    m_directory = QFileInfo(m_fileName).absolutePath();
     return true;
 }

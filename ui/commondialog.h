@@ -1,32 +1,38 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class QWidget;
 
+// One entry of a file dialog's filter: what the user reads, and the
+// patterns ("*.92I") it matches.
+struct FileFilter
+{
+    QString description;
+    QStringList patterns;
+};
+
 // The Open and Save As dialogs shared by the Load and Save commands. Like
 // the dialog control it stands for, it keeps every setting until a command
 // sets it again, so a default extension set for saving applies to the next
-// Open too.
+// Open too. Cancel is always reported, as false from showOpen or showSave.
 class CommonDialog
 {
 public:
     static constexpr int HideReadOnly = 0x4;
     static constexpr int PathMustExist = 0x800;
 
-    // "Description|pattern; pattern|Description|pattern", as the commands give it.
-    void setFilter(const QString &filter) { m_filter = filter; }
+    void setFilter(QList<FileFilter> filter) { m_filter = std::move(filter); }
     void setDefaultExt(const QString &ext) { m_defaultExt = ext; }
     void setFlags(int flags) { m_flags = flags; }
-    void setCancelError(bool on) { m_cancelError = on; }
 
-    // False when the user cancels. The chosen file is in fileName() and fileTitle().
+    // False when the user cancels. The chosen file's full path is in fileName().
     bool showOpen(QWidget *parent);
     bool showSave(QWidget *parent);
 
-    QString fileName() const { return m_fileName; }    // the full path
-    QString fileTitle() const { return m_fileTitle; }  // the name without its directory
+    QString fileName() const { return m_fileName; }
 
     // The filter as Qt's dialog takes it: "Description (*.A *.B)" per entry.
     QStringList nameFilters() const;
@@ -34,11 +40,9 @@ public:
 private:
     bool run(QWidget *parent, bool save);
 
-    QString m_filter;
+    QList<FileFilter> m_filter;
     QString m_defaultExt;
     int m_flags = 0;
-    bool m_cancelError = false;
     QString m_directory;
     QString m_fileName;
-    QString m_fileTitle;
 };

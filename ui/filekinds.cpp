@@ -68,6 +68,8 @@ FileKindOf ReadKindOf(const QString &path)
         return {FileKind::TiPicture, model};
     if (z80Suffixes().contains(kind))
         return {FileKind::Z80Picture, TiModel::Unknown};
+    if (IsTiGroupName(path))
+        return {FileKind::TiGroup, TiModelOfSuffix(QFileInfo(path).suffix())};
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix))
         return {FileKind::Image, TiModel::Unknown};
@@ -86,9 +88,10 @@ FileKindOf WriteKindOf(const QString &path)
     return {};
 }
 
-QString LoadFilter()
+QList<FileFilter> LoadFilter()
 {
     // The first entry stays the one the Load command has always offered.
+    QList<FileFilter> filter{{QStringLiteral("92I and BMP pictures"), {QStringLiteral("*.92I"), QStringLiteral("*.BMP")}}};
     QStringList names;
     QStringList patterns;
     for (const TiModelFacts &model : TiModels()) {
@@ -97,27 +100,30 @@ QString LoadFilter()
         names << QLatin1String(model.name);
         patterns << tiPattern(model);
     }
+    filter << FileFilter{namesAndLast(names) + QStringLiteral(" pictures"), patterns};
     QStringList z80Names;
-    QStringList z80Patterns;
     for (const TiModelFacts &model : TiFamilyModels()) {
         if (model.layout == TiLayout::Z80)
             z80Names << QLatin1String(model.name);
     }
+    QStringList z80Patterns;
     for (const QString &suffix : z80Suffixes())
         z80Patterns << QStringLiteral("*.") + suffix;
-    return QStringLiteral("92I and BMP pictures|*.92I; *.BMP|%1 pictures|%2|%3 pictures|%4|Images|%5|All files|*")
-        .arg(namesAndLast(names), patterns.join(QStringLiteral("; ")), namesAndLast(z80Names),
-             z80Patterns.join(QStringLiteral("; ")), imagePatterns().join(QStringLiteral("; ")));
+    filter << FileFilter{namesAndLast(z80Names) + QStringLiteral(" pictures"), z80Patterns}
+           << FileFilter{QStringLiteral("Images"), imagePatterns()}
+           << FileFilter{QStringLiteral("All files"), {QStringLiteral("*")}};
+    return filter;
 }
 
-QString SaveFilter()
+QList<FileFilter> SaveFilter()
 {
     // The TI-92's own first and bitmaps second, as they have always been.
-    QStringList entries{QStringLiteral("TI-92 pictures (*.92I)|*.92I"), QStringLiteral("Bitmap pictures (*.BMP)|*.BMP")};
+    QList<FileFilter> filter{{QStringLiteral("TI-92 pictures"), {QStringLiteral("*.92I")}},
+                             {QStringLiteral("Bitmap pictures"), {QStringLiteral("*.BMP")}}};
     for (const TiModelFacts &model : TiModels()) {
         if (model.model != TiModel::Ti92)
-            entries << QStringLiteral("%1 pictures (%2)|%2").arg(QLatin1String(model.name), tiPattern(model));
+            filter << FileFilter{QLatin1String(model.name) + QStringLiteral(" pictures"), {tiPattern(model)}};
     }
-    entries << QStringLiteral("PNG pictures (*.PNG)|*.PNG");
-    return entries.join(u'|');
+    filter << FileFilter{QStringLiteral("PNG pictures"), {QStringLiteral("*.PNG")}};
+    return filter;
 }

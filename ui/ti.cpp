@@ -1,17 +1,13 @@
 #include "ui/ti.h"
 
-#include "ui/filekinds.h"
 #include "ui/form2.h"
 #include "ui/labelprogress.h"
 #include "ui/messagebox.h"
 #include "canvas/picturebox.h"
-#include "codec/ti92reader.h"
-#include "ui/waitcursor.h"
 #include "ui/windowlook.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -151,35 +147,7 @@ void Form1::startUp(const QString &commandLine)
     if (commandLine.isEmpty())
         return;
 
-    WaitCursor hourglass;
-    // A picture named as an image is one: decoding a PNG's bytes as a
-    // TI-92 picture only ever gave a stray dot.
-    const FileKind kind = ReadKindOf(commandLine).kind;
-    if (kind == FileKind::Bitmap || kind == FileKind::Image) {
-        loadBitmapFile(commandLine, hourglass);
-        return;
-    }
-    if (kind == FileKind::Z80Picture) {
-        loadZ80File(commandLine, hourglass);
-        return;
-    }
-    const CodecStatus status = readTi92File(commandLine);
-    hourglass.release();
-    if (!status.ok())
-        reportFailure(commandLine, CodecErrorText(status));
-}
-
-CodecStatus Form1::readTi92File(const QString &path)
-{
-    const Result<QString> result = LoadTi92Picture(Picture1->canvas(), path);
-    if (result.ok())
-        Text1->setPlainText(result.value);
-    return result.status;
-}
-
-void Form1::reportFailure(const QString &path, const QString &reason)
-{
-    ShowMessage(this, QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason));
+    openFile(commandLine, LoadWay::CommandLine);
 }
 
 void Form1::showPointer(QPoint position)

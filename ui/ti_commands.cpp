@@ -1,12 +1,9 @@
-// The Load, Save and Clipboard commands of the main window.
+// The Load, Save and Clipboard commands of the main window; what Load
+// reads goes through ti_load.cpp.
 #include "ui/ti.h"
 
 #include "canvas/bitmapfile.h"
 #include "ui/filekinds.h"
-#include "io/inputfile.h"
-#include "codec/ti8xformat.h"
-#include "codec/ti92reader.h"
-#include "canvas/tiimage.h"
 #include "ui/labelprogress.h"
 #include "ui/messagebox.h"
 #include "canvas/picturebox.h"
@@ -24,14 +21,11 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 
-#include <algorithm>
 
 namespace {
 
 const QString TooLargeText = QStringLiteral("This picture is too large");
 const QString UnknownTypeText = QStringLiteral("The filetype of this file is unknown");
-
-constexpr QSize SizeLimit(Ti92::MaxWidth, Ti92::MaxHeight);
 
 // A TI-92 picture keeps only the pure black pixels; the converter has the
 // rules that turn shades and colours into black and white.
@@ -57,14 +51,6 @@ qsizetype ShadedPixels(const PixelSurface &canvas)
         }
     }
     return shaded;
-}
-
-// Back to an empty canvas of the largest accepted size.
-void RefuseTooLarge(PictureCanvas &canvas)
-{
-    canvas.clearBitmap();
-    canvas.setOuterSize(PictureCanvas::DefaultOuterWidth, PictureCanvas::DefaultOuterHeight);
-    QApplication::beep();
 }
 
 struct ClipboardPicture
@@ -117,106 +103,18 @@ QString DroppedFile(const QMimeData *data)
 void Form1::loadPicture()
 {
     CMDialog1.setFilter(LoadFilter());
-    CMDialog1.setCancelError(true);
     CMDialog1.setFlags(CommonDialog::HideReadOnly | CommonDialog::PathMustExist);
     if (!CMDialog1.showOpen(this))
         return;
     loadPictureFile(CMDialog1.fileName());
 }
 
-void Form1::loadPictureFile(const QString &path)
-{
-    WaitCursor hourglass;
-    const FileKindOf kind = ReadKindOf(path);
-    if (kind.kind == FileKind::Bitmap || kind.kind == FileKind::Image) {
-        loadBitmapFile(path, hourglass);
-    } else if (kind.kind == FileKind::TiPicture) {
-        Picture1->canvas().clear();
-        const CodecStatus status = readTi92File(path);
-        if (!status.ok()) {
-            hourglass.release();
-            reportFailure(path, CodecErrorText(status));
-        }
-    } else if (kind.kind == FileKind::Z80Picture) {
-        loadZ80File(path, hourglass);
-    } else {
-        // The hourglass stays until the message is dismissed.
-        ShowMessage(this, UnknownTypeText);
-    }
-}
-
-void Form1::loadZ80File(const QString &path, WaitCursor &hourglass)
-{
-    PictureCanvas &canvas = Picture1->canvas();
-    canvas.clear();
-    const auto fail = [&](const CodecStatus &status) {
-        hourglass.release();
-        reportFailure(path, CodecErrorText(status));
-    };
-    const InputFile file = ReadInputFile(path, Ti8x::MaxFileSize);
-    if (!file.status.ok())
-        return fail(file.status);
-    const TiFile parsed = ParseTiFile(file.bytes, path);
-    const auto picture = std::find_if(parsed.variables.cbegin(), parsed.variables.cend(), IsTiPictureVariable);
-    if (picture == parsed.variables.cend()) {
-        return fail(parsed.variables.isEmpty() ? CodecStatus{CodecError::DamagedGroup, parsed.problems.join(QStringLiteral("; "))}
-                                               : CodecStatus{CodecError::NotAPicture,
-                                                             TiTypeName(parsed.variables.first().type, TiLayout::Z80)});
-    }
-    // Measured before it is decoded: the CE's colour pictures are larger
-    // than any canvas a bitmap gets, and are refused as a bitmap is.
-    const TiPictureFacts facts = CheckTiPicture(file.bytes, *picture);
-    if (Ti92::isTooLarge(facts.cols, facts.rows)) {
-        RefuseTooLarge(canvas);
-        hourglass.release();
-        ShowMessage(this, TooLargeText);
-        return;
-    }
-    const Result<QImage> decoded = DecodeTiPictureImage(file.bytes, *picture);
-    if (!decoded.ok())
-        return fail(decoded.status);
-    canvas.setFitting(true);
-    const bool drawn = canvas.setBitmap(decoded.value);
-    canvas.setFitting(false);
-    if (!drawn)
-        return fail({CodecError::OutOfMemory, {}});
-    Text1->setPlainText(Ti92InfoText(picture->name, picture->folder, facts.rows, facts.cols, facts.size));
-}
-
-void Form1::loadBitmapFile(const QString &path, WaitCursor &hourglass)
-{
-    PictureCanvas &canvas = Picture1->canvas();
-    canvas.clear();
-    Text1->setPlainText(QStringLiteral("Bitmap picture"));
-    // A bitmap by its content alone; other images by whatever Qt reads.
-    const Result<DecodedImage> bitmap = ReadKindOf(path).kind == FileKind::Bitmap ? ReadBitmapFile(path, SizeLimit)
-                                                                          : ReadImageFile(path, SizeLimit);
-    canvas.setFitting(true);
-    const bool drawn = canvas.setBitmap(bitmap->image);
-    canvas.setFitting(false);
-    if (bitmap.status.error == CodecError::TooLarge) {
-        RefuseTooLarge(canvas);
-        hourglass.release();
-        ShowMessage(this, TooLargeText);
-    } else if (!bitmap.ok()) {
-        hourglass.release();
-        reportFailure(path, CodecErrorText(bitmap.status));
-    } else if (!drawn) {
-        hourglass.release();
-        reportFailure(path, CodecErrorText({CodecError::OutOfMemory, {}}));
-    }
-}
-
 void Form1::savePicture()
 {
-    if (Picture1->canvas().isTooLarge()) {
-        QApplication::beep();
-        ShowMessage(this, TooLargeText);
-        return;
-    }
+    if (Picture1->canvas().isTooLarge())
+        return refuseTooLarge(Refusal::CanvasKept);
     CMDialog1.setDefaultExt(QStringLiteral("92I"));
     CMDialog1.setFilter(SaveFilter());
-    CMDialog1.setCancelError(true);
     CMDialog1.setFlags(CommonDialog::HideReadOnly | CommonDialog::PathMustExist);
     if (!CMDialog1.showSave(this))
         return;
@@ -262,6 +160,19 @@ void Form1::savePictureFile(const QString &path)
     }
 }
 
+void Form1::refuseTooLarge(Refusal refusal, WaitCursor *hourglass)
+{
+    if (refusal == Refusal::EmptyCanvas) {
+        PictureCanvas &canvas = Picture1->canvas();
+        canvas.clearBitmap();
+        canvas.setOuterSize(PictureCanvas::DefaultOuterWidth, PictureCanvas::DefaultOuterHeight);
+    }
+    QApplication::beep();
+    if (hourglass)
+        hourglass->release();
+    ShowMessage(this, TooLargeText);
+}
+
 void Form1::copyPicture()
 {
     QGuiApplication::clipboard()->setImage(Picture1->canvas().image());
@@ -281,9 +192,7 @@ void Form1::pastePicture()
     }
     if (tooLarge || canvas.isTooLarge()) {
         // Fitting stays on.
-        RefuseTooLarge(canvas);
-        ShowMessage(this, TooLargeText);
-        return;
+        return refuseTooLarge(Refusal::EmptyCanvas);
     }
     canvas.setFitting(false);
 }

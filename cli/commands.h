@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QCommandLineParser;
+struct Request;
+
+// One command of corvane-convert: its name, its lines in --help, the
+// checks of its files and options and what it does.
+struct ConverterCommand
+{
+    QString name;
+    QString usage;   // synopses, then what it does, indented; each line ends in \n
+    // Why the request makes no sense for this command beyond what the option
+    // table decides, or nothing; completes the request from the options.
+    std::optional<QString> (*check)(const QCommandLineParser &parser, Request &request);
+    // The exit status; the request has passed check.
+    int (*run)(const Request &request);
+};
+
+// Every command, in the order --help lists them.
+const QList<ConverterCommand> &ConverterCommands();
+
+// The commands, one file each.
+int RunInfo(const Request &request);
+int RunConvert(const Request &request);

@@ -1,0 +1,305 @@
+#include "cli/commands.h"
+
+#include "cli/commandline.h"
+#include "cli/convert.h"
+#include "cli/outputs.h"
+#include "cli/progressbar.h"
+#include "cli/report.h"
+#include "cli/request.h"
+#include "codec/ti92format.h"
+#include "codec/tigroupwriter.h"
+#include "io/outputguard.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cstdio>
+#include <unistd.h>
+
+// corvane-convert convert: one picture into one file, every picture into
+// one group file, or each into a file of its own in a folder.
+
+namespace {
+
+// Enough inputs to take a moment; fewer finish before a bar could be read.
+constexpr int InputsForProgressBar = 20;
+
+// Why a picture cannot go into the kind, said so that the way out shows.
+QString reasonFor(const CodecStatus &status, OutputKind kind)
+{
+    const QString text = CodecErrorText(status);
+    const OutputKindFacts &facts = FactsOf(kind);
+    if (status.error != CodecError::TooLarge || facts.model == TiModel::Unknown)
+        return text;
+    const QSize most = LimitFor(kind, ConvertOptions());
+    return QStringLiteral("%1 A %2 picture holds at most %3 x %4 pixels; --fit scales it down.")
+        .arg(text, QLatin1String(TiModelFactsOf(facts.model).name), QString::number(most.width()),
+             QString::number(most.height()));
+}
+
+QString noBlackAdvice(const BlackWhiteOptions &rule)
+{
+    switch (rule.rule) {
+    case BlackWhiteRule::BlackOnly:
+        return QStringLiteral("nothing came out black, as only pure black stays black with --black-only; "
+                              "try --threshold or --dither.");
+    case BlackWhiteRule::Threshold:
+        return QStringLiteral("nothing came out black, as nothing is darker than the threshold of %1; "
+                              "try --dither or a higher --threshold.").arg(QString::number(rule.threshold));
+    case BlackWhiteRule::Dither:
+        break;
+    }
+    return QStringLiteral("nothing came out black; try --threshold.");
+}
+
+// The picture's names as a TI variable: --name, a TI variable's own
+// name (group members) or a valid one made from the file it came from.
+VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QString &nameSource,
+                       const QString &label, OutputKind kind, const Request &request, Reporter &reporter)
+{
+    VariableNames names;
+    names.comment = request.options.comment;
+    // A Z80 picture is named by a token of its kind: its own, or the first.
+    if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
+        if (request.name)
+            names.name = *request.name;
+        else if (const Result<TiToken> own = ParseTiTokenName(picture.varName, tokens); own.ok())
+            names.name = own->name;
+        else
+            names.name = TiDefaultTokenName(tokens);
+        return names;
+    }
+    names.folder = request.options.folder.value_or(
+        picture.folder.isEmpty() ? QString::fromLatin1(TiDefaultFolder) : picture.folder);
+    if (request.name) {
+        names.name = *request.name;
+    } else if (groupMember) {
+        names.name = picture.varName;
+    } else {
+        names.name = TiNameOfFile(nameSource);
+        if (names.name != QFileInfo(nameSource).fileName().section(u'.', 0, 0))
+            reporter.note(label, QStringLiteral("the variable is named %1").arg(names.name));
+    }
+    return names;
+}
+
+// The picture, ready for the kind; nothing when the reporter was told why.
+std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, const VariableNames &names,
+                                 const QString &label, const Request &request, Reporter &reporter)
+{
+    if (!picture.status.ok()) {
+        reporter.fail(label, reasonFor(picture.status, kind));
+        return std::nullopt;
+    }
+    const PreparedPicture prepared = PreparePicture(picture, kind, request.options);
+    if (!prepared.status.ok()) {
+        reporter.fail(label, reasonFor(prepared.status, kind));
+        return std::nullopt;
+    }
+    if (prepared.noBlack)
+        reporter.note(label, noBlackAdvice(request.options.blackWhite));
+    const EncodedPicture encoded = EncodePicture(prepared, kind, names);
+    if (!encoded.status.ok()) {
+        reporter.fail(label, encoded.status);
+        return std::nullopt;
+    }
+    return encoded.bytes;
+}
+
+// The size an image input may be before it is decoded: the target's,
+// unless it is to be scaled down or is going into an image file.
+QSize readLimitFor(OutputKind kind, const ConvertOptions &options)
+{
+    return options.fit == ConvertOptions::Fit::None ? LimitFor(kind, options) : QSize();
+}
+
+std::optional<Source> readSource(const QString &path, QSize readLimit, Reporter &reporter)
+{
+    const std::optional<QByteArray> bytes = ReadWhole(path, reporter);
+    if (!bytes)
+        return std::nullopt;
+    Source source(*bytes, path == Standard ? QString() : path, readLimit);
+    if (!source.status().ok()) {
+        reporter.fail(DisplayName(path), source.status());
+        return std::nullopt;
+    }
+    return source;
+}
+
+// One input of one picture into one output file (or standard output).
+int runConvertOne(const Request &request)
+{
+    const QString &input = request.files.first();
+    const QString &output = request.output;
+    const OutputKind kind = *request.kind;
+    Reporter reporter;
+    Output out;
+    OutputGuard guard;
+    guard.protectInput(input);
+    const std::optional<Source> source = readSource(input, readLimitFor(kind, request.options), reporter);
+    if (!source)
+        return ConverterFailed;
+    if (source->pictureCount() != 1) {
+        reporter.fail(DisplayName(input), QStringLiteral("The group holds %1 pictures; convert it with --output-dir.")
+                                              .arg(QString::number(source->pictureCount())));
+        return ConverterFailed;
+    }
+    const QString label = DisplayName(input);
+    if (output != Standard) {
+        if (const std::optional<QString> refusal = guard.refusal(output)) {
+            reporter.fail(label, *refusal);
+            return ConverterFailed;
+        }
+    }
+    const SourcePicture picture = source->picture(0);
+    // The variable is named after the output file, or the input when that
+    // is standard output.
+    const QString nameSource = output != Standard ? output : input != Standard ? input : QString();
+    const VariableNames names = namesFor(picture, false, nameSource, label, kind, request, reporter);
+    if (const std::optional<QByteArray> bytes = encode(picture, kind, names, label, request, reporter))
+        Outputs(guard, reporter, out, false).write(output, *bytes, label);
+    return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
+}
+
+// Every picture of every input as one variable of one group file.
+int runGroup(const Request &request)
+{
+    const QStringList &inputs = request.files;
+    const QString &output = request.output;
+    Reporter reporter;
+    Output out;
+    OutputGuard guard;
+    for (const QString &input : inputs)
+        guard.protectInput(input);
+    if (output != Standard) {
+        if (const std::optional<QString> refusal = guard.refusal(output)) {
+            reporter.fail(DisplayName(output), *refusal);
+            return ConverterFailed;
+        }
+    }
+    const TiModel model = FactsOf(*request.kind).model;
+    const OutputKind pictureKind = PictureKindOf(model);
+    QList<TiGroupEntry> entries;
+    QHash<QString, QString> madeFrom;   // folder\name, as the calculator tells them apart -> label
+
+    for (const QString &input : inputs) {
+        const std::optional<Source> source = readSource(input, readLimitFor(pictureKind, request.options), reporter);
+        if (!source)
+            continue;
+        for (qsizetype i = 0; i < source->pictureCount(); ++i) {
+            QString label = DisplayName(input);
+            if (source->group())
+                label += QStringLiteral(": ") + TiPrintableName(source->pictureName(i));
+            const SourcePicture picture = source->picture(i);
+            const VariableNames names = namesFor(picture, source->group(), input, label, pictureKind, request, reporter);
+            // The calculator knows no difference of case in names.
+            const QString key = (names.folder + u'\\' + names.name).toLower();
+            if (const auto it = madeFrom.constFind(key); it != madeFrom.cend()) {
+                reporter.fail(label, QStringLiteral("Not put in the group: %1 and %2 would both be the variable %3\\%4.")
+                                         .arg(*it, label, names.folder, names.name));
+                continue;
+            }
+            const std::optional<QByteArray> bytes = encode(picture, pictureKind, names, label, request, reporter);
+            if (!bytes)
+                continue;
+            madeFrom.insert(key, label);
+            entries.append({names.name, names.folder, Ti92::PictureType, TiPictureDataOf(*bytes)});
+        }
+    }
+    if (entries.isEmpty()) {
+        reporter.fail(DisplayName(output), QStringLiteral("Not written: no picture to put in the group."));
+        return ConverterFailed;
+    }
+    const Result<QByteArray> group = EncodeTiGroup(model, request.options.comment, entries);
+    if (!group.status.ok()) {
+        reporter.fail(DisplayName(output), group.status);
+        return ConverterFailed;
+    }
+    Outputs(guard, reporter, out, false).write(output, group.value, DisplayName(output));
+    return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
+}
+
+// A variable's name as a file name: calculator names hold no separators,
+// damaged tables might.
+QString fileNameOf(const QString &varName)
+{
+    QString name = varName;
+    name.replace(u'/', u'_').replace(u'\\', u'_');
+    return name;
+}
+
+int runBatch(const Request &request)
+{
+    const QStringList &inputs = request.files;
+    const QString &dirPath = request.output;
+    const std::optional<OutputKind> &to = request.kind;
+    const QDir dir(dirPath);
+    if (!QDir().mkpath(dirPath)) {
+        PrintError(QStringLiteral("corvane-convert: %1: The folder cannot be created.\n").arg(DisplayName(dirPath)));
+        return ConverterFailed;
+    }
+    ProgressBar bar(stderr, inputs.size(), isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
+    Reporter reporter(&bar);
+    Output out;
+    // Every input is known before the first output is written, so that no
+    // output of the batch replaces an input still to be read.
+    OutputGuard guard;
+    for (const QString &input : inputs)
+        guard.protectInput(input);
+    Outputs outputs(guard, reporter, out, true);
+
+    for (const QString &input : inputs) {
+        // An image becomes a TI-92 picture unless --to says otherwise.
+        const QSize readLimit = readLimitFor(to.value_or(OutputKind::Ti92), request.options);
+        if (const std::optional<Source> source = readSource(input, readLimit, reporter)) {
+            // One picture at a time: decoded, written and let go.
+            for (qsizetype i = 0; i < source->pictureCount(); ++i) {
+                const OutputKind kind = to ? *to : PictureKindOf(source->model(), source->pictureKind(i));
+                QString label = DisplayName(input);
+                QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
+                if (source->group()) {
+                    label += QStringLiteral(": ") + TiPrintableName(source->pictureName(i));
+                    baseName = fileNameOf(source->pictureName(i));
+                }
+                if (baseName.isEmpty()) {
+                    reporter.fail(label, QStringLiteral("The picture has no name to give its file."));
+                    continue;
+                }
+                const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
+                if (const std::optional<QString> refusal = guard.refusal(output)) {
+                    reporter.fail(label, *refusal);
+                    continue;
+                }
+                const SourcePicture picture = source->picture(i);
+                const VariableNames names = namesFor(picture, source->group(), output, label, kind, request, reporter);
+                if (const std::optional<QByteArray> bytes = encode(picture, kind, names, label, request, reporter))
+                    outputs.write(output, *bytes, label);
+            }
+        }
+        bar.advance();
+    }
+    outputs.commit();
+    bar.clear();
+    if (inputs.size() > 1) {
+        PrintError(QStringLiteral("corvane-convert: %1 converted, %2 failed\n")
+                       .arg(QString::number(reporter.conversions()), QString::number(reporter.failures())));
+    }
+    return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
+}
+
+
+} // namespace
+
+int RunConvert(const Request &request)
+{
+    switch (request.target) {
+    case Request::Target::Folder:
+        return runBatch(request);
+    case Request::Target::Group:
+        return runGroup(request);
+    case Request::Target::File:
+        break;
+    }
+    return runConvertOne(request);
+}

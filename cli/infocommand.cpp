@@ -1,0 +1,24 @@
+#include "cli/commands.h"
+
+#include "cli/commandline.h"
+#include "cli/inspect.h"
+#include "cli/report.h"
+#include "cli/request.h"
+
+// corvane-convert info FILE...
+int RunInfo(const Request &request)
+{
+    Reporter reporter;
+    Output out;
+    bool allSound = true;
+    const QStringList &paths = request.files;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const std::optional<QByteArray> bytes = ReadWhole(paths.at(i), reporter);
+        if (!bytes)
+            continue;
+        const InspectReport report = InspectTiFile(*bytes, DisplayName(paths.at(i)));
+        out.print((i > 0 ? QStringLiteral("\n") : QString()) + report.lines.join(u'\n') + u'\n');
+        allSound = allSound && report.sound;
+    }
+    return Finished(out, allSound && !reporter.failed() ? ConverterDone : ConverterFailed);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QCommandLineParser;
+
+// One option of corvane-convert, as --help lists it and as the command
+// line is checked against it.
+struct ConverterOption
+{
+    QString name;          // the long name, without its dashes
+    QString shortName;     // one letter, or empty
+    QString valueName;     // empty for a switch
+    QString help;
+    QStringList commands;  // the commands that take it (none: every command); given to another, it is wrong usage
+    QString defaultValue;
+    // An optional value, for a switch: "--fit", "--fit=V" or "--fit V" when
+    // V matches valuePattern (when there is one). The parser knows no
+    // optional values, so the value is read from the hidden option
+    // valueOption ("fit-box").
+    QString valueOption;
+    QString valuePattern;
+};
+
+// Every option, in the order --help lists them.
+const QList<ConverterOption> &ConverterOptions();
+
+// The table's options, and their hidden value options, on the parser.
+void AddConverterOptions(QCommandLineParser &parser);
+
+// The arguments with every optional value moved to its value option.
+QStringList WithOptionalValues(QStringList arguments);
+
+// Whether the command line gave the option, with or without a value.
+bool IsGiven(const QCommandLineParser &parser, const ConverterOption &option);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "cli/report.h"
+#include "io/outputguard.h"
+#include "io/outputbatch.h"
+#include "io/wholefile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Where a run's outputs go: standard output, each file straight to its
+// place, or staged in a batch and put in place a chunk at a time, all made
+// durable together. Every file is one the guard allowed.
+class Outputs
+{
+public:
+    Outputs(OutputGuard &guard, Reporter &reporter, Output &out, bool batched);
+    ~Outputs() { commit(); }
+    Outputs(const Outputs &) = delete;
+    Outputs &operator=(const Outputs &) = delete;
+
+    // The bytes for output ("-": standard output), made from what label names.
+    void write(const QString &output, const QByteArray &bytes, const QString &label);
+    // Everything staged, in place.
+    void commit();
+
+private:
+    void settle(const QString &output, const CodecStatus &written, const QString &label);
+
+    OutputGuard &m_guard;
+    Reporter &m_reporter;
+    Output &m_out;
+    std::optional<OutputBatch> m_batch;
+    QStringList m_labels;   // of the staged outputs, in order
+};

@@ -1,0 +1,78 @@
+#include "cli/report.h"
+
+#include "cli/commandline.h"
+#include "io/inputfile.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+void Output::write(const QByteArray &bytes)
+{
+    if (!m_failure.isEmpty())
+        return;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        m_failure = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString Output::finish()
+{
+    if (m_failure.isEmpty() && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        m_failure = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+    return m_failure;
+}
+
+void PrintError(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+QString DisplayName(const QString &path)
+{
+    return path == Standard ? QStringLiteral("standard input") : QDir::toNativeSeparators(path);
+}
+
+void Reporter::fail(const QString &what, const QString &reason)
+{
+    note(what, reason);
+    ++m_failures;
+}
+
+void Reporter::note(const QString &what, const QString &text)
+{
+    if (m_bar)
+        m_bar->clear();
+    PrintError(QStringLiteral("corvane-convert: %1: %2\n").arg(what, text));
+}
+
+int WrongUsage(const QString &reason)
+{
+    PrintError(QStringLiteral("corvane-convert: %1\nTry 'corvane-convert --help'.\n").arg(reason));
+    return ConverterWrongUsage;
+}
+
+int Finished(Output &out, int status)
+{
+    if (const QString failure = out.finish(); !failure.isEmpty()) {
+        PrintError(QStringLiteral("corvane-convert: the output cannot be written (%1).\n").arg(failure));
+        return ConverterFailed;
+    }
+    return status;
+}
+
+std::optional<QByteArray> ReadWhole(const QString &path, Reporter &reporter)
+{
+    const InputFile input = path == Standard ? ReadStandardInput(MostPictureFileBytes) : ReadInputFile(path, MostPictureFileBytes);
+    if (!input.status.ok()) {
+        reporter.fail(DisplayName(path), input.status);
+        return std::nullopt;
+    }
+    if (!input.whole) {
+        reporter.fail(DisplayName(path), FileTooLargeStatus());
+        return std::nullopt;
+    }
+    return input.bytes;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "cli/progressbar.h"
+#include "common/codecerror.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// What every command of corvane-convert says and how: reports on stdout,
+// one line per failure on stderr, and the exit status they add up to.
+
+// Standard input as an input, standard output as an output.
+inline const QString Standard = QStringLiteral("-");
+
+// Standard output, which can fail too: a full disk behind a redirection
+// is an error, not a report that went nowhere.
+class Output
+{
+public:
+    void write(const QByteArray &bytes);
+    void print(const QString &text) { write(text.toLocal8Bit()); }
+    // Empty when everything reached its destination.
+    QString finish();
+
+private:
+    QString m_failure;
+};
+
+void PrintError(const QString &text);
+
+// A path as a message names it; "-" is standard input.
+QString DisplayName(const QString &path);
+
+// Counts what a run converted and what failed, and says each failure.
+class Reporter
+{
+public:
+    explicit Reporter(ProgressBar *bar = nullptr) : m_bar(bar) {}
+
+    void fail(const QString &what, const CodecStatus &status) { fail(what, CodecErrorText(status)); }
+    void fail(const QString &what, const QString &reason);
+    // Said on stderr without being a failure.
+    void note(const QString &what, const QString &text);
+    void converted() { ++m_converted; }
+    bool failed() const { return m_failures > 0; }
+    int failures() const { return m_failures; }
+    int conversions() const { return m_converted; }
+
+private:
+    ProgressBar *m_bar;
+    int m_failures = 0;
+    int m_converted = 0;
+};
+
+// Says why the command line is wrong; the exit status for it.
+int WrongUsage(const QString &reason);
+
+// The exit status once the report has gone out, or 1 when it could not.
+int Finished(Output &out, int status);
+
+// A whole input file (or standard input) of at most the largest picture
+// file; nothing when the reporter was told why not.
+std::optional<QByteArray> ReadWhole(const QString &path, Reporter &reporter);

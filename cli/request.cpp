@@ -1,0 +1,272 @@
+#include "cli/request.h"
+
+#include "cli/commands.h"
+#include "cli/optiontable.h"
+#include "cli/report.h"
+#include "codec/ti92format.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+// "a, b or c"
+QString listed(QStringList items, const QString &conjunction)
+{
+    const QString last = items.takeLast();
+    return items.isEmpty() ? last : QStringLiteral("%1 %2 %3").arg(items.join(QStringLiteral(", ")), conjunction, last);
+}
+
+QString commandNames()
+{
+    QStringList names;
+    for (const ConverterCommand &command : ConverterCommands())
+        names << command.name;
+    return listed(names, QStringLiteral("or"));
+}
+
+QString description()
+{
+    QString usage;
+    for (const ConverterCommand &command : ConverterCommands())
+        usage += command.usage;
+    return QStringLiteral(
+        "Converts pictures of the TI-92 family to and from common image formats,\n"
+        "and checks TI picture files.\n"
+        "\n"
+        "%1"
+        "\n"
+        "Exit status: 0 when everything worked, 1 when a file failed or is damaged,\n"
+        "2 for wrong usage.").arg(usage);
+}
+
+CommandLine wrong(const QString &reason)
+{
+    return {CommandLine::Outcome::WrongUsage, reason, {}};
+}
+
+CommandLine print(const QString &text)
+{
+    return {CommandLine::Outcome::Print, text, {}};
+}
+
+// Why an option given is not one of the command's.
+std::optional<QString> foreignOption(const QCommandLineParser &parser, const QString &command)
+{
+    for (const ConverterOption &option : ConverterOptions()) {
+        if (IsGiven(parser, option) && !option.commands.isEmpty() && !option.commands.contains(command))
+            return QStringLiteral("--%1 is an option of %2").arg(option.name, listed(option.commands, QStringLiteral("and")));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> checkLength(const QString &option, const QString &value, int minimum, int maximum)
+{
+    if (value.size() < minimum || value.size() > maximum) {
+        return QStringLiteral("--%1 takes %2 to %3 characters; \"%4\" has %5")
+            .arg(option, QString::number(minimum), QString::number(maximum), value, QString::number(value.size()));
+    }
+    if (const CodecStatus held = CheckTiText(value); !held.ok())
+        return QStringLiteral("--%1: %2").arg(option, CodecErrorText(held));
+    return std::nullopt;
+}
+
+// --fit and its box, and the one black-and-white rule.
+std::optional<QString> readPictureRules(const QCommandLineParser &parser, ConvertOptions &options)
+{
+    if (parser.isSet(QStringLiteral("fit-box"))) {
+        const QString box = parser.value(QStringLiteral("fit-box"));
+        const QStringList sides = box.split(u'x');
+        const int width = sides.value(0).toInt();
+        const int height = sides.value(1).toInt();
+        if (width < 1 || height < 1 || width > LargestBox || height > LargestBox)
+            return QStringLiteral("--fit takes a box from 1x1 to %1x%1; \"%2\" is none").arg(QString::number(LargestBox), box);
+        options.fit = ConvertOptions::Fit::Box;
+        options.box = QSize(width, height);
+    } else if (parser.isSet(QStringLiteral("fit"))) {
+        options.fit = ConvertOptions::Fit::Screen;
+    }
+    const bool threshold = parser.isSet(QStringLiteral("threshold"));
+    const bool dither = parser.isSet(QStringLiteral("dither"));
+    const bool blackOnly = parser.isSet(QStringLiteral("black-only"));
+    if (int(threshold) + int(dither) + int(blackOnly) > 1)
+        return QStringLiteral("choose one of --threshold, --dither and --black-only");
+    if (threshold) {
+        bool number = false;
+        options.blackWhite.threshold = parser.value(QStringLiteral("threshold")).toInt(&number);
+        if (!number || options.blackWhite.threshold < 0 || options.blackWhite.threshold > 255)
+            return QStringLiteral("--threshold takes a number from 0 to 255");
+    } else if (dither) {
+        options.blackWhite.rule = BlackWhiteRule::Dither;
+    } else if (blackOnly) {
+        options.blackWhite.rule = BlackWhiteRule::BlackOnly;
+    }
+    return std::nullopt;
+}
+
+// --name, --folder and --comment, as much as a TI file holds; the first
+// that does not fit is named.
+std::optional<QString> readNames(const QCommandLineParser &parser, Request &request)
+{
+    ConvertOptions &options = request.options;
+    options.comment = parser.value(QStringLiteral("comment"));
+    std::optional<QString> lengthError;
+    if (parser.isSet(QStringLiteral("name"))) {
+        request.name = parser.value(QStringLiteral("name"));
+        lengthError = checkLength(QStringLiteral("name"), *request.name, 1, Ti92::VarNameSize);
+    }
+    if (parser.isSet(QStringLiteral("folder"))) {
+        options.folder = parser.value(QStringLiteral("folder"));
+        if (!lengthError)
+            lengthError = checkLength(QStringLiteral("folder"), *options.folder, 0, Ti92::FolderSize);
+    }
+    if (!lengthError)
+        lengthError = checkLength(QStringLiteral("comment"), options.comment, 0, Ti92::CommentSize);
+    return lengthError;
+}
+
+bool isGroup(std::optional<OutputKind> kind)
+{
+    return kind && FactsOf(*kind).group;
+}
+
+// Several inputs under one --name would each be the same variable.
+std::optional<QString> oneNameForMany(const Request &request, std::optional<OutputKind> kind)
+{
+    if (request.name && request.files.size() > 1 && !isGroup(kind))
+        return QStringLiteral("--name goes with one INPUT: each file would be the same variable");
+    return std::nullopt;
+}
+
+// What the kind asks of the options: a name a calculator takes, or a token
+// for the Z80 models' pictures; colours take no black-and-white rule (a
+// colour picture may be dithered).
+std::optional<QString> unfitFor(const QCommandLineParser &parser, const Request &request, std::optional<OutputKind> kind)
+{
+    if (const std::optional<QString> many = oneNameForMany(request, kind))
+        return many;
+    const TiPictureKind tokens = kind ? FactsOf(*kind).picture : TiPictureKind::None;
+    if (request.name) {
+        const Result<TiToken> token = ParseTiTokenName(*request.name, tokens);
+        const CodecStatus name = CheckTiName(*request.name);
+        // In a batch without --to, each picture's kind decides.
+        const bool fits = !kind ? token.ok() || name.ok() : tokens != TiPictureKind::None ? token.ok() : name.ok();
+        if (!fits)
+            return QStringLiteral("--name: %1").arg(CodecErrorText(tokens != TiPictureKind::None ? token.status : name));
+    }
+    if (kind && InColour(*kind) && (parser.isSet(QStringLiteral("threshold")) || parser.isSet(QStringLiteral("black-only"))
+                                     || (tokens == TiPictureKind::Image && parser.isSet(QStringLiteral("dither"))))) {
+        return QStringLiteral("a %1 keeps its colours: %2").arg(QLatin1String(TiPictureKindFactsOf(tokens).name),
+            tokens == TiPictureKind::Colour ? QStringLiteral("--dither maps them onto the palette, no other rule applies")
+                                            : QStringLiteral("no black-and-white rule applies"));
+    }
+    return std::nullopt;
+}
+
+// convert --output-dir DIR INPUT...
+std::optional<QString> checkFolder(const QCommandLineParser &parser, Request &request)
+{
+    if (parser.isSet(QStringLiteral("output")))
+        return QStringLiteral("choose one of --output and --output-dir");
+    if (request.files.isEmpty())
+        return QStringLiteral("convert --output-dir needs at least one INPUT");
+    if (isGroup(request.kind))
+        return QStringLiteral("a group kind goes with --output FILE, which it fills with every INPUT");
+    request.target = Request::Target::Folder;
+    request.output = parser.value(QStringLiteral("output-dir"));
+    return unfitFor(parser, request, request.kind);
+}
+
+// convert INPUT OUTPUT, or convert --output FILE INPUT...
+std::optional<QString> checkFile(const QCommandLineParser &parser, Request &request)
+{
+    if (parser.isSet(QStringLiteral("output"))) {
+        if (request.files.isEmpty())
+            return QStringLiteral("convert --output needs at least one INPUT");
+        request.output = parser.value(QStringLiteral("output"));
+    } else {
+        if (request.files.size() != 2)
+            return QStringLiteral("convert takes INPUT and OUTPUT, or --output FILE or --output-dir DIR and INPUT...");
+        request.output = request.files.takeLast();
+        if (request.kind && request.output != Standard)
+            return QStringLiteral("--to goes with --output-dir or --output; otherwise OUTPUT's extension gives the kind");
+    }
+    if (!request.kind && request.output == Standard)
+        return QStringLiteral("standard output needs --to to say the kind");
+    if (!request.kind) {
+        const QString suffix = QFileInfo(request.output).suffix();
+        request.kind = OutputKindOfSuffix(suffix);
+        if (!request.kind)
+            return QStringLiteral("%1: cannot write \"%2\" files; use %3").arg(DisplayName(request.output), suffix, OutputKindList());
+    }
+    if (const std::optional<QString> unfit = unfitFor(parser, request, request.kind))
+        return unfit;
+    if (FactsOf(*request.kind).group) {
+        request.target = Request::Target::Group;
+        return std::nullopt;
+    }
+    if (request.files.size() != 1)
+        return QStringLiteral("one output file holds one picture; use a group kind or --output-dir");
+    return std::nullopt;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description());
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    AddConverterOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("command"), commandNames() + u'.');
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The files to check or convert."),
+                                 QStringLiteral("FILE..."));
+
+    if (!parser.parse(WithOptionalValues(arguments)))
+        return wrong(parser.errorText());
+    if (parser.isSet(helpOption))
+        return print(parser.helpText());
+    if (parser.isSet(versionOption))
+        return print(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
+
+    Request request;
+    request.files = parser.positionalArguments();
+    if (request.files.isEmpty())
+        return wrong(QStringLiteral("no command given; use %1").arg(commandNames()));
+    const QString name = request.files.takeFirst();
+    for (const ConverterCommand &command : ConverterCommands()) {
+        if (command.name == name)
+            request.command = &command;
+    }
+    if (!request.command)
+        return wrong(QStringLiteral("unknown command \"%1\"; use %2").arg(name, commandNames()));
+    if (const std::optional<QString> foreign = foreignOption(parser, name))
+        return wrong(*foreign);
+    if (const std::optional<QString> why = request.command->check(parser, request))
+        return wrong(*why);
+    return {CommandLine::Outcome::Run, {}, request};
+}
+
+std::optional<QString> CheckInfo(const QCommandLineParser &, Request &request)
+{
+    if (request.files.isEmpty())
+        return QStringLiteral("info needs at least one FILE");
+    return std::nullopt;
+}
+
+std::optional<QString> CheckConvert(const QCommandLineParser &parser, Request &request)
+{
+    if (std::optional<QString> why = readPictureRules(parser, request.options))
+        return why;
+    if (std::optional<QString> why = readNames(parser, request))
+        return why;
+    if (parser.isSet(QStringLiteral("to"))) {
+        const QString to = parser.value(QStringLiteral("to"));
+        request.kind = OutputKindOfSuffix(to);
+        if (!request.kind)
+            return QStringLiteral("--to does not know \"%1\"; use %2").arg(to, OutputKindList());
+    }
+    return parser.isSet(QStringLiteral("output-dir")) ? checkFolder(parser, request) : checkFile(parser, request);
+}

@@ -1,0 +1,191 @@
+// No run of the converter loses a file of the user's, whatever way it is
+// reached: an output name as long as the folder allows, and a batch ended
+// by any signal that ends a process.
+#include "faultsupport.h"
+#include "tifilesoracle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <optional>
+
+namespace {
+
+const QString Converter = QStringLiteral(CONVERTER_PATH);
+
+QImage blackWhite(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, (x * 7 + y * 3 + seed) % 5 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return image;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every name in a folder, hidden ones too.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList hidden(const QString &dir)
+{
+    return entries(dir).filter(QRegularExpression(QStringLiteral("^\\.")));
+}
+
+} // namespace
+
+class ConverterLossTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void longOutputName_data();
+    void longOutputName();
+    void batchEndedBySignal_data();
+    void batchEndedBySignal();
+
+private:
+    QTemporaryDir m_work;
+    std::optional<ExfatMount> m_stick;
+};
+
+void ConverterLossTest::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    // One stick for every row that needs one; each row has its own folder on it.
+    m_stick.emplace(m_work.path(), 96);
+}
+
+void ConverterLossTest::longOutputName_data()
+{
+    QTest::addColumn<int>("length");   // of the output's name, in bytes
+    QTest::addColumn<bool>("batch");   // through --output-dir rather than one output
+    QTest::addColumn<bool>("onExfat");
+
+    for (const bool exfat : {false, true}) {
+        const char *where = exfat ? "exFAT" : "the test's folder";
+        for (const int length : {248, 255}) {
+            QTest::addRow("%d bytes, one output, %s", length, where) << length << false << exfat;
+            QTest::addRow("%d bytes, a batch, %s", length, where) << length << true << exfat;
+        }
+    }
+}
+
+// An old output whose name is as long as the folder allows is replaced,
+// like any other, and nothing is left beside it.
+void ConverterLossTest::longOutputName()
+{
+    QFETCH(int, length);
+    QFETCH(bool, batch);
+    QFETCH(bool, onExfat);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString folder = dir.path() + QStringLiteral("/out");
+    if (onExfat) {
+        if (!m_stick->unavailable().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no exFAT folder: ") + m_stick->unavailable()));
+        folder = m_stick->path() + QStringLiteral("/long%1%2").arg(length).arg(batch);
+    }
+    QVERIFY(QDir().mkpath(folder));
+    const QDir in(dir.path());
+    const QDir out(folder);
+    // The input's name gives the batch's output name: same stem, ".png".
+    const QString stem(length - 4, u'p');
+    const QString input = batch ? stem + QStringLiteral(".92i") : QStringLiteral("in.92i");
+    QCOMPARE(WriteWithTifiles(in.filePath(input), "pic", "main", blackWhite(40, 20, 1)), QString());
+    const QString output = out.filePath(stem + QStringLiteral(".png"));
+    QVERIFY(blackWhite(10, 10, 2).save(output, "PNG"));
+    const QByteArray inputBytes = bytesOf(in.filePath(input));
+
+    const QStringList arguments = batch ? QStringList{"convert", "--to", "png", "--output-dir", folder, input}
+                                        : QStringList{"convert", input, output};
+    const ProcessRun run = RunProgram(Converter, arguments, dir.path());
+    QVERIFY2(run.finished, qPrintable(run.failure));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(QImage(output).convertToFormat(QImage::Format_RGB32), blackWhite(40, 20, 1));
+    QCOMPARE(entries(folder), QStringList{stem + QStringLiteral(".png")});
+    QCOMPARE(bytesOf(in.filePath(input)), inputBytes);
+}
+
+void ConverterLossTest::batchEndedBySignal_data()
+{
+    QTest::addColumn<int>("signal");
+
+    // Every signal whose default action ends the process, those that dump
+    // a core among them; SIGINT, SIGTERM and SIGKILL have their own rounds
+    // in the safety table. A signal sent to the process, not a real fault.
+    const std::pair<const char *, int> ending[] = {
+        {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}, {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2},
+        {"SIGALRM", SIGALRM}, {"SIGPIPE", SIGPIPE}, {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+        {"SIGPOLL", SIGPOLL}, {"SIGPWR", SIGPWR}, {"SIGSTKFLT", SIGSTKFLT}, {"SIGTRAP", SIGTRAP},
+        {"SIGABRT", SIGABRT}, {"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS}, {"SIGFPE", SIGFPE},
+        {"SIGILL", SIGILL}, {"SIGSYS", SIGSYS}, {"SIGXCPU", SIGXCPU},
+        {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
+    };
+    for (const auto &[name, number] : ending)
+        QTest::newRow(name) << number;
+}
+
+// exFAT has no unnamed files, so a batch there holds hidden temporaries
+// most of the time: the signal comes while one is seen, and none is left
+// once the converter is gone, which has ended by that very signal.
+void ConverterLossTest::batchEndedBySignal()
+{
+    QFETCH(int, signal);
+
+    if (!m_stick->unavailable().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no exFAT folder: ") + m_stick->unavailable()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = m_stick->path() + QStringLiteral("/signal%1").arg(signal);
+    const QDir in(dir.path());
+    const QImage picture = blackWhite(239, 103, 3);
+    QCOMPARE(WriteWithTifiles(in.filePath("p0.92i"), "p0", "main", picture), QString());
+    const QByteArray input = bytesOf(in.filePath("p0.92i"));
+    QStringList arguments{"convert", "--output-dir", out};
+    constexpr int Inputs = 600;
+    for (int i = 0; i < Inputs; ++i) {
+        const QString name = QStringLiteral("p%1.92i").arg(i);
+        QVERIFY(i == 0 || QFile::copy(in.filePath("p0.92i"), in.filePath(name)));
+        arguments << name;
+    }
+
+    QProcess converter;
+    converter.setWorkingDirectory(dir.path());
+    converter.start(Converter, arguments);
+    QVERIFY2(converter.waitForStarted(), qPrintable(converter.errorString()));
+    QVERIFY(QTest::qWaitFor([&] { return !hidden(out).isEmpty(); }, 20000));
+    ::kill(pid_t(converter.processId()), signal);
+    QVERIFY(converter.waitForFinished(20000));
+
+    QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(converter.exitCode(), signal);
+    QCOMPARE(hidden(out), QStringList());
+    const QStringList left = entries(out);
+    QVERIFY2(left.size() < Inputs, "the batch ended before the signal");
+    for (const QString &name : left) {
+        const TifilesPicture written = ReadWithTifiles(out + u'/' + name);
+        QVERIFY2(written.error.isEmpty() && written.checksumOk, qPrintable(name + u' ' + written.error));
+    }
+    QCOMPARE(bytesOf(in.filePath("p0.92i")), input);
+    QDir(out).removeRecursively();
+}
+
+QTEST_MAIN(ConverterLossTest)
+#include "tst_converterloss.moc"
