@@ -54,11 +54,11 @@ int RunThumbnail(const Request &request)
                                                  : CodecErrorText(picture.status));
         return ConverterFailed;
     }
-    const EncodedImage png = EncodeImageData(ThumbnailImage(picture.image, request.thumbnailSize), "png");
+    const Result<QByteArray> png = EncodeImageData(ThumbnailImage(picture.image, request.thumbnailSize), "png");
     if (!png.status.ok()) {
         reporter.fail(label, png.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, png.bytes, label);
+    Outputs(guard, reporter, out, false).write(output, png.value, label);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
