@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 
 // What the converter writes, chosen by the output's extension or --to.
 enum class OutputKind {
@@ -26,6 +27,8 @@ struct OutputKindFacts
     TiPictureKind picture;  // a Z80 model's kind of picture; None for the others
 };
 
+// Every kind the converter writes, in the order --help lists them.
+std::span<const OutputKindFacts> OutputKinds();
 const OutputKindFacts &FactsOf(OutputKind kind);
 // "92i, 9xi, v2i, 89i, 92g, ... or pbm", from the table.
 QString OutputKindList();
@@ -39,6 +42,10 @@ QString SuffixOf(OutputKind kind);
 OutputKind PictureKindOf(TiModel model, TiPictureKind picture = TiPictureKind::None);
 // Whether the kind holds colours: the CE's pictures and images.
 bool InColour(OutputKind kind);
+// Whether --scale enlarges what the kind holds: the image files people
+// look at (PNG and BMP).
+bool Scalable(OutputKind kind);
+inline constexpr int MaxScale = 32;
 
 struct ConvertOptions
 {

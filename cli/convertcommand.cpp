@@ -79,8 +79,8 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
     if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
         if (request.name)
             names.name = *request.name;
-        else if (const TiTokenResult own = ParseTiTokenName(picture.varName, tokens); own.ok())
-            names.name = own.name;
+        else if (const Result<TiToken> own = ParseTiTokenName(picture.varName, tokens); own.ok())
+            names.name = own->name;
         else
             names.name = TiDefaultTokenName(tokens);
         return names;
@@ -97,6 +97,13 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
             reporter.note(label, QStringLiteral("the variable is named %1").arg(names.name));
     }
     return names;
+}
+
+// Every pixel an N x N square.
+PreparedPicture scaled(PreparedPicture picture, int scale)
+{
+    picture.image = picture.image.scaled(picture.image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return picture;
 }
 
 // The picture, ready for the kind; nothing when the reporter was told why.
@@ -116,7 +123,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.note(label, chosenRule(prepared.made, FactsOf(kind).picture == TiPictureKind::Colour));
     if (prepared.noBlack)
         reporter.note(label, noBlackAdvice(prepared.made));
-    const EncodedPicture encoded = EncodePicture(prepared, kind, names);
+    const EncodedPicture encoded = EncodePicture(request.scale > 1 ? scaled(prepared, request.scale) : prepared, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, encoded.status);
         return std::nullopt;
@@ -228,12 +235,12 @@ int runGroup(const Request &request)
         reporter.fail(DisplayName(output), QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
-    const TiGroupResult group = EncodeTiGroup(model, request.options.comment, entries);
+    const Result<QByteArray> group = EncodeTiGroup(model, request.options.comment, entries);
     if (!group.status.ok()) {
         reporter.fail(DisplayName(output), group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, group.bytes, DisplayName(output));
+    Outputs(guard, reporter, out, false).write(output, group.value, DisplayName(output));
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
@@ -256,7 +263,7 @@ int runBatch(const Request &request)
         PrintError(QStringLiteral("corvane-convert: %1: The folder cannot be created.\n").arg(DisplayName(dirPath)));
         return ConverterFailed;
     }
-    ProgressBar bar(stderr, inputs.size(), isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
+    ProgressBar bar(stderr, inputs.size(), !Quiet() && isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
     Reporter reporter(&bar);
     Output out;
     // Every input is known before the first output is written, so that no
@@ -298,7 +305,7 @@ int runBatch(const Request &request)
     }
     outputs.commit();
     bar.clear();
-    if (inputs.size() > 1) {
+    if (inputs.size() > 1 && !Quiet()) {
         PrintError(QStringLiteral("corvane-convert: %1 converted, %2 failed\n")
                        .arg(QString::number(reporter.conversions()), QString::number(reporter.failures())));
     }

@@ -1,6 +1,7 @@
 #include "cli/optiontable.h"
 
 #include "cli/convert.h"
+#include "cli/thumbnail.h"
 #include "codec/ti92format.h"
 
 #include <QCommandLineParser>
@@ -15,21 +16,29 @@
 namespace {
 
 const QString Convert = QStringLiteral("convert");
+const QString Info = QStringLiteral("info");
+const QString Thumbnail = QStringLiteral("thumbnail");
 
 QList<ConverterOption> table()
 {
     const ConvertOptions defaults;
     const TiModelFacts &ti89 = TiModelFactsOf(TiModel::Ti89);
+    QStringList images;
+    for (const OutputKindFacts &kind : OutputKinds()) {
+        if (kind.format && Scalable(kind.kind))
+            images << SuffixOf(kind.kind);
+    }
+    const QString imageKinds = images.join(QStringLiteral(" or "));
     return {
         {QStringLiteral("to"), {}, QStringLiteral("FORMAT"),
          QStringLiteral("Kind of the outputs: %1 (default: the output's extension; in a batch, a TI input's "
                         "own kind, else %2).").arg(OutputKindList(), SuffixOf(PictureKindOf(TiModel::Ti92))),
          {Convert}, {}, {}, {}},
-        {QStringLiteral("output"), {}, QStringLiteral("FILE"),
+        {QStringLiteral("output"), QStringLiteral("o"), QStringLiteral("FILE"),
          QStringLiteral("Writes one output FILE (\"-\": standard output): one picture, or with a group kind "
                         "every INPUT's pictures in one group."),
          {Convert}, {}, {}, {}},
-        {QStringLiteral("output-dir"), QStringLiteral("o"), QStringLiteral("DIR"),
+        {QStringLiteral("output-dir"), QStringLiteral("d"), QStringLiteral("DIR"),
          QStringLiteral("Converts every INPUT into DIR, each named after its input."), {Convert}, {}, {}, {}},
         {QStringLiteral("name"), {}, QStringLiteral("VAR"),
          QStringLiteral("TI variable name: 1 to 8 letters, digits or _, a lower-case letter first (default: "
@@ -79,6 +88,20 @@ QList<ConverterOption> table()
          QStringLiteral("white or black: what is around a picture smaller than the TI-83's or TI-84 Plus's "
                         "(default: white; transparent in a CE colour picture)."),
          {Convert}, {}, {}, {}},
+        {QStringLiteral("scale"), {}, QStringLiteral("N"),
+         QStringLiteral("Enlarges each picture written as %1 N times, every pixel an N x N square, N from 1 "
+                        "to %2.").arg(imageKinds, QString::number(MaxScale)),
+         {Convert}, {}, {}, {}},
+        {QStringLiteral("short"), {}, {},
+         QStringLiteral("One line per picture: model, name, folder, size in pixels, bytes and check."),
+         {Info}, {}, {}, {}},
+        {QStringLiteral("size"), QStringLiteral("s"), QStringLiteral("SIZE"),
+         QStringLiteral("The largest side of the thumbnail in pixels, %1 to %2 (default %3).")
+             .arg(QString::number(MinThumbnailSize), QString::number(MaxThumbnailSize),
+                  QString::number(DefaultThumbnailSize)),
+         {Thumbnail}, QString::number(DefaultThumbnailSize), {}, {}},
+        {QStringLiteral("quiet"), QStringLiteral("q"), {},
+         QStringLiteral("Says nothing on standard error but errors."), {}, {}, {}, {}},
     };
 }
 

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/optiontable.h"
 #include "cli/report.h"
+#include "cli/thumbnail.h"
 #include "codec/ti92format.h"
 
 #include <QCommandLineParser>
@@ -32,7 +33,8 @@ QString description()
     for (const ConverterCommand &command : ConverterCommands())
         usage += command.usage;
     return QStringLiteral(
-        "Converts pictures of the TI-92 family to and from common image formats,\n"
+        "Converts the pictures of TI graphing calculators (the TI-92 and TI-89, the\n"
+        "TI-83, TI-84 Plus and TI-84 Plus CE) to and from common image formats,\n"
         "and checks TI picture files.\n"
         "\n"
         "%1"
@@ -193,6 +195,31 @@ std::optional<QString> readNames(const QCommandLineParser &parser, Request &requ
     return lengthError;
 }
 
+// A number within its bounds, written as digits alone.
+std::optional<int> wholeNumber(const QString &text, int minimum, int maximum)
+{
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (!number || value < minimum || value > maximum || text.startsWith(u'+'))
+        return std::nullopt;
+    return value;
+}
+
+// --scale, once the outputs' kind is known.
+std::optional<QString> readScale(const QCommandLineParser &parser, Request &request)
+{
+    if (!parser.isSet(QStringLiteral("scale")))
+        return std::nullopt;
+    const std::optional<int> scale = wholeNumber(parser.value(QStringLiteral("scale")), 1, MaxScale);
+    if (!scale)
+        return QStringLiteral("--scale takes a whole number from 1 to %1").arg(QString::number(MaxScale));
+    if (!request.kind || !Scalable(*request.kind))
+        return QStringLiteral("--scale enlarges PNG and BMP outputs; the kind written here is %1")
+            .arg(request.kind ? SuffixOf(*request.kind) : QStringLiteral("each input's own"));
+    request.scale = *scale;
+    return std::nullopt;
+}
+
 bool isGroup(std::optional<OutputKind> kind)
 {
     return kind && FactsOf(*kind).group;
@@ -215,7 +242,7 @@ std::optional<QString> unfitFor(const QCommandLineParser &parser, const Request 
         return many;
     const TiPictureKind tokens = kind ? FactsOf(*kind).picture : TiPictureKind::None;
     if (request.name) {
-        const TiTokenResult token = ParseTiTokenName(*request.name, tokens);
+        const Result<TiToken> token = ParseTiTokenName(*request.name, tokens);
         const CodecStatus name = CheckTiName(*request.name);
         // In a batch without --to, each picture's kind decides.
         const bool fits = !kind ? token.ok() || name.ok() : tokens != TiPictureKind::None ? token.ok() : name.ok();
@@ -311,15 +338,39 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         return wrong(QStringLiteral("unknown command \"%1\"; use %2").arg(name, commandNames()));
     if (const std::optional<QString> foreign = foreignOption(parser, name))
         return wrong(*foreign);
+    request.quiet = parser.isSet(QStringLiteral("quiet"));
     if (const std::optional<QString> why = request.command->check(parser, request))
         return wrong(*why);
     return {CommandLine::Outcome::Run, {}, request};
 }
 
-std::optional<QString> CheckInfo(const QCommandLineParser &, Request &request)
+std::optional<QString> CheckInfo(const QCommandLineParser &parser, Request &request)
 {
     if (request.files.isEmpty())
         return QStringLiteral("info needs at least one FILE");
+    request.shortInfo = parser.isSet(QStringLiteral("short"));
+    return std::nullopt;
+}
+
+std::optional<QString> CheckFormats(const QCommandLineParser &, Request &request)
+{
+    if (!request.files.isEmpty())
+        return QStringLiteral("formats takes no FILE");
+    return std::nullopt;
+}
+
+std::optional<QString> CheckThumbnail(const QCommandLineParser &parser, Request &request)
+{
+    if (request.files.size() != 2)
+        return QStringLiteral("thumbnail takes INPUT and OUTPUT");
+    request.output = request.files.takeLast();
+    if (request.files.first() == Standard || request.output == Standard)
+        return QStringLiteral("thumbnail reads a file and writes a file");
+    const std::optional<int> size = wholeNumber(parser.value(QStringLiteral("size")), MinThumbnailSize, MaxThumbnailSize);
+    if (!size)
+        return QStringLiteral("--size takes a number of pixels from %1 to %2")
+            .arg(QString::number(MinThumbnailSize), QString::number(MaxThumbnailSize));
+    request.thumbnailSize = *size;
     return std::nullopt;
 }
 
@@ -335,5 +386,8 @@ std::optional<QString> CheckConvert(const QCommandLineParser &parser, Request &r
         if (!request.kind)
             return QStringLiteral("--to does not know \"%1\"; use %2").arg(to, OutputKindList());
     }
-    return parser.isSet(QStringLiteral("output-dir")) ? checkFolder(parser, request) : checkFile(parser, request);
+    if (std::optional<QString> why = parser.isSet(QStringLiteral("output-dir")) ? checkFolder(parser, request)
+                                                                                : checkFile(parser, request))
+        return why;
+    return readScale(parser, request);
 }
