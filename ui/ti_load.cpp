@@ -124,8 +124,8 @@ CodecStatus Form1::readImage(const InputFile &input)
     Text1->setPlainText(BitmapText);
     if (!input.whole)
         return FileTooLargeStatus();
-    const BitmapResult image = ReadImageData(input.bytes, SizeLimit);
-    const CodecStatus drawn = FitOnto(Picture1->canvas(), image.image);
+    const Result<DecodedImage> image = ReadImageData(input.bytes, SizeLimit);
+    const CodecStatus drawn = FitOnto(Picture1->canvas(), image->image);
     return image.ok() ? drawn : image.status;
 }
 
@@ -144,9 +144,9 @@ void Form1::openTiFile(const QString &path, const QByteArray &whole, WaitCursor 
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const Ti92LoadResult result = LoadTi92Picture(canvas, buffer);
+        const Result<QString> result = LoadTi92Picture(canvas, buffer);
         if (result.ok())
-            Text1->setPlainText(result.info);
+            Text1->setPlainText(result.value);
         return finishLoad(path, result.status, hourglass);
     }
 
@@ -180,16 +180,16 @@ CodecStatus Form1::drawTiPicture(const QByteArray &bytes, const TiVariable &var)
 {
     PictureCanvas &canvas = Picture1->canvas();
     if (var.layout == TiLayout::M68k) {
-        const Ti92LoadResult result = DrawTiPicture(canvas, bytes, var, ReadTiPictureFields(bytes, var));
+        const Result<QString> result = DrawTiPicture(canvas, bytes, var, ReadTiPictureFields(bytes, var));
         if (result.ok())
-            Text1->setPlainText(result.info);
+            Text1->setPlainText(result.value);
         return result.status;
     }
     const TiPictureFacts facts = CheckTiPicture(bytes, var);
-    const TiImageResult decoded = DecodeTiPictureImage(bytes, var);
+    const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
     if (!decoded.ok())
         return decoded.status;
-    if (const CodecStatus drawn = FitOnto(canvas, decoded.image); !drawn.ok())
+    if (const CodecStatus drawn = FitOnto(canvas, decoded.value); !drawn.ok())
         return drawn;
     Text1->setPlainText(Ti92InfoText(var.name, var.folder, facts.rows, facts.cols, facts.size));
     // The main window shows no more than a TI-92 screen of it.
