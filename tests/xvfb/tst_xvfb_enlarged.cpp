@@ -7,6 +7,7 @@
 #include "canvas/picturebox.h"
 #include "ui/enlargedview.h"
 #include "ui/ti.h"
+#include "pointermotion.h"
 #include "uitestsupport.h"
 
 #include <QApplication>
@@ -35,26 +36,6 @@ QImage colourCodedPicture()
             picture.setPixel(x, y, pixelColour(x, y));
     return picture;
 }
-
-// The main window's format.
-QString readoutOf(QPoint pixel)
-{
-    return QStringLiteral("x = %1  y = %2").arg(pixel.x(), 3, 10, QLatin1Char('0')).arg(pixel.y(), 3, 10, QLatin1Char('0'));
-}
-
-class MotionCounter : public QObject
-{
-public:
-    int moves = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseMove)
-            ++moves;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -230,18 +211,18 @@ void TestXvfbEnlarged::readoutNamesThePixelShown()
     const QPoint origin = grabAndFindOrigin();
     QVERIFY(origin != QPoint(-1, -1));
     auto *picture = m_view->findChild<QWidget *>(QStringLiteral("zoomedPicture"));
-    const auto *readout = m_view->findChild<QLabel *>(QStringLiteral("readout"));
-    QVERIFY(picture && readout);
+    const auto *label = m_view->findChild<QLabel *>(QStringLiteral("readout"));
+    QVERIFY(picture && label);
     const QPoint elsewhere(10, 5);
     for (int dy = 0; dy < Zoom; ++dy) {
         for (int dx = 0; dx < Zoom; ++dx) {
             QVERIFY(moveTo(origin + elsewhere * Zoom, picture));
-            QCOMPARE(readout->text(), readoutOf(elsewhere));
+            QCOMPARE(label->text(), readout(elsewhere));
             const QPoint device = origin + pixel * Zoom + QPoint(dx, dy);
             QVERIFY(moveTo(device, picture));
-            QVERIFY2(readout->text() == readoutOf(pixel),
+            QVERIFY2(label->text() == readout(pixel),
                      qPrintable(QStringLiteral("device pixel %1,%2 reads \"%3\"")
-                                    .arg(device.x()).arg(device.y()).arg(readout->text())));
+                                    .arg(device.x()).arg(device.y()).arg(label->text())));
         }
     }
 }
