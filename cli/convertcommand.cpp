@@ -136,7 +136,7 @@ int runConvertOne(const Request &request)
     Reporter reporter;
     Output out;
     OutputGuard guard;
-    guard.protectInput(input);
+    ProtectInput(guard, input);
     const std::optional<Source> source = readSource(input, readLimitFor(kind, request.options), reporter);
     if (!source)
         return ConverterFailed;
@@ -146,11 +146,9 @@ int runConvertOne(const Request &request)
         return ConverterFailed;
     }
     const QString label = DisplayName(input);
-    if (output != Standard) {
-        if (const std::optional<QString> refusal = guard.refusal(output)) {
-            reporter.fail(label, *refusal);
-            return ConverterFailed;
-        }
+    if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
+        reporter.fail(label, *refusal);
+        return ConverterFailed;
     }
     const SourcePicture picture = source->picture(0);
     // The variable is named after the output file, or the input when that
@@ -167,16 +165,15 @@ int runGroup(const Request &request)
 {
     const QStringList &inputs = request.files;
     const QString &output = request.output;
+    const QString shown = output == Standard ? QStringLiteral("standard output") : DisplayName(output);
     Reporter reporter;
     Output out;
     OutputGuard guard;
     for (const QString &input : inputs)
-        guard.protectInput(input);
-    if (output != Standard) {
-        if (const std::optional<QString> refusal = guard.refusal(output)) {
-            reporter.fail(DisplayName(output), *refusal);
-            return ConverterFailed;
-        }
+        ProtectInput(guard, input);
+    if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
+        reporter.fail(shown, *refusal);
+        return ConverterFailed;
     }
     const TiModel model = FactsOf(*request.kind).model;
     const OutputKind pictureKind = PictureKindOf(model);
@@ -208,15 +205,15 @@ int runGroup(const Request &request)
         }
     }
     if (entries.isEmpty()) {
-        reporter.fail(DisplayName(output), QStringLiteral("Not written: no picture to put in the group."));
+        reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
     const TiGroupResult group = EncodeTiGroup(model, request.options.comment, entries);
     if (!group.status.ok()) {
-        reporter.fail(DisplayName(output), group.status);
+        reporter.fail(shown, group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, group.bytes, DisplayName(output));
+    Outputs(guard, reporter, out, false).write(output, group.bytes, shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
@@ -246,7 +243,7 @@ int runBatch(const Request &request)
     // output of the batch replaces an input still to be read.
     OutputGuard guard;
     for (const QString &input : inputs)
-        guard.protectInput(input);
+        ProtectInput(guard, input);
     Outputs outputs(guard, reporter, out, true);
 
     for (const QString &input : inputs) {
