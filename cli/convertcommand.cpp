@@ -92,6 +92,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.fail(label, reasonFor(picture.status, kind));
         return std::nullopt;
     }
+    reporter.damaged(label, picture.damage);
     const PreparedPicture prepared = PreparePicture(picture, kind, request.options);
     if (!prepared.status.ok()) {
         reporter.fail(label, reasonFor(prepared.status, kind));
@@ -124,6 +125,7 @@ std::optional<Source> readSource(const QString &path, QSize readLimit, Reporter 
         reporter.fail(DisplayName(path), source.status());
         return std::nullopt;
     }
+    reporter.damaged(DisplayName(path), source.groupDamage());
     return source;
 }
 
@@ -217,15 +219,6 @@ int runGroup(const Request &request)
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
-// A variable's name as a file name: calculator names hold no separators,
-// damaged tables might.
-QString fileNameOf(const QString &varName)
-{
-    QString name = varName;
-    name.replace(u'/', u'_').replace(u'\\', u'_');
-    return name;
-}
-
 int runBatch(const Request &request)
 {
     const QStringList &inputs = request.files;
@@ -256,12 +249,11 @@ int runBatch(const Request &request)
                 QString label = DisplayName(input);
                 QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
                 if (source->group()) {
-                    label += QStringLiteral(": ") + TiPrintableName(source->pictureName(i));
-                    baseName = fileNameOf(source->pictureName(i));
-                }
-                if (baseName.isEmpty()) {
-                    reporter.fail(label, QStringLiteral("The picture has no name to give its file."));
-                    continue;
+                    const QString member = source->pictureName(i);
+                    label += QStringLiteral(": ") + TiPrintableName(member);
+                    baseName = TiFileNameOf(member);
+                    if (baseName != member)
+                        reporter.note(label, QStringLiteral("the file is named %1").arg(baseName + u'.' + SuffixOf(kind)));
                 }
                 const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
                 if (const std::optional<QString> refusal = guard.refusal(output)) {

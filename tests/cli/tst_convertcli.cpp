@@ -301,14 +301,16 @@ void TestConvertCli::fromTiPicture()
     QFETCH(QString, input);
     QFETCH(QString, output);
 
-    // Written by libtifiles, with a padding bit set that must not show.
+    // Written by libtifiles, with a padding bit set that must not show:
+    // converted, and named as info names it.
     const OracleVariable corner{QStringLiteral("main"), QStringLiteral("corner"), 0x10,
                                 pictureData(10, 2, QByteArray::fromHex("80000041"))};
     QCOMPARE(OracleWrite(path(input), model, {corner}), 0);
 
     const Run result = run({"convert", input, output});
-    QCOMPARE(result.err, QString());
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QStringLiteral("corvane-convert: %1: damaged (padding bits set in 1 of 2 rows); "
+                                        "converted as it reads\n").arg(input));
+    QCOMPARE(result.exitCode, 1);
     const QImage image(path(output));
     QCOMPARE(image.size(), QSize(10, 2));
     QCOMPARE(rowsOf(image), CornerRows);

@@ -303,9 +303,12 @@ void FamilyTest::oneReadingEverywhere()
     QCOMPARE(lines.mid(1, 5), (QStringList{"TI Variable : " + printable, "TI Folder : " + folder, "Rows :  1",
                                            "Cols :  8", "Size :  32770 bytes"}));
 
-    // convert draws the same pixels.
+    // convert draws the same pixels, and says what info says is wrong.
     const Run convert = Convert({"convert", path, file("same.pbm")});
-    QVERIFY2(convert.exitCode == 0, convert.err.constData());
+    QCOMPARE(convert.exitCode, 1);
+    const QString check = lines.filter(QStringLiteral("Check : ")).value(0).mid(8);
+    QVERIFY2(!check.isEmpty() && QString::fromUtf8(convert.err).contains(QStringLiteral("damaged (%1)").arg(check)),
+             convert.err.constData());
     QCOMPARE(Rgb32(QImage(file("same.pbm"))), viewer.picture);
 }
 
