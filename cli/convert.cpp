@@ -40,18 +40,18 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     picture.damage = facts.problems;
     if (var.layout == TiLayout::Z80) {
         picture.kind = TiPictureKindOf(var);
-        const TiImageResult decoded = DecodeTiPictureImage(bytes, var);
+        const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
         picture.status = decoded.status;
-        picture.image = decoded.image;
+        picture.image = decoded.value;
         return picture;
     }
     if (!facts.decodable) {
         picture.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
         return picture;
     }
-    PackedPicture decoded = DecodePackedTiPicture(bytes, var, facts);
+    Result<PackedPicture> decoded = DecodePackedTiPicture(bytes, var, facts);
     picture.status = decoded.status;
-    picture.image = std::move(decoded.image);
+    picture.image = std::move(decoded->image);
     return picture;
 }
 
@@ -131,7 +131,7 @@ Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit
         const QSize limit = readLimit.isValid() ? readLimit : QSize(1 << 20, 1 << 20);
         // Bitmaps are read by Qt's own code, which has nothing to say on
         // stderr; the other formats' libraries may.
-        const BitmapResult read = [&] {
+        const Result<DecodedImage> read = [&] {
             std::optional<QuietStderr> quiet;
             if (!bytes.startsWith("BM"))
                 quiet.emplace();
@@ -141,7 +141,7 @@ Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit
             m_status = read.status;
             return;
         }
-        m_image.image = read.image;
+        m_image.image = read->image;
         m_image.status = read.status;
         return;
     }
@@ -243,14 +243,14 @@ EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, c
     const OutputKindFacts &facts = FactsOf(kind);
     const QImage &image = prepared.image;
     if (facts.picture != Kind::None) {
-        const Ti8xEncodeResult encoded = EncodeTiPictureImage(image, facts.picture, facts.model, names.name,
+        const Result<QByteArray> encoded = EncodeTiPictureImage(image, facts.picture, facts.model, names.name,
                                                               names.comment);
-        return {encoded.status, encoded.bytes};
+        return {encoded.status, encoded.value};
     }
     if (facts.format) {
         // Black and white as one bit a pixel; a colour picture as it is,
         // transparency included, in a bitmap at 24 bits.
-        EncodedImage encoded;
+        Result<QByteArray> encoded;
         if (prepared.colours)
             encoded = EncodeImageData(kind == OutputKind::Bmp ? image.convertToFormat(QImage::Format_RGB888) : image,
                                       facts.format);
@@ -258,8 +258,8 @@ EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, c
             encoded = EncodeBlackWhiteBitmap(image);
         else
             encoded = EncodeImageData(MonoBlackOnWhite(image), facts.format);
-        return {encoded.status, encoded.bytes};
+        return {encoded.status, encoded.value};
     }
-    const Ti92EncodeResult encoded = EncodePackedTi92File(image, names.name, names.folder, names.comment, facts.model);
-    return {encoded.status, encoded.bytes};
+    const Result<QByteArray> encoded = EncodePackedTi92File(image, names.name, names.folder, names.comment, facts.model);
+    return {encoded.status, encoded.value};
 }

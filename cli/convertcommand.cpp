@@ -64,8 +64,8 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
     if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
         if (request.name)
             names.name = *request.name;
-        else if (const TiTokenResult own = ParseTiTokenName(picture.varName, tokens); own.ok())
-            names.name = own.name;
+        else if (const Result<TiToken> own = ParseTiTokenName(picture.varName, tokens); own.ok())
+            names.name = own->name;
         else
             names.name = TiDefaultTokenName(tokens);
         return names;
@@ -210,12 +210,12 @@ int runGroup(const Request &request)
         reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
-    const TiGroupResult group = EncodeTiGroup(model, request.options.comment, entries);
+    const Result<QByteArray> group = EncodeTiGroup(model, request.options.comment, entries);
     if (!group.status.ok()) {
         reporter.fail(shown, group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, group.bytes, shown);
+    Outputs(guard, reporter, out, false).write(output, group.value, shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 

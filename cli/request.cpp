@@ -148,7 +148,7 @@ std::optional<QString> unfitFor(const QCommandLineParser &parser, const Request 
         return many;
     const TiPictureKind tokens = kind ? FactsOf(*kind).picture : TiPictureKind::None;
     if (request.name) {
-        const TiTokenResult token = ParseTiTokenName(*request.name, tokens);
+        const Result<TiToken> token = ParseTiTokenName(*request.name, tokens);
         const CodecStatus name = CheckTiName(*request.name);
         // In a batch without --to, each picture's kind decides.
         const bool fits = !kind ? token.ok() || name.ok() : tokens != TiPictureKind::None ? token.ok() : name.ok();

@@ -188,7 +188,7 @@ QString TiDefaultTokenName(TiPictureKind kind)
     return names.empty() ? QString() : QLatin1String(names.front().name);
 }
 
-TiTokenResult ParseTiTokenName(const QString &name, TiPictureKind kind)
+Result<TiToken> ParseTiTokenName(const QString &name, TiPictureKind kind)
 {
     const std::span<const TiTokenName> names = TiTokenNames(kind);
     for (const TiTokenName &token : names) {
@@ -196,16 +196,15 @@ TiTokenResult ParseTiTokenName(const QString &name, TiPictureKind kind)
             QByteArray field(EntryNameSize, '\0');
             field[0] = char(token.first);
             field[1] = char(token.second);
-            return {{}, QLatin1String(token.name), field};
+            return TiToken{QLatin1String(token.name), field};
         }
     }
     if (names.empty())
-        return {{CodecError::NotATokenName, QStringLiteral("\"%1\"").arg(name)}, {}, {}};
-    return {{CodecError::NotATokenName, QStringLiteral("\"%1\"; the names are %2 to %3 and %4")
-                                            .arg(name, QLatin1String(names.front().name),
-                                                 QLatin1String(names[names.size() - 2].name),
-                                                 QLatin1String(names.back().name))},
-            {}, {}};
+        return CodecStatus{CodecError::NotATokenName, QStringLiteral("\"%1\"").arg(name)};
+    return CodecStatus{CodecError::NotATokenName, QStringLiteral("\"%1\"; the names are %2 to %3 and %4")
+                                                      .arg(name, QLatin1String(names.front().name),
+                                                           QLatin1String(names[names.size() - 2].name),
+                                                           QLatin1String(names.back().name))};
 }
 
 QString TiTokenFieldName(const QByteArray &field, int type)
@@ -232,21 +231,16 @@ TiPixels BlankTiPixels(TiPictureKind kind)
     if (kind == TiPictureKind::None)
         return {};
     const QSize size = TiPictureKindFactsOf(kind).size;
-    return {{}, kind, size.width(), size.height(), QList<std::uint16_t>(qsizetype(size.width()) * size.height(), 0)};
+    return {kind, size.width(), size.height(), QList<std::uint16_t>(qsizetype(size.width()) * size.height(), 0)};
 }
 
-TiPixels DecodeTi8xPicture(const QByteArray &bytes, const TiVariable &var)
+Result<TiPixels> DecodeTi8xPicture(const QByteArray &bytes, const TiVariable &var)
 {
-    TiPixels failed;
-    if (var.layout != TiLayout::Z80 || !IsTiPictureVariable(var)) {
-        failed.status = {CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
-        return failed;
-    }
+    if (var.layout != TiLayout::Z80 || !IsTiPictureVariable(var))
+        return CodecStatus{CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
     const TiPictureFacts facts = CheckTi8xPicture(bytes, var);
-    if (!facts.decodable) {
-        failed.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
-        return failed;
-    }
+    if (!facts.decodable)
+        return CodecStatus{CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
 
     const TiPictureKind kind = TiPictureKindOf(var);
     TiPixels pixels = BlankTiPixels(kind);
@@ -301,7 +295,7 @@ QByteArray Ti8xPictureData(const TiPixels &pixels)
     return data;
 }
 
-Ti8xEncodeResult EncodeTi8xFile(TiModel model, const QString &comment, const QList<Ti8xEntry> &entries)
+Result<QByteArray> EncodeTi8xFile(TiModel model, const QString &comment, const QList<Ti8xEntry> &entries)
 {
     const TiModelFacts &facts = TiModelFactsOf(model);
     if (facts.model != model || facts.layout != TiLayout::Z80)
@@ -346,17 +340,17 @@ Ti8xEncodeResult EncodeTi8xFile(TiModel model, const QString &comment, const QLi
     return {{}, out};
 }
 
-Ti8xEncodeResult EncodeTi8xPicture(const TiPixels &pixels, TiModel model, const QString &name,
+Result<QByteArray> EncodeTi8xPicture(const TiPixels &pixels, TiModel model, const QString &name,
                                    const QString &comment)
 {
     const QByteArray data = Ti8xPictureData(pixels);
     if (data.isEmpty())
         return {{CodecError::EmptyPicture, {}}, {}};
-    const TiTokenResult token = ParseTiTokenName(name, pixels.kind);
+    const Result<TiToken> token = ParseTiTokenName(name, pixels.kind);
     if (!token.ok())
         return {token.status, {}};
     const TiPictureKindFacts &kind = TiPictureKindFactsOf(pixels.kind);
-    return EncodeTi8xFile(model, comment, {{kind.type, token.field, kind.version, kind.archived, data}});
+    return EncodeTi8xFile(model, comment, {{kind.type, token->field, kind.version, kind.archived, data}});
 }
 
 TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)

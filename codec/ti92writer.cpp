@@ -98,7 +98,7 @@ quint16 Ti92Checksum(const QByteArray &bytes)
     return quint16(sum & 0xFFFF);
 }
 
-Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
+Result<QByteArray> EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
                                    const QString &varName, const QString &folder,
                                    const QString &comment, TiModel model)
 {
@@ -136,7 +136,7 @@ Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &
     return {{}, out};
 }
 
-Ti92EncodeResult AssembleTi92File(QByteArrayView bitmap, int cols, int rows, const QString &varName,
+Result<QByteArray> AssembleTi92File(QByteArrayView bitmap, int cols, int rows, const QString &varName,
                                   const QString &folder, const QString &comment, TiModel model)
 {
     if (const CodecStatus check = checkPicture(cols, rows, varName, folder, comment); !check.ok())
@@ -154,11 +154,11 @@ CodecStatus SaveTi92Picture(const PixelSurface &canvas, ProgressReadout &progres
                             const QString &path, const QString &varName,
                             const QString &folder, const QString &comment, TiModel model)
 {
-    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, varName, folder, comment, model);
+    const Result<QByteArray> encoded = EncodeTi92Picture(canvas, progress, varName, folder, comment, model);
     if (!encoded.status.ok())
         return encoded.status;
 
-    if (const CodecStatus written = WriteWholeFile(path, encoded.bytes); !written.ok())
+    if (const CodecStatus written = WriteWholeFile(path, encoded.value); !written.ok())
         return written;
 
     progress.showProgress(QString());

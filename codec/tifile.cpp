@@ -334,13 +334,13 @@ TiPictureFields ReadTiPictureFields(const QByteArray &bytes, const TiVariable &v
     return fields;
 }
 
-TiBitmapPlace TiPictureBitmap(const QByteArray &bytes, const TiVariable &var, const TiPictureFields &fields)
+Result<TiBitmapPlace> TiPictureBitmap(const QByteArray &bytes, const TiVariable &var, const TiPictureFields &fields)
 {
     const qint64 at = var.dataOffset + BitmapAt;
     const qint64 size = qint64(Ti92::bytesPerRow(fields.cols)) * fields.rows;
     if (bytes.size() < at + size)
-        return {{CodecError::TooShort, QStringLiteral("%1 of %2 bytes").arg(bytes.size()).arg(at + size)}, at, size};
-    return {{}, at, size};
+        return {{CodecError::TooShort, QStringLiteral("%1 of %2 bytes").arg(bytes.size()).arg(at + size)}, {at, size}};
+    return TiBitmapPlace{at, size};
 }
 
 TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var)
@@ -372,8 +372,8 @@ TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var)
                               .arg(facts.rows).arg(bpr);
     }
 
-    const TiBitmapPlace bitmap = TiPictureBitmap(bytes, var, facts);
-    const qint64 bitmapEnd = bitmap.at + bitmap.size;
+    const Result<TiBitmapPlace> bitmap = TiPictureBitmap(bytes, var, facts);
+    const qint64 bitmapEnd = bitmap->at + bitmap->size;
     if (!bitmap.status.ok()) {
         facts.problems << QStringLiteral("file shorter than its bitmap (%1 of %2 bytes)").arg(bytes.size()).arg(bitmapEnd);
         return facts;

@@ -16,6 +16,7 @@
 // its checks all ask it.
 
 #include "common/codecerror.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QList>
@@ -137,11 +138,10 @@ TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var);
 // when the file ends before the bitmap does.
 struct TiBitmapPlace
 {
-    CodecStatus status;
     qint64 at = 0;
     qint64 size = 0;
 };
-TiBitmapPlace TiPictureBitmap(const QByteArray &bytes, const TiVariable &var, const TiPictureFields &fields);
+Result<TiBitmapPlace> TiPictureBitmap(const QByteArray &bytes, const TiVariable &var, const TiPictureFields &fields);
 
 // Where a 68k picture variable's parts stand, from its data offset: the
 // reserved bytes, the data size, rows, columns, then the bitmap.

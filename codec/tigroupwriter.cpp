@@ -42,7 +42,7 @@ QByteArray TiPictureDataOf(const QByteArray &pictureFile)
     return pictureFile.mid(Ti92::DataSizeOffset, 2 + dataSize);
 }
 
-TiGroupResult EncodeTiGroup(TiModel model, const QString &comment, const QList<TiGroupEntry> &entries)
+Result<QByteArray> EncodeTiGroup(TiModel model, const QString &comment, const QList<TiGroupEntry> &entries)
 {
     if (const CodecStatus check = CheckTiField(comment, Ti92::CommentSize, CodecError::CommentTooLong); !check.ok())
         return {check, {}};

@@ -68,6 +68,8 @@ FileKindOf ReadKindOf(const QString &path)
         return {FileKind::TiPicture, model};
     if (z80Suffixes().contains(kind))
         return {FileKind::Z80Picture, TiModel::Unknown};
+    if (IsTiGroupName(path))
+        return {FileKind::TiGroup, TiModelOfSuffix(QFileInfo(path).suffix())};
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix))
         return {FileKind::Image, TiModel::Unknown};

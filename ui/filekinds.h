@@ -5,10 +5,11 @@
 
 #include <QString>
 
-// What the viewer makes of a file by its name: the last three characters,
-// in upper case ("92I", "BMP"), whatever the file holds. An image kind
-// Qt's readers know goes by its whole extension (".jpeg").
-enum class FileKind { TiPicture, Z80Picture, Bitmap, Image, Unknown };
+// What a file's name says it is: the last three characters, in upper case
+// ("92I", "BMP"), whatever the file holds. An image kind Qt's readers know
+// goes by its whole extension (".jpeg"). The viewer reads a file by its
+// bytes; the name speaks for a file that cannot be read, and for Save.
+enum class FileKind { TiPicture, Z80Picture, TiGroup, Bitmap, Image, Unknown };
 
 struct FileKindOf
 {

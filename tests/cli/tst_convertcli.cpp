@@ -119,6 +119,8 @@ void TestConvertCli::usage_data()
     QTest::newRow("info without files") << QStringList{"info"} << 2 << "" << "info needs at least one FILE";
     QTest::newRow("info with a convert option") << QStringList{"info", "--fit", "edges.92i"} << 2 << ""
                                                 << "--fit is an option of convert";
+    QTest::newRow("info with a convert option's value") << QStringList{"info", "--fit=3x3", "edges.92i"} << 2 << ""
+                                                        << "--fit is an option of convert";
     QTest::newRow("convert one file") << QStringList{"convert", "edges.92i"} << 2 << "" << "convert takes INPUT and OUTPUT";
     QTest::newRow("unknown output kind") << QStringList{"convert", "edges.92i", "out.gif"} << 2 << ""
                                          << "cannot write \"gif\" files";

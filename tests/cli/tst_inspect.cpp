@@ -41,7 +41,7 @@ QString viewerInfo(QByteArray bytes)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     PictureCanvas canvas;
-    return LoadTi92Picture(canvas, buffer).info;
+    return LoadTi92Picture(canvas, buffer).value;
 }
 
 } // namespace

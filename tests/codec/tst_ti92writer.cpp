@@ -24,8 +24,8 @@ const QString Comment = QStringLiteral("Corvane 2 (VESTRAND)");
 QByteArray encode(const PixelSurface &surface, const QString &varName = QStringLiteral("pic"))
 {
     NoProgress progress;
-    const Ti92EncodeResult result = EncodeTi92Picture(surface, progress, varName, Folder, Comment);
-    return result.status.ok() ? result.bytes : QByteArray();
+    const Result<QByteArray> result = EncodeTi92Picture(surface, progress, varName, Folder, Comment);
+    return result.status.ok() ? result.value : QByteArray();
 }
 
 int byteAt(const QByteArray &bytes, int offset) { return static_cast<unsigned char>(bytes.at(offset)); }

@@ -5,6 +5,9 @@
 #include "commandtest.h"
 #include "tifilesoracle.h"
 
+#include "canvas/cepalette.h"
+#include "codec/ti8xfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -104,8 +107,8 @@ private slots:
     void opensEveryModel();
     void opensZ80Models_data();
     void opensZ80Models();
-    void refusesTheCeColourPicture_data();
-    void refusesTheCeColourPicture();
+    void showsTheCeColourPicture_data();
+    void showsTheCeColourPicture();
     void savesEveryModel_data();
     void savesEveryModel();
     void imagesOnTheCommandLine_data();
@@ -194,7 +197,7 @@ void FamilyTest::opensZ80Models()
                                 : QStringLiteral("TI Variable : Pic4\nTI Folder : \nRows :  63\nCols :  96\nSize :  758 bytes"));
 }
 
-void FamilyTest::refusesTheCeColourPicture_data()
+void FamilyTest::showsTheCeColourPicture_data()
 {
     QTest::addColumn<Route>("route");
     QTest::newRow("command line") << Route::CommandLine;
@@ -202,8 +205,8 @@ void FamilyTest::refusesTheCeColourPicture_data()
     QTest::newRow("drop") << Route::Drop;
 }
 
-// 265 x 165: larger than the canvas takes, refused as a bitmap that large is.
-void FamilyTest::refusesTheCeColourPicture()
+// Larger than a bitmap may be, and shown all the same at its own size.
+void FamilyTest::showsTheCeColourPicture()
 {
     QFETCH(Route, route);
     QImage indices(265, 165, QImage::Format_Indexed8);
@@ -212,9 +215,14 @@ void FamilyTest::refusesTheCeColourPicture()
     QCOMPARE(OracleWrite(file("colour.8ci"), OracleModel::Ti84PlusCe,
                          {{{}, "Pic1", 0x07, OracleColourPictureData(indices), 0x0A, true}}), 0);
     const Shown shown = Open(route, file("colour.8ci"));
-    QCOMPARE(shown.messages.size(), 1);
-    VerifyPlainMessage(shown.messages.first(), QStringLiteral("This picture is too large"));
-    QCOMPARE(shown.picture, WhiteImage(239, 103));
+    QVERIFY(shown.messages.isEmpty());
+    QCOMPARE(shown.picture.size(), TiPictureKindFactsOf(TiPictureKind::Colour).size);
+    const QRgb colour = CeColourTable().at(3) | 0xff000000;
+    for (int y = 0; y < indices.height(); ++y)
+        for (int x = 0; x < indices.width(); ++x)
+            QCOMPARE(shown.picture.pixel(x, y), colour);
+    QVERIFY2(shown.text1.startsWith(QStringLiteral("TI Variable : Pic1\nTI Folder : \nRows :  165\nCols :  ")),
+             qPrintable(shown.text1));
 }
 
 void FamilyTest::savesEveryModel_data()

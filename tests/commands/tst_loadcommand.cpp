@@ -83,6 +83,10 @@ void LoadCommandTest::initTestCase()
     QVERIFY(QFile::copy(file("pic.92i"), file("picture")));
     for (const char *name : {"cut-short.bmp", "not-a-bitmap.bmp", "too-short.92I"})
         QVERIFY(QFile::copy(CommandsFixture(name), file(name)));
+    QByteArray noise(300, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    QVERIFY(WriteAll(file("noise.TXT"), noise));
 }
 
 QList<ModalSeen> LoadCommandTest::load(TestWindow &window, Route route, const QString &path, int messages)
@@ -131,6 +135,10 @@ void LoadCommandTest::loads_data()
         row << "pic.92i" << SixteenByTwo()
             << "TI Variable : pic\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes";
     });
+    // The bytes say what a file is, not its name.
+    const QString sixteenByTwo = QStringLiteral("TI Variable : pic\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes");
+    addRoutes("TI-92 named .TXT", [&](QTestData &row) { row << "PIC.TXT" << SixteenByTwo() << sixteenByTwo; });
+    addRoutes("TI-92 without extension", [&](QTestData &row) { row << "picture" << SixteenByTwo() << sixteenByTwo; });
     // The limit is for bitmaps only.
     addRoutes("TI-92 beyond the limit", [&](QTestData &row) {
         row << "BIG.92I" << BlackOnly(TestPattern(250, 120))
@@ -193,9 +201,9 @@ void LoadCommandTest::unknownType_data()
     QTest::addColumn<Route>("route");
     QTest::addColumn<QString>("name");
 
-    // Both hold a TI-92 picture; only the name counts.
-    addRoutes("TXT", [](QTestData &row) { row << "PIC.TXT"; });
-    addRoutes("no extension", [](QTestData &row) { row << "picture"; });
+    // Neither a TI file nor an image, whatever the name says.
+    addRoutes("noise named .TXT", [](QTestData &row) { row << "noise.TXT"; });
+    addRoutes("text named .bmp", [](QTestData &row) { row << "not-a-bitmap.bmp"; });
 }
 
 void LoadCommandTest::unknownType()
@@ -226,9 +234,6 @@ void LoadCommandTest::failures_data()
 
     const QString bitmap = QStringLiteral("Bitmap picture");
     addRoutes("bitmap cut short", [&](QTestData &row) { row << "cut-short.bmp" << "cut short" << bitmap; });
-    addRoutes("text named .bmp", [&](QTestData &row) {
-        row << "not-a-bitmap.bmp" << "not a readable bitmap" << bitmap;
-    });
     addRoutes("TI-92 file too short", [&](QTestData &row) { row << "too-short.92I" << "too short" << Previous; });
     // The Open dialog takes a name that does not exist.
     QTest::newRow("missing bitmap, dialog") << Route::Dialog << "gone.bmp" << "cannot be opened" << bitmap;

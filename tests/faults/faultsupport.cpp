@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <grp.h>
@@ -143,11 +144,13 @@ void ApplyChildLimits(QProcess &process, const ChildLimits &limits)
     const bool dropRoot = limits.unprivileged && geteuid() == 0;
     const qint64 fileSizeLimit = limits.fileSizeLimit;
     const qint64 addressSpace = limits.addressSpace;
-    if (!dropRoot && fileSizeLimit <= 0 && addressSpace <= 0)
+    const qint64 openFiles = limits.openFiles;
+    if (!dropRoot && fileSizeLimit <= 0 && addressSpace <= 0 && openFiles <= 0)
         return;
     // Runs between fork and exec: only async-signal-safe calls.
-    process.setChildProcessModifier([dropRoot, fileSizeLimit, addressSpace] {
-        for (const auto &[resource, value] : {std::pair{RLIMIT_FSIZE, fileSizeLimit}, std::pair{RLIMIT_AS, addressSpace}}) {
+    process.setChildProcessModifier([dropRoot, fileSizeLimit, addressSpace, openFiles] {
+        for (const auto &[resource, value] : {std::pair{RLIMIT_FSIZE, fileSizeLimit}, std::pair{RLIMIT_AS, addressSpace},
+                                              std::pair{RLIMIT_NOFILE, openFiles}}) {
             if (value <= 0)
                 continue;
             rlimit limit{};
@@ -160,6 +163,22 @@ void ApplyChildLimits(QProcess &process, const ChildLimits &limits)
                 _exit(ChildSetupFailed);
         }
     });
+}
+
+int StagedIn(qint64 pid, const QString &folder)
+{
+    const QByteArray prefix = QFile::encodeName(folder) + '/';
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    int staged = 0;
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target);
+        const QByteArray path(target, qMax<ssize_t>(length, 0));
+        if (path.startsWith(prefix) && path.endsWith(" (deleted)"))
+            ++staged;
+    }
+    const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    return staged + int(hidden.size());
 }
 
 namespace {
@@ -229,6 +248,19 @@ bool OpenToEveryone(const QString &dir)
                                           | QFile::ReadOther | QFile::ExeOther);
 }
 
+namespace {
+
+// Processor time of every child reaped so far, user and system.
+qint64 childrenCpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+} // namespace
+
 ProcessRun RunProgram(const QString &program, const QStringList &arguments,
                       const QString &workingDir, const ChildLimits &limits)
 {
@@ -244,6 +276,7 @@ ProcessRun RunProgram(const QString &program, const QStringList &arguments,
     ApplyChildLimits(process, limits);
 
     ProcessRun run;
+    const qint64 cpuBefore = childrenCpuMs();
     process.start(program, arguments);
     if (!process.waitForFinished(30000)) {
         run.failure = QStringLiteral("%1 did not finish: %2").arg(program, process.errorString());
@@ -259,6 +292,7 @@ ProcessRun RunProgram(const QString &program, const QStringList &arguments,
     }
     run.finished = true;
     run.exitCode = process.exitCode();
+    run.cpuMs = childrenCpuMs() - cpuBefore;
     return run;
 }
 

@@ -45,6 +45,8 @@ struct ChildLimits
     qint64 fileSizeLimit = 0;
     // Bytes of address space, code and libraries included; 0 for no limit.
     qint64 addressSpace = 0;
+    // Files open at once; 0 for the limit the parent has.
+    qint64 openFiles = 0;
 };
 
 inline constexpr unsigned NobodyUid = 65534;
@@ -52,6 +54,10 @@ inline constexpr unsigned NobodyUid = 65534;
 inline constexpr int ChildSetupFailed = 125;
 
 void ApplyChildLimits(QProcess &process, const ChildLimits &limits);
+// The temporaries staged in folder (a canonical path): hidden files where
+// the file system needs names, else the unnamed files the running process
+// pid holds open there.
+int StagedIn(qint64 pid, const QString &folder);
 // Lets NobodyUid read and enter the folder (a QTemporaryDir is private).
 bool OpenToEveryone(const QString &dir);
 
@@ -62,6 +68,9 @@ struct ProcessRun
     QString out;
     QString err;
     QString failure;   // why it did not run to its end, for a test to show
+    // Processor time the program took, which a loaded machine does not
+    // stretch as it stretches the time on the clock.
+    qint64 cpuMs = 0;
 };
 
 // Runs a program to its end, with offscreen Qt and the C locale's messages.

@@ -6,13 +6,13 @@
 #include "tifilesoracle.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -240,7 +240,8 @@ void ConverterSafetyTest::groupBuiltToExhaustMemory_data()
 }
 
 // Bounded by one picture's memory and a moment's work, whatever the table
-// says; the programs run under a 100 MiB address space, libraries included.
+// says, in processor time, which a loaded machine does not stretch; the
+// programs run under a 100 MiB address space, libraries included.
 void ConverterSafetyTest::groupBuiltToExhaustMemory()
 {
     QFETCH(QString, file);
@@ -266,13 +267,10 @@ void ConverterSafetyTest::groupBuiltToExhaustMemory()
     const ChildLimits limits{.addressSpace = qint64(100) << 20};
     const qint64 allowedMs = file == u"many.92g" ? 5000 : 1000;
 #endif
-    QElapsedTimer clock;
-    clock.start();
     const ProcessRun run = RunProgram(Converter, arguments, m_work.path(), limits);
-    const qint64 took = clock.elapsed();
     QVERIFY2(run.finished, qPrintable(run.failure));
     QVERIFY2(run.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(run.exitCode).arg(run.err.left(300))));
-    QVERIFY2(took < allowedMs, qPrintable(QStringLiteral("%1 ms").arg(took)));
+    QVERIFY2(run.cpuMs < allowedMs, qPrintable(QStringLiteral("%1 ms of processor time").arg(run.cpuMs)));
     if (file == u"many.92g" && arguments.first() == u"convert")
         QCOMPARE(QDir(work.filePath("out")).entryList(QDir::Files).size(), 400);
     if (file != u"many.92g") {
@@ -294,9 +292,12 @@ void ConverterSafetyTest::interruptedBatch_data()
     }
 }
 
-// Interrupted at random points of a long batch, again and again: every
-// output there is complete, and no temporary is left (SIGKILL cannot be
-// caught, so there one may stay, but hidden and named like no picture).
+// An interrupt at each moment of a batch: while its first outputs are
+// staged, between two commits, while outputs go into place, late in the
+// run. Every output there is complete, and no temporary is left (SIGKILL
+// cannot be caught, so there one may stay, but hidden and named like no
+// picture). The converter runs with room for 40 open temporaries, as under
+// a low `ulimit -n`, so that a few inputs make several batches.
 void ConverterSafetyTest::interruptedBatch()
 {
     QFETCH(int, signal);
@@ -307,41 +308,67 @@ void ConverterSafetyTest::interruptedBatch()
     std::optional<ExfatMount> stick;
     QString folder = dir.path();
     if (onExfat) {
-        stick.emplace(dir.path(), 96);
+        stick.emplace(dir.path());
         if (!stick->unavailable().isEmpty())
             QSKIP(qPrintable(QStringLiteral("no exFAT folder: ") + stick->unavailable()));
         folder = stick->path();
     }
-    const QDir work(folder);
-    const QString out = work.filePath("out");
+    const QString out = QDir(folder).filePath("out");
     const QDir in(dir.path());
     const QImage picture = blackWhite(239, 103, 3);
     QCOMPARE(WriteWithTifiles(in.filePath("p0.92i"), "p0", "main", picture), QString());
     const QByteArray input = bytesOf(in.filePath("p0.92i"));
-    QStringList arguments{"convert", "--output-dir", out};
-    for (int i = 0; i < 1500; ++i) {
-        const QString name = QStringLiteral("p%1.92i").arg(i);
-        QVERIFY(i == 0 || writeBytes(in.filePath(name), input));
-        arguments << name;
+    constexpr int Batch = 40;
+    constexpr int Inputs = 3 * Batch + 10;
+    QStringList names;
+    for (int i = 0; i < Inputs; ++i) {
+        names << QStringLiteral("p%1.92i").arg(i);
+        QVERIFY(i == 0 || writeBytes(in.filePath(names.last()), input));
     }
 
-    for (int round = 0; round < 5; ++round) {
-        QDir(out).removeRecursively();
+    // Standard input, never closed, stands among the inputs where the
+    // converter must wait: up to there, what it has done is all it does.
+    struct Moment
+    {
+        const char *what;
+        int stdinAt;
+        int inPlace;   // outputs in place when the signal is sent
+        int staged;    // temporaries held open then
+        bool exact;    // nothing can happen between the sight and the signal
+    };
+    const Moment moments[] = {
+        {"first outputs staged", 12, 0, 12, true},
+        {"between two commits", Batch + 12, Batch, 12, true},
+        {"first output in place", Inputs, 1, 0, false},
+        {"late in the run", Inputs, 2 * Batch + 1, 0, false},
+    };
+    for (const Moment &moment : moments) {
+        QVERIFY(!QFileInfo::exists(out) || QDir(out).removeRecursively());
+        QVERIFY(QDir().mkpath(out));
+        const QString outPath = QFileInfo(out).canonicalFilePath();
+        QStringList arguments{"convert", "--output-dir", out};
+        arguments << names.mid(0, moment.stdinAt) << QStringLiteral("-") << names.mid(moment.stdinAt);
         QProcess converter;
         converter.setWorkingDirectory(dir.path());
+        ApplyChildLimits(converter, {.openFiles = 64 + Batch});
         converter.start(Converter, arguments);
         QVERIFY2(converter.waitForStarted(), qPrintable(converter.errorString()));
-        // Some outputs made, many more to come; a different moment each round.
-        const int wanted = 5 + 17 * round;
-        QVERIFY(QTest::qWaitFor([&] { return entries(out).size() >= wanted; }, 20000));
-        ::kill(pid_t(converter.processId()), signal);
+        const qint64 pid = converter.processId();
+        const auto inPlace = [&] {
+            const QStringList made = entries(out);
+            return std::count_if(made.cbegin(), made.cend(), [](const QString &name) { return !name.startsWith(u'.'); });
+        };
+        const bool reached = QTest::qWaitFor(
+            [&] { return inPlace() >= moment.inPlace && StagedIn(pid, outPath) >= moment.staged; }, 20000);
+        QVERIFY2(reached, moment.what);
+        ::kill(pid_t(pid), signal);
         QVERIFY(converter.waitForFinished(20000));
 
         // Ended by the signal itself: a shell reports 128 + its number.
         QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
         QCOMPARE(converter.exitCode(), signal);
         const QStringList left = entries(out);
-        QVERIFY2(left.size() < 1500, "the batch ended before the signal");
+        int whole = 0;
         for (const QString &name : left) {
             if (name.startsWith(u'.') && signal == SIGKILL) {
                 QVERIFY2(!name.endsWith(QStringLiteral(".92i"), Qt::CaseInsensitive), qPrintable(name));
@@ -352,7 +379,12 @@ void ConverterSafetyTest::interruptedBatch()
             const TifilesPicture written = ReadWithTifiles(out + u'/' + name);
             QVERIFY2(written.error.isEmpty() && written.checksumOk, qPrintable(name + u' ' + written.error));
             QCOMPARE(written.picture.convertToFormat(QImage::Format_RGB32), picture);
+            ++whole;
         }
+        if (moment.exact)
+            QCOMPARE(whole, moment.inPlace);
+        else
+            QVERIFY2(whole >= moment.inPlace && whole <= 3 * Batch, moment.what);
     }
 }
 

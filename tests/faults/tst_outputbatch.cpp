@@ -245,9 +245,9 @@ void OutputBatchTest::boundedByRegisteredNames()
     }
     QCOMPARE(staged, 192);
     // Each hidden under its own name until the commit.
-    QCOMPARE(entries(place.path()).size(), 192);
-    QVERIFY(std::all_of(entries(place.path()).cbegin(), entries(place.path()).cend(),
-                        [](const QString &name) { return name.startsWith(u'.'); }));
+    const QStringList hidden = entries(place.path());
+    QCOMPARE(hidden.size(), 192);
+    QVERIFY(std::all_of(hidden.cbegin(), hidden.cend(), [](const QString &name) { return name.startsWith(u'.'); }));
     QCOMPARE(batch.commit().size(), 192);
     QCOMPARE(entries(place.path()).size(), 192);
 }

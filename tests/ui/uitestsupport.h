@@ -52,7 +52,7 @@ inline QByteArray EncodeFixture(const QImage &pattern, const QString &varName)
     NoProgress progress;
     return EncodeTi92Picture(canvas, progress, varName, QStringLiteral("main"),
                              QStringLiteral("window test"))
-        .bytes;
+        .value;
 }
 
 inline bool WriteBytes(const QString &path, const QByteArray &bytes)
