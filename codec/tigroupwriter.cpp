@@ -12,7 +12,6 @@ namespace {
 constexpr qint64 MostGroupFileBytes = (qint64(8) << 20) - 1;
 constexpr qint64 MostTableEntries = 0xFFFF;
 constexpr qint64 EntrySize = 16;
-constexpr qint64 TableTrailer = 6;     // the file size and the marker after the table
 constexpr qint64 DataFraming = 4 + 2;  // the reserved bytes before a variable's data, the checksum after
 
 void appendLe16(QByteArray &out, unsigned value)
