@@ -16,6 +16,8 @@ BENCH_RUNS ?= 11
 BENCH_BATCH_RUNS ?= 5
 JOBS ?= $(shell nproc)
 CLANGXX ?= clang++
+# CORVANE_WERROR=ON (as .ci/run sets it) makes every warning an error.
+WERROR := $(if $(CORVANE_WERROR),-DCORVANE_WERROR=$(CORVANE_WERROR))
 
 SHELL := /bin/bash
 # The programs report an allocation that fails; under ASan it returns null
@@ -31,14 +33,14 @@ test:
 
 test-sanitize:
 	scripts/install-deps.sh test
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON >/dev/null
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON $(WERROR) >/dev/null
 	cmake --build build-sanitize -j$(JOBS)
-	ctest --test-dir build-sanitize --output-on-failure -j$(JOBS)
+	ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j$(JOBS)
 
 fuzz-build:
 	scripts/install-deps.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCORVANE_BUILD_FUZZ=ON -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=OFF >/dev/null
+	    -DCORVANE_BUILD_FUZZ=ON -DCORVANE_SANITIZE=ON -DBUILD_TESTING=OFF $(WERROR) >/dev/null
 	cmake --build build-fuzz -j$(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
 
 fuzz: fuzz-build
@@ -55,7 +57,7 @@ fuzz: fuzz-build
 
 bench-build:
 	scripts/install-deps.sh bench
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_TESTS=OFF >/dev/null
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DBUILD_TESTING=OFF $(WERROR) >/dev/null
 	cmake --build build-bench -j$(JOBS)
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec --benchmark_min_time=0.001
 

@@ -191,9 +191,10 @@ void ConverterLossTest::batchEndedBySignal_data()
         QTest::newRow(name) << number;
 }
 
-// exFAT has no unnamed files, so a batch there holds hidden temporaries
-// most of the time: the signal comes while one is seen, and none is left
-// once the converter is gone, which has ended by that very signal.
+// exFAT has no unnamed files, so a batch there holds hidden temporaries:
+// the signal comes while the converter holds a dozen, waiting for standard
+// input, never closed, as its next input. None is left once the converter
+// is gone, which has ended by that very signal, and nothing is in place.
 void ConverterLossTest::batchEndedBySignal()
 {
     QFETCH(int, signal);
@@ -208,30 +209,25 @@ void ConverterLossTest::batchEndedBySignal()
     QCOMPARE(WriteWithTifiles(in.filePath("p0.92i"), "p0", "main", picture), QString());
     const QByteArray input = bytesOf(in.filePath("p0.92i"));
     QStringList arguments{"convert", "--output-dir", out};
-    constexpr int Inputs = 600;
-    for (int i = 0; i < Inputs; ++i) {
+    constexpr int Staged = 12;
+    for (int i = 0; i < Staged; ++i) {
         const QString name = QStringLiteral("p%1.92i").arg(i);
         QVERIFY(i == 0 || QFile::copy(in.filePath("p0.92i"), in.filePath(name)));
         arguments << name;
     }
+    arguments << QStringLiteral("-");
 
     QProcess converter;
     converter.setWorkingDirectory(dir.path());
     converter.start(Converter, arguments);
     QVERIFY2(converter.waitForStarted(), qPrintable(converter.errorString()));
-    QVERIFY(QTest::qWaitFor([&] { return !hidden(out).isEmpty(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return hidden(out).size() == Staged; }, 20000));
     ::kill(pid_t(converter.processId()), signal);
     QVERIFY(converter.waitForFinished(20000));
 
     QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
     QCOMPARE(converter.exitCode(), signal);
-    QCOMPARE(hidden(out), QStringList());
-    const QStringList left = entries(out);
-    QVERIFY2(left.size() < Inputs, "the batch ended before the signal");
-    for (const QString &name : left) {
-        const TifilesPicture written = ReadWithTifiles(out + u'/' + name);
-        QVERIFY2(written.error.isEmpty() && written.checksumOk, qPrintable(name + u' ' + written.error));
-    }
+    QCOMPARE(entries(out), QStringList());
     QCOMPARE(bytesOf(in.filePath("p0.92i")), input);
     QDir(out).removeRecursively();
 }
