@@ -133,6 +133,11 @@ QMap<QString, QString> Snapshot(const QString &dir)
     return entries;
 }
 
+QStringList EntriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 bool DevFullIntact()
 {
     struct stat st{};

@@ -32,6 +32,9 @@ QString SystemReason(int errorNumber);
 // removed or changed.
 QMap<QString, QString> Snapshot(const QString &dir);
 
+// Every name in a folder, hidden ones too, sorted.
+QStringList EntriesOf(const QString &dir);
+
 // True while /dev/full is still the device and not a file put in its place.
 bool DevFullIntact();
 

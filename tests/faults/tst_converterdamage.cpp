@@ -2,6 +2,7 @@
 // whose pictures read each other's bytes, a group larger than what reads
 // it back, damaged TI files converted and named, and group members whose
 // names would make hidden, control-character or forbidden file names.
+#include "commandtest.h"
 #include "faultsupport.h"
 #include "tifilesoracle.h"
 
@@ -18,18 +19,6 @@
 namespace {
 
 const QString Converter = QStringLiteral(CONVERTER_PATH);
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray le16(unsigned v)
 {
@@ -108,11 +97,6 @@ QByteArray spacedBomb()
     return file + QByteArray(3200, '\x55');
 }
 
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 } // namespace
 
 class ConverterDamageTest : public QObject
@@ -139,7 +123,7 @@ private:
 void ConverterDamageTest::initTestCase()
 {
     QVERIFY(m_work.isValid());
-    QVERIFY(writeBytes(m_work.filePath("spaced.92g"), spacedBomb()));
+    QVERIFY(WriteAll(m_work.filePath("spaced.92g"), spacedBomb()));
 }
 
 void ConverterDamageTest::groupPicturesThatShareTheirBytes_data()
@@ -181,7 +165,7 @@ void ConverterDamageTest::groupPicturesThatShareTheirBytes()
     QVERIFY2(took < allowedMs, qPrintable(QStringLiteral("%1 ms").arg(took)));
     const QString told = onStdout ? run.out : run.err;
     QVERIFY2(told.contains(QStringLiteral("the data of p0 and p1 overlap")), qPrintable(told.left(300)));
-    QCOMPARE(entries(work.filePath("out")), QStringList());
+    QCOMPARE(EntriesOf(work.filePath("out")), QStringList());
 }
 
 void ConverterDamageTest::groupLargerThanItsReaders_data()
@@ -207,7 +191,7 @@ void ConverterDamageTest::groupLargerThanItsReaders()
     QList<Member> members;
     for (int i = 0; i < pictures; ++i)
         members.append({"p" + QByteArray::number(i), 103, 239, std::nullopt});
-    QVERIFY(writeBytes(dir.filePath("in.92g"), groupFile(members)));
+    QVERIFY(WriteAll(dir.filePath("in.92g"), groupFile(members)));
 
     const ProcessRun run = RunProgram(Converter, {"convert", "--to", "92g", "--output", "out.92g", "in.92g"}, dir.path());
     QVERIFY2(run.finished, qPrintable(run.failure));
@@ -266,17 +250,17 @@ void ConverterDamageTest::damagedTiFileConverted()
     } else {
         // The second member's size field says 0; the table gives it its true room.
         QByteArray group = groupFile({{"p0", 4, 16, std::nullopt}, {"p1", 4, 16, 0}});
-        QVERIFY(writeBytes(path, group));
+        QVERIFY(WriteAll(path, group));
         arguments = QStringList{"convert", "--output-dir", "out", input};
         output = QStringLiteral("out/p1.92i");
     }
     if (input != u"g.92g") {
-        QByteArray bytes = bytesOf(path);
+        QByteArray bytes = ReadAll(path);
         const qsizetype where = at < 0 ? bytes.size() + at : at;
         bytes[where] = value < 0 ? char(~bytes[where]) : char(value);
-        QVERIFY(writeBytes(path, bytes));
+        QVERIFY(WriteAll(path, bytes));
     }
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = ReadAll(path);
 
     // What info says of the picture: a group's second member is the damaged one.
     const ProcessRun info = RunProgram(Converter, {"info", input}, dir.path());
@@ -296,7 +280,7 @@ void ConverterDamageTest::damagedTiFileConverted()
     QVERIFY2(input == u"g.92g" ? ReadWithTifiles(dir.filePath(output)).error.isEmpty()
                                : !QImage(dir.filePath(output)).isNull(),
              qPrintable(output));
-    QCOMPARE(bytesOf(path), before);
+    QCOMPARE(ReadAll(path), before);
 }
 
 void ConverterDamageTest::memberNamesAsFileNames_data()
@@ -329,13 +313,13 @@ void ConverterDamageTest::memberNamesAsFileNames()
     for (const QByteArray &name : {QByteArray("\n\x01\xff" "a"), QByteArray("..b"), QByteArray("c:d?*"), QByteArray(".."),
                                    QByteArray("Pic1")})
         members.append({name, 4, 16, std::nullopt});
-    QVERIFY(writeBytes(dir.filePath("g.92g"), groupFile(members)));
-    const QByteArray before = bytesOf(dir.filePath("g.92g"));
+    QVERIFY(WriteAll(dir.filePath("g.92g"), groupFile(members)));
+    const QByteArray before = ReadAll(dir.filePath("g.92g"));
 
     const ProcessRun run = RunProgram(Converter, {"convert", "--output-dir", out, "g.92g"}, dir.path());
     QVERIFY2(run.finished, qPrintable(run.failure));
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(entries(out), (QStringList{"Pic1.92i", "a.92i", "b.92i", "cd.92i", "pic.92i"}));
+    QCOMPARE(EntriesOf(out), (QStringList{"Pic1.92i", "a.92i", "b.92i", "cd.92i", "pic.92i"}));
     const QStringList notes = run.err.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(notes, (QStringList{
                         QStringLiteral("corvane-convert: g.92g: \\x0A\\x01\u00FF" "a: the file is named a.92i"),
@@ -350,7 +334,7 @@ void ConverterDamageTest::memberNamesAsFileNames()
         QVERIFY2(written.error.isEmpty() && written.checksumOk, qPrintable(name + u' ' + written.error));
         QCOMPARE(written.rows, 4);
     }
-    QCOMPARE(bytesOf(dir.filePath("g.92g")), before);
+    QCOMPARE(ReadAll(dir.filePath("g.92g")), before);
 }
 
 QTEST_MAIN(ConverterDamageTest)

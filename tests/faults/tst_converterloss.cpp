@@ -2,6 +2,7 @@
 // reached: standard input or output opened by the shell on an input or an
 // output, an output name as long as the folder allows, and a batch ended
 // by any signal that ends a process.
+#include "commandtest.h"
 #include "faultsupport.h"
 #include "tifilesoracle.h"
 
@@ -20,30 +21,9 @@ namespace {
 
 const QString Converter = QStringLiteral(CONVERTER_PATH);
 
-QImage blackWhite(int width, int height, int seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, (x * 7 + y * 3 + seed) % 5 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    return image;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Every name in a folder, hidden ones too.
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QStringList hidden(const QString &dir)
 {
-    return entries(dir).filter(QRegularExpression(QStringLiteral("^\\.")));
+    return EntriesOf(dir).filter(QRegularExpression(QStringLiteral("^\\.")));
 }
 
 } // namespace
@@ -107,7 +87,7 @@ void ConverterLossTest::standardStreamOnAFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QDir work(dir.path());
-    QCOMPARE(WriteWithTifiles(work.filePath("a.92i"), "a", "main", blackWhite(30, 20, 1)), QString());
+    QCOMPARE(WriteWithTifiles(work.filePath("a.92i"), "a", "main", BlackOnly(TestPattern(30, 20))), QString());
     QVERIFY(QFile::copy(work.filePath("a.92i"), work.filePath("pic.92i")));
     QCOMPARE(OracleWrite(work.filePath("z.8xi"), OracleModel::Ti83Plus,
                          {{"", "Pic1", 0x07, QByteArray(2, '\0') + QByteArray(756, '\x0F')}}), 0);
@@ -157,19 +137,19 @@ void ConverterLossTest::longOutputName()
     // The input's name gives the batch's output name: same stem, ".png".
     const QString stem(length - 4, u'p');
     const QString input = batch ? stem + QStringLiteral(".92i") : QStringLiteral("in.92i");
-    QCOMPARE(WriteWithTifiles(in.filePath(input), "pic", "main", blackWhite(40, 20, 1)), QString());
+    QCOMPARE(WriteWithTifiles(in.filePath(input), "pic", "main", BlackOnly(TestPattern(40, 20))), QString());
     const QString output = out.filePath(stem + QStringLiteral(".png"));
-    QVERIFY(blackWhite(10, 10, 2).save(output, "PNG"));
-    const QByteArray inputBytes = bytesOf(in.filePath(input));
+    QVERIFY(BlackOnly(TestPattern(10, 10)).save(output, "PNG"));
+    const QByteArray inputBytes = ReadAll(in.filePath(input));
 
     const QStringList arguments = batch ? QStringList{"convert", "--to", "png", "--output-dir", folder, input}
                                         : QStringList{"convert", input, output};
     const ProcessRun run = RunProgram(Converter, arguments, dir.path());
     QVERIFY2(run.finished, qPrintable(run.failure));
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(QImage(output).convertToFormat(QImage::Format_RGB32), blackWhite(40, 20, 1));
-    QCOMPARE(entries(folder), QStringList{stem + QStringLiteral(".png")});
-    QCOMPARE(bytesOf(in.filePath(input)), inputBytes);
+    QCOMPARE(QImage(output).convertToFormat(QImage::Format_RGB32), BlackOnly(TestPattern(40, 20)));
+    QCOMPARE(EntriesOf(folder), QStringList{stem + QStringLiteral(".png")});
+    QCOMPARE(ReadAll(in.filePath(input)), inputBytes);
 }
 
 void ConverterLossTest::batchEndedBySignal_data()
@@ -205,9 +185,9 @@ void ConverterLossTest::batchEndedBySignal()
     QVERIFY(dir.isValid());
     const QString out = m_stick->path() + QStringLiteral("/signal%1").arg(signal);
     const QDir in(dir.path());
-    const QImage picture = blackWhite(239, 103, 3);
+    const QImage picture = BlackOnly(TestPattern(239, 103));
     QCOMPARE(WriteWithTifiles(in.filePath("p0.92i"), "p0", "main", picture), QString());
-    const QByteArray input = bytesOf(in.filePath("p0.92i"));
+    const QByteArray input = ReadAll(in.filePath("p0.92i"));
     QStringList arguments{"convert", "--output-dir", out};
     constexpr int Staged = 12;
     for (int i = 0; i < Staged; ++i) {
@@ -227,8 +207,8 @@ void ConverterLossTest::batchEndedBySignal()
 
     QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
     QCOMPARE(converter.exitCode(), signal);
-    QCOMPARE(entries(out), QStringList());
-    QCOMPARE(bytesOf(in.filePath("p0.92i")), input);
+    QCOMPARE(EntriesOf(out), QStringList());
+    QCOMPARE(ReadAll(in.filePath("p0.92i")), input);
     QDir(out).removeRecursively();
 }
 
