@@ -2,6 +2,7 @@
 // reached: an output name as long as the folder allows, and a batch ended
 // by any signal that ends a process.
 #include "faultsupport.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include <QDir>
@@ -28,21 +29,11 @@ QImage blackWhite(int width, int height, int seed)
     return image;
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-// Every name in a folder, hidden ones too.
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 QStringList hidden(const QString &dir)
 {
-    return entries(dir).filter(QRegularExpression(QStringLiteral("^\\.")));
+    return EntriesOf(dir).filter(QRegularExpression(QStringLiteral("^\\.")));
 }
 
 } // namespace
@@ -111,7 +102,7 @@ void ConverterLossTest::longOutputName()
     QCOMPARE(WriteWithTifiles(in.filePath(input), "pic", "main", blackWhite(40, 20, 1)), QString());
     const QString output = out.filePath(stem + QStringLiteral(".png"));
     QVERIFY(blackWhite(10, 10, 2).save(output, "PNG"));
-    const QByteArray inputBytes = bytesOf(in.filePath(input));
+    const QByteArray inputBytes = ReadBytes(in.filePath(input));
 
     const QStringList arguments = batch ? QStringList{"convert", "--to", "png", "--output-dir", folder, input}
                                         : QStringList{"convert", input, output};
@@ -119,8 +110,8 @@ void ConverterLossTest::longOutputName()
     QVERIFY2(run.finished, qPrintable(run.failure));
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(QImage(output).convertToFormat(QImage::Format_RGB32), blackWhite(40, 20, 1));
-    QCOMPARE(entries(folder), QStringList{stem + QStringLiteral(".png")});
-    QCOMPARE(bytesOf(in.filePath(input)), inputBytes);
+    QCOMPARE(EntriesOf(folder), QStringList{stem + QStringLiteral(".png")});
+    QCOMPARE(ReadBytes(in.filePath(input)), inputBytes);
 }
 
 void ConverterLossTest::batchEndedBySignal_data()
@@ -158,7 +149,7 @@ void ConverterLossTest::batchEndedBySignal()
     const QDir in(dir.path());
     const QImage picture = blackWhite(239, 103, 3);
     QCOMPARE(WriteWithTifiles(in.filePath("p0.92i"), "p0", "main", picture), QString());
-    const QByteArray input = bytesOf(in.filePath("p0.92i"));
+    const QByteArray input = ReadBytes(in.filePath("p0.92i"));
     QStringList arguments{"convert", "--output-dir", out};
     constexpr int Staged = 12;
     for (int i = 0; i < Staged; ++i) {
@@ -178,8 +169,8 @@ void ConverterLossTest::batchEndedBySignal()
 
     QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
     QCOMPARE(converter.exitCode(), signal);
-    QCOMPARE(entries(out), QStringList());
-    QCOMPARE(bytesOf(in.filePath("p0.92i")), input);
+    QCOMPARE(EntriesOf(out), QStringList());
+    QCOMPARE(ReadBytes(in.filePath("p0.92i")), input);
     QDir(out).removeRecursively();
 }
 
