@@ -29,6 +29,9 @@ private:
 };
 
 void PrintError(const QString &text);
+// With --quiet, notes and summaries stay off stderr; errors still go there.
+void SetQuiet(bool quiet);
+bool Quiet();
 
 // A path as a message names it; "-" is standard input.
 QString DisplayName(const QString &path);
@@ -41,7 +44,7 @@ public:
 
     void fail(const QString &what, const CodecStatus &status) { fail(what, CodecErrorText(status)); }
     void fail(const QString &what, const QString &reason);
-    // Said on stderr without being a failure.
+    // Said on stderr without being a failure, unless quiet.
     void note(const QString &what, const QString &text);
     void converted() { ++m_converted; }
     bool failed() const { return m_failures > 0; }
@@ -49,6 +52,8 @@ public:
     int conversions() const { return m_converted; }
 
 private:
+    void say(const QString &what, const QString &text);
+
     ProgressBar *m_bar;
     int m_failures = 0;
     int m_converted = 0;

@@ -146,8 +146,10 @@ void TestConvertZ80::writesEveryKind()
     } else if (!inColour(suffix) && source == kind.size) {
         QCOMPARE(written.convertToFormat(QImage::Format_RGB32), image);
     } else if (!inColour(suffix) && source.width() < kind.size.width()) {
-        // A smaller picture stands in the top left corner, the rest white.
-        QCOMPARE(written.convertToFormat(QImage::Format_RGB32).copy(QRect(QPoint(0, 0), source)), image);
+        // A smaller picture stands in the middle, the rest white.
+        const QPoint at((kind.size.width() - source.width()) / 2, (kind.size.height() - source.height()) / 2);
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB32).copy(QRect(at, source)), image);
+        QCOMPARE(written.pixel(0, 0) | 0xFF000000, qRgb(255, 255, 255));
         QCOMPARE(written.pixel(kind.size.width() - 1, kind.size.height() - 1) | 0xFF000000, qRgb(255, 255, 255));
     }
 }
