@@ -38,19 +38,34 @@ QString reasonFor(const CodecStatus &status, OutputKind kind)
              QString::number(most.height()));
 }
 
-QString noBlackAdvice(const BlackWhiteOptions &rule)
+QString noBlackAdvice(const CalculatorPicture &made)
 {
-    switch (rule.rule) {
-    case BlackWhiteRule::BlackOnly:
+    switch (made.rule) {
+    case PictureRule::BlackOnly:
         return QStringLiteral("nothing came out black, as only pure black stays black with --black-only; "
                               "try --threshold or --dither.");
-    case BlackWhiteRule::Threshold:
+    case PictureRule::Threshold:
         return QStringLiteral("nothing came out black, as nothing is darker than the threshold of %1; "
-                              "try --dither or a higher --threshold.").arg(QString::number(rule.threshold));
-    case BlackWhiteRule::Dither:
+                              "try --dither or a higher --threshold.").arg(QString::number(made.threshold));
+    case PictureRule::Auto:
+    case PictureRule::Dither:
         break;
     }
     return QStringLiteral("nothing came out black; try --threshold.");
+}
+
+// Which rule the picture chose, and the option for the other.
+QString chosenRule(const CalculatorPicture &made, bool palette)
+{
+    const QString method = QLatin1String(DitherMethodName(made.method));
+    if (palette) {
+        return made.photograph ? QStringLiteral("photograph: dithered onto the palette (%1); --dither=none for flat colours")
+                                     .arg(method)
+                               : QStringLiteral("flat colours: the nearest of the palette; --dither for shades");
+    }
+    return made.photograph ? QStringLiteral("photograph: dithered (%1); --threshold to keep lines").arg(method)
+                           : QStringLiteral("line art: thresholded at %1; --dither for shades")
+                                 .arg(QString::number(made.threshold));
 }
 
 // The picture's names as a TI variable: --name, a TI variable's own
@@ -84,6 +99,13 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
     return names;
 }
 
+// Every pixel an N x N square.
+PreparedPicture scaled(PreparedPicture picture, int scale)
+{
+    picture.image = picture.image.scaled(picture.image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return picture;
+}
+
 // The picture, ready for the kind; nothing when the reporter was told why.
 std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, const VariableNames &names,
                                  const QString &label, const Request &request, Reporter &reporter)
@@ -98,9 +120,11 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.fail(label, reasonFor(prepared.status, kind));
         return std::nullopt;
     }
+    if (prepared.made.chosen)
+        reporter.note(label, chosenRule(prepared.made, FactsOf(kind).picture == TiPictureKind::Colour));
     if (prepared.noBlack)
-        reporter.note(label, noBlackAdvice(request.options.blackWhite));
-    const EncodedPicture encoded = EncodePicture(prepared, kind, names);
+        reporter.note(label, noBlackAdvice(prepared.made));
+    const EncodedPicture encoded = EncodePicture(request.scale > 1 ? scaled(prepared, request.scale) : prepared, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, encoded.status);
         return std::nullopt;
@@ -229,7 +253,7 @@ int runBatch(const Request &request)
         PrintError(QStringLiteral("corvane-convert: %1: The folder cannot be created.\n").arg(DisplayName(dirPath)));
         return ConverterFailed;
     }
-    ProgressBar bar(stderr, inputs.size(), isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
+    ProgressBar bar(stderr, inputs.size(), !Quiet() && isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
     Reporter reporter(&bar);
     Output out;
     // Every input is known before the first output is written, so that no
@@ -270,7 +294,7 @@ int runBatch(const Request &request)
     }
     outputs.commit();
     bar.clear();
-    if (inputs.size() > 1) {
+    if (inputs.size() > 1 && !Quiet()) {
         PrintError(QStringLiteral("corvane-convert: %1 converted, %2 failed\n")
                        .arg(QString::number(reporter.conversions()), QString::number(reporter.failures())));
     }

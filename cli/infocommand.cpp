@@ -26,7 +26,14 @@ int RunInfo(const Request &request)
         if (!bytes)
             continue;
         const InspectReport report = InspectTiFile(*bytes, DisplayName(paths.at(i)));
-        out.print((i > 0 ? QStringLiteral("\n") : QString()) + report.lines.join(u'\n') + u'\n');
+        if (request.shortInfo) {
+            // Named on each line when several files are listed, as grep does.
+            const QString prefix = paths.size() > 1 ? DisplayName(paths.at(i)) + QStringLiteral(": ") : QString();
+            for (const QString &line : report.shortLines)
+                out.print(prefix + line + u'\n');
+        } else {
+            out.print((i > 0 ? QStringLiteral("\n") : QString()) + report.lines.join(u'\n') + u'\n');
+        }
         allSound = allSound && report.sound;
     }
     return Finished(out, allSound && !reporter.failed() ? ConverterDone : ConverterFailed);

@@ -35,9 +35,23 @@ QString DisplayName(const QString &path)
     return path == Standard ? QStringLiteral("standard input") : QDir::toNativeSeparators(path);
 }
 
+namespace {
+bool quietRun = false;
+}
+
+void SetQuiet(bool quiet)
+{
+    quietRun = quiet;
+}
+
+bool Quiet()
+{
+    return quietRun;
+}
+
 void Reporter::fail(const QString &what, const QString &reason)
 {
-    note(what, reason);
+    say(what, reason);
     ++m_failures;
 }
 
@@ -50,6 +64,12 @@ void Reporter::damaged(const QString &what, const QStringList &problems)
 }
 
 void Reporter::note(const QString &what, const QString &text)
+{
+    if (!quietRun)
+        say(what, text);
+}
+
+void Reporter::say(const QString &what, const QString &text)
 {
     if (m_bar)
         m_bar->clear();

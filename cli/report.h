@@ -30,6 +30,9 @@ private:
 };
 
 void PrintError(const QString &text);
+// With --quiet, notes and summaries stay off stderr; errors still go there.
+void SetQuiet(bool quiet);
+bool Quiet();
 
 // A path as a message names it; "-" is standard input.
 QString DisplayName(const QString &path);
@@ -42,7 +45,7 @@ public:
 
     void fail(const QString &what, const CodecStatus &status) { fail(what, CodecErrorText(status)); }
     void fail(const QString &what, const QString &reason);
-    // Said on stderr without being a failure.
+    // Said on stderr without being a failure, unless quiet.
     void note(const QString &what, const QString &text);
     // A damaged input converted all the same: what is wrong with it, as
     // info says it; the run ends with 1.
@@ -53,6 +56,8 @@ public:
     int conversions() const { return m_converted; }
 
 private:
+    void say(const QString &what, const QString &text);
+
     ProgressBar *m_bar;
     int m_failures = 0;
     int m_converted = 0;

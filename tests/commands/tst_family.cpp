@@ -3,6 +3,7 @@
 // by libtifiles; images on the command line; and one file that reads the
 // same in the viewer, in the converter's info and in its convert.
 #include "commandtest.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include "canvas/cepalette.h"
@@ -291,7 +292,7 @@ void FamilyTest::imagesOnTheCommandLine()
 void FamilyTest::oneReadingEverywhere()
 {
     const QString path = QStringLiteral(CORVANE_TEST_DATA "/fuzz-regressions/ti92reader/line-break-in-name.92i");
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = ReadBytes(path);
     const QString name = QString::fromLatin1(bytes.mid(0x40, 8));
     const QString folder = QString::fromLatin1(bytes.mid(0x0A, 8)).section(QChar(0), 0, 0);
 

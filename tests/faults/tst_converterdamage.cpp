@@ -4,6 +4,7 @@
 // names would make hidden, control-character or forbidden file names.
 #include "commandtest.h"
 #include "faultsupport.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include <QDir>
@@ -123,7 +124,7 @@ private:
 void ConverterDamageTest::initTestCase()
 {
     QVERIFY(m_work.isValid());
-    QVERIFY(WriteAll(m_work.filePath("spaced.92g"), spacedBomb()));
+    QVERIFY(WriteBytes(m_work.filePath("spaced.92g"), spacedBomb()));
 }
 
 void ConverterDamageTest::groupPicturesThatShareTheirBytes_data()
@@ -191,7 +192,7 @@ void ConverterDamageTest::groupLargerThanItsReaders()
     QList<Member> members;
     for (int i = 0; i < pictures; ++i)
         members.append({"p" + QByteArray::number(i), 103, 239, std::nullopt});
-    QVERIFY(WriteAll(dir.filePath("in.92g"), groupFile(members)));
+    QVERIFY(WriteBytes(dir.filePath("in.92g"), groupFile(members)));
 
     const ProcessRun run = RunProgram(Converter, {"convert", "--to", "92g", "--output", "out.92g", "in.92g"}, dir.path());
     QVERIFY2(run.finished, qPrintable(run.failure));
@@ -250,17 +251,17 @@ void ConverterDamageTest::damagedTiFileConverted()
     } else {
         // The second member's size field says 0; the table gives it its true room.
         QByteArray group = groupFile({{"p0", 4, 16, std::nullopt}, {"p1", 4, 16, 0}});
-        QVERIFY(WriteAll(path, group));
+        QVERIFY(WriteBytes(path, group));
         arguments = QStringList{"convert", "--output-dir", "out", input};
         output = QStringLiteral("out/p1.92i");
     }
     if (input != u"g.92g") {
-        QByteArray bytes = ReadAll(path);
+        QByteArray bytes = ReadBytes(path);
         const qsizetype where = at < 0 ? bytes.size() + at : at;
         bytes[where] = value < 0 ? char(~bytes[where]) : char(value);
-        QVERIFY(WriteAll(path, bytes));
+        QVERIFY(WriteBytes(path, bytes));
     }
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = ReadBytes(path);
 
     // What info says of the picture: a group's second member is the damaged one.
     const ProcessRun info = RunProgram(Converter, {"info", input}, dir.path());
@@ -280,7 +281,7 @@ void ConverterDamageTest::damagedTiFileConverted()
     QVERIFY2(input == u"g.92g" ? ReadWithTifiles(dir.filePath(output)).error.isEmpty()
                                : !QImage(dir.filePath(output)).isNull(),
              qPrintable(output));
-    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(ReadBytes(path), before);
 }
 
 void ConverterDamageTest::memberNamesAsFileNames_data()
@@ -313,8 +314,8 @@ void ConverterDamageTest::memberNamesAsFileNames()
     for (const QByteArray &name : {QByteArray("\n\x01\xff" "a"), QByteArray("..b"), QByteArray("c:d?*"), QByteArray(".."),
                                    QByteArray("Pic1")})
         members.append({name, 4, 16, std::nullopt});
-    QVERIFY(WriteAll(dir.filePath("g.92g"), groupFile(members)));
-    const QByteArray before = ReadAll(dir.filePath("g.92g"));
+    QVERIFY(WriteBytes(dir.filePath("g.92g"), groupFile(members)));
+    const QByteArray before = ReadBytes(dir.filePath("g.92g"));
 
     const ProcessRun run = RunProgram(Converter, {"convert", "--output-dir", out, "g.92g"}, dir.path());
     QVERIFY2(run.finished, qPrintable(run.failure));
@@ -334,7 +335,7 @@ void ConverterDamageTest::memberNamesAsFileNames()
         QVERIFY2(written.error.isEmpty() && written.checksumOk, qPrintable(name + u' ' + written.error));
         QCOMPARE(written.rows, 4);
     }
-    QCOMPARE(ReadAll(dir.filePath("g.92g")), before);
+    QCOMPARE(ReadBytes(dir.filePath("g.92g")), before);
 }
 
 QTEST_MAIN(ConverterDamageTest)

@@ -4,6 +4,7 @@
 // by any signal that ends a process.
 #include "commandtest.h"
 #include "faultsupport.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include <QDir>
@@ -140,7 +141,7 @@ void ConverterLossTest::longOutputName()
     QCOMPARE(WriteWithTifiles(in.filePath(input), "pic", "main", BlackOnly(TestPattern(40, 20))), QString());
     const QString output = out.filePath(stem + QStringLiteral(".png"));
     QVERIFY(BlackOnly(TestPattern(10, 10)).save(output, "PNG"));
-    const QByteArray inputBytes = ReadAll(in.filePath(input));
+    const QByteArray inputBytes = ReadBytes(in.filePath(input));
 
     const QStringList arguments = batch ? QStringList{"convert", "--to", "png", "--output-dir", folder, input}
                                         : QStringList{"convert", input, output};
@@ -149,7 +150,7 @@ void ConverterLossTest::longOutputName()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(QImage(output).convertToFormat(QImage::Format_RGB32), BlackOnly(TestPattern(40, 20)));
     QCOMPARE(EntriesOf(folder), QStringList{stem + QStringLiteral(".png")});
-    QCOMPARE(ReadAll(in.filePath(input)), inputBytes);
+    QCOMPARE(ReadBytes(in.filePath(input)), inputBytes);
 }
 
 void ConverterLossTest::batchEndedBySignal_data()
@@ -187,7 +188,7 @@ void ConverterLossTest::batchEndedBySignal()
     const QDir in(dir.path());
     const QImage picture = BlackOnly(TestPattern(239, 103));
     QCOMPARE(WriteWithTifiles(in.filePath("p0.92i"), "p0", "main", picture), QString());
-    const QByteArray input = ReadAll(in.filePath("p0.92i"));
+    const QByteArray input = ReadBytes(in.filePath("p0.92i"));
     QStringList arguments{"convert", "--output-dir", out};
     constexpr int Staged = 12;
     for (int i = 0; i < Staged; ++i) {
@@ -208,7 +209,7 @@ void ConverterLossTest::batchEndedBySignal()
     QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
     QCOMPARE(converter.exitCode(), signal);
     QCOMPARE(EntriesOf(out), QStringList());
-    QCOMPARE(ReadAll(in.filePath("p0.92i")), input);
+    QCOMPARE(ReadBytes(in.filePath("p0.92i")), input);
     QDir(out).removeRecursively();
 }
 
