@@ -3,6 +3,7 @@
 // by libtifiles; images on the command line; and one file that reads the
 // same in the viewer, in the converter's info and in its convert.
 #include "commandtest.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include "canvas/cepalette.h"
@@ -302,7 +303,7 @@ void FamilyTest::imagesOnTheCommandLine()
 void FamilyTest::oneReadingEverywhere()
 {
     const QString path = QStringLiteral(CORVANE_TEST_DATA "/fuzz-regressions/ti92reader/line-break-in-name.92i");
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = ReadBytes(path);
     const QString name = QString::fromLatin1(bytes.mid(0x40, 8));
     const QString folder = QString::fromLatin1(bytes.mid(0x0A, 8)).section(QChar(0), 0, 0);
 
@@ -322,9 +323,12 @@ void FamilyTest::oneReadingEverywhere()
     QCOMPARE(lines.mid(1, 5), (QStringList{"TI Variable : " + printable, "TI Folder : " + folder, "Rows :  1",
                                            "Cols :  8", "Size :  32770 bytes"}));
 
-    // convert draws the same pixels.
+    // convert draws the same pixels, and says what info says is wrong.
     const Run convert = Convert({"convert", path, file("same.pbm")});
-    QVERIFY2(convert.exitCode == 0, convert.err.constData());
+    QCOMPARE(convert.exitCode, 1);
+    const QString check = lines.filter(QStringLiteral("Check : ")).value(0).mid(8);
+    QVERIFY2(!check.isEmpty() && QString::fromUtf8(convert.err).contains(QStringLiteral("damaged (%1)").arg(check)),
+             convert.err.constData());
     QCOMPARE(Rgb32(QImage(file("same.pbm"))), viewer.picture);
 }
 
