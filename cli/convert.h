@@ -116,7 +116,7 @@ struct PreparedPicture
     CodecStatus status;
     bool noBlack = false;
     bool colours = false;   // a CE picture's colours, kept
-    CalculatorPicture made;   // how the rules made it
+    CalculatorPicture made{};   // how the rules made it
 };
 // A picture in colour (a CE picture) keeps its colours in an image file.
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options);
