@@ -75,6 +75,9 @@ struct SourcePicture
     QString folder;       // a TI variable's folder
     TiPictureKind kind = TiPictureKind::None;   // a Z80 picture's kind
     CodecStatus status;   // why this picture cannot be converted
+    // What is wrong with a TI picture that is converted all the same, as
+    // info lists it: a checksum, a tag, a data size ...
+    QStringList damage;
 };
 
 // An input, recognised by its content: a TI picture or group file of the
@@ -93,6 +96,8 @@ public:
     TiModel model() const { return m_model; }
     bool group() const { return m_file.group; }
     CodecStatus status() const { return m_status; }   // why nothing in it can be converted
+    // What is wrong with a group's header or table, its pictures aside.
+    QStringList groupDamage() const { return m_file.group ? m_file.problems : QStringList(); }
     qsizetype pictureCount() const;
     QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
     TiPictureKind pictureKind(qsizetype index) const;   // a Z80 picture's kind, known before it is decoded
