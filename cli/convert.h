@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/blackwhite.h"
+#include "canvas/calculatorpicture.h"
 #include "common/codecerror.h"
 #include "codec/ti8xfile.h"
 #include "codec/tifile.h"
@@ -49,8 +49,11 @@ inline constexpr int MaxScale = 32;
 
 struct ConvertOptions
 {
-    BlackWhiteOptions blackWhite;
-    // --fit: into the target's graph screen; --fit WxH: into that box.
+    // The rule, the tone and the shape; whether and how far to scale is
+    // fit's.
+    PictureOptions picture;
+    // --fit: into the target's graph screen (the shape from picture);
+    // --fit WxH: into that box.
     enum class Fit { None, Screen, Box } fit = Fit::None;
     QSize box;
     QString comment = QString::fromLatin1(TiDefaultComment);
@@ -72,6 +75,9 @@ struct SourcePicture
     QString folder;       // a TI variable's folder
     TiPictureKind kind = TiPictureKind::None;   // a Z80 picture's kind
     CodecStatus status;   // why this picture cannot be converted
+    // What is wrong with a TI picture that is converted all the same, as
+    // info lists it: a checksum, a tag, a data size ...
+    QStringList damage;
 };
 
 // An input, recognised by its content: a TI picture or group file of the
@@ -90,6 +96,8 @@ public:
     TiModel model() const { return m_model; }
     bool group() const { return m_file.group; }
     CodecStatus status() const { return m_status; }   // why nothing in it can be converted
+    // What is wrong with a group's header or table, its pictures aside.
+    QStringList groupDamage() const { return m_file.group ? m_file.problems : QStringList(); }
     qsizetype pictureCount() const;
     QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
     TiPictureKind pictureKind(qsizetype index) const;   // a Z80 picture's kind, known before it is decoded
@@ -113,6 +121,7 @@ struct PreparedPicture
     CodecStatus status;
     bool noBlack = false;
     bool colours = false;   // a CE picture's colours, kept
+    CalculatorPicture made{};   // how the rules made it
 };
 // A picture in colour (a CE picture) keeps its colours in an image file.
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options);

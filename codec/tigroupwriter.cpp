@@ -7,6 +7,13 @@
 
 namespace {
 
+// libtifiles, and with it the link software, reads no file of 8 MiB or
+// more; the table's count is 16 bits wide.
+constexpr qint64 MostGroupFileBytes = (qint64(8) << 20) - 1;
+constexpr qint64 MostTableEntries = 0xFFFF;
+constexpr qint64 EntrySize = 16;
+constexpr qint64 DataFraming = 4 + 2;  // the reserved bytes before a variable's data, the checksum after
+
 void appendLe16(QByteArray &out, unsigned value)
 {
     out.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
@@ -56,7 +63,20 @@ Result<QByteArray> EncodeTiGroup(TiModel model, const QString &comment, const QL
         byFolder[entry.folder].append(&entry);
     }
 
-    const int tableEntries = int(entries.size() + folders.size());
+    const qint64 tableEntries = entries.size() + folders.size();
+    if (tableEntries > MostTableEntries) {
+        return {{CodecError::GroupTooLarge, QStringLiteral("%1 table entries of at most %2")
+                                                .arg(QString::number(tableEntries), QString::number(MostTableEntries))},
+                {}};
+    }
+    qint64 fileSize = Ti92::DataOffset + EntrySize * (tableEntries - 1);
+    for (const TiGroupEntry &entry : entries)
+        fileSize += entry.data.size() + DataFraming;
+    if (fileSize > MostGroupFileBytes) {
+        return {{CodecError::GroupTooLarge, QStringLiteral("%1 bytes of at most %2")
+                                                .arg(QString::number(fileSize), QString::number(MostGroupFileBytes))},
+                {}};
+    }
     QByteArray out;
     out.append(TiModelFactsOf(model).written, Ti92::SignatureSize);
     out.append("\x01\x00", 2);
@@ -67,7 +87,7 @@ Result<QByteArray> EncodeTiGroup(TiModel model, const QString &comment, const QL
     appendLe16(out, unsigned(tableEntries));
 
     // A folder's entry points where its first variable's data starts.
-    quint32 offset = quint32(Ti92::DataOffset + 16 * (tableEntries - 1));
+    quint32 offset = quint32(Ti92::DataOffset + EntrySize * (tableEntries - 1));
     for (const QString &folder : std::as_const(folders)) {
         const QList<const TiGroupEntry *> &members = byFolder[folder];
         appendLe32(out, offset);
@@ -79,7 +99,7 @@ Result<QByteArray> EncodeTiGroup(TiModel model, const QString &comment, const QL
             appendName(out, entry->name);
             out.append(char(entry->type)).append('\0');
             appendLe16(out, 0);
-            offset += quint32(entry->data.size() + 4 + 2);
+            offset += quint32(entry->data.size() + DataFraming);
         }
     }
     appendLe32(out, offset);

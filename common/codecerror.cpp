@@ -35,6 +35,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::CommentTooLong, "The comment is longer than 40 characters", Detail::InParentheses},
     {CodecError::NotATokenName, "The calculator has no such name for this kind of picture", Detail::InParentheses},
     {CodecError::TooLargeForFile, "The picture is too large for a TI picture file", Detail::InParentheses},
+    {CodecError::GroupTooLarge, "The group is too large for a group file the link software reads", Detail::InParentheses},
     {CodecError::CannotWrite, "The file cannot be written", Detail::InParentheses},
     {CodecError::OutOfMemory, "There is not enough memory for the picture", Detail::InParentheses},
 };

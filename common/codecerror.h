@@ -30,6 +30,7 @@ enum class CodecError {
     CommentTooLong,   // comment over 40 characters
     NotATokenName,    // a Z80 picture is named by a token; detail: the name and the names there are
     TooLargeForFile,  // rows and columns fields carry at most 255 each
+    GroupTooLarge,    // more than a group file holds; detail: "N bytes of at most M", or the entries
     CannotWrite,      // creating, writing or replacing the file failed; detail: why
     OutOfMemory,      // no memory for the picture's raster
 };

@@ -3,6 +3,7 @@
 // groups both ways, and reports that never pass a loss for success. Every
 // TI file it writes is read back by libtifiles.
 #include "clitestsupport.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -325,12 +326,13 @@ void TestConvertRules::nothingBlackIsSaid()
     QCOMPARE(blackOnly.exitCode, 0);
     QVERIFY2(blackOnly.err.contains(QStringLiteral("--threshold or --dither")), qPrintable(blackOnly.err));
 
-    // A light picture has nothing to show in black, and nothing is said.
+    // A light picture has nothing to show in black, and nothing but the
+    // rule it chose is said.
     grey.fill(qRgb(230, 230, 230));
     QVERIFY(grey.save(path("light.png"), "PNG"));
     const Run light = run({"convert", "light.png", "light.92i"});
     QCOMPARE(light.exitCode, 0);
-    QCOMPARE(light.err, QString());
+    QCOMPARE(light.err, QStringLiteral("corvane-convert: light.png: line art: thresholded at 128; --dither for shades\n"));
 
     // Dithering finds black in the grey.
     const Run dither = run({"convert", "--dither", "grey.png", "dither.92i"});
@@ -426,7 +428,7 @@ void TestConvertRules::outputThatCannotBeWritten_data()
 void TestConvertRules::outputThatCannotBeWritten()
 {
     QFETCH(QStringList, arguments);
-    writeFile(path("edges.92i"), readFixture("ti92-16x2.92i"));
+    QVERIFY(WriteBytes(path("edges.92i"), readFixture("ti92-16x2.92i")));
     const Run result = runConverter(arguments, m_dir->path(), {}, QStringLiteral("/dev/full"));
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(QStringLiteral("cannot be written")) && result.err.contains(QStringLiteral("No space left")),
@@ -438,7 +440,7 @@ void TestConvertRules::outputThatCannotBeWritten()
 void TestConvertRules::imagePluginsKeepQuiet()
 {
     const QByteArray png = pngOf(marked(64, 64, 1));
-    writeFile(path("cut.png"), png.left(png.size() / 2));
+    QVERIFY(WriteBytes(path("cut.png"), png.left(png.size() / 2)));
     const Run result = run({"convert", "cut.png", "cut.92i"});
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = errLines(result);
@@ -463,7 +465,7 @@ void TestConvertRules::standardInputAndOutput()
     QCOMPARE(QImage::fromData(result.outBytes).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
     result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, pngOf(marked(16, 8, 2)));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    writeFile(path("piped.89i"), result.outBytes);
+    QVERIFY(WriteBytes(path("piped.89i"), result.outBytes));
     const OracleFile piped = OracleRead(path("piped.89i"));
     QCOMPARE(piped.error, 0);
     QCOMPARE(piped.model, OracleModel::Ti89);
