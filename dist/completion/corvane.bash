@@ -11,7 +11,10 @@ _corvane_convert()
     local cur prev words cword split
     _init_completion -s || return
 
-    local program=${words[0]}
+    local program=${words[0]} help valued
+    help=$("$program" --help 2>/dev/null)
+    # The options that take a value, as --help shows them: "-o, --output <FILE>".
+    valued=" $(sed -n 's/^  \(-[a-zA-Z]\), \(--[a-z-]*\) <.*/\1 \2/p; s/^  \(--[a-z-]*\) <.*/\1/p' <<<"$help" | tr '\n' ' ') "
     case $prev in
         --to)
             # The kinds formats lists as written.
@@ -26,14 +29,22 @@ _corvane_convert()
             _filedir
             return
             ;;
-        --name | --folder | --comment | --threshold | --scale | -s | --size)
+        --background)
+            COMPREPLY=($(compgen -W 'white black' -- "$cur"))
+            return
+            ;;
+        --dither)
+            $split && COMPREPLY=($(compgen -W 'floyd-steinberg atkinson ordered none' -- "$cur"))
+            return
+            ;;
+        --fit)
+            $split && COMPREPLY=($(compgen -W 'cover stretch' -- "$cur"))
             return
             ;;
     esac
+    [[ $valued == *" $prev "* ]] && return
     $split && return
 
-    local help
-    help=$("$program" --help 2>/dev/null)
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$(sed -n 's/^  \(-[a-zA-Z], \)\{0,1\}\(--[a-z-]*\).*/\2/p' <<<"$help")" -- "$cur"))
         return
@@ -43,10 +54,7 @@ _corvane_convert()
     local i command=
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --to | -o | --output | -d | --output-dir | --name | --folder | --comment | --threshold | --scale | -s | --size)
-                ((i++))
-                ;;
-            -*) ;;
+            -*) [[ $valued == *" ${words[i]} "* ]] && ((i++)) ;;
             *)
                 command=${words[i]}
                 break

@@ -186,6 +186,15 @@ void TestReference::bashCompletion_data()
     QTest::newRow("pictures for convert") << QStringList{convert, "convert", "--to", "png", "-d", "out", ""}
                                           << QStringList{"B.8XI", "a.92i", "c.png", "e.8ca", "sub"};
     QTest::newRow("a folder after -d") << QStringList{convert, "convert", "-d", ""} << QStringList{"sub"};
+    QTest::newRow("colours after --background") << QStringList{convert, "convert", "--background", ""}
+                                                << QStringList{"black", "white"};
+    QTest::newRow("methods after --dither=") << QStringList{convert, "convert", "--dither", "=", ""}
+                                             << QStringList{"atkinson", "floyd-steinberg", "none", "ordered"};
+    QTest::newRow("nothing for a number") << QStringList{convert, "convert", "--gamma", ""} << QStringList{};
+    QTest::newRow("the command after an option") << QStringList{convert, "-q", "info", ""}
+                                                 << QStringList{"B.8XI", "a.92i", "e.8ca", "sub"};
+    QTest::newRow("files after an option's value") << QStringList{convert, "convert", "--brightness", "10", "-o", "x.png", ""}
+                                                   << QStringList{"B.8XI", "a.92i", "c.png", "e.8ca", "sub"};
     QTest::newRow("the viewer's files") << QStringList{"corvane", ""} << QStringList{"B.8XI", "a.92i", "c.png", "e.8ca", "sub"};
 }
 
