@@ -27,3 +27,5 @@ const QList<ConverterCommand> &ConverterCommands();
 // The commands, one file each.
 int RunInfo(const Request &request);
 int RunConvert(const Request &request);
+int RunFormats(const Request &request);
+int RunThumbnail(const Request &request);

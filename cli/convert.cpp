@@ -1,7 +1,6 @@
 #include "cli/convert.h"
 
 #include "canvas/bitmapfile.h"
-#include "canvas/cepalette.h"
 #include "canvas/packedimage.h"
 #include "cli/quietstderr.h"
 #include "codec/ti92format.h"
@@ -36,6 +35,8 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     SourcePicture picture;
     picture.varName = var.name;
     picture.folder = var.folder;
+    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    picture.damage = facts.problems;
     if (var.layout == TiLayout::Z80) {
         picture.kind = TiPictureKindOf(var);
         const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
@@ -43,7 +44,6 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
         picture.image = decoded.value;
         return picture;
     }
-    const TiPictureFacts facts = CheckTiPicture(bytes, var);
     if (!facts.decodable) {
         picture.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
         return picture;
@@ -55,6 +55,11 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
 }
 
 } // namespace
+
+std::span<const OutputKindFacts> OutputKinds()
+{
+    return Kinds;
+}
 
 const OutputKindFacts &FactsOf(OutputKind kind)
 {
@@ -74,6 +79,11 @@ QString SuffixOf(OutputKind kind)
     if (facts.picture == Kind::Image)
         return QLatin1String(model.imageSuffix);
     return QLatin1String(facts.group ? model.groupSuffix : model.pictureSuffix);
+}
+
+bool Scalable(OutputKind kind)
+{
+    return kind == OutputKind::Png || kind == OutputKind::Bmp;
 }
 
 bool InColour(OutputKind kind)
@@ -181,7 +191,17 @@ TiPictureKind Source::pictureKind(qsizetype index) const
 
 SourcePicture Source::picture(qsizetype index) const
 {
-    return m_model == TiModel::Unknown ? m_image : decodeTiPicture(m_bytes, m_pictures.at(index));
+    if (m_model == TiModel::Unknown)
+        return m_image;
+    const TiVariable &var = m_pictures.at(index);
+    SourcePicture picture = decodeTiPicture(m_bytes, var);
+    // A single file's header belongs to its picture, and its variable is
+    // checked as its type field says, as info reports them.
+    if (!m_file.group && var.layout == TiLayout::M68k)
+        picture.damage = m_file.problems + CheckTiPicture(m_bytes, m_file.variables.constFirst()).problems;
+    else if (!m_file.group)
+        picture.damage = m_file.problems + picture.damage;
+    return picture;
 }
 
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options)
@@ -194,37 +214,30 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     if (!fits && options.fit == ConvertOptions::Fit::None)
         return {{}, {CodecError::TooLarge, SizeDetail(image.width(), image.height())}};
 
+    const OutputKindFacts &facts = FactsOf(kind);
+    CalculatorTarget target;
+    target.box = limit;
+    // A Z80 picture holds exactly its kind's pixels: a smaller one sits
+    // in the middle, as the calculator maker's software puts it.
+    target.fixedSize = facts.picture != Kind::None && options.fit != ConvertOptions::Fit::Box;
+    PictureOptions rules = options.picture;
+    rules.scaled = options.fit != ConvertOptions::Fit::None;
+
     // Colours stay colours: in the CE's kinds, mapped onto its palette for
     // a colour picture, and in an image file when they came from a CE
     // picture (a 1-bit PBM aside).
     const bool colourSource = picture.kind == Kind::Colour || picture.kind == Kind::Image;
-    const OutputKindFacts &facts = FactsOf(kind);
-    if (InColour(kind) || (colourSource && facts.format && kind != OutputKind::Pbm)) {
-        const QImage scaled = fits ? image : FitWithin(image, limit);
-        if (facts.picture == Kind::Colour) {
-            const CeMapping mapping = options.blackWhite.rule == BlackWhiteRule::Dither ? CeMapping::Dither
-                                                                                        : CeMapping::Nearest;
-            return {ToCePalette(scaled, mapping), {}, false, true};
-        }
-        return {scaled, {}, false, true};
-    }
-
-    // A picture black and white already (every TI picture) needs no rule;
-    // scaled, its lines stay black.
-    if (AlreadyBlackAndWhite(image, options.blackWhite))
-        return {fits ? image : ShrinkKeepingBlack(image, limit), {}};
-
-    const QImage onWhite = OnWhite(image);
-    QImage result;
-    if (options.blackWhite.rule == BlackWhiteRule::BlackOnly) {
-        // Which pixels are black is decided first: smooth scaling would
-        // turn thin black lines grey, and grey is not black.
-        const QImage blackWhite = ToBlackAndWhite(onWhite, options.blackWhite);
-        result = fits ? blackWhite : ShrinkKeepingBlack(blackWhite, limit);
-    } else {
-        result = ToBlackAndWhite(fits ? onWhite : FitWithin(onWhite, limit), options.blackWhite);
-    }
-    return {result, {}, !HasBlack(result) && HasDarkContent(onWhite)};
+    const bool colours = InColour(kind) || (colourSource && facts.format && kind != OutputKind::Pbm);
+    if (colours)
+        target.colours = facts.picture == Kind::Colour ? TargetColours::Palette : TargetColours::FullColour;
+    PreparedPicture prepared;
+    prepared.made = PictureMaker(image).make(target, rules);
+    prepared.image = prepared.made.image;
+    prepared.colours = colours;
+    prepared.noBlack = prepared.made.noBlack;
+    if (prepared.image.isNull())
+        prepared.status = {CodecError::OutOfMemory, {}};
+    return prepared;
 }
 
 EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names)

@@ -10,6 +10,9 @@
 struct InspectReport
 {
     QStringList lines;   // without line ends
+    // info --short: a line per picture, as tar -tv lists a member: model,
+    // name, folder, size in pixels, bytes and check; or the file's kind.
+    QStringList shortLines;
     bool sound = false;  // a picture file, or a group of them, with nothing wrong
 };
 

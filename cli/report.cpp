@@ -35,13 +35,41 @@ QString DisplayName(const QString &path)
     return path == Standard ? QStringLiteral("standard input") : QDir::toNativeSeparators(path);
 }
 
+namespace {
+bool quietRun = false;
+}
+
+void SetQuiet(bool quiet)
+{
+    quietRun = quiet;
+}
+
+bool Quiet()
+{
+    return quietRun;
+}
+
 void Reporter::fail(const QString &what, const QString &reason)
 {
-    note(what, reason);
+    say(what, reason);
     ++m_failures;
 }
 
+void Reporter::damaged(const QString &what, const QStringList &problems)
+{
+    if (problems.isEmpty())
+        return;
+    note(what, QStringLiteral("damaged (%1); converted as it reads").arg(problems.join(QStringLiteral("; "))));
+    ++m_damaged;
+}
+
 void Reporter::note(const QString &what, const QString &text)
+{
+    if (!quietRun)
+        say(what, text);
+}
+
+void Reporter::say(const QString &what, const QString &text)
 {
     if (m_bar)
         m_bar->clear();

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,6 +30,9 @@ private:
 };
 
 void PrintError(const QString &text);
+// With --quiet, notes and summaries stay off stderr; errors still go there.
+void SetQuiet(bool quiet);
+bool Quiet();
 
 // A path as a message names it; "-" is standard input.
 QString DisplayName(const QString &path);
@@ -41,17 +45,23 @@ public:
 
     void fail(const QString &what, const CodecStatus &status) { fail(what, CodecErrorText(status)); }
     void fail(const QString &what, const QString &reason);
-    // Said on stderr without being a failure.
+    // Said on stderr without being a failure, unless quiet.
     void note(const QString &what, const QString &text);
+    // A damaged input converted all the same: what is wrong with it, as
+    // info says it; the run ends with 1.
+    void damaged(const QString &what, const QStringList &problems);
     void converted() { ++m_converted; }
-    bool failed() const { return m_failures > 0; }
+    bool failed() const { return m_failures > 0 || m_damaged > 0; }
     int failures() const { return m_failures; }
     int conversions() const { return m_converted; }
 
 private:
+    void say(const QString &what, const QString &text);
+
     ProgressBar *m_bar;
     int m_failures = 0;
     int m_converted = 0;
+    int m_damaged = 0;
 };
 
 // Says why the command line is wrong; the exit status for it.

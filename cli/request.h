@@ -17,6 +17,7 @@ struct Request
 {
     const ConverterCommand *command = nullptr;
     QStringList files;   // the command's files; for convert, its inputs
+    bool quiet = false;  // nothing on stderr but errors
 
     // convert
     ConvertOptions options;
@@ -28,6 +29,13 @@ struct Request
     // The kind of every output; unset only for a folder without --to,
     // where each picture's own kind decides.
     std::optional<OutputKind> kind;
+    int scale = 1;   // --scale, for the kinds it enlarges
+
+    // info
+    bool shortInfo = false;   // --short
+
+    // thumbnail: files holds the input, output the PNG
+    int thumbnailSize = 0;
 };
 
 // The command line as a request to run, a text to print (--help,
@@ -44,3 +52,5 @@ CommandLine ParseCommandLine(const QStringList &arguments);
 // The checks of each command, named in its row of the command table.
 std::optional<QString> CheckInfo(const QCommandLineParser &parser, Request &request);
 std::optional<QString> CheckConvert(const QCommandLineParser &parser, Request &request);
+std::optional<QString> CheckFormats(const QCommandLineParser &parser, Request &request);
+std::optional<QString> CheckThumbnail(const QCommandLineParser &parser, Request &request);

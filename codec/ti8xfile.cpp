@@ -98,11 +98,6 @@ void decodeImage(const uchar *data, TiPixels &pixels)
 
 } // namespace
 
-std::span<const TiPictureKindFacts> TiPictureKinds()
-{
-    return Kinds;
-}
-
 const TiPictureKindFacts &TiPictureKindFactsOf(TiPictureKind kind)
 {
     for (const TiPictureKindFacts &facts : Kinds) {

@@ -33,8 +33,7 @@ struct TiPictureKindFacts
     std::uint8_t token;        // their first byte
 };
 
-// The picture kinds of the Z80 models.
-std::span<const TiPictureKindFacts> TiPictureKinds();
+// The facts of one picture kind of the Z80 models.
 const TiPictureKindFacts &TiPictureKindFactsOf(TiPictureKind kind);
 // A variable's kind, by its type and data length; None for any other
 // variable (a 68k one included). A picture of a length no kind has is

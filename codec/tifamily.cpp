@@ -223,6 +223,16 @@ QString TiNameOfFile(const QString &fileName)
     return name.isEmpty() ? QStringLiteral("pic") : name;
 }
 
+QString TiFileNameOf(const QString &varName)
+{
+    QString name;
+    for (const QChar c : varName) {
+        if (nameCharacter(c))
+            name += c;
+    }
+    return name.isEmpty() ? QStringLiteral("pic") : name;
+}
+
 CodecStatus CheckTiText(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -113,6 +113,11 @@ CodecStatus CheckTiName(const QString &name);
 // without the characters a name cannot hold, in lower case and cut to 8
 // ("IMG_20230101_123456.png" gives "img_2023"); "pic" when nothing is left.
 QString TiNameOfFile(const QString &fileName);
+// A file name made from a variable's name, by the same rules: its letters,
+// digits and "_", in their case, so that no name of a damaged table makes
+// a hidden file, a control character or one a folder forbids; "pic" when
+// nothing is left.
+QString TiFileNameOf(const QString &varName);
 // CannotHold, naming the first character of text that no byte of a TI
 // file holds (names and comments are one byte a character); None if all fit.
 CodecStatus CheckTiText(const QString &text);

@@ -70,12 +70,19 @@ TiFile parseGroup(const QByteArray &bytes, TiFile file)
     // Each variable's data ends before the next one's begins, as the link
     // software writes them. A table whose entries share or cross their
     // data (65,535 entries on one picture, say) says nothing true about
-    // any of them, and is not worth decoding entry by entry.
+    // any of them, and is not worth decoding entry by entry. A picture
+    // ends where its reader stops: after its rows of bitmap, its tag and
+    // checksum, whatever its data size says.
     for (qsizetype i = 0; i + 1 < file.variables.size(); ++i) {
         const TiVariable &var = file.variables.at(i);
         const TiVariable &next = file.variables.at(i + 1);
         const qint64 sizeAt = var.dataOffset + DataSizeAt;
-        const qint64 end = sizeAt + 2 + Be16At(bytes, sizeAt) + 2;
+        qint64 end = sizeAt + 2 + Be16At(bytes, sizeAt) + 2;
+        if (var.type == Ti92::PictureType) {
+            const qint64 bitmap = qint64(Ti92::bytesPerRow(ByteAt(bytes, var.dataOffset + ColsLowAt)))
+                                * ByteAt(bytes, var.dataOffset + RowsLowAt);
+            end = std::max(end, var.dataOffset + BitmapAt + bitmap + Ti92::TrailerSize);
+        }
         if (next.dataOffset < end) {
             file.problems << QStringLiteral("the data of %1 and %2 overlap in the variable table")
                                  .arg(TiPrintableName(var.name), TiPrintableName(next.name));

@@ -7,6 +7,13 @@
 
 namespace {
 
+// libtifiles, and with it the link software, reads no file of 8 MiB or
+// more; the table's count is 16 bits wide.
+constexpr qint64 MostGroupFileBytes = (qint64(8) << 20) - 1;
+constexpr qint64 MostTableEntries = 0xFFFF;
+// The reserved bytes before a variable's data, the checksum after.
+constexpr qint64 DataFraming = Ti92::ReservedSize + 2;
+
 void appendField(QByteArray &out, const QString &text, int size)
 {
     out.append(text.toLatin1().leftJustified(size, '\0', true));
@@ -50,7 +57,19 @@ Result<QByteArray> EncodeTiGroup(TiModel model, const QString &comment, const QL
         byFolder[entry.folder].append(&entry);
     }
 
-    const int tableEntries = int(entries.size() + folders.size());
+    const qint64 tableEntries = entries.size() + folders.size();
+    if (tableEntries > MostTableEntries) {
+        return CodecStatus{CodecError::GroupTooLarge, QStringLiteral("%1 table entries of at most %2")
+                                                          .arg(QString::number(tableEntries), QString::number(MostTableEntries))};
+    }
+    const qint64 tableEnd = Ti92::GroupTableOffset + Ti92::GroupEntrySize * tableEntries;
+    qint64 fileSize = tableEnd + Ti92::GroupTableTrailer;
+    for (const TiGroupEntry &entry : entries)
+        fileSize += entry.data.size() + DataFraming;
+    if (fileSize > MostGroupFileBytes) {
+        return CodecStatus{CodecError::GroupTooLarge, QStringLiteral("%1 bytes of at most %2")
+                                                          .arg(QString::number(fileSize), QString::number(MostGroupFileBytes))};
+    }
     QByteArray out;
     out.append(TiModelFactsOf(model).written, Ti92::SignatureSize);
     out.append("\x01\x00", 2);
@@ -59,14 +78,13 @@ Result<QByteArray> EncodeTiGroup(TiModel model, const QString &comment, const QL
     AppendLe16(out, quint32(tableEntries));
 
     // A folder's entry points where its first variable's data starts.
-    const qint64 tableEnd = Ti92::GroupTableOffset + qint64(Ti92::GroupEntrySize) * tableEntries;
     auto offset = quint32(tableEnd + Ti92::GroupTableTrailer);
     for (const QString &folder : std::as_const(folders)) {
         const QList<const TiGroupEntry *> &members = byFolder[folder];
         appendEntry(out, offset, folder, Ti92::FolderType, int(members.size()));
         for (const TiGroupEntry *entry : members) {
             appendEntry(out, offset, entry->name, entry->type, 0);
-            offset += quint32(Ti92::ReservedSize + entry->data.size() + 2);
+            offset += quint32(entry->data.size() + DataFraming);
         }
     }
     AppendLe32(out, offset);

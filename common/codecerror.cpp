@@ -38,6 +38,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::CommentTooLong, "The comment is longer than %n characters", Detail::InParentheses, TiCommentLimit},
     {CodecError::NotATokenName, "The calculator has no such name for this kind of picture", Detail::InParentheses},
     {CodecError::TooLargeForFile, "The picture is too large for a TI picture file", Detail::InParentheses},
+    {CodecError::GroupTooLarge, "The group is too large for a group file the link software reads", Detail::InParentheses},
     {CodecError::CannotWrite, "The file cannot be written", Detail::InParentheses},
     {CodecError::OutOfMemory, "There is not enough memory for the picture", Detail::InParentheses},
 };

@@ -30,6 +30,7 @@ enum class CodecError {
     CommentTooLong,   // comment over TiCommentLimit characters
     NotATokenName,    // a Z80 picture is named by a token; detail: the name and the names there are
     TooLargeForFile,  // larger than a TI file's size fields carry
+    GroupTooLarge,    // more than a group file holds; detail: "N bytes of at most M", or the entries
     CannotWrite,      // creating, writing or replacing the file failed; detail: why
     OutOfMemory,      // no memory for the picture's raster
 };

@@ -15,6 +15,7 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class EnlargedView;
 class LabelProgress;
 class WaitCursor;
 struct InputFile;
@@ -52,6 +53,8 @@ public slots:
     void copyPicture();
     void pastePicture();
     void showAbout();
+    // Opens the enlarged view, or brings it to the front.
+    void showEnlargedView();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -96,10 +99,12 @@ private:
     QLabel *loadl = nullptr;
     std::unique_ptr<LabelProgress> m_progress;
     CommonDialog CMDialog1;
+    EnlargedView *m_enlarged = nullptr;
 
     QMenu *m1 = nullptr;
     QAction *M12 = nullptr;
     QAction *m14 = nullptr;
+    QAction *enlarge = nullptr;
     QAction *mm = nullptr;
     QAction *m3 = nullptr;
     QMenu *m2 = nullptr;

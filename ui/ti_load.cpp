@@ -192,6 +192,9 @@ CodecStatus Form1::drawTiPicture(const QByteArray &bytes, const TiVariable &var)
     if (const CodecStatus drawn = FitOnto(canvas, decoded.value); !drawn.ok())
         return drawn;
     Text1->setPlainText(Ti92InfoText(var.name, var.folder, facts.rows, facts.cols, facts.size));
+    // The main window shows no more than a TI-92 screen of it.
+    if (Ti92::isTooLarge(facts.cols, facts.rows))
+        showEnlargedView();
     return {};
 }
 

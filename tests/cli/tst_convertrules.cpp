@@ -3,6 +3,7 @@
 // groups both ways, and reports that never pass a loss for success. Every
 // TI file it writes is read back by libtifiles.
 #include "clitestsupport.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -119,7 +120,7 @@ void TestConvertRules::namesFromFiles()
     QFETCH(QString, name);
 
     QVERIFY(marked(20, 10, 3).save(path(file), "PNG"));
-    const Run result = run({"convert", "--to", "92i", "-o", "out", file});
+    const Run result = run({"convert", "--to", "92i", "-d", "out", file});
     QCOMPARE(result.exitCode, 0);
     const QString stem = file.section(u'.', 0, 0);
     const QString note = QStringLiteral("corvane-convert: %1: the variable is named %2").arg(file, name);
@@ -149,13 +150,13 @@ void TestConvertRules::refusedOptions_data()
     QTest::newRow("folder, Cyrillic") << QStringList{"convert", "--folder", "дом"} + in << "\"д\" (U+0434)";
     QTest::newRow("comment, CJK") << QStringList{"convert", "--comment", "猫の写真"} + in << "\"猫\" (U+732B)";
     QTest::newRow("comment, emoji") << QStringList{"convert", "--comment", "a 😀"} + in << "(U+1F600)";
-    QTest::newRow("name for two inputs") << QStringList{"convert", "--name", "pic", "-o", "out", "a.png", "b.png"}
+    QTest::newRow("name for two inputs") << QStringList{"convert", "--name", "pic", "-d", "out", "a.png", "b.png"}
                                          << "--name goes with one INPUT";
     QTest::newRow("name for two inputs, one output")
         << QStringList{"convert", "--name", "pic", "--output", "x.92i", "a.png", "b.png"} << "--name goes with one INPUT";
     QTest::newRow("fit, a box too large") << QStringList{"convert", "--fit", "256x10"} + in << "--fit takes a box";
     QTest::newRow("fit, an empty box") << QStringList{"convert", "--fit=0x10"} + in << "--fit takes a box";
-    QTest::newRow("a group kind into a folder") << QStringList{"convert", "--to", "92g", "-o", "out", "a.png"}
+    QTest::newRow("a group kind into a folder") << QStringList{"convert", "--to", "92g", "-d", "out", "a.png"}
                                                 << "a group kind goes with --output";
     QTest::newRow("standard output without a kind") << QStringList{"convert", "a.png", "-"} << "needs --to";
 }
@@ -325,12 +326,13 @@ void TestConvertRules::nothingBlackIsSaid()
     QCOMPARE(blackOnly.exitCode, 0);
     QVERIFY2(blackOnly.err.contains(QStringLiteral("--threshold or --dither")), qPrintable(blackOnly.err));
 
-    // A light picture has nothing to show in black, and nothing is said.
+    // A light picture has nothing to show in black, and nothing but the
+    // rule it chose is said.
     grey.fill(qRgb(230, 230, 230));
     QVERIFY(grey.save(path("light.png"), "PNG"));
     const Run light = run({"convert", "light.png", "light.92i"});
     QCOMPARE(light.exitCode, 0);
-    QCOMPARE(light.err, QString());
+    QCOMPARE(light.err, QStringLiteral("corvane-convert: light.png: line art: thresholded at 128; --dither for shades\n"));
 
     // Dithering finds black in the grey.
     const Run dither = run({"convert", "--dither", "grey.png", "dither.92i"});
@@ -340,12 +342,12 @@ void TestConvertRules::nothingBlackIsSaid()
 void TestConvertRules::groupMembersKeepTheirFolders()
 {
     QCOMPARE(OracleWrite(path("pics.92g"), OracleModel::Ti92, mixedGroup()), 0);
-    Run result = run({"convert", "-o", "out", "pics.92g"});
+    Run result = run({"convert", "-d", "out", "pics.92g"});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(OracleRead(path("out/edges.92i")).variables.value(0).folder, QStringLiteral("main"));
     QCOMPARE(OracleRead(path("out/corner.92i")).variables.value(0).folder, QStringLiteral("work"));
 
-    result = run({"convert", "--folder", "trips", "-o", "moved", "pics.92g"});
+    result = run({"convert", "--folder", "trips", "-d", "moved", "pics.92g"});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(OracleRead(path("moved/corner.92i")).variables.value(0).folder, QStringLiteral("trips"));
 }
@@ -393,7 +395,7 @@ void TestConvertRules::writesGroups()
     QCOMPARE(read.storedChecksum, read.checksum);
 
     // And back into files, one per variable.
-    const Run back = run({"convert", "-o", "back", output});
+    const Run back = run({"convert", "-d", "back", output});
     QVERIFY2(back.exitCode == 0, qPrintable(back.err));
     QCOMPARE(QDir(path("back")).entryList(QDir::Files).size(), 4);
 }
@@ -426,7 +428,7 @@ void TestConvertRules::outputThatCannotBeWritten_data()
 void TestConvertRules::outputThatCannotBeWritten()
 {
     QFETCH(QStringList, arguments);
-    writeFile(path("edges.92i"), readFixture("ti92-16x2.92i"));
+    QVERIFY(WriteBytes(path("edges.92i"), readFixture("ti92-16x2.92i")));
     const Run result = runConverter(arguments, m_dir->path(), {}, QStringLiteral("/dev/full"));
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(QStringLiteral("cannot be written")) && result.err.contains(QStringLiteral("No space left")),
@@ -438,7 +440,7 @@ void TestConvertRules::outputThatCannotBeWritten()
 void TestConvertRules::imagePluginsKeepQuiet()
 {
     const QByteArray png = pngOf(marked(64, 64, 1));
-    writeFile(path("cut.png"), png.left(png.size() / 2));
+    QVERIFY(WriteBytes(path("cut.png"), png.left(png.size() / 2)));
     const Run result = run({"convert", "cut.png", "cut.92i"});
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = errLines(result);
@@ -463,7 +465,7 @@ void TestConvertRules::standardInputAndOutput()
     QCOMPARE(QImage::fromData(result.outBytes).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
     result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, pngOf(marked(16, 8, 2)));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    writeFile(path("piped.89i"), result.outBytes);
+    QVERIFY(WriteBytes(path("piped.89i"), result.outBytes));
     const OracleFile piped = OracleRead(path("piped.89i"));
     QCOMPARE(piped.error, 0);
     QCOMPARE(piped.model, OracleModel::Ti89);

@@ -1,4 +1,5 @@
 #include "filesizelimit.h"
+#include "testfiles.h"
 #include "testsupport.h"
 #include "common/bytes.h"
 #include "codec/ti92format.h"
@@ -76,7 +77,7 @@ private slots:
         QFETCH(QString, name);
         const Pixels pixels = readPbm(codecFixture(name + ".pbm"));
         QVERIFY(pixels.width >= 0);
-        const QByteArray expected = readAll(codecFixture(name + ".92i"));
+        const QByteArray expected = ReadBytes(codecFixture(name + ".92i"));
         QVERIFY(!expected.isEmpty());
         const QByteArray bytes = encode(ColourSurface(pixels));
         if (bytes != expected)
@@ -251,7 +252,7 @@ private slots:
             QCOMPARE(QFileInfo(existing).size(), QFileInfo(fresh).size());
             return;
         }
-        QCOMPARE(readAll(existing), QByteArray("old content"));
+        QCOMPARE(ReadBytes(existing), QByteArray("old content"));
         QVERIFY(!QFileInfo::exists(fresh));
         QVERIFY(progress.texts.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.92i"});
@@ -268,7 +269,7 @@ private slots:
         const ColourSurface surface(Pixels::random(10, 2, 7));
         NoProgress progress;
         QVERIFY(SaveTi92Picture(surface, progress, path, "pic", Folder, Comment).ok());
-        QCOMPARE(readAll(path), encode(surface));
+        QCOMPARE(ReadBytes(path), encode(surface));
         QCOMPARE(QFileInfo(path).size(), 99);
     }
 
@@ -278,7 +279,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("pic.92i");
-        const QByteArray old = readAll(codecFixture("16x2.92i"));
+        const QByteArray old = ReadBytes(codecFixture("16x2.92i"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
         file.close();
@@ -291,7 +292,7 @@ private slots:
         }
         QCOMPARE(status.error, CodecError::CannotWrite);
         QVERIFY2(status.detail.contains("large", Qt::CaseInsensitive), qPrintable(status.detail));
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(ReadBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.92i"});
         QCOMPARE(progress.texts.last(), QStringLiteral("100 %"));
     }

@@ -3,10 +3,12 @@
 // by libtifiles; images on the command line; and one file that reads the
 // same in the viewer, in the converter's info and in its convert.
 #include "commandtest.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include "canvas/cepalette.h"
 #include "codec/ti8xfile.h"
+#include "ui/enlargedview.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +54,14 @@ struct Shown
     QImage picture;
     QString text1;
     QList<ModalSeen> messages;
+    bool enlarged = false;   // the enlarged view is open
 };
+
+bool EnlargedViewOpen(const Form1 &form)
+{
+    const auto *view = form.findChild<EnlargedView *>();
+    return view && view->isVisible();
+}
 
 Shown Open(Route route, const QString &path)
 {
@@ -62,7 +71,7 @@ Shown Open(Route route, const QString &path)
         Form1 form;
         form.startUp(path);
         shown = {Rgb32(form.canvasBox()->canvas().image()), form.findChild<QPlainTextEdit *>("Text1")->toPlainText(),
-                 script.messages()};
+                 script.messages(), EnlargedViewOpen(form)};
         return shown;
     }
     TestWindow window;
@@ -75,7 +84,7 @@ Shown Open(Route route, const QString &path)
         data.setUrls({QUrl::fromLocalFile(path)});
         DropOn(&window.form, &data);
     }
-    return {Rgb32(window.canvas().image()), window.text1Text(), script.messages()};
+    return {Rgb32(window.canvas().image()), window.text1Text(), script.messages(), EnlargedViewOpen(window.form)};
 }
 
 struct Run
@@ -154,6 +163,7 @@ void FamilyTest::opensEveryModel()
 
     const Shown shown = Open(route, file(fileName));
     QVERIFY2(shown.messages.isEmpty(), "no message");
+    QVERIFY(!shown.enlarged);
     QCOMPARE(shown.picture, picture);
     QCOMPARE(shown.text1, QStringLiteral("TI Variable : sunset\nTI Folder : photos\nRows :  21\nCols :  37\nSize :  112 bytes"));
 }
@@ -223,6 +233,8 @@ void FamilyTest::showsTheCeColourPicture()
             QCOMPARE(shown.picture.pixel(x, y), colour);
     QVERIFY2(shown.text1.startsWith(QStringLiteral("TI Variable : Pic1\nTI Folder : \nRows :  165\nCols :  ")),
              qPrintable(shown.text1));
+    // The main window shows no more than a TI-92 screen of it.
+    QVERIFY(shown.enlarged);
 }
 
 void FamilyTest::savesEveryModel_data()
@@ -291,7 +303,7 @@ void FamilyTest::imagesOnTheCommandLine()
 void FamilyTest::oneReadingEverywhere()
 {
     const QString path = QStringLiteral(CORVANE_TEST_DATA "/fuzz-regressions/ti92reader/line-break-in-name.92i");
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = ReadBytes(path);
     const QString name = QString::fromLatin1(bytes.mid(0x40, 8));
     const QString folder = QString::fromLatin1(bytes.mid(0x0A, 8)).section(QChar(0), 0, 0);
 
@@ -311,9 +323,12 @@ void FamilyTest::oneReadingEverywhere()
     QCOMPARE(lines.mid(1, 5), (QStringList{"TI Variable : " + printable, "TI Folder : " + folder, "Rows :  1",
                                            "Cols :  8", "Size :  32770 bytes"}));
 
-    // convert draws the same pixels.
+    // convert draws the same pixels, and says what info says is wrong.
     const Run convert = Convert({"convert", path, file("same.pbm")});
-    QVERIFY2(convert.exitCode == 0, convert.err.constData());
+    QCOMPARE(convert.exitCode, 1);
+    const QString check = lines.filter(QStringLiteral("Check : ")).value(0).mid(8);
+    QVERIFY2(!check.isEmpty() && QString::fromUtf8(convert.err).contains(QStringLiteral("damaged (%1)").arg(check)),
+             convert.err.constData());
     QCOMPARE(Rgb32(QImage(file("same.pbm"))), viewer.picture);
 }
 

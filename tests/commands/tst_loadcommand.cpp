@@ -1,6 +1,7 @@
 // Load picture through the real Open dialog, and the same loads by
 // dropping the file on the window.
 #include "commandtest.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include <QApplication>
@@ -86,7 +87,7 @@ void LoadCommandTest::initTestCase()
     QByteArray noise(300, '\0');
     for (qsizetype i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) % 251);
-    QVERIFY(WriteAll(file("noise.TXT"), noise));
+    QVERIFY(WriteBytes(file("noise.TXT"), noise));
 }
 
 QList<ModalSeen> LoadCommandTest::load(TestWindow &window, Route route, const QString &path, int messages)

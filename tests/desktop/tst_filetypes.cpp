@@ -2,6 +2,7 @@
 #include "tifilesoracle.h"
 
 #include "codec/ti8xfile.h"
+#include "codec/ti8xformat.h"
 #include "codec/tifile.h"
 
 #include <QFile>
@@ -44,32 +45,74 @@ const Kind Kinds[] = {
 
 const char *const Tools[] = {"QMimeDatabase", "gio", "xdg-mime"};
 
-// A variable of the kind, as libtifiles is given it: blank pixels.
+// A pattern neither symmetric nor periodic, so that a shifted, mirrored or
+// wrongly scaled thumbnail shows; index is 0 or 1.
+bool patternAt(int x, int y, int index)
+{
+    return x == 0 || y == 0 || (x + 2 * y + index) % 7 == 0;
+}
+
+QImage monoPattern(QSize size, int index)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, patternAt(x, y, index) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    return image;
+}
+
+// The size of the pictures of the kind.
+QSize pictureSize(const Kind &kind, int index)
+{
+    return kind.z80 == TiPictureKind::None ? QSize(20 + index, 10) : TiPictureKindFactsOf(kind.z80).size;
+}
+
+// A variable of the kind, as libtifiles is given it.
 OracleVariable variableOf(const Kind &kind, int index)
 {
-    if (kind.z80 == TiPictureKind::None) {
-        QImage blank(20 + index, 10, QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        return {QStringLiteral("main"), QStringLiteral("pic%1").arg(index), 0x10, OraclePictureData(blank)};
-    }
+    const QSize size = pictureSize(kind, index);
+    if (kind.z80 == TiPictureKind::None)
+        return {QStringLiteral("main"), QStringLiteral("pic%1").arg(index), 0x10, OraclePictureData(monoPattern(size, index))};
     const TiPictureKindFacts &facts = TiPictureKindFactsOf(kind.z80);
     QByteArray data;
     if (kind.z80 == TiPictureKind::Monochrome) {
-        QImage blank(facts.size, QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        data = OracleMonoPictureData(blank);
+        data = OracleMonoPictureData(monoPattern(size, index));
     } else if (kind.z80 == TiPictureKind::Colour) {
-        QImage blank(facts.size, QImage::Format_Indexed8);
-        blank.setColorTable({qRgb(255, 255, 255)});
-        blank.fill(0);
-        data = OracleColourPictureData(blank);
+        QImage indices(size, QImage::Format_Indexed8);
+        indices.setColorCount(Ti8x::PaletteSize);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x)
+                indices.setPixel(x, y, patternAt(x, y, index) ? 2 : 1);   // two colours of the palette
+        }
+        data = OracleColourPictureData(indices);
     } else {
-        QImage blank(facts.size, QImage::Format_RGB16);
-        blank.fill(Qt::white);
-        data = OracleImageData(blank);
+        const QImage image = monoPattern(size, index).convertToFormat(QImage::Format_RGB16);
+        data = OracleImageData(image);
     }
     const QString token = kind.z80 == TiPictureKind::Image ? QStringLiteral("Image%1") : QStringLiteral("Pic%1");
     return {{}, token.arg(index + 1), facts.type, data, facts.version};
+}
+
+// The file of the kind, written by libtifiles: a group holds two pictures.
+int writeKind(const Kind &kind, const QString &path)
+{
+    QList<OracleVariable> variables{variableOf(kind, 0)};
+    if (kind.content == Content::Group)
+        variables << variableOf(kind, 1);
+    return OracleWrite(path, kind.model, variables);
+}
+
+QStringList entryList(const QString &path, const QString &key)
+{
+    QFile entry(path);
+    if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {QStringLiteral("cannot read ") + path};
+    for (const QString &line : QString::fromUtf8(entry.readAll()).split(u'\n')) {
+        if (line.startsWith(key + u'='))
+            return line.mid(key.size() + 1).split(key == u"Exec" ? u' ' : u';', Qt::SkipEmptyParts);
+    }
+    return {};
 }
 
 // The type the desktop says a file has.
@@ -121,6 +164,9 @@ private slots:
     void byName();
     void byContent_data();
     void byContent();
+    void thumbnailerExecLine_data();
+    void thumbnailerExecLine();
+    void thumbnailOfNoPicture();
 
 private:
     void compareType(const QString &tool, const QString &path, const QString &type);
@@ -174,15 +220,11 @@ void TestFileTypes::typesListedAlike()
     provided.sort();
     QCOMPARE(provided, expected);
 
-    QFile entry(m_tree.path(QStringLiteral("share/applications/corvane.desktop")));
-    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
-    QStringList opened;
-    for (const QString &line : QString::fromUtf8(entry.readAll()).split(u'\n')) {
-        if (line.startsWith(QLatin1String("MimeType=")))
-            opened = line.mid(9).split(u';', Qt::SkipEmptyParts);
+    for (const char *entry : {"share/applications/corvane.desktop", "share/thumbnailers/corvane.thumbnailer"}) {
+        QStringList listed = entryList(m_tree.path(QLatin1String(entry)), QStringLiteral("MimeType"));
+        listed.sort();
+        QCOMPARE(listed, expected);
     }
-    opened.sort();
-    QCOMPARE(opened, expected);
 
     // The viewer is the one to open each of them.
     QFile handlers(m_tree.path(QStringLiteral("share/applications/mimeinfo.cache")));
@@ -228,10 +270,7 @@ void TestFileTypes::byContent_data()
     for (const Kind &kind : Kinds) {
         // Written by libtifiles, named as nothing.
         const QString path = m_files.filePath(QStringLiteral("content-") + QLatin1String(kind.suffix));
-        QList<OracleVariable> variables{variableOf(kind, 0)};
-        if (kind.content == Content::Group)
-            variables << variableOf(kind, 1);
-        QCOMPARE(OracleWrite(path, kind.model, variables), 0);
+        QCOMPARE(writeKind(kind, path), 0);
         QString type = QLatin1String(kind.type);
         // Without its name a Voyage 200 file is the TI-92 Plus's it is signed as.
         QFile written(path);
@@ -249,6 +288,91 @@ void TestFileTypes::byContent()
     QFETCH(QString, path);
     QFETCH(QString, type);
     compareType(tool, path, type);
+}
+
+void TestFileTypes::thumbnailerExecLine_data()
+{
+    QTest::addColumn<const Kind *>("kind");
+    QTest::addColumn<int>("size");
+    for (const Kind &kind : Kinds) {
+        for (int size : {128, 256})
+            QTest::addRow("%s at %d", kind.suffix, size) << &kind << size;
+    }
+}
+
+// As a file manager runs it: the installed entry's Exec line, %s %i %o
+// filled in, the program found on PATH.
+void TestFileTypes::thumbnailerExecLine()
+{
+    QFETCH(const Kind *, kind);
+    QFETCH(int, size);
+    QTemporaryDir in, out;
+    QVERIFY(in.isValid() && out.isValid());
+    const QString input = in.filePath(QStringLiteral("picture.") + QLatin1String(kind->suffix));
+    QCOMPARE(writeKind(*kind, input), 0);
+    const QString output = out.filePath(QStringLiteral("thumbnail.png"));
+
+    const QString entry = m_tree.path(QStringLiteral("share/thumbnailers/corvane.thumbnailer"));
+    QCOMPARE(entryList(entry, QStringLiteral("TryExec")), QStringList{QStringLiteral("corvane-convert")});
+    QStringList exec = entryList(entry, QStringLiteral("Exec"));
+    QVERIFY(!exec.isEmpty());
+    for (QString &word : exec)
+        word.replace(QLatin1String("%s"), QString::number(size)).replace(QLatin1String("%i"), input).replace(QLatin1String("%o"), output);
+    const QString program = exec.takeFirst();
+    // Found as the file manager finds it, on its PATH.
+    const QProcessEnvironment environment = m_tree.environment();
+    const QString found = QStandardPaths::findExecutable(program, environment.value(QStringLiteral("PATH")).split(u':'));
+    QCOMPARE(found, m_tree.path(QStringLiteral("bin/corvane-convert")));
+    const ToolRun run = RunTool(found, exec, environment, out.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+
+    // Nothing but the thumbnail written, the input untouched.
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("thumbnail.png")});
+    QCOMPARE(QDir(in.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(input).fileName()});
+
+    // Read back by Qt: a group's first picture, enlarged by the most whole
+    // times within size, or shrunk to fit.
+    const QImage thumbnail(output, "PNG");
+    QVERIFY(!thumbnail.isNull());
+    const QSize picture = pictureSize(*kind, 0);
+    const int longest = std::max(picture.width(), picture.height());
+    if (longest > size) {
+        QCOMPARE(std::max(thumbnail.width(), thumbnail.height()), size);
+        return;
+    }
+    const int factor = size / longest;
+    QCOMPARE(thumbnail.size(), picture * factor);
+    const QRgb ink = thumbnail.pixel(0, 0);
+    const QRgb paper = thumbnail.pixel(factor, factor);
+    QVERIFY(ink != paper);
+    for (int y = 0; y < thumbnail.height(); ++y) {
+        for (int x = 0; x < thumbnail.width(); ++x) {
+            const QRgb want = patternAt(x / factor, y / factor, 0) ? ink : paper;
+            if (thumbnail.pixel(x, y) != want)
+                QFAIL(qPrintable(QStringLiteral("thumbnail pixel %1, %2").arg(x).arg(y)));
+        }
+    }
+}
+
+void TestFileTypes::thumbnailOfNoPicture()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString input = dir.filePath(QStringLiteral("cut.92i"));
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("**TI92**");
+    file.close();
+    const ToolRun run = RunTool(m_tree.path(QStringLiteral("bin/corvane-convert")),
+                                {QStringLiteral("thumbnail"), QStringLiteral("-s"), QStringLiteral("128"), input,
+                                 dir.filePath(QStringLiteral("out.png"))});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith("corvane-convert: " + input.toUtf8() + ": "), run.err.constData());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("cut.92i")});
 }
 
 void TestFileTypes::compareType(const QString &tool, const QString &path, const QString &type)
