@@ -68,6 +68,25 @@ QString chosenRule(const CalculatorPicture &made, bool palette)
                                  .arg(QString::number(made.threshold));
 }
 
+// Says how a variable's name differs from the file's that gave it: the
+// rules every name follows (lower case, 8 characters) once a run, any
+// other difference for each file.
+void noteName(const QString &name, const QString &stem, const QString &label, Reporter &reporter)
+{
+    if (name == stem)
+        return;
+    const QString lower = stem.toLower();
+    if (name == lower) {
+        reporter.noteOnce(QStringLiteral("variable names are in lower case, as the calculator types them"));
+    } else if (lower.size() > Ti92::VarNameSize && name == lower.left(Ti92::VarNameSize)) {
+        if (stem != lower)
+            reporter.noteOnce(QStringLiteral("variable names are in lower case, as the calculator types them"));
+        reporter.noteOnce(QStringLiteral("variable names are shortened to %1 characters").arg(Ti92::VarNameSize));
+    } else {
+        reporter.note(label, QStringLiteral("the variable is named %1").arg(name));
+    }
+}
+
 // The picture's names as a TI variable: --name, a TI variable's own
 // name (group members) or a valid one made from the file it came from.
 VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QString &nameSource,
@@ -85,6 +104,9 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
             names.name = TiDefaultTokenName(tokens);
         return names;
     }
+    // An image file holds no variable to name.
+    if (FactsOf(kind).model == TiModel::Unknown)
+        return names;
     names.folder = request.options.folder.value_or(
         picture.folder.isEmpty() ? QString::fromLatin1(TiDefaultFolder) : picture.folder);
     if (request.name) {
@@ -93,8 +115,7 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
         names.name = picture.varName;
     } else {
         names.name = TiNameOfFile(nameSource);
-        if (names.name != QFileInfo(nameSource).fileName().section(u'.', 0, 0))
-            reporter.note(label, QStringLiteral("the variable is named %1").arg(names.name));
+        noteName(names.name, QFileInfo(nameSource).fileName().section(u'.', 0, 0), label, reporter);
     }
     return names;
 }

@@ -254,7 +254,7 @@ void TestConvertCli::toTiPicture_data()
     // A name made from the file's is one the calculator takes: lower case.
     QTest::newRow("92I, upper case") << "PIC.92I" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92
                                      << QByteArray("**TI92**") << "pic" << "main" << comment
-                                     << "corvane-convert: edges.pbm: the variable is named pic\n";
+                                     << "corvane-convert: variable names are in lower case, as the calculator types them\n";
     QTest::newRow("name up to the first dot") << "pic.v2.92i" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92
                                               << QByteArray("**TI92**") << "pic" << "main" << comment << "";
     QTest::newRow("own name, folder, comment")
