@@ -3,6 +3,7 @@
 #include "canvas/calculatorpicture.h"
 #include "common/codecerror.h"
 #include "codec/ti8xfile.h"
+#include "codec/ti92format.h"
 #include "codec/tifile.h"
 
 #include <QImage>
@@ -62,7 +63,9 @@ struct ConvertOptions
 };
 
 // The most a TI picture's rows and columns fields carry.
-inline constexpr int LargestBox = 255;
+inline constexpr int LargestBox = Ti92::MaxFieldValue;
+// The most rows and columns of a PBM file that can be read back.
+inline constexpr int MostPbmSide = 32767;
 
 // The size a picture going into this kind must fit, or an invalid size
 // for no limit at all (an image file keeps its picture's own size).

@@ -16,6 +16,11 @@
 // Standard input as an input, standard output as an output.
 inline const QString Standard = QStringLiteral("-");
 
+// Called first: a standard stream the shell closed (>&-) is held by
+// /dev/null, so that no file the run opens takes its number, and a closed
+// standard output is said to be so when it is written.
+void GuardStandardStreams();
+
 // Standard output, which can fail too: a full disk behind a redirection
 // is an error, not a report that went nowhere.
 class Output

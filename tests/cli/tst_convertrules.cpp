@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <zlib.h>
 
 Q_DECLARE_METATYPE(OracleModel)
 
@@ -445,12 +448,18 @@ void TestConvertRules::outputThatCannotBeWritten()
              qPrintable(result.err));
 }
 
-// A damaged PNG: one line from the converter naming the file, nothing
-// from Qt's image plugins in it or beside it.
+// A PNG whole as a file, whose picture data libpng cannot inflate: one
+// line from the converter naming the file, nothing from Qt's image
+// plugins in it or beside it.
 void TestConvertRules::imagePluginsKeepQuiet()
 {
-    const QByteArray png = pngOf(marked(64, 64, 1));
-    QVERIFY(WriteBytes(path("cut.png"), png.left(png.size() / 2)));
+    QByteArray png = pngOf(marked(64, 64, 1));
+    const qsizetype idat = png.indexOf("IDAT");
+    const quint32 length = qFromBigEndian<quint32>(png.constData() + idat - 4);
+    png.replace(idat + 4, qsizetype(length), QByteArray(qsizetype(length), '\xFF'));
+    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(png.constData() + idat), uInt(length + 4)));
+    qToBigEndian(crc, png.data() + idat + 4 + length);
+    QVERIFY(WriteBytes(path("cut.png"), png));
     const Run result = run({"convert", "cut.png", "cut.92i"});
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = errLines(result);

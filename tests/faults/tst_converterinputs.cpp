@@ -102,6 +102,14 @@ void ConverterInputsTest::badInputs_data()
              "\\x00\"", 1, "This picture is too large (100000 x 100000)." + screen);
     addInput("PNG named .bmp", "png-named.bmp", 1, notTi + "\"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"", 0, {});
 
+    // A decoder would show what is there; the converter names the damage.
+    for (const char *damaged : {"cut.jpg", "no-iend.png", "cut.gif"}) {
+        QTest::addRow("%s, convert", damaged) << QStringList{"convert", damaged, Output} << 1
+            << errLine(damaged, "The image is damaged: it ends before its picture does.") << QString();
+    }
+    QTest::newRow("bad-crc.png, convert") << QStringList{"convert", "bad-crc.png", Output} << 1
+        << errLine("bad-crc.png", "The image is damaged: the checksum of its IDAT chunk is wrong.") << QString();
+
     // Scaling down reads any size, but still nothing that is not there.
     QTest::newRow("BMP header claiming 100000 x 100000, convert --fit")
         << QStringList{"convert", "--fit", "huge-header.bmp", Output} << 1
