@@ -1,7 +1,9 @@
 #include "canvas/bitmapfile.h"
 
-#include "io/inputfile.h"
+#include "canvas/imagedamage.h"
 #include "canvas/packedimage.h"
+#include "common/bytes.h"
+#include "io/inputfile.h"
 #include "io/wholefile.h"
 
 #include <QBuffer>
@@ -18,9 +20,6 @@ constexpr qsizetype InfoHeaderSize = 40;
 constexpr qsizetype MonoTableSize = 2 * 4;   // two colours, blue, green, red, 0
 constexpr qsizetype HeaderBytes = 64;   // the file header and the start of the info header
 
-quint32 le32(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint32>(d.constData() + at); }
-quint16 le16(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint16>(d.constData() + at); }
-
 struct BmpHeader
 {
     bool valid = false;
@@ -36,18 +35,18 @@ BmpHeader parseHeader(const QByteArray &data)
     BmpHeader header;
     if (data.size() < FileHeaderSize + 16 || !data.startsWith("BM"))
         return header;   // the decoder refuses these itself
-    header.pixelsAt = le32(data, 10);
-    if (le32(data, 14) == 12) {
-        header.width = le16(data, 18);
-        header.height = le16(data, 20);
-        header.bitCount = le16(data, 24);
+    header.pixelsAt = Le32At(data, 10);
+    if (Le32At(data, 14) == 12) {
+        header.width = Le16At(data, 18);
+        header.height = Le16At(data, 20);
+        header.bitCount = Le16At(data, 24);
     } else {
         if (data.size() < FileHeaderSize + 20)
             return header;
-        header.width = qint32(le32(data, 18));
-        header.height = qint32(le32(data, 22));
-        header.bitCount = le16(data, 28);
-        header.compression = le32(data, 30);
+        header.width = qint32(Le32At(data, 18));
+        header.height = qint32(Le32At(data, 22));
+        header.bitCount = Le16At(data, 28);
+        header.compression = Le32At(data, 30);
     }
     header.valid = true;
     return header;
@@ -160,7 +159,16 @@ Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit)
     result->size = reader.size();
     if (result->size.isValid() && beyond(result->size, limit))
         return tooLarge(result->size.width(), result->size.height());
+    // A decoder shows what a cut file has and says nothing of the rest.
+    if (const std::optional<QString> damage = ImageDamage(data))
+        return CodecStatus{CodecError::DamagedImage, *damage};
     result->image = reader.read();
+    // Past Qt's allocation limit, a size the header gave is too large,
+    // as it is for any other limit.
+    const qint64 mostBytes = qint64(QImageReader::allocationLimit()) << 20;
+    if (result->image.isNull() && result->size.isValid() && mostBytes > 0
+        && qint64(result->size.width()) * result->size.height() * 4 > mostBytes)
+        return tooLarge(result->size.width(), result->size.height());
     if (result->image.isNull())
         result.status = {CodecError::CannotDecode, reader.errorString()};
     else if (beyond(result->image.size(), limit))

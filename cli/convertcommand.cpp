@@ -26,16 +26,32 @@ namespace {
 constexpr int InputsForProgressBar = 20;
 
 // Why a picture cannot go into the kind, said so that the way out shows.
-QString reasonFor(const CodecStatus &status, OutputKind kind)
+QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptions &options)
 {
     const QString text = CodecErrorText(status);
     const OutputKindFacts &facts = FactsOf(kind);
-    if (status.error != CodecError::TooLarge || facts.model == TiModel::Unknown)
+    if (status.error != CodecError::TooLarge)
+        return text;
+    if (kind == OutputKind::Pbm) {
+        return QStringLiteral("%1 A PBM file holds at most %2 x %2 pixels that can be read back; --fit WxH scales it down.")
+            .arg(text, QString::number(MostPbmSide));
+    }
+    if (facts.model == TiModel::Unknown)
         return text;
     const QSize most = LimitFor(kind, ConvertOptions());
-    return QStringLiteral("%1 A %2 picture holds at most %3 x %4 pixels; --fit scales it down.")
-        .arg(text, QLatin1String(TiModelFactsOf(facts.model).name), QString::number(most.width()),
-             QString::number(most.height()));
+    const QString holds = QStringLiteral("%1 A %2 picture holds at most %3 x %4 pixels")
+                              .arg(text, QLatin1String(TiModelFactsOf(facts.model).name), QString::number(most.width()),
+                                   QString::number(most.height()));
+    switch (options.fit) {
+    case ConvertOptions::Fit::None:
+        return holds + QStringLiteral("; --fit scales it down.");
+    case ConvertOptions::Fit::Box:
+        return holds + QStringLiteral(", less than the --fit box of %1.")
+                           .arg(SizeDetail(options.box.width(), options.box.height()));
+    case ConvertOptions::Fit::Screen:
+        break;
+    }
+    return holds + u'.';
 }
 
 QString noBlackAdvice(const CalculatorPicture &made)
@@ -68,6 +84,25 @@ QString chosenRule(const CalculatorPicture &made, bool palette)
                                  .arg(QString::number(made.threshold));
 }
 
+// Says how a variable's name differs from the file's that gave it: the
+// rules every name follows (lower case, 8 characters) once a run, any
+// other difference for each file.
+void noteName(const QString &name, const QString &stem, const QString &label, Reporter &reporter)
+{
+    if (name == stem)
+        return;
+    const QString lower = stem.toLower();
+    if (name == lower) {
+        reporter.noteOnce(QStringLiteral("variable names are in lower case, as the calculator types them"));
+    } else if (lower.size() > Ti92::VarNameSize && name == lower.left(Ti92::VarNameSize)) {
+        if (stem != lower)
+            reporter.noteOnce(QStringLiteral("variable names are in lower case, as the calculator types them"));
+        reporter.noteOnce(QStringLiteral("variable names are shortened to %1 characters").arg(Ti92::VarNameSize));
+    } else {
+        reporter.note(label, QStringLiteral("the variable is named %1").arg(name));
+    }
+}
+
 // The picture's names as a TI variable: --name, a TI variable's own
 // name (group members) or a valid one made from the file it came from.
 VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QString &nameSource,
@@ -85,6 +120,9 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
             names.name = TiDefaultTokenName(tokens);
         return names;
     }
+    // An image file holds no variable to name.
+    if (FactsOf(kind).model == TiModel::Unknown)
+        return names;
     names.folder = request.options.folder.value_or(
         picture.folder.isEmpty() ? QString::fromLatin1(TiDefaultFolder) : picture.folder);
     if (request.name) {
@@ -93,8 +131,7 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
         names.name = picture.varName;
     } else {
         names.name = TiNameOfFile(nameSource);
-        if (names.name != QFileInfo(nameSource).fileName().section(u'.', 0, 0))
-            reporter.note(label, QStringLiteral("the variable is named %1").arg(names.name));
+        noteName(names.name, QFileInfo(nameSource).fileName().section(u'.', 0, 0), label, reporter);
     }
     return names;
 }
@@ -111,12 +148,13 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
                                  const QString &label, const Request &request, Reporter &reporter)
 {
     if (!picture.status.ok()) {
-        reporter.fail(label, reasonFor(picture.status, kind));
+        reporter.fail(label, reasonFor(picture.status, kind, request.options));
         return std::nullopt;
     }
+    reporter.damaged(label, picture.damage);
     const PreparedPicture prepared = PreparePicture(picture, kind, request.options);
     if (!prepared.status.ok()) {
-        reporter.fail(label, reasonFor(prepared.status, kind));
+        reporter.fail(label, reasonFor(prepared.status, kind, request.options));
         return std::nullopt;
     }
     if (prepared.made.chosen)
@@ -125,7 +163,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.note(label, noBlackAdvice(prepared.made));
     const EncodedPicture encoded = EncodePicture(request.scale > 1 ? scaled(prepared, request.scale) : prepared, kind, names);
     if (!encoded.status.ok()) {
-        reporter.fail(label, encoded.status);
+        reporter.fail(label, reasonFor(encoded.status, kind, request.options));
         return std::nullopt;
     }
     return encoded.bytes;
@@ -148,6 +186,7 @@ std::optional<Source> readSource(const QString &path, QSize readLimit, Reporter 
         reporter.fail(DisplayName(path), source.status());
         return std::nullopt;
     }
+    reporter.damaged(DisplayName(path), source.groupDamage());
     return source;
 }
 
@@ -160,7 +199,7 @@ int runConvertOne(const Request &request)
     Reporter reporter;
     Output out;
     OutputGuard guard;
-    guard.protectInput(input);
+    ProtectInput(guard, input);
     const std::optional<Source> source = readSource(input, readLimitFor(kind, request.options), reporter);
     if (!source)
         return ConverterFailed;
@@ -170,11 +209,9 @@ int runConvertOne(const Request &request)
         return ConverterFailed;
     }
     const QString label = DisplayName(input);
-    if (output != Standard) {
-        if (const std::optional<QString> refusal = guard.refusal(output)) {
-            reporter.fail(label, *refusal);
-            return ConverterFailed;
-        }
+    if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
+        reporter.fail(label, *refusal);
+        return ConverterFailed;
     }
     const SourcePicture picture = source->picture(0);
     // The variable is named after the output file, or the input when that
@@ -191,16 +228,15 @@ int runGroup(const Request &request)
 {
     const QStringList &inputs = request.files;
     const QString &output = request.output;
+    const QString shown = output == Standard ? QStringLiteral("standard output") : DisplayName(output);
     Reporter reporter;
     Output out;
     OutputGuard guard;
     for (const QString &input : inputs)
-        guard.protectInput(input);
-    if (output != Standard) {
-        if (const std::optional<QString> refusal = guard.refusal(output)) {
-            reporter.fail(DisplayName(output), *refusal);
-            return ConverterFailed;
-        }
+        ProtectInput(guard, input);
+    if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
+        reporter.fail(shown, *refusal);
+        return ConverterFailed;
     }
     const TiModel model = FactsOf(*request.kind).model;
     const OutputKind pictureKind = PictureKindOf(model);
@@ -232,25 +268,16 @@ int runGroup(const Request &request)
         }
     }
     if (entries.isEmpty()) {
-        reporter.fail(DisplayName(output), QStringLiteral("Not written: no picture to put in the group."));
+        reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
     const Result<QByteArray> group = EncodeTiGroup(model, request.options.comment, entries);
     if (!group.status.ok()) {
-        reporter.fail(DisplayName(output), group.status);
+        reporter.fail(shown, group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, group.value, DisplayName(output));
+    Outputs(guard, reporter, out, false).write(output, group.value, shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
-}
-
-// A variable's name as a file name: calculator names hold no separators,
-// damaged tables might.
-QString fileNameOf(const QString &varName)
-{
-    QString name = varName;
-    name.replace(u'/', u'_').replace(u'\\', u'_');
-    return name;
 }
 
 int runBatch(const Request &request)
@@ -270,7 +297,7 @@ int runBatch(const Request &request)
     // output of the batch replaces an input still to be read.
     OutputGuard guard;
     for (const QString &input : inputs)
-        guard.protectInput(input);
+        ProtectInput(guard, input);
     Outputs outputs(guard, reporter, out, true);
 
     for (const QString &input : inputs) {
@@ -283,12 +310,11 @@ int runBatch(const Request &request)
                 QString label = DisplayName(input);
                 QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
                 if (source->group()) {
-                    label += QStringLiteral(": ") + TiPrintableName(source->pictureName(i));
-                    baseName = fileNameOf(source->pictureName(i));
-                }
-                if (baseName.isEmpty()) {
-                    reporter.fail(label, QStringLiteral("The picture has no name to give its file."));
-                    continue;
+                    const QString member = source->pictureName(i);
+                    label += QStringLiteral(": ") + TiPrintableName(member);
+                    baseName = TiFileNameOf(member);
+                    if (baseName != member)
+                        reporter.note(label, QStringLiteral("the file is named %1").arg(baseName + u'.' + SuffixOf(kind)));
                 }
                 const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
                 if (const std::optional<QString> refusal = guard.refusal(output)) {

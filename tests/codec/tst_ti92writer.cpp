@@ -1,6 +1,7 @@
 #include "filesizelimit.h"
 #include "testfiles.h"
 #include "testsupport.h"
+#include "common/bytes.h"
 #include "codec/ti92format.h"
 #include "codec/ti92writer.h"
 #include "io/writesafety.h"
@@ -355,8 +356,8 @@ private slots:
 
     void checksumKeepsLow16Bits()
     {
-        QCOMPARE(Ti92Checksum(QByteArray(300, '\xFF')), quint16(300 * 255 & 0xFFFF));
-        QCOMPARE(Ti92Checksum({}), quint16(0));
+        QCOMPARE(ByteSum(QByteArray(300, '\xFF')), quint16(300 * 255 & 0xFFFF));
+        QCOMPARE(ByteSum({}), quint16(0));
     }
 };
 
