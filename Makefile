@@ -8,6 +8,8 @@
 #                        instruction profile (build-bench)
 #   make bench-build     builds the benchmarks and runs bench_codec briefly, so that
 #                        they keep building and running (CI)
+#   make package-test    builds the Debian package, runs lintian on it and tries it
+#                        in a fresh Debian 12 root (CI; skipped where none can be made)
 
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
@@ -16,6 +18,8 @@ BENCH_RUNS ?= 11
 BENCH_BATCH_RUNS ?= 5
 JOBS ?= $(shell nproc)
 CLANGXX ?= clang++
+# CORVANE_WERROR=ON (as .ci/run sets it) makes every warning an error.
+WERROR := $(if $(CORVANE_WERROR),-DCORVANE_WERROR=$(CORVANE_WERROR))
 
 SHELL := /bin/bash
 # The programs report an allocation that fails; under ASan it returns null
@@ -24,21 +28,21 @@ export ASAN_OPTIONS ?= detect_leaks=1:detect_stack_use_after_return=1:allocator_
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/fuzz/lsan-qt.supp
 
-.PHONY: test test-sanitize fuzz fuzz-build bench bench-build
+.PHONY: test test-sanitize fuzz fuzz-build bench bench-build package-test
 
 test:
 	./test.sh
 
 test-sanitize:
 	scripts/install-deps.sh test
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON >/dev/null
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON $(WERROR) >/dev/null
 	cmake --build build-sanitize -j$(JOBS)
-	ctest --test-dir build-sanitize --output-on-failure -j$(JOBS)
+	ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j$(JOBS)
 
 fuzz-build:
 	scripts/install-deps.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCORVANE_BUILD_FUZZ=ON -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=OFF >/dev/null
+	    -DCORVANE_BUILD_FUZZ=ON -DCORVANE_SANITIZE=ON -DBUILD_TESTING=OFF $(WERROR) >/dev/null
 	cmake --build build-fuzz -j$(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
 
 fuzz: fuzz-build
@@ -55,7 +59,7 @@ fuzz: fuzz-build
 
 bench-build:
 	scripts/install-deps.sh bench
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_TESTS=OFF >/dev/null
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DBUILD_TESTING=OFF $(WERROR) >/dev/null
 	cmake --build build-bench -j$(JOBS)
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec --benchmark_min_time=0.001
 
@@ -63,3 +67,9 @@ bench: bench-build
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec
 	python3 bench/wholeprocess.py build-bench --runs $(BENCH_RUNS) --batch-runs $(BENCH_BATCH_RUNS)
 	python3 bench/startprofile.py build-bench
+
+package-test:
+	scripts/install-deps.sh package
+	cmake -S . -B build >/dev/null
+	cmake --build build -j$(JOBS)
+	tests/desktop/deb-in-fresh-root.sh build; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 77 ]

@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh build
-# The test suite needs the test tools; ./test.sh switches it back on.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target corvane corvane-convert
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+    echo "run.sh: the viewer needs a graphical session (X11 or Wayland); without one, start it under Xvfb: xvfb-run -a ./run.sh [FILE] (scripts/install-deps.sh test installs xvfb-run)" >&2
+    exit 1
+fi
 exec build/corvane "$@"

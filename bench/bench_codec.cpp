@@ -43,7 +43,7 @@ const QByteArray &pictureFile()
         PictureCanvas canvas;
         drawRandom(canvas);
         NoProgress progress;
-        return EncodeTi92Picture(canvas, progress, "bench", "main", "").bytes;
+        return EncodeTi92Picture(canvas, progress, "bench", "main", "").value;
     }();
     return bytes;
 }
@@ -132,7 +132,7 @@ BENCHMARK(BM_Encode_LabelProgress)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodePacked(benchmark::State &state)
 {
-    const QImage image = DecodePackedPicture(pictureFile()).image;
+    const QImage image = DecodePackedPicture(pictureFile())->image;
     for (auto _ : state)
         benchmark::DoNotOptimize(EncodePackedPicture(image));
     state.SetItemsProcessed(state.iterations() * Width * Height);
@@ -142,7 +142,7 @@ BENCHMARK(BM_EncodePacked)->Unit(benchmark::kMicrosecond);
 // The converter's whole outputs from the same 1-bit picture.
 void BM_EncodePackedFile(benchmark::State &state)
 {
-    const QImage image = DecodePackedPicture(pictureFile()).image;
+    const QImage image = DecodePackedPicture(pictureFile())->image;
     for (auto _ : state)
         benchmark::DoNotOptimize(EncodePackedTi92File(image, "bench", "main", ""));
 }
@@ -150,7 +150,7 @@ BENCHMARK(BM_EncodePackedFile)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodeBlackWhiteBitmap(benchmark::State &state)
 {
-    const QImage image = DecodePackedPicture(pictureFile()).image;
+    const QImage image = DecodePackedPicture(pictureFile())->image;
     for (auto _ : state)
         benchmark::DoNotOptimize(EncodeBlackWhiteBitmap(image));
 }

@@ -1,7 +1,9 @@
 #include "canvas/bitmapfile.h"
 
-#include "io/inputfile.h"
+#include "canvas/imagedamage.h"
 #include "canvas/packedimage.h"
+#include "common/bytes.h"
+#include "io/inputfile.h"
 #include "io/wholefile.h"
 
 #include <QBuffer>
@@ -18,9 +20,6 @@ constexpr qsizetype InfoHeaderSize = 40;
 constexpr qsizetype MonoTableSize = 2 * 4;   // two colours, blue, green, red, 0
 constexpr qsizetype HeaderBytes = 64;   // the file header and the start of the info header
 
-quint32 le32(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint32>(d.constData() + at); }
-quint16 le16(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint16>(d.constData() + at); }
-
 struct BmpHeader
 {
     bool valid = false;
@@ -36,18 +35,18 @@ BmpHeader parseHeader(const QByteArray &data)
     BmpHeader header;
     if (data.size() < FileHeaderSize + 16 || !data.startsWith("BM"))
         return header;   // the decoder refuses these itself
-    header.pixelsAt = le32(data, 10);
-    if (le32(data, 14) == 12) {
-        header.width = le16(data, 18);
-        header.height = le16(data, 20);
-        header.bitCount = le16(data, 24);
+    header.pixelsAt = Le32At(data, 10);
+    if (Le32At(data, 14) == 12) {
+        header.width = Le16At(data, 18);
+        header.height = Le16At(data, 20);
+        header.bitCount = Le16At(data, 24);
     } else {
         if (data.size() < FileHeaderSize + 20)
             return header;
-        header.width = qint32(le32(data, 18));
-        header.height = qint32(le32(data, 22));
-        header.bitCount = le16(data, 28);
-        header.compression = le32(data, 30);
+        header.width = qint32(Le32At(data, 18));
+        header.height = qint32(Le32At(data, 22));
+        header.bitCount = Le16At(data, 28);
+        header.compression = Le32At(data, 30);
     }
     header.valid = true;
     return header;
@@ -68,18 +67,11 @@ bool pixelDataCutShort(const BmpHeader &header, qint64 fileSize)
     return fileSize < header.pixelsAt + stride * qAbs(header.height);
 }
 
-BitmapResult tooLarge(qint64 width, qint64 height)
+Result<DecodedImage> tooLarge(qint64 width, qint64 height)
 {
-    BitmapResult result;
+    Result<DecodedImage> result;
     result.status = {CodecError::TooLarge, SizeDetail(width, height)};
-    result.size = QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
-    return result;
-}
-
-BitmapResult failed(CodecError error, const QString &detail = {})
-{
-    BitmapResult result;
-    result.status = {error, detail};
+    result->size = QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
     return result;
 }
 
@@ -89,18 +81,18 @@ bool beyond(QSize size, QSize limit)
 }
 
 // A header is measured before the pixels are decoded all the same.
-BitmapResult readWhole(const QString &path, QByteArray &bytes)
+CodecStatus readWhole(const QString &path, QByteArray &bytes)
 {
     const InputFile file = ReadInputFile(path, MostPictureFileBytes);
     if (!file.status.ok())
-        return failed(file.status.error, file.status.detail);
+        return file.status;
     if (!file.whole)
-        return failed(FileTooLargeStatus().error, FileTooLargeStatus().detail);
+        return FileTooLargeStatus();
     bytes = file.bytes;
     return {};
 }
 
-BitmapResult readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize, QSize limit)
+Result<DecodedImage> readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize, QSize limit)
 {
     // Measured by its own header first: Qt's reader will not even report
     // the size of a bitmap far larger than it is willing to decode.
@@ -110,16 +102,16 @@ BitmapResult readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize
 
     QImageReader reader(&device, "bmp");
     reader.setAutoDetectImageFormat(false);
-    BitmapResult result;
+    Result<DecodedImage> result;
     // A bitmap stored top down reports a negative height.
-    result.size = reader.size();
-    result.size.setHeight(qAbs(result.size.height()));
-    if (!reader.canRead() || !result.size.isValid()) {
+    result->size = reader.size();
+    result->size.setHeight(qAbs(result->size.height()));
+    if (!reader.canRead() || !result->size.isValid()) {
         result.status = {CodecError::NotABitmap, {}};
         return result;
     }
-    if (beyond(result.size, limit))
-        return tooLarge(result.size.width(), result.size.height());
+    if (beyond(result->size, limit))
+        return tooLarge(result->size.width(), result->size.height());
     if (pixelDataCutShort(header, fileSize)) {
         result.status = {CodecError::Truncated, {}};
         return result;
@@ -129,13 +121,13 @@ BitmapResult readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize
         result.status = {CodecError::NotABitmap, reader.errorString()};
         return result;
     }
-    result.image = std::move(image);
+    result->image = std::move(image);
     return result;
 }
 
 } // namespace
 
-BitmapResult ReadBitmapData(const QByteArray &data, QSize limit)
+Result<DecodedImage> ReadBitmapData(const QByteArray &data, QSize limit)
 {
     QByteArray bytes = data;
     QBuffer buffer(&bytes);
@@ -143,15 +135,15 @@ BitmapResult ReadBitmapData(const QByteArray &data, QSize limit)
     return readFrom(buffer, data.left(HeaderBytes), data.size(), limit);
 }
 
-BitmapResult ReadBitmapFile(const QString &path, QSize limit)
+Result<DecodedImage> ReadBitmapFile(const QString &path, QSize limit)
 {
     QByteArray bytes;
-    if (BitmapResult read = readWhole(path, bytes); !read.ok())
+    if (const CodecStatus read = readWhole(path, bytes); !read.ok())
         return read;
     return ReadBitmapData(bytes, limit);
 }
 
-BitmapResult ReadImageData(const QByteArray &data, QSize limit)
+Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit)
 {
     // Bitmaps by the header code above, which also catches pixel data cut short.
     if (data.startsWith("BM"))
@@ -162,32 +154,41 @@ BitmapResult ReadImageData(const QByteArray &data, QSize limit)
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
-        return failed(CodecError::UnknownFileType);
-    BitmapResult result;
-    result.size = reader.size();
-    if (result.size.isValid() && beyond(result.size, limit))
-        return tooLarge(result.size.width(), result.size.height());
-    result.image = reader.read();
-    if (result.image.isNull())
+        return CodecStatus{CodecError::UnknownFileType, {}};
+    Result<DecodedImage> result;
+    result->size = reader.size();
+    if (result->size.isValid() && beyond(result->size, limit))
+        return tooLarge(result->size.width(), result->size.height());
+    // A decoder shows what a cut file has and says nothing of the rest.
+    if (const std::optional<QString> damage = ImageDamage(data))
+        return CodecStatus{CodecError::DamagedImage, *damage};
+    result->image = reader.read();
+    // Past Qt's allocation limit, a size the header gave is too large,
+    // as it is for any other limit.
+    const qint64 mostBytes = qint64(QImageReader::allocationLimit()) << 20;
+    if (result->image.isNull() && result->size.isValid() && mostBytes > 0
+        && qint64(result->size.width()) * result->size.height() * 4 > mostBytes)
+        return tooLarge(result->size.width(), result->size.height());
+    if (result->image.isNull())
         result.status = {CodecError::CannotDecode, reader.errorString()};
-    else if (beyond(result.image.size(), limit))
-        return tooLarge(result.image.width(), result.image.height());
-    result.size = result.image.isNull() ? result.size : result.image.size();
+    else if (beyond(result->image.size(), limit))
+        return tooLarge(result->image.width(), result->image.height());
+    result->size = result->image.isNull() ? result->size : result->image.size();
     return result;
 }
 
-BitmapResult ReadImageFile(const QString &path, QSize limit)
+Result<DecodedImage> ReadImageFile(const QString &path, QSize limit)
 {
     QByteArray bytes;
-    if (BitmapResult read = readWhole(path, bytes); !read.ok())
+    if (const CodecStatus read = readWhole(path, bytes); !read.ok())
         return read;
     return ReadImageData(bytes, limit);
 }
 
-EncodedImage EncodeImageData(const QImage &image, const char *format)
+Result<QByteArray> EncodeImageData(const QImage &image, const char *format)
 {
-    EncodedImage encoded;
-    QBuffer buffer(&encoded.bytes);
+    Result<QByteArray> encoded;
+    QBuffer buffer(&encoded.value);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
@@ -195,7 +196,7 @@ EncodedImage EncodeImageData(const QImage &image, const char *format)
     return encoded;
 }
 
-EncodedImage EncodeBlackWhiteBitmap(const QImage &image)
+Result<QByteArray> EncodeBlackWhiteBitmap(const QImage &image)
 {
     const QImage mono = MonoBlackOnWhite(image);
     if (mono.isNull())
@@ -206,8 +207,8 @@ EncodedImage EncodeBlackWhiteBitmap(const QImage &image)
     // them top down; the bits past the width 0.
     const qsizetype stride = (qsizetype(width) + 31) / 32 * 4;
     const qsizetype pixelsAt = FileHeaderSize + InfoHeaderSize + MonoTableSize;
-    EncodedImage encoded;
-    QByteArray &out = encoded.bytes;
+    Result<QByteArray> encoded;
+    QByteArray &out = encoded.value;
     out.resize(pixelsAt + stride * height);
     char *at = out.data();
     const auto put16 = [at](qsizetype offset, quint16 value) { qToLittleEndian(value, at + offset); };
@@ -244,10 +245,10 @@ EncodedImage EncodeBlackWhiteBitmap(const QImage &image)
 
 CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path)
 {
-    const EncodedImage encoded = EncodeImageData(image, format);
+    const Result<QByteArray> encoded = EncodeImageData(image, format);
     if (!encoded.status.ok())
         return encoded.status;
-    return WriteWholeFile(path, encoded.bytes);
+    return WriteWholeFile(path, encoded.value);
 }
 
 CodecStatus WriteBitmapFile(const QImage &image, const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/codecerror.h"
+#include "common/result.h"
 
 #include <QImage>
 #include <QSize>
@@ -9,42 +10,33 @@
 // Windows bitmap (BMP) files, as the Load and Save commands use them, and
 // the other image files Qt's readers know (PNG, GIF, JPEG ...).
 
-struct BitmapResult
+struct DecodedImage
 {
-    CodecStatus status;
     QImage image;   // only on success
     QSize size;     // the size the file declares, when it could be read
-
-    bool ok() const { return status.ok(); }
 };
 
 // Reads a BMP file by its content alone (a PNG named .bmp is not a bitmap).
 // A picture wider or taller than limit is refused before it is decoded.
-BitmapResult ReadBitmapFile(const QString &path, QSize limit);
+Result<DecodedImage> ReadBitmapFile(const QString &path, QSize limit);
 
 // The same for bytes already in memory (the fuzzers feed this).
-BitmapResult ReadBitmapData(const QByteArray &data, QSize limit);
+Result<DecodedImage> ReadBitmapData(const QByteArray &data, QSize limit);
 
 // Any image file Qt reads, a bitmap included, recognised by its content
 // and measured by its header before it is decoded. Anything else is
 // CodecError::UnknownFileType.
-BitmapResult ReadImageFile(const QString &path, QSize limit);
-BitmapResult ReadImageData(const QByteArray &data, QSize limit);
+Result<DecodedImage> ReadImageFile(const QString &path, QSize limit);
+Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit);
 
-// An image file's bytes, encoded in memory, or why it could not be.
-struct EncodedImage
-{
-    CodecStatus status;
-    QByteArray bytes;
-};
-
-// The image in one of Qt's formats ("png", "pbm" ...).
-EncodedImage EncodeImageData(const QImage &image, const char *format);
+// An image file's bytes, encoded in memory, or why it could not be: the
+// image in one of Qt's formats ("png", "pbm" ...).
+Result<QByteArray> EncodeImageData(const QImage &image, const char *format);
 
 // The opaque pure black pixels of a picture as a 1-bit BMP: one bit a
 // pixel and a two-colour table, white then black. The converter's bitmaps,
 // whose pictures are black and white.
-EncodedImage EncodeBlackWhiteBitmap(const QImage &image);
+Result<QByteArray> EncodeBlackWhiteBitmap(const QImage &image);
 
 // Writes the image as a 24-bit BMP; an existing file is replaced only by a
 // complete new one (a device such as /dev/null is written to in place).

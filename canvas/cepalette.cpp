@@ -110,43 +110,24 @@ QImage mapNearest(const QImage &argb)
 QImage mapDithered(const QImage &argb)
 {
     QImage out = indexedLike(argb);
-    const int width = out.width();
-    const int height = out.height();
     if (out.isNull())
         return out;
-    // The error still to be spread, one row and the next.
-    std::vector<Linear> row(std::size_t(width) + 2, Linear{});
-    std::vector<Linear> next(std::size_t(width) + 2, Linear{});
-    const PaletteSpace &space = paletteSpace();
-    for (int y = 0; y < height; ++y) {
+    const std::size_t width = std::size_t(out.width());
+    std::vector<float> rgb(width * std::size_t(out.height()) * 3);
+    std::vector<std::uint8_t> opaque(width * std::size_t(out.height()));
+    for (int y = 0; y < out.height(); ++y) {
         const auto *in = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        uchar *line = out.scanLine(y);
-        const bool forward = y % 2 == 0;
-        const int step = forward ? 1 : -1;
-        for (int i = 0; i < width; ++i) {
-            const int x = forward ? i : width - 1 - i;
-            // Cells are offset by one so that x - 1 and x + 1 always exist.
-            const std::size_t cell = std::size_t(x) + 1;
-            if (isTransparent(in[x])) {
-                line[x] = Ti8x::Transparent;
-                continue;
-            }
-            Linear wanted = linearOf(DrawnOverWhite(in[x]));
-            for (int c = 0; c < 3; ++c)
-                wanted[c] = std::clamp(wanted[c] + row[cell][c], 0.0F, 1.0F);
-            const int index = nearestIndex(wanted);
-            line[x] = uchar(index);
-            for (int c = 0; c < 3; ++c) {
-                const float error = wanted[c] - space.linear[index][c];
-                row[cell + step][c] += error * 7.0F / 16.0F;
-                next[cell - step][c] += error * 3.0F / 16.0F;
-                next[cell][c] += error * 5.0F / 16.0F;
-                next[cell + step][c] += error * 1.0F / 16.0F;
-            }
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(y) * width + x;
+            opaque[at] = isTransparent(in[x]) ? 0 : 1;
+            const Linear colour = linearOf(DrawnOverWhite(in[x]));
+            std::copy(colour.begin(), colour.end(), rgb.begin() + std::ptrdiff_t(at * 3));
         }
-        std::swap(row, next);
-        std::fill(next.begin(), next.end(), Linear{});
     }
+    const std::vector<std::uint8_t> indices =
+        DitherOntoPalette(rgb, opaque, out.width(), out.height(), DitherMethod::FloydSteinberg, CeDitherPalette());
+    for (int y = 0; y < out.height(); ++y)
+        std::copy_n(indices.begin() + std::ptrdiff_t(std::size_t(y) * width), width, out.scanLine(y));
     return out;
 }
 
@@ -182,6 +163,19 @@ QList<QRgb> CeColourTable()
         table << RgbOf565(colour.rgb565);
     table[Ti8x::Transparent] = qRgba(255, 255, 255, 0);
     return table;
+}
+
+const DitherPalette &CeDitherPalette()
+{
+    static const DitherPalette palette = [] {
+        DitherPalette p;
+        const PaletteSpace &space = paletteSpace();
+        p.colours.assign(space.linear.begin(), space.linear.end());
+        p.colours[Ti8x::Transparent] = {1.0F, 1.0F, 1.0F};
+        p.nearest = nearestIndex;
+        return p;
+    }();
+    return palette;
 }
 
 int NearestCeColour(QRgb colour)

@@ -4,6 +4,8 @@
 // onto them. Distances are measured in CIELAB, the error of dithering is
 // spread in linear light, so that an area keeps the brightness it had.
 
+#include "canvas/picturerules.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -24,6 +26,10 @@ QList<QRgb> CeColourTable();
 
 // The index (1 to 15) of the palette colour nearest to an opaque colour.
 int NearestCeColour(QRgb colour);
+
+// The palette's opaque colours in linear light (index 0 stands for white)
+// and the nearest of them, for the dithering rules.
+const DitherPalette &CeDitherPalette();
 
 enum class CeMapping { Nearest, Dither };
 

@@ -13,11 +13,11 @@ bool isPureBlack(QRgb colour)
 
 } // namespace
 
-PackedPicture DecodePackedTiPicture(const QByteArray &file, const TiVariable &var, const TiPictureFields &fields)
+Result<PackedPicture> DecodePackedTiPicture(const QByteArray &file, const TiVariable &var, const TiPictureFields &fields)
 {
-    const TiBitmapPlace place = TiPictureBitmap(file, var, fields);
-    PackedPicture picture{place.status, fields.rows, fields.cols, {}};
-    if (!place.status.ok() || fields.rows == 0 || fields.cols == 0)
+    const Result<TiBitmapPlace> place = TiPictureBitmap(file, var, fields);
+    Result<PackedPicture> picture{place.status, {fields.rows, fields.cols, {}}};
+    if (!place.ok() || fields.rows == 0 || fields.cols == 0)
         return picture;
     QImage image(fields.cols, fields.rows, QImage::Format_Mono);
     if (image.isNull()) {
@@ -25,13 +25,13 @@ PackedPicture DecodePackedTiPicture(const QByteArray &file, const TiVariable &va
         return picture;
     }
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    DecodePackedBitmap(QByteArrayView(file).sliced(place.at, place.size), fields.rows, fields.cols, image.bits(),
+    DecodePackedBitmap(QByteArrayView(file).sliced(place->at, place->size), fields.rows, fields.cols, image.bits(),
                        image.bytesPerLine());
-    picture.image = image;
+    picture->image = image;
     return picture;
 }
 
-PackedPicture DecodePackedPicture(const QByteArray &file)
+Result<PackedPicture> DecodePackedPicture(const QByteArray &file)
 {
     const TiVariable var = FixedTiVariable(file);
     return DecodePackedTiPicture(file, var, ReadTiPictureFields(file, var));
@@ -84,7 +84,7 @@ QByteArray EncodePackedPicture(const QImage &image)
     return bitmap;
 }
 
-Ti92EncodeResult EncodePackedTi92File(const QImage &image, const QString &varName, const QString &folder,
+Result<QByteArray> EncodePackedTi92File(const QImage &image, const QString &varName, const QString &folder,
                                       const QString &comment, TiModel model)
 {
     const int cols = image.width();

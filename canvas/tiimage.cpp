@@ -23,7 +23,7 @@ bool isInPalette(const QImage &image)
     return image.format() == QImage::Format_Indexed8 && image.colorTable() == CeColourTable();
 }
 
-TiImageResult decode68k(const QByteArray &bytes, const TiVariable &var)
+Result<QImage> decode68k(const QByteArray &bytes, const TiVariable &var)
 {
     if (!IsTiPictureVariable(var))
         return {{CodecError::NotAPicture, TiTypeName(var.type)}, {}};
@@ -31,7 +31,7 @@ TiImageResult decode68k(const QByteArray &bytes, const TiVariable &var)
     if (!facts.decodable)
         return {{CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))}, {}};
     ImageSurface surface;
-    const Ti92LoadResult loaded = DrawTiPicture(surface, bytes, var, facts);
+    const Result<QString> loaded = DrawTiPicture(surface, bytes, var, facts);
     if (!loaded.ok())
         return {loaded.status, {}};
     return {{}, surface.image()};
@@ -73,26 +73,20 @@ QImage TiPixelsImage(const TiPixels &pixels)
     return image;
 }
 
-TiPixels TiPixelsOfImage(const QImage &image, TiPictureKind kind)
+Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureKind kind)
 {
     TiPixels pixels = BlankTiPixels(kind);
-    if (kind == TiPictureKind::None || image.isNull()) {
-        pixels.status = {CodecError::EmptyPicture, {}};
-        return pixels;
-    }
-    if (image.width() > pixels.width || image.height() > pixels.height) {
-        pixels.status = {CodecError::TooLarge, SizeDetail(image.width(), image.height())};
-        return pixels;
-    }
+    if (kind == TiPictureKind::None || image.isNull())
+        return {{CodecError::EmptyPicture, {}}, pixels};
+    if (image.width() > pixels.width || image.height() > pixels.height)
+        return {{CodecError::TooLarge, SizeDetail(image.width(), image.height())}, pixels};
     pixels.values.fill(blankOf(kind));
 
     const bool indexed = kind == TiPictureKind::Colour && isInPalette(image);
     const QImage argb = indexed ? image : image.convertToFormat(QImage::Format_ARGB32);
     const QImage mapped = kind == TiPictureKind::Colour && !indexed ? ToCePalette(argb, CeMapping::Nearest) : argb;
-    if (mapped.isNull()) {
-        pixels.status = {CodecError::OutOfMemory, SizeDetail(image.width(), image.height())};
-        return pixels;
-    }
+    if (mapped.isNull())
+        return {{CodecError::OutOfMemory, SizeDetail(image.width(), image.height())}, pixels};
     for (int y = 0; y < mapped.height(); ++y) {
         std::uint16_t *out = pixels.values.data() + qsizetype(y) * pixels.width;
         if (kind == TiPictureKind::Colour) {
@@ -111,24 +105,24 @@ TiPixels TiPixelsOfImage(const QImage &image, TiPictureKind kind)
     return pixels;
 }
 
-TiImageResult DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &var)
+Result<QImage> DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &var)
 {
     if (var.layout == TiLayout::M68k)
         return decode68k(bytes, var);
-    const TiPixels pixels = DecodeTi8xPicture(bytes, var);
+    const Result<TiPixels> pixels = DecodeTi8xPicture(bytes, var);
     if (!pixels.ok())
-        return {pixels.status, {}};
-    const QImage image = TiPixelsImage(pixels);
+        return pixels.status;
+    const QImage image = TiPixelsImage(pixels.value);
     if (image.isNull())
-        return {{CodecError::OutOfMemory, SizeDetail(pixels.width, pixels.height)}, {}};
-    return {{}, image};
+        return CodecStatus{CodecError::OutOfMemory, SizeDetail(pixels->width, pixels->height)};
+    return image;
 }
 
-Ti8xEncodeResult EncodeTiPictureImage(const QImage &image, TiPictureKind kind, TiModel model,
+Result<QByteArray> EncodeTiPictureImage(const QImage &image, TiPictureKind kind, TiModel model,
                                       const QString &name, const QString &comment)
 {
-    const TiPixels pixels = TiPixelsOfImage(image, kind);
+    const Result<TiPixels> pixels = TiPixelsOfImage(image, kind);
     if (!pixels.ok())
-        return {pixels.status, {}};
-    return EncodeTi8xPicture(pixels, model, name, comment);
+        return pixels.status;
+    return EncodeTi8xPicture(pixels.value, model, name, comment);
 }

@@ -22,21 +22,15 @@ QImage TiPixelsImage(const TiPixels &pixels);
 // already indexed by CeColourTable as it is), transparent below half
 // opacity; an image the nearest RGB565, drawn over white. EmptyPicture for
 // a null image, TooLarge ("W x H") for one larger than the kind's.
-TiPixels TiPixelsOfImage(const QImage &image, TiPictureKind kind);
+Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureKind kind);
 
-struct TiImageResult
-{
-    CodecStatus status;
-    QImage image;   // only on success; null for a 68k picture of no pixels
-    bool ok() const { return status.ok(); }
-};
 // What a picture variable of a file shows, at one pixel per calculator
-// pixel: a 68k picture in black and white (Format_RGB32) as the viewer
+// pixel (null for a 68k picture of no pixels): a 68k picture in black and white (Format_RGB32) as the viewer
 // draws it, a Z80 one as TiPixelsImage gives it. NotAPicture for another
 // variable, DamagedPicture (with the problems) when it cannot be decoded.
-TiImageResult DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &var);
+Result<QImage> DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &var);
 
 // A whole file of the model holding one picture of the kind made from
 // the image (TiPixelsOfImage), named by a token name of the kind.
-Ti8xEncodeResult EncodeTiPictureImage(const QImage &image, TiPictureKind kind, TiModel model,
+Result<QByteArray> EncodeTiPictureImage(const QImage &image, TiPictureKind kind, TiModel model,
                                       const QString &name, const QString &comment);

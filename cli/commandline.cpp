@@ -22,5 +22,6 @@ int RunConverter(const QStringList &arguments)
     case CommandLine::Outcome::Run:
         break;
     }
+    SetQuiet(line.request.quiet);
     return line.request.command->run(line.request);
 }

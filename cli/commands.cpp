@@ -10,6 +10,24 @@
 
 namespace {
 
+// The kinds written, a line per model: "        92i, 92g    TI-92".
+QString kindsByModel()
+{
+    QList<std::pair<QString, QStringList>> lines;   // model, suffixes
+    for (const OutputKindFacts &kind : OutputKinds()) {
+        const QString model = kind.model == TiModel::Unknown ? QStringLiteral("image files")
+                                                             : QLatin1String(TiModelFactsOf(kind.model).name);
+        auto line = std::find_if(lines.begin(), lines.end(), [&](const auto &l) { return l.first == model; });
+        if (line == lines.end())
+            line = lines.insert(lines.end(), {model, {}});
+        line->second << SuffixOf(kind.kind);
+    }
+    QString text;
+    for (const auto &[model, suffixes] : lines)
+        text += QStringLiteral("        %1%2\n").arg(suffixes.join(QStringLiteral(", ")).leftJustified(16), model);
+    return text;
+}
+
 QList<ConverterCommand> table()
 {
     QStringList tiSuffixes;
@@ -29,12 +47,12 @@ QList<ConverterCommand> table()
                         "  corvane-convert convert [--to FORMAT] --output FILE INPUT...\n"
                         "  corvane-convert convert [--to FORMAT] --output-dir DIR INPUT...\n"
                         "      Converts pictures; the output's extension or --to gives its kind:\n"
-                        "      %1.\n"
+                        "%1"
                         "      A group kind (%3 ...) puts every input's pictures into one file.\n"
                         "      Inputs are TI picture and group files (%2,\n"
                         "      %3 ...) and images Qt reads. \"-\" reads standard input, and\n"
                         "      --output - writes one picture to standard output.\n")
-             .arg(OutputKindList(), tiSuffixes.join(QStringLiteral(", ")), groupSuffix),
+             .arg(kindsByModel(), tiSuffixes.join(QStringLiteral(", ")), groupSuffix),
          CheckConvert, RunConvert},
         {QStringLiteral("send"),
          QStringLiteral("  corvane-convert send [--cable CABLE] FILE...\n"
@@ -55,6 +73,15 @@ QList<ConverterCommand> table()
          QStringLiteral("  corvane-convert probe [--cable CABLE]\n"
                         "      Lists the link cables plugged in and the calculator on each.\n"),
          CheckProbe, RunProbe},
+        {QStringLiteral("thumbnail"),
+         QStringLiteral("  corvane-convert thumbnail [--size SIZE] INPUT OUTPUT\n"
+                        "      Writes the first picture of INPUT as a PNG thumbnail OUTPUT, enlarged\n"
+                        "      by the largest whole number within SIZE pixels, as file managers ask.\n"),
+         CheckThumbnail, RunThumbnail},
+        {QStringLiteral("formats"),
+         QStringLiteral("  corvane-convert formats\n"
+                        "      Lists every kind of file: model, screen, colours, read and write.\n"),
+         CheckFormats, RunFormats},
     };
 }
 

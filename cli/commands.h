@@ -31,3 +31,5 @@ int RunSend(const Request &request);
 int RunReceive(const Request &request);
 int RunScreenshot(const Request &request);
 int RunProbe(const Request &request);
+int RunFormats(const Request &request);
+int RunThumbnail(const Request &request);

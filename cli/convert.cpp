@@ -1,7 +1,6 @@
 #include "cli/convert.h"
 
 #include "canvas/bitmapfile.h"
-#include "canvas/cepalette.h"
 #include "canvas/packedimage.h"
 #include "cli/quietstderr.h"
 #include "codec/ti92format.h"
@@ -36,25 +35,31 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     SourcePicture picture;
     picture.varName = var.name;
     picture.folder = var.folder;
+    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    picture.damage = facts.problems;
     if (var.layout == TiLayout::Z80) {
         picture.kind = TiPictureKindOf(var);
-        const TiImageResult decoded = DecodeTiPictureImage(bytes, var);
+        const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
         picture.status = decoded.status;
-        picture.image = decoded.image;
+        picture.image = decoded.value;
         return picture;
     }
-    const TiPictureFacts facts = CheckTiPicture(bytes, var);
     if (!facts.decodable) {
         picture.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
         return picture;
     }
-    PackedPicture decoded = DecodePackedTiPicture(bytes, var, facts);
+    Result<PackedPicture> decoded = DecodePackedTiPicture(bytes, var, facts);
     picture.status = decoded.status;
-    picture.image = std::move(decoded.image);
+    picture.image = std::move(decoded->image);
     return picture;
 }
 
 } // namespace
+
+std::span<const OutputKindFacts> OutputKinds()
+{
+    return Kinds;
+}
 
 const OutputKindFacts &FactsOf(OutputKind kind)
 {
@@ -74,6 +79,11 @@ QString SuffixOf(OutputKind kind)
     if (facts.picture == Kind::Image)
         return QLatin1String(model.imageSuffix);
     return QLatin1String(facts.group ? model.groupSuffix : model.pictureSuffix);
+}
+
+bool Scalable(OutputKind kind)
+{
+    return kind == OutputKind::Png || kind == OutputKind::Bmp;
 }
 
 bool InColour(OutputKind kind)
@@ -130,7 +140,7 @@ Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit
         const QSize limit = readLimit.isValid() ? readLimit : QSize(1 << 20, 1 << 20);
         // Bitmaps are read by Qt's own code, which has nothing to say on
         // stderr; the other formats' libraries may.
-        const BitmapResult read = [&] {
+        const Result<DecodedImage> read = [&] {
             std::optional<QuietStderr> quiet;
             if (!bytes.startsWith("BM"))
                 quiet.emplace();
@@ -140,7 +150,7 @@ Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit
             m_status = read.status;
             return;
         }
-        m_image.image = read.image;
+        m_image.image = read->image;
         m_image.status = read.status;
         return;
     }
@@ -181,7 +191,17 @@ TiPictureKind Source::pictureKind(qsizetype index) const
 
 SourcePicture Source::picture(qsizetype index) const
 {
-    return m_model == TiModel::Unknown ? m_image : decodeTiPicture(m_bytes, m_pictures.at(index));
+    if (m_model == TiModel::Unknown)
+        return m_image;
+    const TiVariable &var = m_pictures.at(index);
+    SourcePicture picture = decodeTiPicture(m_bytes, var);
+    // A single file's header belongs to its picture, and its variable is
+    // checked as its type field says, as info reports them.
+    if (!m_file.group && var.layout == TiLayout::M68k)
+        picture.damage = m_file.problems + CheckTiPicture(m_bytes, m_file.variables.constFirst()).problems;
+    else if (!m_file.group)
+        picture.damage = m_file.problems + picture.damage;
+    return picture;
 }
 
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options)
@@ -194,52 +214,48 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     if (!fits && options.fit == ConvertOptions::Fit::None)
         return {{}, {CodecError::TooLarge, SizeDetail(image.width(), image.height())}};
 
+    const OutputKindFacts &facts = FactsOf(kind);
+    CalculatorTarget target;
+    target.box = limit;
+    // A Z80 picture holds exactly its kind's pixels: a smaller one sits
+    // in the middle, as the calculator maker's software puts it.
+    target.fixedSize = facts.picture != Kind::None && options.fit != ConvertOptions::Fit::Box;
+    PictureOptions rules = options.picture;
+    rules.scaled = options.fit != ConvertOptions::Fit::None;
+
     // Colours stay colours: in the CE's kinds, mapped onto its palette for
     // a colour picture, and in an image file when they came from a CE
     // picture (a 1-bit PBM aside).
     const bool colourSource = picture.kind == Kind::Colour || picture.kind == Kind::Image;
-    const OutputKindFacts &facts = FactsOf(kind);
-    if (InColour(kind) || (colourSource && facts.format && kind != OutputKind::Pbm)) {
-        const QImage scaled = fits ? image : FitWithin(image, limit);
-        if (facts.picture == Kind::Colour) {
-            const CeMapping mapping = options.blackWhite.rule == BlackWhiteRule::Dither ? CeMapping::Dither
-                                                                                        : CeMapping::Nearest;
-            return {ToCePalette(scaled, mapping), {}, false, true};
-        }
-        return {scaled, {}, false, true};
-    }
-
-    // A picture black and white already (every TI picture) needs no rule;
-    // scaled, its lines stay black.
-    if (AlreadyBlackAndWhite(image, options.blackWhite))
-        return {fits ? image : ShrinkKeepingBlack(image, limit), {}};
-
-    const QImage onWhite = OnWhite(image);
-    QImage result;
-    if (options.blackWhite.rule == BlackWhiteRule::BlackOnly) {
-        // Which pixels are black is decided first: smooth scaling would
-        // turn thin black lines grey, and grey is not black.
-        const QImage blackWhite = ToBlackAndWhite(onWhite, options.blackWhite);
-        result = fits ? blackWhite : ShrinkKeepingBlack(blackWhite, limit);
-    } else {
-        result = ToBlackAndWhite(fits ? onWhite : FitWithin(onWhite, limit), options.blackWhite);
-    }
-    return {result, {}, !HasBlack(result) && HasDarkContent(onWhite)};
+    const bool colours = InColour(kind) || (colourSource && facts.format && kind != OutputKind::Pbm);
+    if (colours)
+        target.colours = facts.picture == Kind::Colour ? TargetColours::Palette : TargetColours::FullColour;
+    PreparedPicture prepared;
+    prepared.made = PictureMaker(image).make(target, rules);
+    prepared.image = prepared.made.image;
+    prepared.colours = colours;
+    prepared.noBlack = prepared.made.noBlack;
+    if (prepared.image.isNull())
+        prepared.status = {CodecError::OutOfMemory, {}};
+    return prepared;
 }
 
 EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names)
 {
     const OutputKindFacts &facts = FactsOf(kind);
     const QImage &image = prepared.image;
+    // Qt's reader, this program's own, takes no PBM larger.
+    if (kind == OutputKind::Pbm && (image.width() > MostPbmSide || image.height() > MostPbmSide))
+        return {{CodecError::TooLarge, SizeDetail(image.width(), image.height())}, {}};
     if (facts.picture != Kind::None) {
-        const Ti8xEncodeResult encoded = EncodeTiPictureImage(image, facts.picture, facts.model, names.name,
+        const Result<QByteArray> encoded = EncodeTiPictureImage(image, facts.picture, facts.model, names.name,
                                                               names.comment);
-        return {encoded.status, encoded.bytes};
+        return {encoded.status, encoded.value};
     }
     if (facts.format) {
         // Black and white as one bit a pixel; a colour picture as it is,
         // transparency included, in a bitmap at 24 bits.
-        EncodedImage encoded;
+        Result<QByteArray> encoded;
         if (prepared.colours)
             encoded = EncodeImageData(kind == OutputKind::Bmp ? image.convertToFormat(QImage::Format_RGB888) : image,
                                       facts.format);
@@ -247,8 +263,8 @@ EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, c
             encoded = EncodeBlackWhiteBitmap(image);
         else
             encoded = EncodeImageData(MonoBlackOnWhite(image), facts.format);
-        return {encoded.status, encoded.bytes};
+        return {encoded.status, encoded.value};
     }
-    const Ti92EncodeResult encoded = EncodePackedTi92File(image, names.name, names.folder, names.comment, facts.model);
-    return {encoded.status, encoded.bytes};
+    const Result<QByteArray> encoded = EncodePackedTi92File(image, names.name, names.folder, names.comment, facts.model);
+    return {encoded.status, encoded.value};
 }

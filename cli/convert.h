@@ -1,8 +1,9 @@
 #pragma once
 
-#include "cli/blackwhite.h"
+#include "canvas/calculatorpicture.h"
 #include "common/codecerror.h"
 #include "codec/ti8xfile.h"
+#include "codec/ti92format.h"
 #include "codec/tifile.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 
 // What the converter writes, chosen by the output's extension or --to.
 enum class OutputKind {
@@ -26,6 +28,8 @@ struct OutputKindFacts
     TiPictureKind picture;  // a Z80 model's kind of picture; None for the others
 };
 
+// Every kind the converter writes, in the order --help lists them.
+std::span<const OutputKindFacts> OutputKinds();
 const OutputKindFacts &FactsOf(OutputKind kind);
 // "92i, 9xi, v2i, 89i, 92g, ... or pbm", from the table.
 QString OutputKindList();
@@ -39,11 +43,18 @@ QString SuffixOf(OutputKind kind);
 OutputKind PictureKindOf(TiModel model, TiPictureKind picture = TiPictureKind::None);
 // Whether the kind holds colours: the CE's pictures and images.
 bool InColour(OutputKind kind);
+// Whether --scale enlarges what the kind holds: the image files people
+// look at (PNG and BMP).
+bool Scalable(OutputKind kind);
+inline constexpr int MaxScale = 32;
 
 struct ConvertOptions
 {
-    BlackWhiteOptions blackWhite;
-    // --fit: into the target's graph screen; --fit WxH: into that box.
+    // The rule, the tone and the shape; whether and how far to scale is
+    // fit's.
+    PictureOptions picture;
+    // --fit: into the target's graph screen (the shape from picture);
+    // --fit WxH: into that box.
     enum class Fit { None, Screen, Box } fit = Fit::None;
     QSize box;
     QString comment = QString::fromLatin1(TiDefaultComment);
@@ -52,7 +63,9 @@ struct ConvertOptions
 };
 
 // The most a TI picture's rows and columns fields carry.
-inline constexpr int LargestBox = 255;
+inline constexpr int LargestBox = Ti92::MaxFieldValue;
+// The most rows and columns of a PBM file that can be read back.
+inline constexpr int MostPbmSide = 32767;
 
 // The size a picture going into this kind must fit, or an invalid size
 // for no limit at all (an image file keeps its picture's own size).
@@ -65,6 +78,9 @@ struct SourcePicture
     QString folder;       // a TI variable's folder
     TiPictureKind kind = TiPictureKind::None;   // a Z80 picture's kind
     CodecStatus status;   // why this picture cannot be converted
+    // What is wrong with a TI picture that is converted all the same, as
+    // info lists it: a checksum, a tag, a data size ...
+    QStringList damage;
 };
 
 // An input, recognised by its content: a TI picture or group file of the
@@ -83,6 +99,8 @@ public:
     TiModel model() const { return m_model; }
     bool group() const { return m_file.group; }
     CodecStatus status() const { return m_status; }   // why nothing in it can be converted
+    // What is wrong with a group's header or table, its pictures aside.
+    QStringList groupDamage() const { return m_file.group ? m_file.problems : QStringList(); }
     qsizetype pictureCount() const;
     QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
     TiPictureKind pictureKind(qsizetype index) const;   // a Z80 picture's kind, known before it is decoded
@@ -106,6 +124,7 @@ struct PreparedPicture
     CodecStatus status;
     bool noBlack = false;
     bool colours = false;   // a CE picture's colours, kept
+    CalculatorPicture made{};   // how the rules made it
 };
 // A picture in colour (a CE picture) keeps its colours in an image file.
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options);

@@ -26,31 +26,81 @@ namespace {
 constexpr int InputsForProgressBar = 20;
 
 // Why a picture cannot go into the kind, said so that the way out shows.
-QString reasonFor(const CodecStatus &status, OutputKind kind)
+QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptions &options)
 {
     const QString text = CodecErrorText(status);
     const OutputKindFacts &facts = FactsOf(kind);
-    if (status.error != CodecError::TooLarge || facts.model == TiModel::Unknown)
+    if (status.error != CodecError::TooLarge)
+        return text;
+    if (kind == OutputKind::Pbm) {
+        return QStringLiteral("%1 A PBM file holds at most %2 x %2 pixels that can be read back; --fit WxH scales it down.")
+            .arg(text, QString::number(MostPbmSide));
+    }
+    if (facts.model == TiModel::Unknown)
         return text;
     const QSize most = LimitFor(kind, ConvertOptions());
-    return QStringLiteral("%1 A %2 picture holds at most %3 x %4 pixels; --fit scales it down.")
-        .arg(text, QLatin1String(TiModelFactsOf(facts.model).name), QString::number(most.width()),
-             QString::number(most.height()));
+    const QString holds = QStringLiteral("%1 A %2 picture holds at most %3 x %4 pixels")
+                              .arg(text, QLatin1String(TiModelFactsOf(facts.model).name), QString::number(most.width()),
+                                   QString::number(most.height()));
+    switch (options.fit) {
+    case ConvertOptions::Fit::None:
+        return holds + QStringLiteral("; --fit scales it down.");
+    case ConvertOptions::Fit::Box:
+        return holds + QStringLiteral(", less than the --fit box of %1.")
+                           .arg(SizeDetail(options.box.width(), options.box.height()));
+    case ConvertOptions::Fit::Screen:
+        break;
+    }
+    return holds + u'.';
 }
 
-QString noBlackAdvice(const BlackWhiteOptions &rule)
+QString noBlackAdvice(const CalculatorPicture &made)
 {
-    switch (rule.rule) {
-    case BlackWhiteRule::BlackOnly:
+    switch (made.rule) {
+    case PictureRule::BlackOnly:
         return QStringLiteral("nothing came out black, as only pure black stays black with --black-only; "
                               "try --threshold or --dither.");
-    case BlackWhiteRule::Threshold:
+    case PictureRule::Threshold:
         return QStringLiteral("nothing came out black, as nothing is darker than the threshold of %1; "
-                              "try --dither or a higher --threshold.").arg(QString::number(rule.threshold));
-    case BlackWhiteRule::Dither:
+                              "try --dither or a higher --threshold.").arg(QString::number(made.threshold));
+    case PictureRule::Auto:
+    case PictureRule::Dither:
         break;
     }
     return QStringLiteral("nothing came out black; try --threshold.");
+}
+
+// Which rule the picture chose, and the option for the other.
+QString chosenRule(const CalculatorPicture &made, bool palette)
+{
+    const QString method = QLatin1String(DitherMethodName(made.method));
+    if (palette) {
+        return made.photograph ? QStringLiteral("photograph: dithered onto the palette (%1); --dither=none for flat colours")
+                                     .arg(method)
+                               : QStringLiteral("flat colours: the nearest of the palette; --dither for shades");
+    }
+    return made.photograph ? QStringLiteral("photograph: dithered (%1); --threshold to keep lines").arg(method)
+                           : QStringLiteral("line art: thresholded at %1; --dither for shades")
+                                 .arg(QString::number(made.threshold));
+}
+
+// Says how a variable's name differs from the file's that gave it: the
+// rules every name follows (lower case, 8 characters) once a run, any
+// other difference for each file.
+void noteName(const QString &name, const QString &stem, const QString &label, Reporter &reporter)
+{
+    if (name == stem)
+        return;
+    const QString lower = stem.toLower();
+    if (name == lower) {
+        reporter.noteOnce(QStringLiteral("variable names are in lower case, as the calculator types them"));
+    } else if (lower.size() > Ti92::VarNameSize && name == lower.left(Ti92::VarNameSize)) {
+        if (stem != lower)
+            reporter.noteOnce(QStringLiteral("variable names are in lower case, as the calculator types them"));
+        reporter.noteOnce(QStringLiteral("variable names are shortened to %1 characters").arg(Ti92::VarNameSize));
+    } else {
+        reporter.note(label, QStringLiteral("the variable is named %1").arg(name));
+    }
 }
 
 // The picture's names as a TI variable: --name, a TI variable's own
@@ -64,12 +114,15 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
     if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
         if (request.name)
             names.name = *request.name;
-        else if (const TiTokenResult own = ParseTiTokenName(picture.varName, tokens); own.ok())
-            names.name = own.name;
+        else if (const Result<TiToken> own = ParseTiTokenName(picture.varName, tokens); own.ok())
+            names.name = own->name;
         else
             names.name = TiDefaultTokenName(tokens);
         return names;
     }
+    // An image file holds no variable to name.
+    if (FactsOf(kind).model == TiModel::Unknown)
+        return names;
     names.folder = request.options.folder.value_or(
         picture.folder.isEmpty() ? QString::fromLatin1(TiDefaultFolder) : picture.folder);
     if (request.name) {
@@ -78,10 +131,16 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
         names.name = picture.varName;
     } else {
         names.name = TiNameOfFile(nameSource);
-        if (names.name != QFileInfo(nameSource).fileName().section(u'.', 0, 0))
-            reporter.note(label, QStringLiteral("the variable is named %1").arg(names.name));
+        noteName(names.name, QFileInfo(nameSource).fileName().section(u'.', 0, 0), label, reporter);
     }
     return names;
+}
+
+// Every pixel an N x N square.
+PreparedPicture scaled(PreparedPicture picture, int scale)
+{
+    picture.image = picture.image.scaled(picture.image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return picture;
 }
 
 // The picture, ready for the kind; nothing when the reporter was told why.
@@ -89,19 +148,22 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
                                  const QString &label, const Request &request, Reporter &reporter)
 {
     if (!picture.status.ok()) {
-        reporter.fail(label, reasonFor(picture.status, kind));
+        reporter.fail(label, reasonFor(picture.status, kind, request.options));
         return std::nullopt;
     }
+    reporter.damaged(label, picture.damage);
     const PreparedPicture prepared = PreparePicture(picture, kind, request.options);
     if (!prepared.status.ok()) {
-        reporter.fail(label, reasonFor(prepared.status, kind));
+        reporter.fail(label, reasonFor(prepared.status, kind, request.options));
         return std::nullopt;
     }
+    if (prepared.made.chosen)
+        reporter.note(label, chosenRule(prepared.made, FactsOf(kind).picture == TiPictureKind::Colour));
     if (prepared.noBlack)
-        reporter.note(label, noBlackAdvice(request.options.blackWhite));
-    const EncodedPicture encoded = EncodePicture(prepared, kind, names);
+        reporter.note(label, noBlackAdvice(prepared.made));
+    const EncodedPicture encoded = EncodePicture(request.scale > 1 ? scaled(prepared, request.scale) : prepared, kind, names);
     if (!encoded.status.ok()) {
-        reporter.fail(label, encoded.status);
+        reporter.fail(label, reasonFor(encoded.status, kind, request.options));
         return std::nullopt;
     }
     return encoded.bytes;
@@ -124,6 +186,7 @@ std::optional<Source> readSource(const QString &path, QSize readLimit, Reporter 
         reporter.fail(DisplayName(path), source.status());
         return std::nullopt;
     }
+    reporter.damaged(DisplayName(path), source.groupDamage());
     return source;
 }
 
@@ -136,7 +199,7 @@ int runConvertOne(const Request &request)
     Reporter reporter;
     Output out;
     OutputGuard guard;
-    guard.protectInput(input);
+    ProtectInput(guard, input);
     const std::optional<Source> source = readSource(input, readLimitFor(kind, request.options), reporter);
     if (!source)
         return ConverterFailed;
@@ -146,11 +209,9 @@ int runConvertOne(const Request &request)
         return ConverterFailed;
     }
     const QString label = DisplayName(input);
-    if (output != Standard) {
-        if (const std::optional<QString> refusal = guard.refusal(output)) {
-            reporter.fail(label, *refusal);
-            return ConverterFailed;
-        }
+    if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
+        reporter.fail(label, *refusal);
+        return ConverterFailed;
     }
     const SourcePicture picture = source->picture(0);
     // The variable is named after the output file, or the input when that
@@ -167,16 +228,15 @@ int runGroup(const Request &request)
 {
     const QStringList &inputs = request.files;
     const QString &output = request.output;
+    const QString shown = output == Standard ? QStringLiteral("standard output") : DisplayName(output);
     Reporter reporter;
     Output out;
     OutputGuard guard;
     for (const QString &input : inputs)
-        guard.protectInput(input);
-    if (output != Standard) {
-        if (const std::optional<QString> refusal = guard.refusal(output)) {
-            reporter.fail(DisplayName(output), *refusal);
-            return ConverterFailed;
-        }
+        ProtectInput(guard, input);
+    if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
+        reporter.fail(shown, *refusal);
+        return ConverterFailed;
     }
     const TiModel model = FactsOf(*request.kind).model;
     const OutputKind pictureKind = PictureKindOf(model);
@@ -208,25 +268,16 @@ int runGroup(const Request &request)
         }
     }
     if (entries.isEmpty()) {
-        reporter.fail(DisplayName(output), QStringLiteral("Not written: no picture to put in the group."));
+        reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
-    const TiGroupResult group = EncodeTiGroup(model, request.options.comment, entries);
+    const Result<QByteArray> group = EncodeTiGroup(model, request.options.comment, entries);
     if (!group.status.ok()) {
-        reporter.fail(DisplayName(output), group.status);
+        reporter.fail(shown, group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, group.bytes, DisplayName(output));
+    Outputs(guard, reporter, out, false).write(output, group.value, shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
-}
-
-// A variable's name as a file name: calculator names hold no separators,
-// damaged tables might.
-QString fileNameOf(const QString &varName)
-{
-    QString name = varName;
-    name.replace(u'/', u'_').replace(u'\\', u'_');
-    return name;
 }
 
 int runBatch(const Request &request)
@@ -239,14 +290,14 @@ int runBatch(const Request &request)
         PrintError(QStringLiteral("corvane-convert: %1: The folder cannot be created.\n").arg(DisplayName(dirPath)));
         return ConverterFailed;
     }
-    ProgressBar bar(stderr, inputs.size(), isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
+    ProgressBar bar(stderr, inputs.size(), !Quiet() && isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
     Reporter reporter(&bar);
     Output out;
     // Every input is known before the first output is written, so that no
     // output of the batch replaces an input still to be read.
     OutputGuard guard;
     for (const QString &input : inputs)
-        guard.protectInput(input);
+        ProtectInput(guard, input);
     Outputs outputs(guard, reporter, out, true);
 
     for (const QString &input : inputs) {
@@ -259,12 +310,11 @@ int runBatch(const Request &request)
                 QString label = DisplayName(input);
                 QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
                 if (source->group()) {
-                    label += QStringLiteral(": ") + TiPrintableName(source->pictureName(i));
-                    baseName = fileNameOf(source->pictureName(i));
-                }
-                if (baseName.isEmpty()) {
-                    reporter.fail(label, QStringLiteral("The picture has no name to give its file."));
-                    continue;
+                    const QString member = source->pictureName(i);
+                    label += QStringLiteral(": ") + TiPrintableName(member);
+                    baseName = TiFileNameOf(member);
+                    if (baseName != member)
+                        reporter.note(label, QStringLiteral("the file is named %1").arg(baseName + u'.' + SuffixOf(kind)));
                 }
                 const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
                 if (const std::optional<QString> refusal = guard.refusal(output)) {
@@ -281,7 +331,7 @@ int runBatch(const Request &request)
     }
     outputs.commit();
     bar.clear();
-    if (inputs.size() > 1) {
+    if (inputs.size() > 1 && !Quiet()) {
         PrintError(QStringLiteral("corvane-convert: %1 converted, %2 failed\n")
                        .arg(QString::number(reporter.conversions()), QString::number(reporter.failures())));
     }

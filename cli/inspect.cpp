@@ -33,24 +33,43 @@ QString kindOfOther(const QByteArray &bytes)
                           : kind;
 }
 
+QString shortLine(TiModel model, const TiVariable &var, const TiPictureFacts &facts)
+{
+    return QStringLiteral("%1  %2  %3  %4  %5  %6")
+        .arg(QString::fromLatin1(TiModelFactsOf(model).name).leftJustified(23), TiPrintableName(var.name).leftJustified(8),
+             (var.layout == TiLayout::Z80 ? QStringLiteral("-") : TiPrintableName(var.folder)).leftJustified(8),
+             QStringLiteral("%1x%2").arg(QString::number(facts.cols), QString::number(facts.rows)).rightJustified(7),
+             QString::number(facts.size).rightJustified(5),
+             facts.problems.isEmpty() ? QStringLiteral("ok") : facts.problems.join(QStringLiteral("; ")));
+}
+
 } // namespace
 
 InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
 {
     InspectReport report;
     report.lines << name;
+    // The file's own size, beside the variable's that the Size line gives.
+    if (bytes.isEmpty()) {
+        report.lines << QStringLiteral("File : empty") << checkLine({QStringLiteral("empty")});
+        report.shortLines << QStringLiteral("empty");
+        return report;
+    }
+    const QString fileLine = QStringLiteral("File : %1 bytes").arg(QString::number(bytes.size()));
     const TiFile file = ParseTiFile(bytes, name);
 
     // Neither a TI file nor, named otherwise, a picture: what it is, and
     // no rows or columns read from places that hold something else.
     if (file.model == TiModel::Unknown) {
-        report.lines << QStringLiteral("Kind : ") + kindOfOther(bytes) << checkLine(file.problems.mid(0, 1));
+        const QString kind = kindOfOther(bytes);
+        report.lines << fileLine << QStringLiteral("Kind : ") + kind << checkLine(file.problems.mid(0, 1));
+        report.shortLines << kind;
         return report;
     }
-    // The Z80 models' files name their model: one signature serves three.
-    const bool z80 = TiModelFactsOf(file.model).layout == TiLayout::Z80;
-    if (z80)
-        report.lines << QStringLiteral("Model : ") + QLatin1String(TiModelFactsOf(file.model).name);
+    // The name tells apart models that share a signature (the Voyage 200's
+    // files carry the TI-92 Plus's).
+    const TiModel model = TiModelFactsOf(file.model).layout == TiLayout::M68k ? TiModelOfFile(bytes, name) : file.model;
+    report.lines << QStringLiteral("Model : ") + QLatin1String(TiModelFactsOf(model).name) << fileLine;
     // A name with its folder, as the calculator lists it; the Z80 models have none.
     const auto fullName = [](const TiVariable &var) {
         return var.layout == TiLayout::Z80 ? TiPrintableName(var.name)
@@ -60,9 +79,10 @@ InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
     if (!file.group && !picture && !file.variables.isEmpty() && !IsTiPictureVariable(file.variables.first())) {
         const TiVariable &var = file.variables.first();
         const QString type = TiTypeName(var.type, var.layout);
-        report.lines << QStringLiteral("Kind : %1 variable %2, %3")
-                            .arg(QLatin1String(TiModelFactsOf(file.model).name), fullName(var), type)
+        const QString kind = QStringLiteral("%1 variable %2, %3").arg(QLatin1String(TiModelFactsOf(file.model).name), fullName(var), type);
+        report.lines << QStringLiteral("Kind : ") + kind
                      << checkLine(file.problems + QStringList{QStringLiteral("not a picture variable (%1)").arg(type)});
+        report.shortLines << kind;
         return report;
     }
 
@@ -81,10 +101,16 @@ InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
                             .split(QStringLiteral("\r\n"));
         // A single file's header belongs to its picture; a group's is reported apart.
         report.lines << checkLine(file.group ? facts.problems : file.problems + facts.problems);
+        TiPictureFacts checked = facts;
+        if (!file.group)
+            checked.problems = file.problems + facts.problems;
+        report.shortLines << shortLine(file.model, var, checked);
         sound = sound && facts.problems.isEmpty();
     }
-    if (file.group && !file.problems.isEmpty())
+    if (file.group && !file.problems.isEmpty()) {
         report.lines << checkLine(file.problems);
+        report.shortLines << QStringLiteral("group: ") + file.problems.join(QStringLiteral("; "));
+    }
     report.sound = sound;
     return report;
 }

@@ -1,8 +1,9 @@
 #include "cli/optiontable.h"
 
 #include "cli/convert.h"
-#include "link/calclink.h"
+#include "cli/thumbnail.h"
 #include "codec/ti92format.h"
+#include "link/calclink.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -20,21 +21,29 @@ const QString Send = QStringLiteral("send");
 const QString Receive = QStringLiteral("receive");
 const QString Screenshot = QStringLiteral("screenshot");
 const QString Probe = QStringLiteral("probe");
+const QString Info = QStringLiteral("info");
+const QString Thumbnail = QStringLiteral("thumbnail");
 
 QList<ConverterOption> table()
 {
     const ConvertOptions defaults;
     const TiModelFacts &ti89 = TiModelFactsOf(TiModel::Ti89);
+    QStringList images;
+    for (const OutputKindFacts &kind : OutputKinds()) {
+        if (kind.format && Scalable(kind.kind))
+            images << SuffixOf(kind.kind);
+    }
+    const QString imageKinds = images.join(QStringLiteral(" or "));
     return {
         {QStringLiteral("to"), {}, QStringLiteral("FORMAT"),
          QStringLiteral("Kind of the outputs: %1 (default: the output's extension; in a batch, a TI input's "
                         "own kind, else %2).").arg(OutputKindList(), SuffixOf(PictureKindOf(TiModel::Ti92))),
          {Convert}, {}, {}, {}},
-        {QStringLiteral("output"), {}, QStringLiteral("FILE"),
+        {QStringLiteral("output"), QStringLiteral("o"), QStringLiteral("FILE"),
          QStringLiteral("Writes one output FILE (\"-\": standard output): one picture, or with a group kind "
                         "every INPUT's pictures in one group."),
          {Convert}, {}, {}, {}},
-        {QStringLiteral("output-dir"), QStringLiteral("o"), QStringLiteral("DIR"),
+        {QStringLiteral("output-dir"), QStringLiteral("d"), QStringLiteral("DIR"),
          QStringLiteral("Converts every INPUT into DIR, each named after its input; receive writes the pictures "
                         "there (default: the current folder)."),
          {Convert, Receive}, {}, {}, {}},
@@ -51,26 +60,60 @@ QList<ConverterOption> table()
          QStringLiteral("TI file comment, up to 40 characters (default: \"%1\").").arg(defaults.comment),
          {Convert}, defaults.comment, {}, {}},
         {QStringLiteral("threshold"), {}, QStringLiteral("N"),
-         QStringLiteral("A pixel becomes black when its luminance is below N, 0 to 255 (default 128)."),
+         QStringLiteral("A pixel becomes black when its lightness is below N, 0 to 255 (default: a threshold "
+                        "taken from the picture, for one of a few flat tones)."),
          {Convert, Send}, {}, {}, {}},
         {QStringLiteral("dither"), {}, {},
-         QStringLiteral("Dithers grey and colour pictures (Floyd-Steinberg); for a TI-84 Plus CE picture, onto "
-                        "its palette."),
-         {Convert, Send}, {}, {}, {}},
+         QStringLiteral("Dithers grey and colour pictures, for a TI-84 Plus CE picture onto its palette: "
+                        "--dither=floyd-steinberg (as --dither alone), atkinson, ordered (Bayer 8 x 8) or none "
+                        "(default: Floyd-Steinberg for a photograph)."),
+         {Convert, Send}, {}, QStringLiteral("dither-method"), QStringLiteral("^(floyd-steinberg|atkinson|ordered|none)$")},
         {QStringLiteral("black-only"), {}, {},
          QStringLiteral("Only pure black pixels become black, as the viewer saves."), {Convert, Send}, {}, {}, {}},
+        {QStringLiteral("brightness"), {}, QStringLiteral("N"),
+         QStringLiteral("Lightens (up to 100) or darkens (down to -100) the picture before its rule."),
+         {Convert, Send}, {}, {}, {}},
+        {QStringLiteral("contrast"), {}, QStringLiteral("N"),
+         QStringLiteral("Raises (up to 100) or lowers (down to -100) the contrast before the rule."),
+         {Convert, Send}, {}, {}, {}},
+        {QStringLiteral("gamma"), {}, QStringLiteral("G"),
+         QStringLiteral("Gamma before the rule, %1 to %2: above 1 lightens the mid-tones.")
+             .arg(QString::number(LeastGamma), QString::number(MostGamma)),
+         {Convert, Send}, {}, {}, {}},
+        {QStringLiteral("invert"), {}, {},
+         QStringLiteral("Swaps light and dark before the rule."), {Convert, Send}, {}, {}, {}},
         {QStringLiteral("fit"), {}, {},
          QStringLiteral("Scales pictures too large for the target's screen (%1 x %2, the TI-89's %3 x %4) down "
-                        "to fit, keeping their shape; --fit WxH scales into another box, up to %5 x %5.")
+                        "to fit, keeping their shape; --fit cover fills the screen, cropping the overflow "
+                        "evenly; --fit stretch fills it, losing the shape; --fit WxH scales into another box, "
+                        "up to %5 x %5. Pictures of the TI-83 and TI-84 Plus are centred.")
              .arg(QString::number(Ti92::MaxWidth), QString::number(Ti92::MaxHeight),
                   QString::number(ti89.graphScreen.width()), QString::number(ti89.graphScreen.height()),
                   QString::number(LargestBox)),
-         {Convert, Send}, {}, QStringLiteral("fit-box"), QStringLiteral(R"(^\d+x\d+$)")},
+         {Convert, Send}, {}, QStringLiteral("fit-box"), QStringLiteral(R"(^(\d+x\d+|cover|stretch)$)")},
         {QStringLiteral("cable"), {}, QStringLiteral("CABLE"),
          QStringLiteral("The link cable: %1 (default: the CORVANE_CABLE environment variable, else auto: the "
                         "first SilverLink or DirectLink plugged in; virtual is libticables' cable to an emulator).")
              .arg(CableChoiceNames()),
          {Send, Receive, Screenshot, Probe}, {}, {}, {}},
+        {QStringLiteral("background"), {}, QStringLiteral("COLOUR"),
+         QStringLiteral("white or black: what is around a picture smaller than the TI-83's or TI-84 Plus's "
+                        "(default: white; transparent in a CE colour picture)."),
+         {Convert}, {}, {}, {}},
+        {QStringLiteral("scale"), {}, QStringLiteral("N"),
+         QStringLiteral("Enlarges each picture written as %1 N times, every pixel an N x N square, N from 1 "
+                        "to %2.").arg(imageKinds, QString::number(MaxScale)),
+         {Convert}, {}, {}, {}},
+        {QStringLiteral("short"), {}, {},
+         QStringLiteral("One line per picture: model, name, folder, size in pixels, bytes and check."),
+         {Info}, {}, {}, {}},
+        {QStringLiteral("size"), QStringLiteral("s"), QStringLiteral("SIZE"),
+         QStringLiteral("The largest side of the thumbnail in pixels, %1 to %2 (default %3).")
+             .arg(QString::number(MinThumbnailSize), QString::number(MaxThumbnailSize),
+                  QString::number(DefaultThumbnailSize)),
+         {Thumbnail}, QString::number(DefaultThumbnailSize), {}, {}},
+        {QStringLiteral("quiet"), QStringLiteral("q"), {},
+         QStringLiteral("Says nothing on standard error but errors."), {}, {}, {}, {}},
     };
 }
 

@@ -4,7 +4,9 @@
 #include "common/codecerror.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,6 +15,11 @@
 
 // Standard input as an input, standard output as an output.
 inline const QString Standard = QStringLiteral("-");
+
+// Called first: a standard stream the shell closed (>&-) is held by
+// /dev/null, so that no file the run opens takes its number, and a closed
+// standard output is said to be so when it is written.
+void GuardStandardStreams();
 
 // Standard output, which can fail too: a full disk behind a redirection
 // is an error, not a report that went nowhere.
@@ -29,6 +36,9 @@ private:
 };
 
 void PrintError(const QString &text);
+// With --quiet, notes and summaries stay off stderr; errors still go there.
+void SetQuiet(bool quiet);
+bool Quiet();
 
 // A path as a message names it; "-" is standard input.
 QString DisplayName(const QString &path);
@@ -41,17 +51,26 @@ public:
 
     void fail(const QString &what, const CodecStatus &status) { fail(what, CodecErrorText(status)); }
     void fail(const QString &what, const QString &reason);
-    // Said on stderr without being a failure.
+    // Said on stderr without being a failure, unless quiet.
     void note(const QString &what, const QString &text);
+    // A note about the whole run, said once however often it applies.
+    void noteOnce(const QString &text);
+    // A damaged input converted all the same: what is wrong with it, as
+    // info says it; the run ends with 1.
+    void damaged(const QString &what, const QStringList &problems);
     void converted() { ++m_converted; }
-    bool failed() const { return m_failures > 0; }
+    bool failed() const { return m_failures > 0 || m_damaged > 0; }
     int failures() const { return m_failures; }
     int conversions() const { return m_converted; }
 
 private:
+    void say(const QString &what, const QString &text);
+
     ProgressBar *m_bar;
+    QSet<QString> m_said;
     int m_failures = 0;
     int m_converted = 0;
+    int m_damaged = 0;
 };
 
 // Says why the command line is wrong; the exit status for it.

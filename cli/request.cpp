@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/optiontable.h"
 #include "cli/report.h"
+#include "cli/thumbnail.h"
 #include "codec/ti92format.h"
 
 #include <QCommandLineParser>
@@ -32,7 +33,8 @@ QString description()
     for (const ConverterCommand &command : ConverterCommands())
         usage += command.usage;
     return QStringLiteral(
-        "Converts pictures of the TI-92 family to and from common image formats,\n"
+        "Converts the pictures of TI graphing calculators (the TI-92 and TI-89, the\n"
+        "TI-83, TI-84 Plus and TI-84 Plus CE) to and from common image formats,\n"
         "and checks TI picture files.\n"
         "\n"
         "%1"
@@ -72,36 +74,103 @@ std::optional<QString> checkLength(const QString &option, const QString &value, 
     return std::nullopt;
 }
 
-// --fit and its box, and the one black-and-white rule.
-std::optional<QString> readPictureRules(const QCommandLineParser &parser, ConvertOptions &options)
+const QString DitherMethods[] = {QStringLiteral("floyd-steinberg"), QStringLiteral("atkinson"),
+                                 QStringLiteral("ordered"), QStringLiteral("none")};
+constexpr DitherMethod DitherMethodsInOrder[] = {DitherMethod::FloydSteinberg, DitherMethod::Atkinson,
+                                                 DitherMethod::Ordered, DitherMethod::None};
+
+bool ditherGiven(const QCommandLineParser &parser)
+{
+    return parser.isSet(QStringLiteral("dither")) || parser.isSet(QStringLiteral("dither-method"));
+}
+
+// --brightness and --contrast: a whole number from -100 to 100.
+std::optional<QString> readStep(const QCommandLineParser &parser, const QString &option, int &value)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    bool number = false;
+    value = parser.value(option).toInt(&number);
+    if (!number || value < -100 || value > 100)
+        return QStringLiteral("--%1 takes a number from -100 to 100").arg(option);
+    return std::nullopt;
+}
+
+// --fit and its box or shape.
+std::optional<QString> readShape(const QCommandLineParser &parser, ConvertOptions &options)
 {
     if (parser.isSet(QStringLiteral("fit-box"))) {
         const QString box = parser.value(QStringLiteral("fit-box"));
+        options.fit = ConvertOptions::Fit::Screen;
+        if (box == u"cover") {
+            options.picture.shape = PictureShape::Cover;
+            return std::nullopt;
+        }
+        if (box == u"stretch") {
+            options.picture.shape = PictureShape::Stretch;
+            return std::nullopt;
+        }
         const QStringList sides = box.split(u'x');
         const int width = sides.value(0).toInt();
         const int height = sides.value(1).toInt();
         if (width < 1 || height < 1 || width > LargestBox || height > LargestBox)
-            return QStringLiteral("--fit takes a box from 1x1 to %1x%1; \"%2\" is none").arg(QString::number(LargestBox), box);
+            return QStringLiteral("--fit takes a box from 1x1 to %1x%1, cover or stretch; \"%2\" is none")
+                .arg(QString::number(LargestBox), box);
         options.fit = ConvertOptions::Fit::Box;
         options.box = QSize(width, height);
     } else if (parser.isSet(QStringLiteral("fit"))) {
         options.fit = ConvertOptions::Fit::Screen;
     }
+    if (parser.isSet(QStringLiteral("background"))) {
+        const QString background = parser.value(QStringLiteral("background"));
+        if (background != u"white" && background != u"black")
+            return QStringLiteral("--background takes white or black");
+        options.picture.blackBackground = background == u"black";
+    }
+    return std::nullopt;
+}
+
+// The one black-and-white rule, and the tone before it.
+std::optional<QString> readPictureRules(const QCommandLineParser &parser, ConvertOptions &options)
+{
+    if (const std::optional<QString> shape = readShape(parser, options))
+        return shape;
+    PictureOptions &rules = options.picture;
     const bool threshold = parser.isSet(QStringLiteral("threshold"));
-    const bool dither = parser.isSet(QStringLiteral("dither"));
+    const bool dither = ditherGiven(parser);
     const bool blackOnly = parser.isSet(QStringLiteral("black-only"));
     if (int(threshold) + int(dither) + int(blackOnly) > 1)
         return QStringLiteral("choose one of --threshold, --dither and --black-only");
     if (threshold) {
         bool number = false;
-        options.blackWhite.threshold = parser.value(QStringLiteral("threshold")).toInt(&number);
-        if (!number || options.blackWhite.threshold < 0 || options.blackWhite.threshold > 255)
+        rules.rule = PictureRule::Threshold;
+        rules.threshold = parser.value(QStringLiteral("threshold")).toInt(&number);
+        if (!number || rules.threshold < 0 || rules.threshold > 255)
             return QStringLiteral("--threshold takes a number from 0 to 255");
     } else if (dither) {
-        options.blackWhite.rule = BlackWhiteRule::Dither;
+        rules.rule = PictureRule::Dither;
+        if (parser.isSet(QStringLiteral("dither-method"))) {
+            const QString method = parser.value(QStringLiteral("dither-method"));
+            const auto *found = std::find(std::begin(DitherMethods), std::end(DitherMethods), method);
+            if (found == std::end(DitherMethods))
+                return QStringLiteral("--dither takes floyd-steinberg, atkinson, ordered or none; \"%1\" is none of them")
+                    .arg(method);
+            rules.method = DitherMethodsInOrder[found - std::begin(DitherMethods)];
+        }
     } else if (blackOnly) {
-        options.blackWhite.rule = BlackWhiteRule::BlackOnly;
+        rules.rule = PictureRule::BlackOnly;
     }
+    if (const std::optional<QString> wrong = readStep(parser, QStringLiteral("brightness"), rules.tone.brightness))
+        return wrong;
+    if (const std::optional<QString> wrong = readStep(parser, QStringLiteral("contrast"), rules.tone.contrast))
+        return wrong;
+    if (parser.isSet(QStringLiteral("gamma"))) {
+        bool number = false;
+        rules.tone.gamma = parser.value(QStringLiteral("gamma")).toDouble(&number);
+        if (!number || !(rules.tone.gamma >= LeastGamma && rules.tone.gamma <= MostGamma))
+            return QStringLiteral("--gamma takes a number from %1 to %2").arg(QString::number(LeastGamma), QString::number(MostGamma));
+    }
+    rules.tone.invert = parser.isSet(QStringLiteral("invert"));
     return std::nullopt;
 }
 
@@ -126,6 +195,31 @@ std::optional<QString> readNames(const QCommandLineParser &parser, Request &requ
     return lengthError;
 }
 
+// A number within its bounds, written as digits alone.
+std::optional<int> wholeNumber(const QString &text, int minimum, int maximum)
+{
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (!number || value < minimum || value > maximum || text.startsWith(u'+'))
+        return std::nullopt;
+    return value;
+}
+
+// --scale, once the outputs' kind is known.
+std::optional<QString> readScale(const QCommandLineParser &parser, Request &request)
+{
+    if (!parser.isSet(QStringLiteral("scale")))
+        return std::nullopt;
+    const std::optional<int> scale = wholeNumber(parser.value(QStringLiteral("scale")), 1, MaxScale);
+    if (!scale)
+        return QStringLiteral("--scale takes a whole number from 1 to %1").arg(QString::number(MaxScale));
+    if (!request.kind || !Scalable(*request.kind))
+        return QStringLiteral("--scale enlarges PNG and BMP outputs; the kind written here is %1")
+            .arg(request.kind ? SuffixOf(*request.kind) : QStringLiteral("each input's own"));
+    request.scale = *scale;
+    return std::nullopt;
+}
+
 bool isGroup(std::optional<OutputKind> kind)
 {
     return kind && FactsOf(*kind).group;
@@ -148,7 +242,7 @@ std::optional<QString> unfitFor(const QCommandLineParser &parser, const Request 
         return many;
     const TiPictureKind tokens = kind ? FactsOf(*kind).picture : TiPictureKind::None;
     if (request.name) {
-        const TiTokenResult token = ParseTiTokenName(*request.name, tokens);
+        const Result<TiToken> token = ParseTiTokenName(*request.name, tokens);
         const CodecStatus name = CheckTiName(*request.name);
         // In a batch without --to, each picture's kind decides.
         const bool fits = !kind ? token.ok() || name.ok() : tokens != TiPictureKind::None ? token.ok() : name.ok();
@@ -156,7 +250,7 @@ std::optional<QString> unfitFor(const QCommandLineParser &parser, const Request 
             return QStringLiteral("--name: %1").arg(CodecErrorText(tokens != TiPictureKind::None ? token.status : name));
     }
     if (kind && InColour(*kind) && (parser.isSet(QStringLiteral("threshold")) || parser.isSet(QStringLiteral("black-only"))
-                                     || (tokens == TiPictureKind::Image && parser.isSet(QStringLiteral("dither"))))) {
+                                     || (tokens == TiPictureKind::Image && ditherGiven(parser)))) {
         return QStringLiteral("a %1 keeps its colours: %2").arg(QLatin1String(TiPictureKindFactsOf(tokens).name),
             tokens == TiPictureKind::Colour ? QStringLiteral("--dither maps them onto the palette, no other rule applies")
                                             : QStringLiteral("no black-and-white rule applies"));
@@ -256,15 +350,39 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         return wrong(QStringLiteral("unknown command \"%1\"; use %2").arg(name, commandNames()));
     if (const std::optional<QString> foreign = foreignOption(parser, name))
         return wrong(*foreign);
+    request.quiet = parser.isSet(QStringLiteral("quiet"));
     if (const std::optional<QString> why = request.command->check(parser, request))
         return wrong(*why);
     return {CommandLine::Outcome::Run, {}, request};
 }
 
-std::optional<QString> CheckInfo(const QCommandLineParser &, Request &request)
+std::optional<QString> CheckInfo(const QCommandLineParser &parser, Request &request)
 {
     if (request.files.isEmpty())
         return QStringLiteral("info needs at least one FILE");
+    request.shortInfo = parser.isSet(QStringLiteral("short"));
+    return std::nullopt;
+}
+
+std::optional<QString> CheckFormats(const QCommandLineParser &, Request &request)
+{
+    if (!request.files.isEmpty())
+        return QStringLiteral("formats takes no FILE");
+    return std::nullopt;
+}
+
+std::optional<QString> CheckThumbnail(const QCommandLineParser &parser, Request &request)
+{
+    if (request.files.size() != 2)
+        return QStringLiteral("thumbnail takes INPUT and OUTPUT");
+    request.output = request.files.takeLast();
+    if (request.files.first() == Standard || request.output == Standard)
+        return QStringLiteral("thumbnail reads a file and writes a file");
+    const std::optional<int> size = wholeNumber(parser.value(QStringLiteral("size")), MinThumbnailSize, MaxThumbnailSize);
+    if (!size)
+        return QStringLiteral("--size takes a number of pixels from %1 to %2")
+            .arg(QString::number(MinThumbnailSize), QString::number(MaxThumbnailSize));
+    request.thumbnailSize = *size;
     return std::nullopt;
 }
 
@@ -280,7 +398,10 @@ std::optional<QString> CheckConvert(const QCommandLineParser &parser, Request &r
         if (!request.kind)
             return QStringLiteral("--to does not know \"%1\"; use %2").arg(to, OutputKindList());
     }
-    return parser.isSet(QStringLiteral("output-dir")) ? checkFolder(parser, request) : checkFile(parser, request);
+    if (std::optional<QString> why = parser.isSet(QStringLiteral("output-dir")) ? checkFolder(parser, request)
+                                                                                : checkFile(parser, request))
+        return why;
+    return readScale(parser, request);
 }
 
 std::optional<QString> CheckSend(const QCommandLineParser &parser, Request &request)

@@ -18,6 +18,7 @@ struct Request
 {
     const ConverterCommand *command = nullptr;
     QStringList files;   // the command's files; for convert, its inputs
+    bool quiet = false;  // nothing on stderr but errors
 
     // convert
     ConvertOptions options;
@@ -33,6 +34,13 @@ struct Request
     // send, receive, screenshot and probe: the cable; receive: the folder
     // (output) for the pictures named in files, or a listing without them.
     CableChoice cable = CableChoice::Auto;
+    int scale = 1;   // --scale, for the kinds it enlarges
+
+    // info
+    bool shortInfo = false;   // --short
+
+    // thumbnail: files holds the input, output the PNG
+    int thumbnailSize = 0;
 };
 
 // The command line as a request to run, a text to print (--help,
@@ -53,3 +61,5 @@ std::optional<QString> CheckSend(const QCommandLineParser &parser, Request &requ
 std::optional<QString> CheckReceive(const QCommandLineParser &parser, Request &request);
 std::optional<QString> CheckScreenshot(const QCommandLineParser &parser, Request &request);
 std::optional<QString> CheckProbe(const QCommandLineParser &parser, Request &request);
+std::optional<QString> CheckFormats(const QCommandLineParser &parser, Request &request);
+std::optional<QString> CheckThumbnail(const QCommandLineParser &parser, Request &request);

@@ -6,7 +6,8 @@
 // of a whole file holding one of them. Layout in ti8xformat.h.
 
 #include "common/codecerror.h"
-#include "codec/tifile.h"
+#include "common/result.h"
+#include "codec/tifamily.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,8 +33,7 @@ struct TiPictureKindFacts
     std::uint8_t token;        // their first byte
 };
 
-// The picture kinds of the Z80 models.
-std::span<const TiPictureKindFacts> TiPictureKinds();
+// The facts of one picture kind of the Z80 models.
 const TiPictureKindFacts &TiPictureKindFactsOf(TiPictureKind kind);
 // A variable's kind, by its type and data length; None for any other
 // variable (a 68k one included). A picture of a length no kind has is
@@ -55,16 +55,14 @@ std::span<const TiTokenName> TiTokenNames(TiPictureKind kind);
 // Pic1, Image1: what a picture is called unless told otherwise.
 QString TiDefaultTokenName(TiPictureKind kind);
 
-struct TiTokenResult
+struct TiToken
 {
-    CodecStatus status;    // NotATokenName for anything else
     QString name;          // as the calculator spells it: "pic3" gives "Pic3"
     QByteArray field;      // the 8 bytes of the entry's name field
-
-    bool ok() const { return status.ok(); }
 };
-// A user's name for a picture of the kind, in any case.
-TiTokenResult ParseTiTokenName(const QString &name, TiPictureKind kind);
+// A user's name for a picture of the kind, in any case; NotATokenName for
+// anything else.
+Result<TiToken> ParseTiTokenName(const QString &name, TiPictureKind kind);
 // The name an entry's 8-byte field gives a variable of the type: a token
 // by its name ("Pic3", "Image1"), anything else as it stands up to its
 // first 0x00.
@@ -84,13 +82,11 @@ std::span<const TiCeColour> TiCePalette();
 // colour picture; the RGB565 colour in an image.
 struct TiPixels
 {
-    CodecStatus status;
     TiPictureKind kind = TiPictureKind::None;
     int width = 0;
     int height = 0;
     QList<std::uint16_t> values;
 
-    bool ok() const { return status.ok(); }
     std::uint16_t at(int x, int y) const { return values.at(qsizetype(y) * width + x); }
 };
 // Pixels of the kind's size, all 0 (white, transparent or black).
@@ -99,7 +95,7 @@ TiPixels BlankTiPixels(TiPictureKind kind);
 // The pixels of a picture variable of a Z80 file: NotAPicture for another
 // variable, DamagedPicture (with the problems found) when the kind is not
 // known by its length or the data is not all in the file.
-TiPixels DecodeTi8xPicture(const QByteArray &bytes, const TiVariable &var);
+Result<TiPixels> DecodeTi8xPicture(const QByteArray &bytes, const TiVariable &var);
 
 // A picture variable's data (its length word, its pixels) for pixels of
 // its kind and size; empty for anything else. Bits beyond a value's
@@ -115,22 +111,15 @@ struct Ti8xEntry
     bool archived = false;
     QByteArray data;        // the variable's data, its length word included
 };
-struct Ti8xEncodeResult
-{
-    CodecStatus status;
-    QByteArray bytes;
-
-    bool ok() const { return status.ok(); }
-};
 // A whole file of a Z80 model holding the entries: the model's signature
 // and entry header (the TI-83's has no version or flag), the comment
 // (up to 40 characters, as for the 68k files), the data section and its
 // checksum. TooLargeForFile when the section exceeds 65,535 bytes.
-Ti8xEncodeResult EncodeTi8xFile(TiModel model, const QString &comment, const QList<Ti8xEntry> &entries);
+Result<QByteArray> EncodeTi8xFile(TiModel model, const QString &comment, const QList<Ti8xEntry> &entries);
 // A whole file holding one picture variable of the pixels' kind, named by
 // a token name of that kind (ParseTiTokenName), written as the kind is
 // kept: version, archive flag.
-Ti8xEncodeResult EncodeTi8xPicture(const TiPixels &pixels, TiModel model, const QString &name,
+Result<QByteArray> EncodeTi8xPicture(const TiPixels &pixels, TiModel model, const QString &name,
                                    const QString &comment);
 
 // The header and the variable entries of a file of a Z80 model. The data

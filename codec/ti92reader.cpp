@@ -36,13 +36,13 @@ void DrawBitRow(PixelSurface &canvas, const QString &bits, int bpr, int cols, in
     }
 }
 
-Ti92LoadResult DrawTiPicture(PixelSurface &canvas, const QByteArray &file, const TiVariable &var,
+Result<QString> DrawTiPicture(PixelSurface &canvas, const QByteArray &file, const TiVariable &var,
                              const TiPictureFields &fields)
 {
     const int rows = fields.rows;
     const int cols = fields.cols;
     const int bpr = Ti92::bytesPerRow(cols);
-    const TiBitmapPlace bitmap = TiPictureBitmap(file, var, fields);
+    const Result<TiBitmapPlace> bitmap = TiPictureBitmap(file, var, fields);
     if (!bitmap.status.ok())
         return {bitmap.status, {}};
 
@@ -60,7 +60,7 @@ Ti92LoadResult DrawTiPicture(PixelSurface &canvas, const QByteArray &file, const
     QString bits;
     bits.reserve(bpr * 8 + 8);
     for (int row = 1; row <= rows; ++row) {
-        const qint64 start = bitmap.at + qint64(bpr) * (row - 1);
+        const qint64 start = bitmap->at + qint64(bpr) * (row - 1);
         bits.resize(0);
         // Little-endian words; with an odd bpr the last word's second byte
         // belongs to the next row (or is the tag) and lies beyond cols.
@@ -73,14 +73,14 @@ Ti92LoadResult DrawTiPicture(PixelSurface &canvas, const QByteArray &file, const
     return {{}, info};
 }
 
-Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, QIODevice &file)
+Result<QString> LoadTi92Picture(PixelSurface &canvas, QIODevice &file)
 {
     const QByteArray bytes = file.read(Ti92MostUsed);
     const TiVariable var = FixedTiVariable(bytes);
     return DrawTiPicture(canvas, bytes, var, ReadTiPictureFields(bytes, var));
 }
 
-Ti92LoadResult LoadTi92Picture(PixelSurface &canvas, const QString &path)
+Result<QString> LoadTi92Picture(PixelSurface &canvas, const QString &path)
 {
     const InputFile file = ReadInputFile(path, Ti92MostUsed);
     if (!file.status.ok())

@@ -1,23 +1,19 @@
 #pragma once
 
 #include "common/codecerror.h"
+#include "common/result.h"
 #include "codec/surface.h"
-#include "codec/tifile.h"
+#include "codec/tifamily.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 // Encodes the canvas as a complete TI-92 picture file: header, sizes, the
 // bitmap (only pure black pixels become set bits), tag and checksum.
-// Names must fit their fields: varName 1..8, folder up to 8, comment up to
-// 40 characters. Progress is shown once per row. The file is one of the
+// Names must fit their fields: varName 1 to TiNameLimit characters, folder
+// up to TiNameLimit, comment up to TiCommentLimit. Progress is shown once per row. The file is one of the
 // model given: its signature is the only difference.
-struct Ti92EncodeResult
-{
-    CodecStatus status;
-    QByteArray bytes;
-};
-Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
+Result<QByteArray> EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
                                    const QString &varName, const QString &folder,
                                    const QString &comment, TiModel model = TiModel::Ti92);
 
@@ -26,7 +22,7 @@ Ti92EncodeResult EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &
 // it. The header, the sizes, the tag and the checksum are made here for
 // both. The names and sizes are checked as there; a bitmap of any other
 // length is refused.
-Ti92EncodeResult AssembleTi92File(QByteArrayView bitmap, int cols, int rows, const QString &varName,
+Result<QByteArray> AssembleTi92File(QByteArrayView bitmap, int cols, int rows, const QString &varName,
                                   const QString &folder, const QString &comment,
                                   TiModel model = TiModel::Ti92);
 
@@ -37,6 +33,3 @@ CodecStatus SaveTi92Picture(const PixelSurface &canvas, ProgressReadout &progres
                             const QString &path, const QString &varName,
                             const QString &folder, const QString &comment,
                             TiModel model = TiModel::Ti92);
-
-// The checksum of a file's bytes from the data-size field through the tag.
-quint16 Ti92Checksum(const QByteArray &fromDataSizeThroughTag);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "common/codecerror.h"
-#include "codec/tifile.h"
+#include "common/result.h"
+#include "codec/tifamily.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,17 +18,11 @@ struct TiGroupEntry
     QByteArray data;
 };
 
-struct TiGroupResult
-{
-    CodecStatus status;
-    QByteArray bytes;
-};
-
 // A group file of the model holding the variables, as the link software
 // writes one: the folders in the order they first come, each with an
 // entry of its own before its variables, then every variable's data with
 // its checksum. Names and folders must fit their fields.
-TiGroupResult EncodeTiGroup(TiModel model, const QString &comment, const QList<TiGroupEntry> &entries);
+Result<QByteArray> EncodeTiGroup(TiModel model, const QString &comment, const QList<TiGroupEntry> &entries);
 
 // A picture variable's data, as TiGroupEntry holds it, cut from a whole
 // single-picture file this program wrote.

@@ -20,16 +20,18 @@ enum class CodecError {
     NotABitmap,       // not a Windows bitmap this program can read
     Truncated,        // the bitmap's pixel data ends before the picture does
     CannotDecode,     // an image file Qt's readers cannot decode; detail: why
+    DamagedImage,     // an image file cut short or failing its own checks; detail: how
     TooLarge,         // larger than the limit in force; detail: "W x H"
     EmptyPicture,     // no pixels at all
     EmptyName,        // a variable name needs at least one character
     InvalidName,      // not a name a calculator takes; detail: why
     CannotHold,       // a character one byte of a TI file cannot hold; detail: which
-    NameTooLong,      // variable name over 8 characters
-    FolderTooLong,    // folder name over 8 characters
-    CommentTooLong,   // comment over 40 characters
+    NameTooLong,      // variable name over TiNameLimit characters
+    FolderTooLong,    // folder name over TiNameLimit characters
+    CommentTooLong,   // comment over TiCommentLimit characters
     NotATokenName,    // a Z80 picture is named by a token; detail: the name and the names there are
-    TooLargeForFile,  // rows and columns fields carry at most 255 each
+    TooLargeForFile,  // larger than a TI file's size fields carry
+    GroupTooLarge,    // more than a group file holds; detail: "N bytes of at most M", or the entries
     CannotWrite,      // creating, writing or replacing the file failed; detail: why
     OutOfMemory,      // no memory for the picture's raster
 };

@@ -10,20 +10,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QSize limit(Ti92::MaxWidth, Ti92::MaxHeight);
-    const BitmapResult bitmap = ReadBitmapData(fuzzBytes(data, size), limit);
-    FUZZ_CHECK(bitmap.ok() != bitmap.image.isNull());
+    const Result<DecodedImage> bitmap = ReadBitmapData(fuzzBytes(data, size), limit);
+    FUZZ_CHECK(bitmap.ok() != bitmap->image.isNull());
     FUZZ_CHECK(!CodecErrorText(bitmap.status).isEmpty() || bitmap.ok());
     if (!bitmap.ok())
         return 0;
 
-    FUZZ_CHECK(bitmap.image.width() <= limit.width() && bitmap.image.height() <= limit.height());
+    FUZZ_CHECK(bitmap->image.width() <= limit.width() && bitmap->image.height() <= limit.height());
     PictureCanvas canvas;
     canvas.clear();
     canvas.setFitting(true);
-    canvas.setBitmap(bitmap.image);
+    canvas.setBitmap(bitmap->image);
     canvas.setFitting(false);
     FUZZ_CHECK(!canvas.isTooLarge());
-    FUZZ_CHECK(canvas.innerWidth() == bitmap.image.width());
-    FUZZ_CHECK(canvas.innerHeight() == bitmap.image.height());
+    FUZZ_CHECK(canvas.innerWidth() == bitmap->image.width());
+    FUZZ_CHECK(canvas.innerHeight() == bitmap->image.height());
     return 0;
 }

@@ -25,9 +25,9 @@ namespace {
 QByteArray canvasFile(const PictureCanvas &canvas)
 {
     NoProgress progress;
-    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fuzz"), {}, {});
+    const Result<QByteArray> encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fuzz"), {}, {});
     FUZZ_CHECK(encoded.status.ok());
-    return encoded.bytes;
+    return encoded.value;
 }
 
 QByteArray canvasBitmap(const PictureCanvas &canvas)
@@ -55,11 +55,11 @@ void compareAtAnOffset(const QByteArray &bytes)
     const TiPictureFields fields = ReadTiPictureFields(shifted, var);
     PictureCanvas canvas;
     canvas.clear();
-    const Ti92LoadResult drawn = DrawTiPicture(canvas, shifted, var, fields);
-    const PackedPicture packed = DecodePackedTiPicture(shifted, var, fields);
+    const Result<QString> drawn = DrawTiPicture(canvas, shifted, var, fields);
+    const Result<PackedPicture> packed = DecodePackedTiPicture(shifted, var, fields);
     FUZZ_CHECK(packed.status.error == drawn.status.error && packed.status.detail == drawn.status.detail);
-    if (drawn.ok() && !packed.image.isNull())
-        FUZZ_CHECK(samePixels(canvas, packed.image));
+    if (drawn.ok() && !packed->image.isNull())
+        FUZZ_CHECK(samePixels(canvas, packed->image));
 }
 
 void compareDecoders(const QByteArray &bytes)
@@ -69,19 +69,19 @@ void compareDecoders(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     PictureCanvas canvas;
     canvas.clear();
-    const Ti92LoadResult loaded = LoadTi92Picture(canvas, buffer);
-    const PackedPicture packed = DecodePackedPicture(bytes);
+    const Result<QString> loaded = LoadTi92Picture(canvas, buffer);
+    const Result<PackedPicture> packed = DecodePackedPicture(bytes);
     FUZZ_CHECK(packed.status.error == loaded.status.error);
     FUZZ_CHECK(packed.status.detail == loaded.status.detail);
     if (!loaded.ok())
         return;
-    FUZZ_CHECK(packed.cols == canvas.innerWidth() && packed.rows == canvas.innerHeight());
-    FUZZ_CHECK(packed.image.isNull() == canvas.image().isNull());
-    if (packed.image.isNull())
+    FUZZ_CHECK(packed->cols == canvas.innerWidth() && packed->rows == canvas.innerHeight());
+    FUZZ_CHECK(packed->image.isNull() == canvas.image().isNull());
+    if (packed->image.isNull())
         return;
-    FUZZ_CHECK(packed.image.format() == QImage::Format_Mono);
-    FUZZ_CHECK(packed.image.size() == canvas.image().size());
-    FUZZ_CHECK(samePixels(canvas, packed.image));
+    FUZZ_CHECK(packed->image.format() == QImage::Format_Mono);
+    FUZZ_CHECK(packed->image.size() == canvas.image().size());
+    FUZZ_CHECK(samePixels(canvas, packed->image));
 }
 
 void compareEncoders(const QByteArray &bytes)
@@ -111,8 +111,8 @@ void compareEncoders(const QByteArray &bytes)
     QByteArray packed;
     FUZZ_CHECK(EncodePackedBitmap(rowsAt, stride, rows, cols, packed));
     FUZZ_CHECK(packed == expected);
-    const Ti92EncodeResult whole = AssembleTi92File(packed, cols, rows, QStringLiteral("fuzz"), {}, {});
-    FUZZ_CHECK(whole.status.ok() && whole.bytes == canvasFile(canvas));
+    const Result<QByteArray> whole = AssembleTi92File(packed, cols, rows, QStringLiteral("fuzz"), {}, {});
+    FUZZ_CHECK(whole.status.ok() && whole.value == canvasFile(canvas));
 
     if (rows == 0 || cols == 0)
         return;
@@ -130,8 +130,8 @@ void compareEncoders(const QByteArray &bytes)
     PictureCanvas shown;
     shown.setBitmap(image);
     FUZZ_CHECK(EncodePackedPicture(image) == canvasBitmap(shown));
-    const Ti92EncodeResult file = EncodePackedTi92File(image, QStringLiteral("fuzz"), {}, {});
-    FUZZ_CHECK(file.status.ok() && file.bytes == canvasFile(shown));
+    const Result<QByteArray> file = EncodePackedTi92File(image, QStringLiteral("fuzz"), {}, {});
+    FUZZ_CHECK(file.status.ok() && file.value == canvasFile(shown));
 }
 
 } // namespace

@@ -18,19 +18,19 @@ bool oneLine(const QStringList &lines)
 
 void roundTrip(const TiPixels &pixels, const QImage &image, const TiVariable &var)
 {
-    const TiPixels again = TiPixelsOfImage(image, pixels.kind);
-    FUZZ_CHECK(again.ok() && again.values == pixels.values);
+    const auto [againStatus, again] = TiPixelsOfImage(image, pixels.kind);
+    FUZZ_CHECK(againStatus.ok() && again.values == pixels.values);
 
     // A name that is no token is written as the kind's first.
     const TiPictureKind kind = pixels.kind;
     const QString name = ParseTiTokenName(var.name, kind).ok() ? var.name : TiDefaultTokenName(kind);
-    const Ti8xEncodeResult encoded = EncodeTi8xPicture(pixels, TiModel::Ti84PlusCe, name, QString());
+    const Result<QByteArray> encoded = EncodeTi8xPicture(pixels, TiModel::Ti84PlusCe, name, QString());
     FUZZ_CHECK(encoded.ok());
-    const TiFile file = ParseTiFile(encoded.bytes, QStringLiteral("again.8xi"));
+    const TiFile file = ParseTiFile(encoded.value, QStringLiteral("again.8xi"));
     FUZZ_CHECK(file.problems.isEmpty() && file.variables.size() == 1);
     FUZZ_CHECK(file.variables.constFirst().name == name);
-    FUZZ_CHECK(CheckTiPicture(encoded.bytes, file.variables.constFirst()).problems.isEmpty());
-    FUZZ_CHECK(DecodeTi8xPicture(encoded.bytes, file.variables.constFirst()).values == pixels.values);
+    FUZZ_CHECK(CheckTiPicture(encoded.value, file.variables.constFirst()).problems.isEmpty());
+    FUZZ_CHECK(DecodeTi8xPicture(encoded.value, file.variables.constFirst())->values == pixels.values);
 }
 
 } // namespace
@@ -48,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(var.dataOffset >= 0 && var.dataOffset <= bytes.size());
             const TiPictureFacts facts = CheckTiPicture(bytes, var);
             FUZZ_CHECK(oneLine(facts.problems));
-            const TiPixels pixels = DecodeTi8xPicture(bytes, var);
-            FUZZ_CHECK(pixels.ok() == facts.decodable);
-            if (!pixels.ok())
+            const auto [pixelsStatus, pixels] = DecodeTi8xPicture(bytes, var);
+            FUZZ_CHECK(pixelsStatus.ok() == facts.decodable);
+            if (!pixelsStatus.ok())
                 continue;
             FUZZ_CHECK(QSize(pixels.width, pixels.height) == QSize(facts.cols, facts.rows));
-            const TiImageResult shown = DecodeTiPictureImage(bytes, var);
-            FUZZ_CHECK(shown.ok() && shown.image.size() == QSize(facts.cols, facts.rows));
-            roundTrip(pixels, shown.image, var);
+            const Result<QImage> shown = DecodeTiPictureImage(bytes, var);
+            FUZZ_CHECK(shown.ok() && shown.value.size() == QSize(facts.cols, facts.rows));
+            roundTrip(pixels, shown.value, var);
         }
     }
     return 0;

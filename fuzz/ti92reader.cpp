@@ -12,7 +12,7 @@
 
 namespace {
 
-Ti92LoadResult decode(const QByteArray &bytes, PictureCanvas &canvas)
+Result<QString> decode(const QByteArray &bytes, PictureCanvas &canvas)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes = fuzzBytes(data, size);
     PictureCanvas canvas;
-    const Ti92LoadResult loaded = decode(bytes, canvas);
+    const Result<QString> loaded = decode(bytes, canvas);
     if (!loaded.ok()) {
         FUZZ_CHECK(loaded.status.error == CodecError::TooShort);
         FUZZ_CHECK(canvas.outerWidth() == PictureCanvas::DefaultOuterWidth);
@@ -76,16 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int bpr = Ti92::bytesPerRow(cols);
     FUZZ_CHECK(size >= std::size_t(Ti92::BitmapOffset + bpr * rows));
     FUZZ_CHECK(canvas.innerWidth() == cols && canvas.innerHeight() == rows);
-    FUZZ_CHECK(loaded.info == expectedInfo(data, rows, cols));
+    FUZZ_CHECK(loaded.value == expectedInfo(data, rows, cols));
     FUZZ_CHECK(showsBitmap(canvas, data, rows, cols));
 
     NoProgress progress;
-    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fuzz"),
+    const Result<QByteArray> encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fuzz"),
                                                        QStringLiteral("main"), QString());
     FUZZ_CHECK(encoded.status.ok());
-    FUZZ_CHECK(encoded.bytes.size() == Ti92::fileSize(cols, rows));
+    FUZZ_CHECK(encoded.value.size() == Ti92::fileSize(cols, rows));
     PictureCanvas again;
-    const Ti92LoadResult reloaded = decode(encoded.bytes, again);
+    const Result<QString> reloaded = decode(encoded.value, again);
     FUZZ_CHECK(reloaded.ok());
     FUZZ_CHECK(again.innerWidth() == cols && again.innerHeight() == rows);
     FUZZ_CHECK(again.image() == canvas.image());

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,12 +15,15 @@ namespace {
 
 constexpr char Usage[] =
     "Usage: corvane [FILE]\n"
-    "Shows a TI-92 picture, or a picture of the TI-92 Plus, Voyage 200 or\n"
-    "TI-89, or a bitmap or other image, one screen pixel per calculator pixel.\n"
+    "Shows a picture file of the TI graphing calculators, one screen pixel per\n"
+    "calculator pixel: the TI-92, TI-92 Plus, Voyage 200 and TI-89 (.92i, .9xi,\n"
+    ".v2i, .89i), the TI-83, TI-83 Plus / TI-84 Plus and TI-84 Plus CE (.83i,\n"
+    ".8xi, .8ci, .8ca), the group files of them all (.92g, .9xg, .v2g, .89g,\n"
+    ".8xg), and bitmaps and other images (BMP, PNG, GIF, JPEG ...).\n"
     "\n"
-    "FILE is read as a TI-92 picture file unless its name ends like an image\n"
-    "(.bmp, .png, .gif, .jpg ...). Everything after the program's name is one\n"
-    "path, spaces included.\n"
+    "What FILE is goes by what it holds, not by its name; a group file holding\n"
+    "several pictures asks which one to show. Everything after the program's\n"
+    "name is one path, spaces included.\n"
     "\n"
     "  --help     shows this text\n"
     "  --version  shows the version\n";
@@ -46,6 +50,14 @@ int main(int argc, char *argv[])
 {
     if (answeredAlone(argc, argv))
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    // Qt aborts without a display; a person is told what the viewer needs.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && std::none_of(argv + 1, argv + argc, [](const char *arg) { return std::strcmp(arg, "-platform") == 0; })) {
+        std::fputs("corvane: the viewer needs a graphical session (X11 or Wayland); without one, start it under "
+                   "Xvfb: xvfb-run -a corvane [FILE]\n", stderr);
+        return 1;
+    }
     GuardWrites();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvane"));

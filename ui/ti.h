@@ -15,8 +15,11 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class EnlargedView;
 class LabelProgress;
 class WaitCursor;
+struct InputFile;
+struct TiVariable;
 
 // The main window: the canvas, the information box, the readouts, the
 // menu bar and the commands behind it.
@@ -31,16 +34,15 @@ public:
     explicit Form1(QWidget *parent = nullptr);
     ~Form1() override;
 
-    // Clears the canvas, places and shows the window, then reads the
-    // command-line text (when there is one): as an image when its name
-    // says it is one, else as a TI-92 picture file whatever its name.
+    // Clears the canvas, places and shows the window, then opens the file
+    // the command-line text names (when there is one), as Load would.
     void startUp(const QString &commandLine);
 
     PictureBox *canvasBox() const { return Picture1; }
 
     // What Load does with the chosen file, and what a file dropped on the
-    // window gets: the kind from the last three characters of the name
-    // (TI pictures of the family, bitmaps), or an image's extension.
+    // window gets: a TI file of the family (a group's pictures through a
+    // chooser), or an image, by what the file holds.
     void loadPictureFile(const QString &path);
     // What Save does with the chosen name, once the size check has passed.
     void savePictureFile(const QString &path);
@@ -51,6 +53,8 @@ public slots:
     void copyPicture();
     void pastePicture();
     void showAbout();
+    // Opens the enlarged view, or brings it to the front.
+    void showEnlargedView();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -63,21 +67,27 @@ private:
     void showPointer(QPoint position);
 
     // How a file came: the command line reads a name it does not know as
-    // a TI-92 picture, Load and drops refuse it.
+    // a TI-92 picture when the file cannot be read, Load and drops refuse it.
     enum class LoadWay { CommandLine, Chosen };
     // The hourglass while the file is read, then the refusal or failure
     // message, if any.
     void openFile(const QString &path, LoadWay way);
-    // Onto the cleared canvas, with its text in Text1. TooLarge when it is
-    // refused for its size.
-    CodecStatus readOntoCanvas(const QString &path, FileKind kind);
-    // Text1 keeps its text when the file cannot be read.
-    CodecStatus readTi92File(const QString &path);
-    // A picture or image of the TI-83, TI-84 Plus or TI-84 Plus CE: drawn
-    // and described as a TI-92 picture is.
-    CodecStatus readZ80File(const QString &path);
-    // A bitmap or another image: "Bitmap picture" in Text1.
-    CodecStatus readBitmapFile(const QString &path, FileKind kind);
+    void reportUnread(const QString &path, LoadWay way, const CodecStatus &status, WaitCursor &hourglass);
+    // The canvas cleared for what a load draws next.
+    void clearForLoad();
+    // The refusal (TooLarge) or the failure message, if any.
+    void finishLoad(const QString &path, const CodecStatus &status, WaitCursor &hourglass);
+    // An image onto the canvas: "Bitmap picture" in Text1.
+    CodecStatus readImage(const InputFile &input);
+    // A file of the family: a single picture at once, a group's through
+    // the chooser when it holds several. Cancel leaves everything as it was.
+    void openTiFile(const QString &path, const QByteArray &bytes, WaitCursor &hourglass);
+    // One picture variable of a file onto the cleared canvas, described in
+    // Text1; Text1 keeps its text when it cannot be drawn.
+    CodecStatus drawTiPicture(const QByteArray &bytes, const TiVariable &var);
+
+    // A picture of one of the Z80 models' kinds, through the codec's writer.
+    CodecStatus saveZ80Picture(const QString &path, const FileKindOf &kind);
 
     enum class Refusal { EmptyCanvas, CanvasKept };
     // The beep and "This picture is too large"; the hourglass, when there
@@ -94,10 +104,14 @@ private:
     QLabel *loadl = nullptr;
     std::unique_ptr<LabelProgress> m_progress;
     CommonDialog CMDialog1;
+    EnlargedView *m_enlarged = nullptr;
+    // The canvas holds a CE colour picture, larger than a TI-92 one.
+    bool m_ceCanvas = false;
 
     QMenu *m1 = nullptr;
     QAction *M12 = nullptr;
     QAction *m14 = nullptr;
+    QAction *enlarge = nullptr;
     QAction *mm = nullptr;
     QAction *m3 = nullptr;
     QMenu *m2 = nullptr;

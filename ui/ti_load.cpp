@@ -1,5 +1,6 @@
 // The one way a file reaches the canvas: the command line at start-up,
-// the Load command and a drop all come through openFile.
+// the Load command and a drop all come through openFile. What a file is
+// goes by its bytes; its name counts only when it cannot be read.
 #include "ui/ti.h"
 
 #include "canvas/bitmapfile.h"
@@ -9,25 +10,22 @@
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
 #include "io/inputfile.h"
+#include "ui/filecontent.h"
 #include "ui/filekinds.h"
 #include "ui/messagebox.h"
+#include "ui/picturechooser.h"
 #include "ui/waitcursor.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPlainTextEdit>
-
-#include <algorithm>
 
 namespace {
 
 constexpr QSize SizeLimit(Ti92::MaxWidth, Ti92::MaxHeight);
 
 const QString UnknownTypeText = QStringLiteral("The filetype of this file is unknown");
-
-CodecStatus TooLargeStatus(int width, int height)
-{
-    return {CodecError::TooLarge, SizeDetail(width, height)};
-}
+const QString BitmapText = QStringLiteral("Bitmap picture");
 
 // Gives the canvas a picture at the picture's own size.
 CodecStatus FitOnto(PictureCanvas &canvas, const QImage &image)
@@ -36,6 +34,37 @@ CodecStatus FitOnto(PictureCanvas &canvas, const QImage &image)
     const bool drawn = canvas.setBitmap(image);
     canvas.setFitting(false);
     return drawn ? CodecStatus{} : CodecStatus{CodecError::OutOfMemory, {}};
+}
+
+bool IsZ80File(const TiFile &file)
+{
+    return file.model != TiModel::Unknown && TiModelFactsOf(file.model).layout == TiLayout::Z80;
+}
+
+// Why a file of the family shows nothing.
+CodecStatus NoPictureStatus(const TiFile &file)
+{
+    const QString problems = file.problems.join(QStringLiteral("; "));
+    // A group whose table reads but lists no picture holds none; one whose
+    // table cannot be read is damaged.
+    if (file.group)
+        return !file.variables.isEmpty() || problems.isEmpty() ? CodecStatus{CodecError::NoPictures, {}}
+                                                               : CodecStatus{CodecError::DamagedGroup, problems};
+    if (file.variables.isEmpty())
+        return {CodecError::DamagedGroup, problems};
+    const TiVariable &var = file.variables.first();
+    return {CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
+}
+
+ChoosablePicture ChoosableOf(const QByteArray &bytes, const TiVariable &var, TiModel fileModel)
+{
+    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    const TiPictureKind kind = TiPictureKindOf(var);
+    // A group of the TI-83 Plus family may hold the CE's colour kinds.
+    const TiModel model = kind == TiPictureKind::Colour || kind == TiPictureKind::Image ? TiModel::Ti84PlusCe : fileModel;
+    return {TiPrintableName(var.name), TiPrintableName(var.folder),
+            model == TiModel::Unknown ? QString() : QString::fromLatin1(TiModelFactsOf(model).name),
+            QSize(facts.cols, facts.rows)};
 }
 
 } // namespace
@@ -48,19 +77,46 @@ void Form1::loadPictureFile(const QString &path)
 void Form1::openFile(const QString &path, LoadWay way)
 {
     WaitCursor hourglass;
-    FileKind kind = ReadKindOf(path).kind;
-    // The command line is read as a TI-92 picture whatever its name,
-    // unless the name says it is an image or a Z80 model's picture.
-    if (way == LoadWay::CommandLine && kind == FileKind::Unknown)
-        kind = FileKind::TiPicture;
-    if (kind == FileKind::Unknown) {
+    const InputFile input = ReadInputFile(path, MostPictureFileBytes);
+    if (!input.status.ok())
+        return reportUnread(path, way, input.status, hourglass);
+    switch (ContentOf(input.bytes, input.whole, path)) {
+    case FileContent::Unknown:
         // The hourglass stays until the message is dismissed.
         ShowMessage(this, UnknownTypeText);
         return;
+    case FileContent::Image:
+        clearForLoad();
+        return finishLoad(path, readImage(input), hourglass);
+    case FileContent::TiFile:
+        return openTiFile(path, input.bytes, hourglass);
     }
-    PictureCanvas &canvas = Picture1->canvas();
-    canvas.clear();
-    const CodecStatus status = readOntoCanvas(path, kind);
+}
+
+void Form1::reportUnread(const QString &path, LoadWay way, const CodecStatus &status, WaitCursor &hourglass)
+{
+    // Without bytes, the name says what the file was meant to be, as it
+    // always has: Load refuses a name it does not know, the command line
+    // takes it for a TI-92 picture.
+    const FileKind kind = ReadKindOf(path).kind;
+    if (kind == FileKind::Unknown && way == LoadWay::Chosen) {
+        ShowMessage(this, UnknownTypeText);
+        return;
+    }
+    clearForLoad();
+    if (kind == FileKind::Bitmap || kind == FileKind::Image)
+        Text1->setPlainText(BitmapText);
+    finishLoad(path, status, hourglass);
+}
+
+void Form1::clearForLoad()
+{
+    m_ceCanvas = false;
+    Picture1->canvas().clear();
+}
+
+void Form1::finishLoad(const QString &path, const CodecStatus &status, WaitCursor &hourglass)
+{
     if (status.error == CodecError::TooLarge) {
         refuseTooLarge(Refusal::EmptyCanvas, &hourglass);
     } else if (!status.ok()) {
@@ -69,64 +125,85 @@ void Form1::openFile(const QString &path, LoadWay way)
     }
 }
 
-CodecStatus Form1::readOntoCanvas(const QString &path, FileKind kind)
+CodecStatus Form1::readImage(const InputFile &input)
 {
-    switch (kind) {
-    case FileKind::TiPicture:
-        return readTi92File(path);
-    case FileKind::Z80Picture:
-        return readZ80File(path);
-    case FileKind::Bitmap:
-    case FileKind::Image:
-        return readBitmapFile(path, kind);
-    case FileKind::Unknown:
-        break;
-    }
-    return {CodecError::UnknownFileType, {}};
+    Text1->setPlainText(BitmapText);
+    if (!input.whole)
+        return FileTooLargeStatus();
+    const Result<DecodedImage> image = ReadImageData(input.bytes, SizeLimit);
+    const CodecStatus drawn = FitOnto(Picture1->canvas(), image->image);
+    return image.ok() ? drawn : image.status;
 }
 
-CodecStatus Form1::readTi92File(const QString &path)
+void Form1::openTiFile(const QString &path, const QByteArray &whole, WaitCursor &hourglass)
 {
-    const Ti92LoadResult result = LoadTi92Picture(Picture1->canvas(), path);
-    if (result.ok())
-        Text1->setPlainText(result.info);
-    return result.status;
+    PictureCanvas &canvas = Picture1->canvas();
+    TiFile file = ParseTiFile(whole, path);
+    // Nothing past the largest file of the Z80 layout is read there.
+    const QByteArray bytes = IsZ80File(file) ? whole.left(Ti8x::MaxFileSize) : whole;
+    if (IsZ80File(file) && bytes.size() < whole.size())
+        file = ParseTiFile(bytes, path);
+    if (!file.group && !IsZ80File(file)) {
+        // A single 68k picture file is read at its fixed offsets, whatever
+        // its table says, as it always has been.
+        clearForLoad();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const Result<QString> result = LoadTi92Picture(canvas, buffer);
+        if (result.ok())
+            Text1->setPlainText(result.value);
+        return finishLoad(path, result.status, hourglass);
+    }
+
+    QList<TiVariable> pictures;
+    for (const TiVariable &var : std::as_const(file.variables)) {
+        if (IsTiPictureVariable(var))
+            pictures << var;
+    }
+    if (pictures.isEmpty()) {
+        clearForLoad();
+        return finishLoad(path, NoPictureStatus(file), hourglass);
+    }
+    qsizetype chosen = 0;
+    if (pictures.size() > 1) {
+        hourglass.release();
+        QList<ChoosablePicture> listed;
+        const TiModel model = TiModelOfFile(bytes, path);
+        for (const TiVariable &var : std::as_const(pictures))
+            listed << ChoosableOf(bytes, var, model);
+        PictureChooser chooser(path, listed, this);
+        if (chooser.exec() != QDialog::Accepted || chooser.chosen() < 0)
+            return;
+        chosen = chooser.chosen();
+    }
+    WaitCursor drawing;
+    clearForLoad();
+    finishLoad(path, drawTiPicture(bytes, pictures.at(chosen)), drawing);
 }
 
-CodecStatus Form1::readZ80File(const QString &path)
+CodecStatus Form1::drawTiPicture(const QByteArray &bytes, const TiVariable &var)
 {
-    const InputFile file = ReadInputFile(path, Ti8x::MaxFileSize);
-    if (!file.status.ok())
-        return file.status;
-    const TiFile parsed = ParseTiFile(file.bytes, path);
-    const auto picture = std::find_if(parsed.variables.cbegin(), parsed.variables.cend(), IsTiPictureVariable);
-    if (picture == parsed.variables.cend()) {
-        return parsed.variables.isEmpty()
-                   ? CodecStatus{CodecError::DamagedGroup, parsed.problems.join(QStringLiteral("; "))}
-                   : CodecStatus{CodecError::NotAPicture, TiTypeName(parsed.variables.first().type, TiLayout::Z80)};
+    PictureCanvas &canvas = Picture1->canvas();
+    if (var.layout == TiLayout::M68k) {
+        const Result<QString> result = DrawTiPicture(canvas, bytes, var, ReadTiPictureFields(bytes, var));
+        if (result.ok())
+            Text1->setPlainText(result.value);
+        return result.status;
     }
-    // Measured before it is decoded: the CE's colour pictures are larger
-    // than any canvas a bitmap gets, and are refused as a bitmap is.
-    const TiPictureFacts facts = CheckTiPicture(file.bytes, *picture);
-    if (Ti92::isTooLarge(facts.cols, facts.rows))
-        return TooLargeStatus(facts.cols, facts.rows);
-    const TiImageResult decoded = DecodeTiPictureImage(file.bytes, *picture);
+    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
     if (!decoded.ok())
         return decoded.status;
-    if (const CodecStatus drawn = FitOnto(Picture1->canvas(), decoded.image); !drawn.ok())
+    if (const CodecStatus drawn = FitOnto(canvas, decoded.value); !drawn.ok())
         return drawn;
-    Text1->setPlainText(Ti92InfoText(picture->name, picture->folder, facts.rows, facts.cols, facts.size));
+    Text1->setPlainText(Ti92InfoText(var.name, var.folder, facts.rows, facts.cols, facts.size));
+    // The main window shows no more than a TI-92 screen of it.
+    if (Ti92::isTooLarge(facts.cols, facts.rows)) {
+        m_ceCanvas = true;
+        showEnlargedView();
+    }
     return {};
-}
-
-CodecStatus Form1::readBitmapFile(const QString &path, FileKind kind)
-{
-    Text1->setPlainText(QStringLiteral("Bitmap picture"));
-    // A bitmap by its content alone; other images by whatever Qt reads.
-    const BitmapResult bitmap = kind == FileKind::Bitmap ? ReadBitmapFile(path, SizeLimit)
-                                                         : ReadImageFile(path, SizeLimit);
-    const CodecStatus drawn = FitOnto(Picture1->canvas(), bitmap.image);
-    return bitmap.ok() ? drawn : bitmap.status;
 }
 
 void Form1::reportFailure(const QString &path, const QString &reason)

@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
         if (!file.open(QIODevice::ReadOnly))
             return 1;
         auto *label = new QLabel(&window);
-        label->setPixmap(QPixmap::fromImage(DecodePackedPicture(file.readAll()).image));
+        label->setPixmap(QPixmap::fromImage(DecodePackedPicture(file.readAll())->image));
         label->move(9, 12);
     }
     if (args.contains(QStringLiteral("--text"))) {

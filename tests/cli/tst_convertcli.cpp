@@ -1,4 +1,5 @@
 #include "clitestsupport.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QImage>
@@ -11,11 +12,6 @@ namespace {
 
 
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Each row as "1" for black and "0" for white.
 QStringList rowsOf(const QImage &image)
@@ -86,6 +82,10 @@ private slots:
     void group();
     void batch();
     void progressBarOnTerminal();
+    void outputFileAndFolder();
+    void quiet();
+    void scale();
+    void shortInfo();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -98,9 +98,9 @@ void TestConvertCli::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    writeFile(path(QStringLiteral("edges.92i")), readFixture(QStringLiteral("ti92-16x2.92i")));
-    writeFile(path(QStringLiteral("corner.92i")), readFixture(QStringLiteral("ti92-10x2.92i")));
-    writeFile(path(QStringLiteral("edges.pbm")), readFixture(QStringLiteral("ti92-16x2.pbm")));
+    QVERIFY(WriteBytes(path(QStringLiteral("edges.92i")), readFixture(QStringLiteral("ti92-16x2.92i"))));
+    QVERIFY(WriteBytes(path(QStringLiteral("corner.92i")), readFixture(QStringLiteral("ti92-10x2.92i"))));
+    QVERIFY(WriteBytes(path(QStringLiteral("edges.pbm")), readFixture(QStringLiteral("ti92-16x2.pbm"))));
     QCOMPARE(OracleWrite(path(QStringLiteral("pics.92g")), OracleModel::Ti92, mixedGroup()), 0);
 }
 
@@ -138,12 +138,31 @@ void TestConvertCli::usage_data()
                                      << "--folder takes";
     QTest::newRow("comment too long") << QStringList{"convert", "--comment", QString(41, u'c'), "edges.pbm", "o.92i"}
                                       << 2 << "" << "--comment takes 0 to 40 characters";
-    QTest::newRow("unknown batch kind") << QStringList{"convert", "--to", "gif", "-o", "out", "edges.92i"} << 2 << ""
+    QTest::newRow("unknown batch kind") << QStringList{"convert", "--to", "gif", "-d", "out", "edges.92i"} << 2 << ""
                                         << "--to does not know \"gif\"";
     QTest::newRow("--to without --output-dir") << QStringList{"convert", "--to", "png", "edges.92i", "o.png"} << 2 << ""
                                                << "--to goes with --output-dir";
-    QTest::newRow("batch without inputs") << QStringList{"convert", "-o", "out"} << 2 << "" << "at least one INPUT";
+    QTest::newRow("batch without inputs") << QStringList{"convert", "-d", "out"} << 2 << "" << "at least one INPUT";
 
+    QTest::newRow("help names each kind's model") << QStringList{"--help"} << 0 << "8ci, 8ca        TI-84 Plus CE\n" << "";
+    QTest::newRow("formats") << QStringList{"formats"} << 0 << "\n8xg   TI-83 Plus / TI-84 Plus, TI-84 Plus CE  group" << "";
+    QTest::newRow("formats with a file") << QStringList{"formats", "edges.92i"} << 2 << "" << "formats takes no FILE";
+    QTest::newRow("scale of a TI kind") << QStringList{"convert", "--scale", "2", "edges.pbm", "o.92i"} << 2 << ""
+                                        << "--scale enlarges PNG and BMP outputs; the kind written here is 92i";
+    QTest::newRow("scale of each input's kind") << QStringList{"convert", "--scale", "2", "-d", "out", "edges.92i"} << 2
+                                                << "" << "the kind written here is each input's own";
+    QTest::newRow("scale 0") << QStringList{"convert", "--scale", "0", "edges.92i", "o.png"} << 2 << ""
+                             << "--scale takes a whole number from 1 to 32";
+    QTest::newRow("scale too large") << QStringList{"convert", "--scale", "33", "edges.92i", "o.png"} << 2 << ""
+                                     << "--scale takes a whole number from 1 to 32";
+    QTest::newRow("short for convert") << QStringList{"convert", "--short", "edges.92i", "o.png"} << 2 << ""
+                                       << "--short is an option of info";
+    QTest::newRow("thumbnail of one file") << QStringList{"thumbnail", "edges.92i"} << 2 << ""
+                                           << "thumbnail takes INPUT and OUTPUT";
+    QTest::newRow("thumbnail too small") << QStringList{"thumbnail", "-s", "8", "edges.92i", "o.png"} << 2 << ""
+                                         << "--size takes a number of pixels from 16 to 1024";
+    QTest::newRow("thumbnail onto its input") << QStringList{"thumbnail", "edges.92i", "./edges.92i"} << 1 << ""
+                                              << "would replace the input";
     QTest::newRow("missing input") << QStringList{"convert", "missing.png", "o.92i"} << 1 << ""
                                    << "corvane-convert: missing.png: The file cannot be opened";
     QTest::newRow("group to one file") << QStringList{"convert", "pics.92g", "o.92i"} << 1 << ""
@@ -175,13 +194,13 @@ void TestConvertCli::info_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
 
-    const QString edges = QStringLiteral("edges.92i\nTI Variable : edges\nTI Folder : main\n"
+    const QString edges = QStringLiteral("edges.92i\nModel : TI-92\nFile : 99 bytes\nTI Variable : edges\nTI Folder : main\n"
                                          "Rows :  2\nCols :  16\nSize :  11 bytes\nCheck : ok\n");
-    const QString damaged = QStringLiteral("damaged.92i\nTI Variable : edges\nTI Folder : main\n"
+    const QString damaged = QStringLiteral("damaged.92i\nModel : TI-92\nFile : 99 bytes\nTI Variable : edges\nTI Folder : main\n"
                                            "Rows :  2\nCols :  16\nSize :  11 bytes\n"
                                            "Check : checksum stored 0x037A, computed 0x027A\n");
     const QString group = QStringLiteral(
-        "pics.92g\nTI Variable : edges\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes\nCheck : ok\n"
+        "pics.92g\nModel : TI-92\nFile : %1 bytes\nTI Variable : edges\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes\nCheck : ok\n"
         "Skipped : main\\note (a string, type 0x0C)\n"
         "TI Variable : corner\nTI Folder : work\nRows :  2\nCols :  10\nSize :  11 bytes\nCheck : ok\n");
 
@@ -202,10 +221,11 @@ void TestConvertCli::info()
 
     QByteArray damaged = readFixture(QStringLiteral("ti92-16x2.92i"));
     damaged[0x62] = 0x03;
-    writeFile(path(QStringLiteral("damaged.92i")), damaged);
+    QVERIFY(WriteBytes(path(QStringLiteral("damaged.92i")), damaged));
 
     const Run result = run(QStringList{"info"} + files);
-    QCOMPARE(result.out, out);
+    // The group libtifiles wrote is as long as it made it.
+    QCOMPARE(result.out, out.replace(QLatin1String("%1"), QString::number(QFileInfo(path(QStringLiteral("pics.92g"))).size())));
     QCOMPARE(result.err, err);
     QCOMPARE(result.exitCode, exitCode);
 }
@@ -234,7 +254,7 @@ void TestConvertCli::toTiPicture_data()
     // A name made from the file's is one the calculator takes: lower case.
     QTest::newRow("92I, upper case") << "PIC.92I" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92
                                      << QByteArray("**TI92**") << "pic" << "main" << comment
-                                     << "corvane-convert: edges.pbm: the variable is named pic\n";
+                                     << "corvane-convert: variable names are in lower case, as the calculator types them\n";
     QTest::newRow("name up to the first dot") << "pic.v2.92i" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92
                                               << QByteArray("**TI92**") << "pic" << "main" << comment << "";
     QTest::newRow("own name, folder, comment")
@@ -271,7 +291,7 @@ void TestConvertCli::toTiPicture()
     QCOMPARE(file.variables[0].type, 0x10);
     QCOMPARE(file.variables[0].data, pictureData(16, 2, QByteArray::fromHex("8001ff00")));
 
-    const QByteArray bytes = readFile(path(output));
+    const QByteArray bytes = ReadBytes(path(output));
     QCOMPARE(bytes.left(8), signature);
     QCOMPARE(bytes.mid(0x12, 40), comment + QByteArray(40 - comment.size(), '\0'));
 
@@ -303,14 +323,16 @@ void TestConvertCli::fromTiPicture()
     QFETCH(QString, input);
     QFETCH(QString, output);
 
-    // Written by libtifiles, with a padding bit set that must not show.
+    // Written by libtifiles, with a padding bit set that must not show:
+    // converted, and named as info names it.
     const OracleVariable corner{QStringLiteral("main"), QStringLiteral("corner"), 0x10,
                                 pictureData(10, 2, QByteArray::fromHex("80000041"))};
     QCOMPARE(OracleWrite(path(input), model, {corner}), 0);
 
     const Run result = run({"convert", input, output});
-    QCOMPARE(result.err, QString());
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QStringLiteral("corvane-convert: %1: damaged (padding bits set in 1 of 2 rows); "
+                                        "converted as it reads\n").arg(input));
+    QCOMPARE(result.exitCode, 1);
     const QImage image(path(output));
     QCOMPARE(image.size(), QSize(10, 2));
     QCOMPARE(rowsOf(image), CornerRows);
@@ -324,7 +346,9 @@ void TestConvertCli::blackAndWhite_data()
     QTest::addColumn<QString>("err");
 
     const QImage ramp = greyRamp();
-    QTest::newRow("default threshold 128") << ramp << QStringList{} << "1111111100000000" << "";
+    // Sixteen flat tones: line art, thresholded between its darkest and lightest.
+    QTest::newRow("default threshold 128") << ramp << QStringList{} << "1111111100000000"
+                                           << "corvane-convert: grey.png: line art: thresholded at 128; --dither for shades\n";
     // Nothing black from a picture with dark greys in it: said, with the way out.
     QTest::newRow("threshold 0") << ramp << QStringList{"--threshold", "0"} << "0000000000000000"
                                  << "corvane-convert: grey.png: nothing came out black, as nothing is darker than "
@@ -340,7 +364,8 @@ void TestConvertCli::blackAndWhite_data()
                            qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 64), qRgba(0, 0, 0, 0)};
     for (int x = 0; x < 6; ++x)
         colours.setPixel(x, 0, pixels[x]);
-    QTest::newRow("colours and transparency") << colours << QStringList{} << "101100" << "";
+    QTest::newRow("colours and transparency") << colours << QStringList{} << "101100"
+                                              << "corvane-convert: grey.png: line art: thresholded at 176; --dither for shades\n";
     QTest::newRow("colours, black only") << colours << QStringList{"--black-only"} << "000100" << "";
 }
 
@@ -382,8 +407,9 @@ void TestConvertCli::dither()
         QCOMPARE(row.right(8), QStringLiteral("00000000"));
         greyBlack += row.mid(8, 48).count(u'1');
     }
-    // Half of the grey is black, spread out rather than in bands.
-    QVERIFY2(qAbs(greyBlack - 48 * 32 / 2) < 48, qPrintable(QString::number(greyBlack)));
+    // As much of the grey is black as keeps its light: grey 128 is 21.6 %
+    // of white's light. Spread out rather than in bands.
+    QVERIFY2(qAbs(greyBlack - qRound(48 * 32 * 0.784)) < 48, qPrintable(QString::number(greyBlack)));
     for (const QString &row : rows)
         QVERIFY2(row.mid(8, 48).contains(u'1') && row.mid(8, 48).contains(u'0'), qPrintable(row));
 }
@@ -424,7 +450,7 @@ void TestConvertCli::alreadyBlackAndWhite()
     if (!kept)
         QVERIFY2(result.err.contains(QStringLiteral("nothing came out black")), qPrintable(result.err));
     QCOMPARE(result.exitCode, 0);
-    const QByteArray bmp = readFile(path(QStringLiteral("out.bmp")));
+    const QByteArray bmp = ReadBytes(path(QStringLiteral("out.bmp")));
     QCOMPARE(bmp.mid(28, 2), QByteArray("\x01\x00", 2));   // bits a pixel
     QCOMPARE(rowsOf(QImage::fromData(bmp, "BMP")),
              kept ? CornerRows : QStringList({"0000000000", "0000000000"}));
@@ -460,7 +486,7 @@ void TestConvertCli::fit()
             image.setPixel(x, y, qRgb(0, 0, 0));
     }
     QVERIFY(image.save(path(QStringLiteral("big.png"))));
-    writeFile(path(QStringLiteral("out.92i")), "old");
+    QVERIFY(WriteBytes(path(QStringLiteral("out.92i")), "old"));
 
     const Run outcome = run(fit ? QStringList{"convert", "--fit", "big.png", "out.92i"}
                                 : QStringList{"convert", "big.png", "out.92i"});
@@ -469,7 +495,7 @@ void TestConvertCli::fit()
         QCOMPARE(outcome.err, QStringLiteral("corvane-convert: big.png: This picture is too large (%1 x %2). "
                                              "A TI-92 picture holds at most 239 x 103 pixels; --fit scales it down.\n")
                               .arg(size.width()).arg(size.height()));
-        QCOMPARE(readFile(path(QStringLiteral("out.92i"))), QByteArray("old"));
+        QCOMPARE(ReadBytes(path(QStringLiteral("out.92i"))), QByteArray("old"));
         return;
     }
     QCOMPARE(outcome.err, QString());
@@ -502,10 +528,10 @@ void TestConvertCli::group()
 
     // A TI-89 group gives TI-89 pictures unless told otherwise.
     QCOMPARE(OracleWrite(path(QStringLiteral("pics.89g")), OracleModel::Ti89, mixedGroup()), 0);
-    result = run({"convert", "-o", "out89", "pics.89g"});
+    result = run({"convert", "-d", "out89", "pics.89g"});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(OracleRead(path(QStringLiteral("out89/edges.89i"))).model, OracleModel::Ti89);
-    result = run({"convert", "--to", "png", "-o", "png", "pics.89g"});
+    result = run({"convert", "--to", "png", "-d", "png", "pics.89g"});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(rowsOf(QImage(path(QStringLiteral("png/corner.png")))), CornerRows);
 }
@@ -515,11 +541,11 @@ void TestConvertCli::batch()
     QVERIFY(greyRamp().save(path(QStringLiteral("ramp.png"))));
     QVERIFY(greyRamp().save(path(QStringLiteral("ramp.bmp"))));
     QVERIFY(QImage(300, 20, QImage::Format_RGB32).save(path(QStringLiteral("large.png"))));
-    writeFile(path(QStringLiteral("notes.png")), "not a picture at all");
+    QVERIFY(WriteBytes(path(QStringLiteral("notes.png")), "not a picture at all"));
     QByteArray cut = readFixture(QStringLiteral("ti92-16x2.92i"));
-    writeFile(path(QStringLiteral("cut.92i")), cut.left(94));
+    QVERIFY(WriteBytes(path(QStringLiteral("cut.92i")), cut.left(94)));
     QDir().mkpath(path(QStringLiteral("out")));
-    writeFile(path(QStringLiteral("out/large.92i")), "old");
+    QVERIFY(WriteBytes(path(QStringLiteral("out/large.92i")), "old"));
 
     const Run result = run({"convert", "--to", "92i", "--output-dir", "out", "edges.92i", "notes.png", "ramp.png",
                             "missing.bmp", "large.png", "pics.92g", "cut.92i", "ramp.bmp", "corner.92i"});
@@ -528,6 +554,7 @@ void TestConvertCli::batch()
     const QStringList failures = result.err.split(u'\n', Qt::SkipEmptyParts);
     const QStringList expected = {
         "corvane-convert: notes.png: The filetype of this file is unknown.",
+        "corvane-convert: ramp.png: line art: thresholded at 128; --dither for shades",
         "corvane-convert: missing.bmp: The file cannot be opened (No such file or directory).",
         "corvane-convert: large.png: This picture is too large (300 x 20). A TI-92 picture holds at most "
         "239 x 103 pixels; --fit scales it down.",
@@ -544,14 +571,15 @@ void TestConvertCli::batch()
     // no half-written or temporary files, the old file left as it was.
     QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"corner.92i", "edges.92i", "large.92i", "ramp.92i"}));
-    QCOMPARE(readFile(path(QStringLiteral("out/large.92i"))), QByteArray("old"));
+    QCOMPARE(ReadBytes(path(QStringLiteral("out/large.92i"))), QByteArray("old"));
     QCOMPARE(rowsOf(OracleRead(path(QStringLiteral("out/ramp.92i"))).variables.value(0).data),
              QStringList{"1111111100000000"});
     QCOMPARE(OracleRead(path(QStringLiteral("out/edges.92i"))).error, 0);
 
-    // All well: exit 0, and only the summary said.
-    const Run clean = run({"convert", "--to", "png", "-o", "clean", "edges.92i", "corner.92i", "ramp.bmp"});
-    QCOMPARE(clean.err, QStringLiteral("corvane-convert: 3 converted, 0 failed\n"));
+    // All well: exit 0, and only the ramp's rule and the summary said.
+    const Run clean = run({"convert", "--to", "png", "-d", "clean", "edges.92i", "corner.92i", "ramp.bmp"});
+    QCOMPARE(clean.err, QStringLiteral("corvane-convert: ramp.bmp: line art: thresholded at 128; --dither for shades\n"
+                                       "corvane-convert: 3 converted, 0 failed\n"));
     QCOMPARE(clean.exitCode, 0);
     QCOMPARE(QDir(path(QStringLiteral("clean"))).entryList(QDir::Files),
              (QStringList{"corner.png", "edges.png", "ramp.png"}));
@@ -566,9 +594,9 @@ void TestConvertCli::progressBarOnTerminal()
     QStringList inputs;
     for (int i = 0; i < 25; ++i) {
         inputs << QStringLiteral("p%1.92i").arg(i);
-        writeFile(path(inputs.last()), readFixture(QStringLiteral("ti92-16x2.92i")));
+        QVERIFY(WriteBytes(path(inputs.last()), readFixture(QStringLiteral("ti92-16x2.92i"))));
     }
-    const QString command = QStringLiteral("'%1' convert --to png -o out %2").arg(QStringLiteral(CONVERTER_PATH),
+    const QString command = QStringLiteral("'%1' convert --to png -d out %2").arg(QStringLiteral(CONVERTER_PATH),
                                                                                      inputs.join(u' '));
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
@@ -580,8 +608,71 @@ void TestConvertCli::progressBarOnTerminal()
     QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files).size(), 25);
 
     // Not on a terminal: no bar, so scripts see only failures and the summary.
-    const Run quiet = run(QStringList{"convert", "--to", "png", "-o", "out2"} + inputs);
+    const Run quiet = run(QStringList{"convert", "--to", "png", "-d", "out2"} + inputs);
     QCOMPARE(quiet.err, QStringLiteral("corvane-convert: 25 converted, 0 failed\n"));
+}
+
+// -o names the output file, as in other image tools; -d the folder.
+void TestConvertCli::outputFileAndFolder()
+{
+    Run result = run({"convert", "-o", "hello.89i", "edges.pbm"});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(QFileInfo(path(QStringLiteral("hello.89i"))).isFile());
+    const OracleFile written = OracleRead(path(QStringLiteral("hello.89i")));
+    QVERIFY2(written.error == 0, qPrintable(written.errorText));
+    QCOMPARE(written.model, OracleModel::Ti89);
+
+    result = run({"convert", "-d", "out", "edges.92i", "corner.92i"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), (QStringList{"corner.92i", "edges.92i"}));
+}
+
+void TestConvertCli::quiet()
+{
+    // The name made from A-B.92i differs from it: a note, unless quiet.
+    Run result = run({"convert", "edges.pbm", "A-B.92i"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QStringLiteral("corvane-convert: edges.pbm: the variable is named ab\n"));
+    result = run({"convert", "-q", "edges.pbm", "C-D.92i"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    // A batch's summary is no error either; a failure still is.
+    result = run({"convert", "--quiet", "--to", "png", "-d", "out", "edges.92i", "missing.92i"});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("corvane-convert: missing.92i: The file cannot be opened (No such file or directory).\n"));
+}
+
+void TestConvertCli::scale()
+{
+    for (const char *kind : {"png", "bmp"}) {
+        const QString once = QStringLiteral("once.") + QLatin1String(kind);
+        const QString thrice = QStringLiteral("thrice.") + QLatin1String(kind);
+        QCOMPARE(run({"convert", "edges.92i", once}).exitCode, 0);
+        QCOMPARE(run({"convert", "--scale", "3", "edges.92i", thrice}).exitCode, 0);
+        const QImage small(path(once));
+        const QImage large(path(thrice));
+        QCOMPARE(small.size(), QSize(16, 2));
+        QCOMPARE(large.size(), QSize(48, 6));
+        for (int y = 0; y < large.height(); ++y) {
+            for (int x = 0; x < large.width(); ++x)
+                QCOMPARE(large.pixel(x, y), small.pixel(x / 3, y / 3));
+        }
+    }
+}
+
+void TestConvertCli::shortInfo()
+{
+    const Run result = run({"info", "--short", "pics.92g", "edges.92i"});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    const QRegularExpression line(QStringLiteral(R"(^(\S+): TI-92 +(\w+) +(\w+) +(\d+x\d+) +(\d+)  ok$)"));
+    const QStringList expected{"pics.92g edges main 16x2 11", "pics.92g corner work 10x2 11", "edges.92i edges main 16x2 11"};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = line.match(lines.at(i));
+        QVERIFY2(m.hasMatch(), qPrintable(lines.at(i)));
+        QCOMPARE(m.capturedTexts().mid(1).join(u' '), expected.at(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConvertCli)

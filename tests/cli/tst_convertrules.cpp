@@ -3,12 +3,16 @@
 // groups both ways, and reports that never pass a loss for success. Every
 // TI file it writes is read back by libtifiles.
 #include "clitestsupport.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <zlib.h>
 
 Q_DECLARE_METATYPE(OracleModel)
 
@@ -64,6 +68,7 @@ private slots:
 
     void namesFromFiles_data();
     void namesFromFiles();
+    void nameRulesOncePerRun();
     void refusedOptions_data();
     void refusedOptions();
     void sizes_data();
@@ -99,31 +104,40 @@ void TestConvertRules::namesFromFiles_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("note");   // what stderr says of it; empty for nothing
 
-    QTest::newRow("a space") << "my pic.png" << "mypic";
-    QTest::newRow("a dash") << "leaf-fit.png" << "leaffit";
-    QTest::newRow("a digit first") << "1photo.png" << "photo";
-    QTest::newRow("upper case") << "IMG_2034.png" << "img_2034";
-    QTest::newRow("a long camera name") << "IMG_20230101_123456.png" << "img_2023";
-    QTest::newRow("nine letters") << "ninechars.png" << "ninechar";
-    QTest::newRow("nothing left") << "__-2.png" << "pic";
-    QTest::newRow("non-ASCII dropped") << "ét€é.png" << "t";
-    QTest::newRow("already valid") << "sunset.png" << "sunset";
+    const QString named = QStringLiteral("corvane-convert: %1: the variable is named %2");
+    const QString lower = QStringLiteral("corvane-convert: variable names are in lower case, as the calculator types them");
+    const QString shortened = QStringLiteral("corvane-convert: variable names are shortened to 8 characters");
+    QTest::newRow("a space") << "my pic.png" << "mypic" << named.arg("my pic.png", "mypic");
+    QTest::newRow("a dash") << "leaf-fit.png" << "leaffit" << named.arg("leaf-fit.png", "leaffit");
+    QTest::newRow("a digit first") << "1photo.png" << "photo" << named.arg("1photo.png", "photo");
+    QTest::newRow("upper case") << "IMG_2034.png" << "img_2034" << lower;
+    QTest::newRow("a long camera name") << "IMG_20230101_123456.png" << "img_2023" << shortened;
+    QTest::newRow("nine letters") << "ninechars.png" << "ninechar" << shortened;
+    QTest::newRow("nothing left") << "__-2.png" << "pic" << named.arg("__-2.png", "pic");
+    QTest::newRow("non-ASCII dropped") << "ét€é.png" << "t" << named.arg("ét€é.png", "t");
+    QTest::newRow("already valid") << "sunset.png" << "sunset" << "";
 }
 
 // Named after the file, as a calculator can type and keep it, and the
-// report line says when that is not the file's own name.
+// report says when that is not the file's own name: a rule every name
+// follows once, anything else for the file.
 void TestConvertRules::namesFromFiles()
 {
     QFETCH(QString, file);
     QFETCH(QString, name);
+    QFETCH(QString, note);
 
     QVERIFY(marked(20, 10, 3).save(path(file), "PNG"));
-    const Run result = run({"convert", "--to", "92i", "-o", "out", file});
+    const Run result = run({"convert", "--to", "92i", "-d", "out", file});
     QCOMPARE(result.exitCode, 0);
     const QString stem = file.section(u'.', 0, 0);
-    const QString note = QStringLiteral("corvane-convert: %1: the variable is named %2").arg(file, name);
-    QCOMPARE(errLines(result).contains(note), name != stem);
+    const QStringList said = errLines(result).filter(QStringLiteral("variable"));
+    if (note.isEmpty())
+        QCOMPARE(said, QStringList());
+    else
+        QVERIFY2(said.contains(note), qPrintable(said.join(u'\n')));
 
     const OracleFile read = OracleRead(path("out/" + stem + ".92i"));
     QCOMPARE(read.error, 0);
@@ -149,13 +163,13 @@ void TestConvertRules::refusedOptions_data()
     QTest::newRow("folder, Cyrillic") << QStringList{"convert", "--folder", "дом"} + in << "\"д\" (U+0434)";
     QTest::newRow("comment, CJK") << QStringList{"convert", "--comment", "猫の写真"} + in << "\"猫\" (U+732B)";
     QTest::newRow("comment, emoji") << QStringList{"convert", "--comment", "a 😀"} + in << "(U+1F600)";
-    QTest::newRow("name for two inputs") << QStringList{"convert", "--name", "pic", "-o", "out", "a.png", "b.png"}
+    QTest::newRow("name for two inputs") << QStringList{"convert", "--name", "pic", "-d", "out", "a.png", "b.png"}
                                          << "--name goes with one INPUT";
     QTest::newRow("name for two inputs, one output")
         << QStringList{"convert", "--name", "pic", "--output", "x.92i", "a.png", "b.png"} << "--name goes with one INPUT";
     QTest::newRow("fit, a box too large") << QStringList{"convert", "--fit", "256x10"} + in << "--fit takes a box";
     QTest::newRow("fit, an empty box") << QStringList{"convert", "--fit=0x10"} + in << "--fit takes a box";
-    QTest::newRow("a group kind into a folder") << QStringList{"convert", "--to", "92g", "-o", "out", "a.png"}
+    QTest::newRow("a group kind into a folder") << QStringList{"convert", "--to", "92g", "-d", "out", "a.png"}
                                                 << "a group kind goes with --output";
     QTest::newRow("standard output without a kind") << QStringList{"convert", "a.png", "-"} << "needs --to";
 }
@@ -325,12 +339,13 @@ void TestConvertRules::nothingBlackIsSaid()
     QCOMPARE(blackOnly.exitCode, 0);
     QVERIFY2(blackOnly.err.contains(QStringLiteral("--threshold or --dither")), qPrintable(blackOnly.err));
 
-    // A light picture has nothing to show in black, and nothing is said.
+    // A light picture has nothing to show in black, and nothing but the
+    // rule it chose is said.
     grey.fill(qRgb(230, 230, 230));
     QVERIFY(grey.save(path("light.png"), "PNG"));
     const Run light = run({"convert", "light.png", "light.92i"});
     QCOMPARE(light.exitCode, 0);
-    QCOMPARE(light.err, QString());
+    QCOMPARE(light.err, QStringLiteral("corvane-convert: light.png: line art: thresholded at 128; --dither for shades\n"));
 
     // Dithering finds black in the grey.
     const Run dither = run({"convert", "--dither", "grey.png", "dither.92i"});
@@ -340,12 +355,12 @@ void TestConvertRules::nothingBlackIsSaid()
 void TestConvertRules::groupMembersKeepTheirFolders()
 {
     QCOMPARE(OracleWrite(path("pics.92g"), OracleModel::Ti92, mixedGroup()), 0);
-    Run result = run({"convert", "-o", "out", "pics.92g"});
+    Run result = run({"convert", "-d", "out", "pics.92g"});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(OracleRead(path("out/edges.92i")).variables.value(0).folder, QStringLiteral("main"));
     QCOMPARE(OracleRead(path("out/corner.92i")).variables.value(0).folder, QStringLiteral("work"));
 
-    result = run({"convert", "--folder", "trips", "-o", "moved", "pics.92g"});
+    result = run({"convert", "--folder", "trips", "-d", "moved", "pics.92g"});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(OracleRead(path("moved/corner.92i")).variables.value(0).folder, QStringLiteral("trips"));
 }
@@ -393,7 +408,7 @@ void TestConvertRules::writesGroups()
     QCOMPARE(read.storedChecksum, read.checksum);
 
     // And back into files, one per variable.
-    const Run back = run({"convert", "-o", "back", output});
+    const Run back = run({"convert", "-d", "back", output});
     QVERIFY2(back.exitCode == 0, qPrintable(back.err));
     QCOMPARE(QDir(path("back")).entryList(QDir::Files).size(), 4);
 }
@@ -426,19 +441,25 @@ void TestConvertRules::outputThatCannotBeWritten_data()
 void TestConvertRules::outputThatCannotBeWritten()
 {
     QFETCH(QStringList, arguments);
-    writeFile(path("edges.92i"), readFixture("ti92-16x2.92i"));
+    QVERIFY(WriteBytes(path("edges.92i"), readFixture("ti92-16x2.92i")));
     const Run result = runConverter(arguments, m_dir->path(), {}, QStringLiteral("/dev/full"));
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(QStringLiteral("cannot be written")) && result.err.contains(QStringLiteral("No space left")),
              qPrintable(result.err));
 }
 
-// A damaged PNG: one line from the converter naming the file, nothing
-// from Qt's image plugins in it or beside it.
+// A PNG whole as a file, whose picture data libpng cannot inflate: one
+// line from the converter naming the file, nothing from Qt's image
+// plugins in it or beside it.
 void TestConvertRules::imagePluginsKeepQuiet()
 {
-    const QByteArray png = pngOf(marked(64, 64, 1));
-    writeFile(path("cut.png"), png.left(png.size() / 2));
+    QByteArray png = pngOf(marked(64, 64, 1));
+    const qsizetype idat = png.indexOf("IDAT");
+    const quint32 length = qFromBigEndian<quint32>(png.constData() + idat - 4);
+    png.replace(idat + 4, qsizetype(length), QByteArray(qsizetype(length), '\xFF'));
+    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(png.constData() + idat), uInt(length + 4)));
+    qToBigEndian(crc, png.data() + idat + 4 + length);
+    QVERIFY(WriteBytes(path("cut.png"), png));
     const Run result = run({"convert", "cut.png", "cut.92i"});
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = errLines(result);
@@ -463,11 +484,32 @@ void TestConvertRules::standardInputAndOutput()
     QCOMPARE(QImage::fromData(result.outBytes).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
     result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, pngOf(marked(16, 8, 2)));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    writeFile(path("piped.89i"), result.outBytes);
+    QVERIFY(WriteBytes(path("piped.89i"), result.outBytes));
     const OracleFile piped = OracleRead(path("piped.89i"));
     QCOMPARE(piped.error, 0);
     QCOMPARE(piped.model, OracleModel::Ti89);
     QCOMPARE(piped.variables.value(0).name, QStringLiteral("piped"));
+}
+
+// Fifty names shortened are one note; names in image files none at all.
+void TestConvertRules::nameRulesOncePerRun()
+{
+    QStringList inputs;
+    for (int i = 0; i < 5; ++i) {
+        inputs << QStringLiteral("holiday_photo_%1.png").arg(i);
+        QVERIFY(marked(20, 10, 3).save(path(inputs.last()), "PNG"));
+    }
+    Run result = run(QStringList{"convert", "--to", "9xi", "-d", "out"} + inputs);
+    QCOMPARE(result.exitCode, 0);
+    // Each name shortened alike would be the same variable; the files keep theirs.
+    QCOMPARE(errLines(result).filter(QStringLiteral("variable")),
+             QStringList{"corvane-convert: variable names are shortened to 8 characters"});
+    result = run(QStringList{"convert", "--to", "92g", "-o", "all.92g"} + inputs.mid(0, 1));
+    QCOMPARE(errLines(result).filter(QStringLiteral("variable")).size(), 1);
+    QVERIFY(marked(20, 10, 3).save(path(QStringLiteral("a-b.png")), "PNG"));
+    result = run(QStringList{"convert", "--to", "png", "-d", "images", "a-b.png"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(errLines(result), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestConvertRules)

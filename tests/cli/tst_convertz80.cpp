@@ -4,6 +4,7 @@
 // names and their refusals; info on each kind and on a group, and a group's
 // pictures extracted.
 #include "clitestsupport.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,11 +18,6 @@ namespace {
 
 
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Black and white diagonal stripes.
 QImage stripes(int width, int height)
@@ -150,8 +146,10 @@ void TestConvertZ80::writesEveryKind()
     } else if (!inColour(suffix) && source == kind.size) {
         QCOMPARE(written.convertToFormat(QImage::Format_RGB32), image);
     } else if (!inColour(suffix) && source.width() < kind.size.width()) {
-        // A smaller picture stands in the top left corner, the rest white.
-        QCOMPARE(written.convertToFormat(QImage::Format_RGB32).copy(QRect(QPoint(0, 0), source)), image);
+        // A smaller picture stands in the middle, the rest white.
+        const QPoint at((kind.size.width() - source.width()) / 2, (kind.size.height() - source.height()) / 2);
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB32).copy(QRect(at, source)), image);
+        QCOMPARE(written.pixel(0, 0) | 0xFF000000, qRgb(255, 255, 255));
         QCOMPARE(written.pixel(kind.size.width() - 1, kind.size.height() - 1) | 0xFF000000, qRgb(255, 255, 255));
     }
 }
@@ -189,7 +187,7 @@ void TestConvertZ80::throughPngAndBack()
     }
     const Run back = run({"convert", "shown.png", QStringLiteral("back.") + suffix});
     QVERIFY2(back.exitCode == 0, qPrintable(back.err));
-    QCOMPARE(readFile(path(QStringLiteral("back.") + suffix)).toHex(), readFile(path(first)).toHex());
+    QCOMPARE(ReadBytes(path(QStringLiteral("back.") + suffix)).toHex(), ReadBytes(path(first)).toHex());
 }
 
 void TestConvertZ80::tokenNames_data()
@@ -233,10 +231,10 @@ void TestConvertZ80::info_data()
     QTest::addColumn<QStringList>("lines");
     const QImage mono = stripes(96, 63);
     QTest::newRow("83i") << OracleModel::Ti83 << "p.83i"
-                         << QStringList{"p.83i", "Model : TI-83", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
+                         << QStringList{"p.83i", "Model : TI-83", "File : 830 bytes", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
                                         "Cols :  96", "Size :  758 bytes", "Check : ok"};
     QTest::newRow("8xi") << OracleModel::Ti83Plus << "p.8xi"
-                         << QStringList{"p.8xi", "Model : TI-83 Plus / TI-84 Plus", "TI Variable : Pic3", "TI Folder : ",
+                         << QStringList{"p.8xi", "Model : TI-83 Plus / TI-84 Plus", "File : 832 bytes", "TI Variable : Pic3", "TI Folder : ",
                                         "Rows :  63", "Cols :  96", "Size :  758 bytes", "Check : ok"};
 }
 
@@ -252,7 +250,7 @@ void TestConvertZ80::info()
     QCOMPARE(result.out.split(u'\n', Qt::SkipEmptyParts), lines);
 
     // Damaged: a byte of the data changed, and the checksum says so.
-    QByteArray bytes = readFile(path(file));
+    QByteArray bytes = ReadBytes(path(file));
     bytes[bytes.size() - 10] = char(bytes.at(bytes.size() - 10) ^ 0x40);
     QFile damaged(path("damaged." + QFileInfo(file).suffix()));
     QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(bytes) == bytes.size());

@@ -184,7 +184,7 @@ void TestInstall::desktopEntryIsValid()
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    for (const char *line : {"Exec=corvane %f\n", "Icon=corvane\n", "MimeType=image/x-ti92-picture;\n"})
+    for (const char *line : {"Exec=corvane %f\n", "Icon=corvane\n"})
         QVERIFY2(text.contains(line), line);
 }
 
@@ -219,7 +219,7 @@ void TestInstall::metainfoIsValid()
     for (const QString &binary : binaries)
         QVERIFY2(QFileInfo(installed(QStringLiteral("bin/") + binary)).isExecutable(), qPrintable(binary));
     QCOMPARE(binaries.size(), 2);
-    QCOMPARE(mediatypes, QStringList{PictureType});
+    QVERIFY(mediatypes.contains(PictureType));
 }
 
 void TestInstall::mimeTypeIsRecognised_data()

@@ -1,6 +1,7 @@
 // Windows bitmaps as the Load command reads them: every layout other
 // programs write, the size limit by the header, and damaged files.
 #include "canvas/bitmapfile.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -18,10 +19,7 @@ const QString Seeds = QStringLiteral(CORVANE_SOURCE_DIR "/fuzz/seeds/bitmap/");
 
 QByteArray seed(const QString &name)
 {
-    QFile file(Seeds + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing seed %s", qPrintable(name));
-    return file.readAll();
+    return ReadFixture(Seeds + name);
 }
 
 // A black-and-white picture of the given format, black where the seed
@@ -104,20 +102,20 @@ private slots:
         QFETCH(QString, name);
         QFETCH(CodecError, error);
         QFETCH(QSize, size);
-        const BitmapResult fromMemory = ReadBitmapData(seed(name), Limit);
-        const BitmapResult fromFile = ReadBitmapFile(Seeds + name, Limit);
-        for (const BitmapResult &result : {fromMemory, fromFile}) {
+        const Result<DecodedImage> fromMemory = ReadBitmapData(seed(name), Limit);
+        const Result<DecodedImage> fromFile = ReadBitmapFile(Seeds + name, Limit);
+        for (const Result<DecodedImage> &result : {fromMemory, fromFile}) {
             QCOMPARE(result.status.error, error);
-            QCOMPARE(result.size, size);
+            QCOMPARE(result->size, size);
             if (error == CodecError::None)
-                QCOMPARE(result.image.size(), size);
+                QCOMPARE(result->image.size(), size);
         }
     }
 
     // Stored top down or bottom up, the same picture comes out.
     void topDownIsUpright()
     {
-        const QImage topDown = ReadBitmapData(seed("top-down-5x3.bmp"), Limit).image;
+        const QImage topDown = ReadBitmapData(seed("top-down-5x3.bmp"), Limit)->image;
         QVERIFY(!topDown.isNull());
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 5; ++x)
@@ -143,9 +141,9 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(CodecError, error);
-        const BitmapResult result = ReadBitmapData(bytes, Limit);
+        const Result<DecodedImage> result = ReadBitmapData(bytes, Limit);
         QCOMPARE(result.status.error, error);
-        QVERIFY(result.image.isNull());
+        QVERIFY(result->image.isNull());
     }
 
     // The converter's bitmaps: one bit a pixel, two colours, every row
@@ -167,9 +165,9 @@ private slots:
     void writesOneBitBitmaps()
     {
         QFETCH(QImage, picture);
-        const EncodedImage encoded = EncodeBlackWhiteBitmap(picture);
+        const Result<QByteArray> encoded = EncodeBlackWhiteBitmap(picture);
         QVERIFY(encoded.status.ok());
-        const QByteArray &bmp = encoded.bytes;
+        const QByteArray &bmp = encoded.value;
         const qsizetype stride = (picture.width() + 31) / 32 * 4;
         QCOMPARE(bmp.size(), 62 + stride * picture.height());
         QCOMPARE(qFromLittleEndian<quint32>(bmp.constData() + 2), quint32(bmp.size()));
@@ -179,9 +177,9 @@ private slots:
         const QImage byQt = QImage::fromData(bmp, "BMP");
         QCOMPARE(byQt.format(), QImage::Format_Mono);
         QCOMPARE(firstDifference(picture, byQt), QString());
-        const BitmapResult byReader = ReadBitmapData(bmp, Limit);
+        const Result<DecodedImage> byReader = ReadBitmapData(bmp, Limit);
         QVERIFY(byReader.ok());
-        QCOMPARE(firstDifference(picture, byReader.image), QString());
+        QCOMPARE(firstDifference(picture, byReader->image), QString());
         QString why;
         const QImage byImageMagick = readWithImageMagick(bmp, &why);
         QVERIFY2(!byImageMagick.isNull(), qPrintable(why));
@@ -196,9 +194,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("pic.bmp"));
         QVERIFY(WriteBitmapFile(picture, path).ok());
-        const BitmapResult back = ReadBitmapFile(path, Limit);
+        const Result<DecodedImage> back = ReadBitmapFile(path, Limit);
         QVERIFY(back.ok());
-        QCOMPARE(back.image.convertToFormat(QImage::Format_RGB32), picture);
+        QCOMPARE(back->image.convertToFormat(QImage::Format_RGB32), picture);
     }
 };
 

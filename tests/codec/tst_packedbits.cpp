@@ -3,6 +3,7 @@
 // from every picture.
 
 #include "codec/bitstrings.h"
+#include "testfiles.h"
 #include "codec/packedbits.h"
 #include "canvas/packedimage.h"
 #include "canvas/picturecanvas.h"
@@ -32,35 +33,35 @@ QString rowBits(const uchar *row, int cols)
 QByteArray canvasBitmap(const PictureCanvas &canvas)
 {
     NoProgress progress;
-    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("p"), {}, {});
+    const Result<QByteArray> encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("p"), {}, {});
     if (!encoded.status.ok())
         return QByteArray("not encoded");
     const int size = Ti92::bytesPerRow(canvas.innerWidth()) * canvas.innerHeight();
-    return encoded.bytes.mid(Ti92::BitmapOffset, size);
+    return encoded.value.mid(Ti92::BitmapOffset, size);
 }
 
 // The whole file EncodeTi92Picture writes for the canvas.
 QByteArray canvasFile(const PixelSurface &canvas, TiModel model)
 {
     NoProgress progress;
-    const Ti92EncodeResult encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fixture"),
+    const Result<QByteArray> encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fixture"),
                                                        QStringLiteral("pics"), QStringLiteral("a comment"), model);
-    return encoded.status.ok() ? encoded.bytes : QByteArray("not encoded");
+    return encoded.status.ok() ? encoded.value : QByteArray("not encoded");
 }
 
 // The whole file around the packed bitmap, or why not.
 QByteArray assembledFile(const QByteArray &bitmap, int cols, int rows, TiModel model)
 {
-    const Ti92EncodeResult assembled = AssembleTi92File(bitmap, cols, rows, QStringLiteral("fixture"),
+    const Result<QByteArray> assembled = AssembleTi92File(bitmap, cols, rows, QStringLiteral("fixture"),
                                                         QStringLiteral("pics"), QStringLiteral("a comment"), model);
-    return assembled.status.ok() ? assembled.bytes : QByteArray("not assembled");
+    return assembled.status.ok() ? assembled.value : QByteArray("not assembled");
 }
 
 QByteArray packedFile(const QImage &image, TiModel model)
 {
-    const Ti92EncodeResult encoded = EncodePackedTi92File(image, QStringLiteral("fixture"), QStringLiteral("pics"),
+    const Result<QByteArray> encoded = EncodePackedTi92File(image, QStringLiteral("fixture"), QStringLiteral("pics"),
                                                           QStringLiteral("a comment"), model);
-    return encoded.status.ok() ? encoded.bytes : QByteArray("not encoded");
+    return encoded.status.ok() ? encoded.value : QByteArray("not encoded");
 }
 
 // Every pixel of the two, as black or not; a failure names the first that differs.
@@ -180,21 +181,21 @@ private slots:
         QFETCH(QString, path);
         PictureCanvas canvas;
         canvas.clear();
-        const Ti92LoadResult loaded = LoadTi92Picture(canvas, path);
-        const PackedPicture packed = DecodePackedPicture(readAll(path));
+        const Result<QString> loaded = LoadTi92Picture(canvas, path);
+        const Result<PackedPicture> packed = DecodePackedPicture(ReadBytes(path));
         QCOMPARE(packed.status.error, loaded.status.error);
         QCOMPARE(packed.status.detail, loaded.status.detail);
         if (!loaded.ok())
             return;
-        QCOMPARE(packed.cols, canvas.innerWidth());
-        QCOMPARE(packed.rows, canvas.innerHeight());
-        QCOMPARE(packed.image.isNull(), canvas.image().isNull());
-        if (packed.image.isNull())
+        QCOMPARE(packed->cols, canvas.innerWidth());
+        QCOMPARE(packed->rows, canvas.innerHeight());
+        QCOMPARE(packed->image.isNull(), canvas.image().isNull());
+        if (packed->image.isNull())
             return;
-        QCOMPARE(packed.image.format(), QImage::Format_Mono);
-        QCOMPARE(packed.image.size(), canvas.image().size());
-        QCOMPARE(firstDifference(canvas, packed.image), QString());
-        QCOMPARE(EncodePackedPicture(packed.image), canvasBitmap(canvas));
+        QCOMPARE(packed->image.format(), QImage::Format_Mono);
+        QCOMPARE(packed->image.size(), canvas.image().size());
+        QCOMPARE(firstDifference(canvas, packed->image), QString());
+        QCOMPARE(EncodePackedPicture(packed->image), canvasBitmap(canvas));
     }
 
     // The whole file written back from every fixture: around the packed
@@ -208,14 +209,14 @@ private slots:
         canvas.clear();
         if (!LoadTi92Picture(canvas, path).ok())
             return;
-        const PackedPicture packed = DecodePackedPicture(readAll(path));
+        const Result<PackedPicture> packed = DecodePackedPicture(ReadBytes(path));
         QVERIFY(packed.ok());
         for (const TiModelFacts &model : TiModels()) {
             const QByteArray expected = canvasFile(canvas, model.model);
-            QCOMPARE(assembledFile(EncodePackedPicture(packed.image), packed.cols, packed.rows, model.model), expected);
+            QCOMPARE(assembledFile(EncodePackedPicture(packed->image), packed->cols, packed->rows, model.model), expected);
             // A picture of no columns has rows all the same, which no image holds.
-            if (!packed.image.isNull())
-                QCOMPARE(packedFile(packed.image, model.model), expected);
+            if (!packed->image.isNull())
+                QCOMPARE(packedFile(packed->image, model.model), expected);
         }
     }
 
@@ -225,7 +226,7 @@ private slots:
     void everyFixtureAtAnOffset()
     {
         QFETCH(QString, path);
-        const QByteArray file = readAll(path);
+        const QByteArray file = ReadBytes(path);
         for (const int offset : {1, 7, 4096}) {
             const QByteArray bytes = QByteArray(offset, '\xA5') + file;
             TiVariable var = FixedTiVariable(file);
@@ -233,14 +234,14 @@ private slots:
             const TiPictureFields fields = ReadTiPictureFields(bytes, var);
             PictureCanvas canvas;
             canvas.clear();
-            const Ti92LoadResult drawn = DrawTiPicture(canvas, bytes, var, fields);
-            const PackedPicture packed = DecodePackedTiPicture(bytes, var, fields);
+            const Result<QString> drawn = DrawTiPicture(canvas, bytes, var, fields);
+            const Result<PackedPicture> packed = DecodePackedTiPicture(bytes, var, fields);
             QCOMPARE(packed.status.error, drawn.status.error);
             QCOMPARE(packed.status.detail, drawn.status.detail);
-            if (!drawn.ok() || packed.image.isNull())
+            if (!drawn.ok() || packed->image.isNull())
                 continue;
-            QCOMPARE(packed.image.size(), canvas.image().size());
-            QCOMPARE(firstDifference(canvas, packed.image), QString());
+            QCOMPARE(packed->image.size(), canvas.image().size());
+            QCOMPARE(firstDifference(canvas, packed->image), QString());
         }
     }
 
@@ -272,18 +273,18 @@ private slots:
         QFETCH(CodecError, error);
         const ColourSurface surface(size.width(), size.height(), 0);
         NoProgress progress;
-        const Ti92EncodeResult written = EncodeTi92Picture(surface, progress, varName, folder, comment);
+        const Result<QByteArray> written = EncodeTi92Picture(surface, progress, varName, folder, comment);
         QImage image(size, QImage::Format_Mono);
         image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
         image.fill(1);
-        const Ti92EncodeResult packed = EncodePackedTi92File(image, varName, folder, comment);
-        const Ti92EncodeResult assembled = AssembleTi92File(EncodePackedPicture(image), size.width(), size.height(),
+        const Result<QByteArray> packed = EncodePackedTi92File(image, varName, folder, comment);
+        const Result<QByteArray> assembled = AssembleTi92File(EncodePackedPicture(image), size.width(), size.height(),
                                                             varName, folder, comment);
         QCOMPARE(written.status.error, error);
-        for (const Ti92EncodeResult &result : {packed, assembled}) {
+        for (const Result<QByteArray> &result : {packed, assembled}) {
             QCOMPARE(result.status.error, written.status.error);
             QCOMPARE(result.status.detail, written.status.detail);
-            QCOMPARE(result.bytes, written.bytes);
+            QCOMPARE(result.value, written.value);
         }
         // A bitmap of any other length than the size's is no picture of it.
         const QByteArray bitmap = EncodePackedPicture(image);

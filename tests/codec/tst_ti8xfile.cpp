@@ -23,9 +23,9 @@ const QString Comment = QStringLiteral("Corvane 2 (VESTRAND)");
 // picture's length 0x02F4 and 756 zero bytes: 0x035B.
 QByteArray blankPic2()
 {
-    const Ti8xEncodeResult encoded = EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Monochrome),
+    const Result<QByteArray> encoded = EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Monochrome),
                                                        TiModel::Ti83Plus, QStringLiteral("Pic2"), {});
-    return encoded.bytes;
+    return encoded.value;
 }
 
 constexpr int EntryAt = 0x37;
@@ -51,7 +51,7 @@ QByteArray resealed(QByteArray bytes)
 
 QByteArray fileOf(const Ti8xEntry &entry)
 {
-    return EncodeTi8xFile(TiModel::Ti83Plus, {}, {entry}).bytes;
+    return EncodeTi8xFile(TiModel::Ti83Plus, {}, {entry}).value;
 }
 
 } // namespace
@@ -147,10 +147,10 @@ void TestTi8xFile::tokenNames()
     QFETCH(TiPictureKind, kind);
     QFETCH(QString, name);
     QFETCH(QByteArray, field);
-    const TiTokenResult token = ParseTiTokenName(given, kind);
+    const Result<TiToken> token = ParseTiTokenName(given, kind);
     QVERIFY(token.ok());
-    QCOMPARE(token.name, name);
-    QCOMPARE(token.field.toHex(' '), field.toHex(' '));
+    QCOMPARE(token->name, name);
+    QCOMPARE(token->field.toHex(' '), field.toHex(' '));
 }
 
 void TestTi8xFile::refusedNames_data()
@@ -179,13 +179,13 @@ void TestTi8xFile::refusedNames()
     QFETCH(QString, given);
     QFETCH(TiPictureKind, kind);
     QFETCH(QString, sentence);
-    const TiTokenResult token = ParseTiTokenName(given, kind);
+    const Result<TiToken> token = ParseTiTokenName(given, kind);
     QCOMPARE(token.status.error, CodecError::NotATokenName);
     QCOMPARE(CodecErrorText(token.status), sentence);
     // The encoder refuses it alike, before anything is made.
-    const Ti8xEncodeResult encoded = EncodeTi8xPicture(BlankTiPixels(kind), TiModel::Ti84PlusCe, given, Comment);
+    const Result<QByteArray> encoded = EncodeTi8xPicture(BlankTiPixels(kind), TiModel::Ti84PlusCe, given, Comment);
     QCOMPARE(encoded.status.error, CodecError::NotATokenName);
-    QVERIFY(encoded.bytes.isEmpty());
+    QVERIFY(encoded.value.isEmpty());
 }
 
 void TestTi8xFile::everyTokenReadsBack()
@@ -196,10 +196,10 @@ void TestTi8xFile::everyTokenReadsBack()
         const int type = TiPictureKindFactsOf(kind).type;
         QCOMPARE(TiTokenNames(kind).size(), std::size_t(10));
         for (const TiTokenName &token : TiTokenNames(kind)) {
-            const TiTokenResult parsed = ParseTiTokenName(QLatin1String(token.name), kind);
+            const Result<TiToken> parsed = ParseTiTokenName(QLatin1String(token.name), kind);
             QVERIFY(parsed.ok());
-            fields.insert(parsed.field);
-            QCOMPARE(TiTokenFieldName(parsed.field, type), QLatin1String(token.name));
+            fields.insert(parsed->field);
+            QCOMPARE(TiTokenFieldName(parsed->field, type), QLatin1String(token.name));
         }
     }
     QCOMPARE(fields.size(), 20);
@@ -235,9 +235,9 @@ void TestTi8xFile::entriesAsWritten()
     QFETCH(int, version);
     QFETCH(bool, archived);
     const QString name = TiDefaultTokenName(kind);
-    const Ti8xEncodeResult encoded = EncodeTi8xPicture(BlankTiPixels(kind), model, name, Comment);
+    const Result<QByteArray> encoded = EncodeTi8xPicture(BlankTiPixels(kind), model, name, Comment);
     QVERIFY(encoded.ok());
-    const QByteArray &bytes = encoded.bytes;
+    const QByteArray &bytes = encoded.value;
     const int dataSize = TiPictureKindFactsOf(kind).dataSize;
     QCOMPARE(bytes.size(), 0x37 + 2 + headerSize + 2 + dataSize + 2);
     QCOMPARE(bytes.left(8), QByteArray(TiModelFactsOf(model).written));
@@ -326,7 +326,7 @@ void TestTi8xFile::damage_data()
         << QStringList{"not a picture variable (a program, type 0x05)"} << false;
 
     const QByteArray image = EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Image), TiModel::Ti84PlusCe,
-                                               QStringLiteral("Image4"), {}).bytes;
+                                               QStringLiteral("Image4"), {}).value;
     QTest::newRow("image tag") << resealed(patched(image, DataAt + 2, QByteArray(1, '\0'))) << "a.8ca" << QStringList()
                                << QStringList{"Image4"} << QStringList{"image tag 0x00, expected 0x81"} << true;
 }
@@ -353,12 +353,12 @@ void TestTi8xFile::damage()
     const TiPictureFacts facts = CheckTiPicture(bytes, var);
     QCOMPARE(facts.problems, pictureProblems);
     QCOMPARE(facts.decodable, decodable);
-    const TiPixels pixels = DecodeTi8xPicture(bytes, var);
+    const auto [pixelsStatus, pixels] = DecodeTi8xPicture(bytes, var);
     if (decodable) {
-        QVERIFY(pixels.ok());
+        QVERIFY(pixelsStatus.ok());
         QCOMPARE(pixels.values.size(), qsizetype(pixels.width) * pixels.height);
     } else {
-        QCOMPARE(pixels.status.error,
+        QCOMPARE(pixelsStatus.error,
                  IsTiPictureVariable(var) ? CodecError::DamagedPicture : CodecError::NotAPicture);
         QVERIFY(pixels.values.isEmpty());
     }
@@ -367,7 +367,7 @@ void TestTi8xFile::damage()
 void TestTi8xFile::refusedFiles()
 {
     const TiPixels colour = BlankTiPixels(TiPictureKind::Colour);
-    const Ti8xEncodeResult tooLong = EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, QStringLiteral("Pic1"),
+    const Result<QByteArray> tooLong = EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, QStringLiteral("Pic1"),
                                                        QString(41, u'c'));
     QCOMPARE(tooLong.status.error, CodecError::CommentTooLong);
     QVERIFY(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, QStringLiteral("Pic1"), QString(40, u'c')).ok());
@@ -378,9 +378,9 @@ void TestTi8xFile::refusedFiles()
     // The data section's length is one word: two colour pictures fit, three do not.
     const Ti8xEntry entry{0x07, QByteArray("\x60\x00", 2), 0x0A, true, Ti8xPictureData(colour)};
     QVERIFY(EncodeTi8xFile(TiModel::Ti84PlusCe, {}, {entry, entry}).ok());
-    const Ti8xEncodeResult three = EncodeTi8xFile(TiModel::Ti84PlusCe, {}, {entry, entry, entry});
+    const Result<QByteArray> three = EncodeTi8xFile(TiModel::Ti84PlusCe, {}, {entry, entry, entry});
     QCOMPARE(three.status.error, CodecError::TooLargeForFile);
-    QVERIFY(three.bytes.isEmpty());
+    QVERIFY(three.value.isEmpty());
     const Ti8xEntry huge{0x15, QByteArray("BIG"), 0, false, QByteArray(0x10000, 'x')};
     QCOMPARE(EncodeTi8xFile(TiModel::Ti83Plus, {}, {huge}).status.error, CodecError::TooLargeForFile);
 

@@ -3,6 +3,7 @@
 // writes the same variable, the same bytes; what it writes we read pixel
 // for pixel. Hand-made variables pin the corners, and the colours.
 #include "cecolours.h"
+#include "testfiles.h"
 #include "canvas/cepalette.h"
 #include "testsupport.h"
 #include "tifilesoracle.h"
@@ -181,12 +182,12 @@ void TestTi8xInterop::libtifilesReadsWhatWeWrite()
     const QString suffix = QLatin1String(kind.suffix);
     for (unsigned seed : {1u, 2u}) {
         const QImage image = randomImage(kind.kind, seed * 7919 + unsigned(name.size()));
-        const Ti8xEncodeResult encoded = EncodeTiPictureImage(image, kind.kind, kind.model, name, Comment);
+        const Result<QByteArray> encoded = EncodeTiPictureImage(image, kind.kind, kind.model, name, Comment);
         QVERIFY2(encoded.ok(), qPrintable(CodecErrorText(encoded.status)));
         const QString ours = path(QStringLiteral("ours.") + suffix);
         QFile out(ours);
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(out.write(encoded.bytes), encoded.bytes.size());
+        QCOMPARE(out.write(encoded.value), encoded.value.size());
         out.close();
 
         const OracleFile read = OracleRead(ours);
@@ -212,7 +213,7 @@ void TestTi8xInterop::libtifilesReadsWhatWeWrite()
         // libtifiles writing the same variable writes the same file.
         const QString theirs = path(QStringLiteral("theirs.") + suffix);
         QCOMPARE(OracleWrite(theirs, kind.oracleModel, {oracleVariable(kind.kind, name, image)}, Comment), 0);
-        QCOMPARE(readAll(theirs).toHex(), encoded.bytes.toHex());
+        QCOMPARE(ReadBytes(theirs).toHex(), encoded.value.toHex());
     }
 }
 
@@ -224,7 +225,7 @@ void TestTi8xInterop::weDrawWhatLibtifilesWrites()
         const QImage image = randomImage(kind.kind, seed * 104729 + unsigned(name.size()));
         const QString file = path(QStringLiteral("theirs.") + QLatin1String(kind.suffix));
         QCOMPARE(OracleWrite(file, kind.oracleModel, {oracleVariable(kind.kind, name, image)}), 0);
-        const QByteArray bytes = readAll(file);
+        const QByteArray bytes = ReadBytes(file);
         const TiFile parsed = ParseTiFile(bytes, file);
         QCOMPARE(parsed.problems, QStringList());
         QCOMPARE(parsed.model, kind.model);
@@ -237,9 +238,9 @@ void TestTi8xInterop::weDrawWhatLibtifilesWrites()
         QCOMPARE(checked.problems, QStringList());
         QCOMPARE(checked.size, TiPictureKindFactsOf(kind.kind).dataSize);
 
-        const TiImageResult decoded = DecodeTiPictureImage(bytes, var);
+        const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
         QVERIFY2(decoded.ok(), qPrintable(CodecErrorText(decoded.status)));
-        QCOMPARE(firstDifference(kind.kind, decoded.image, image), QString());
+        QCOMPARE(firstDifference(kind.kind, decoded.value, image), QString());
     }
 }
 
@@ -296,16 +297,16 @@ void TestTi8xInterop::handCheckedPixels()
     const QString name = TiDefaultTokenName(kind.kind);
     const QString file = path(QStringLiteral("hand.") + QLatin1String(kind.suffix));
     QCOMPARE(OracleWrite(file, kind.oracleModel, {{{}, name, facts.type, data, facts.version, facts.archived}}), 0);
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = ReadBytes(file);
     const TiFile parsed = ParseTiFile(bytes, file);
     QCOMPARE(parsed.variables.size(), 1);
-    const TiImageResult decoded = DecodeTiPictureImage(bytes, parsed.variables.constFirst());
+    const Result<QImage> decoded = DecodeTiPictureImage(bytes, parsed.variables.constFirst());
     QVERIFY2(decoded.ok(), qPrintable(CodecErrorText(decoded.status)));
     for (const Pixel &pixel : pixels) {
-        QVERIFY2(decoded.image.pixel(pixel.x, pixel.y) == pixel.shown,
+        QVERIFY2(decoded.value.pixel(pixel.x, pixel.y) == pixel.shown,
                  qPrintable(QStringLiteral("(%1, %2) is %3, not %4")
                                 .arg(pixel.x).arg(pixel.y)
-                                .arg(decoded.image.pixel(pixel.x, pixel.y), 8, 16, QLatin1Char('0'))
+                                .arg(decoded.value.pixel(pixel.x, pixel.y), 8, 16, QLatin1Char('0'))
                                 .arg(pixel.shown, 8, 16, QLatin1Char('0'))));
     }
 }
@@ -351,7 +352,7 @@ void TestTi8xInterop::groups()
     }
     const QString file = path(fileName);
     QCOMPARE(OracleWrite(file, oracleModel, variables), 0);
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = ReadBytes(file);
 
     const TiFile parsed = ParseTiFile(bytes, file);
     QCOMPARE(parsed.problems, QStringList());
@@ -367,9 +368,9 @@ void TestTi8xInterop::groups()
         if (kinds.at(i) == TiPictureKind::None)
             continue;
         QCOMPARE(CheckTiPicture(bytes, var).problems, QStringList());
-        const TiImageResult decoded = DecodeTiPictureImage(bytes, var);
+        const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
         QVERIFY(decoded.ok());
-        QCOMPARE(firstDifference(kinds.at(i), decoded.image, images.at(i)), QString());
+        QCOMPARE(firstDifference(kinds.at(i), decoded.value, images.at(i)), QString());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "canvas/picturecanvas.h"
+#include "testfiles.h"
 #include "testsupport.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
@@ -71,13 +72,13 @@ private slots:
         QFETCH(QString, name);
         const Pixels expected = readPbm(codecFixture(name + ".pbm"));
         QVERIFY(expected.width >= 0);
-        const QString info = QString::fromLatin1(readAll(codecFixture(name + ".info")));
+        const QString info = QString::fromLatin1(ReadBytes(codecFixture(name + ".info")));
         const QString path = codecFixture(name + ".92i");
 
         RecordingSurface model;
-        const Ti92LoadResult onModel = LoadTi92Picture(model, path);
+        const Result<QString> onModel = LoadTi92Picture(model, path);
         QVERIFY2(onModel.ok(), qPrintable(CodecErrorText(onModel.status)));
-        QCOMPARE(onModel.info, info);
+        QCOMPARE(onModel.value, info);
         QCOMPARE(model.resizes, 1);
         QCOMPARE(model.outside, 0);   // padding bits and the next row's byte never plot
         QCOMPARE(model.pixels().width, expected.width);
@@ -85,14 +86,14 @@ private slots:
         QVERIFY(model.pixels() == expected);
 
         PictureCanvas canvas;
-        const Ti92LoadResult onCanvas = LoadTi92Picture(canvas, path);
+        const Result<QString> onCanvas = LoadTi92Picture(canvas, path);
         QVERIFY(onCanvas.ok());
-        QCOMPARE(onCanvas.info, info);
+        QCOMPARE(onCanvas.value, info);
         QCOMPARE(canvas.outerWidth(), expected.width + 2);
         QCOMPARE(canvas.outerHeight(), expected.height + 2);
         QVERIFY(canvasPixels(canvas) == expected);
-        QVERIFY(!onCanvas.info.endsWith(u'\n'));
-        QCOMPARE(onCanvas.info.count(QStringLiteral("\r\n")), 4);
+        QVERIFY(!onCanvas.value.endsWith(u'\n'));
+        QCOMPARE(onCanvas.value.count(QStringLiteral("\r\n")), 4);
     }
 
     // Refused files draw nothing and leave the canvas at its size.
@@ -105,12 +106,12 @@ private slots:
     void refusesFixture()
     {
         QFETCH(QString, name);
-        const QString expected = QString::fromLatin1(readAll(codecFixture(name + ".error"))).trimmed();
+        const QString expected = QString::fromLatin1(ReadBytes(codecFixture(name + ".error"))).trimmed();
         RecordingSurface model;
         model.setOuterSize(5, 6);
-        const Ti92LoadResult result = LoadTi92Picture(model, codecFixture(name + ".92i"));
+        const Result<QString> result = LoadTi92Picture(model, codecFixture(name + ".92i"));
         QCOMPARE(errorName(result.status.error), expected);
-        QVERIFY(result.info.isEmpty());
+        QVERIFY(result.value.isEmpty());
         QCOMPARE(model.resizes, 1);
         QCOMPARE(model.plots, 0);
         QVERIFY(!CodecErrorText(result.status).isEmpty());
@@ -153,7 +154,7 @@ private slots:
             QBuffer buffer(&bytes);
             QVERIFY(buffer.open(QIODevice::ReadOnly));
             RecordingSurface model;
-            const Ti92LoadResult result = fromFile ? LoadTi92Picture(model, path)
+            const Result<QString> result = fromFile ? LoadTi92Picture(model, path)
                                                    : LoadTi92Picture(model, buffer);
             QCOMPARE(result.ok(), ok);
             if (ok) {
@@ -196,7 +197,7 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         RecordingSurface model;
-        const Ti92LoadResult result = LoadTi92Picture(model, dir.filePath(path));
+        const Result<QString> result = LoadTi92Picture(model, dir.filePath(path));
         QCOMPARE(result.status.error, CodecError::CannotOpen);
         QVERIFY2(result.status.detail.contains(reason, Qt::CaseInsensitive),
                  qPrintable(result.status.detail));
@@ -218,7 +219,7 @@ private slots:
             std::uint32_t pixelColour(int, int) const override { return 0x00FFFFFF; }
             int plots = 0;
         } surface;
-        const Ti92LoadResult result = LoadTi92Picture(surface, codecFixture("239x103-random.92i"));
+        const Result<QString> result = LoadTi92Picture(surface, codecFixture("239x103-random.92i"));
         QCOMPARE(result.status.error, CodecError::OutOfMemory);
         QCOMPARE(result.status.detail, QStringLiteral("239 x 103"));
         QCOMPARE(surface.plots, 0);

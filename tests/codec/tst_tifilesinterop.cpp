@@ -93,11 +93,11 @@ private slots:
             const QByteArray data = variableData(pixels);
             QCOMPARE(OracleWrite(path, OracleModel::Ti92, {{"main", name, 0x10, data}}), 0);
             RecordingSurface canvas;
-            const Ti92LoadResult result = LoadTi92Picture(canvas, path);
+            const Result<QString> result = LoadTi92Picture(canvas, path);
             QVERIFY2(result.ok(), qPrintable(CodecErrorText(result.status)));
             QCOMPARE(canvas.outside, 0);
             QVERIFY(canvas.pixels() == pixels);
-            QCOMPARE(result.info, Ti92InfoText(name, "main", height, width, int(data.size())));
+            QCOMPARE(result.value, Ti92InfoText(name, "main", height, width, int(data.size())));
         }
     }
 };

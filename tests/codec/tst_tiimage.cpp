@@ -1,6 +1,7 @@
 // TI pictures as QImages: what an image gives each Z80 kind (its size,
 // its colours, what fills the rest), and what a variable of any model shows.
 #include "canvas/cepalette.h"
+#include "testfiles.h"
 #include "testsupport.h"
 #include "canvas/tiimage.h"
 
@@ -60,13 +61,13 @@ void TestTiImage::sizesRefused()
     QFETCH(CodecError, error);
     QFETCH(QString, detail);
     const QImage image = size.isEmpty() ? QImage() : filled(size.width(), size.height(), qRgb(0, 0, 0));
-    const TiPixels pixels = TiPixelsOfImage(image, kind);
-    QCOMPARE(pixels.status.error, error);
-    QCOMPARE(pixels.status.detail, detail);
-    const Ti8xEncodeResult encoded = EncodeTiPictureImage(image, kind, TiModel::Ti84PlusCe,
+    const auto [pixelsStatus, pixels] = TiPixelsOfImage(image, kind);
+    QCOMPARE(pixelsStatus.error, error);
+    QCOMPARE(pixelsStatus.detail, detail);
+    const Result<QByteArray> encoded = EncodeTiPictureImage(image, kind, TiModel::Ti84PlusCe,
                                                           TiDefaultTokenName(kind), {});
     QCOMPARE(encoded.status.error, error);
-    QCOMPARE(encoded.bytes.isEmpty(), error != CodecError::None);
+    QCOMPARE(encoded.value.isEmpty(), error != CodecError::None);
 }
 
 void TestTiImage::smallerImagesFillTheCorner_data()
@@ -86,8 +87,8 @@ void TestTiImage::smallerImagesFillTheCorner()
     QFETCH(QRgb, colour);
     QFETCH(int, inside);
     QFETCH(int, outside);
-    const TiPixels pixels = TiPixelsOfImage(filled(10, 7, colour), kind);
-    QVERIFY(pixels.ok());
+    const auto [pixelsStatus, pixels] = TiPixelsOfImage(filled(10, 7, colour), kind);
+    QVERIFY(pixelsStatus.ok());
     QCOMPARE(QSize(pixels.width, pixels.height), TiPictureKindFactsOf(kind).size);
     for (int y = 0; y < pixels.height; ++y)
         for (int x = 0; x < pixels.width; ++x)
@@ -119,8 +120,8 @@ void TestTiImage::coloursOfEachKind()
     QFETCH(TiPictureKind, kind);
     QFETCH(QRgb, colour);
     QFETCH(int, value);
-    const TiPixels pixels = TiPixelsOfImage(filled(1, 1, colour), kind);
-    QVERIFY(pixels.ok());
+    const auto [pixelsStatus, pixels] = TiPixelsOfImage(filled(1, 1, colour), kind);
+    QVERIFY(pixelsStatus.ok());
     QCOMPARE(int(pixels.at(0, 0)), value);
 }
 
@@ -132,8 +133,8 @@ void TestTiImage::indexedImagesKeepTheirIndices()
     indexed.setColorTable(CeColourTable());
     for (int i = 0; i < 16; ++i)
         indexed.setPixel(i, 0, i);
-    const TiPixels pixels = TiPixelsOfImage(indexed, TiPictureKind::Colour);
-    QVERIFY(pixels.ok());
+    const auto [pixelsStatus, pixels] = TiPixelsOfImage(indexed, TiPictureKind::Colour);
+    QVERIFY(pixelsStatus.ok());
     for (int i = 0; i < 16; ++i)
         QCOMPARE(int(pixels.at(i, 0)), i);
     QCOMPARE(int(pixels.at(16, 0)), 0);
@@ -167,19 +168,19 @@ void TestTiImage::picturesOfThe68kModels()
 {
     // A 68k picture shows as the viewer draws it, and its damage as the
     // checks find it.
-    const QByteArray bytes = readAll(codecFixture(QStringLiteral("16x2.92i")));
+    const QByteArray bytes = ReadBytes(codecFixture(QStringLiteral("16x2.92i")));
     const Pixels expected = readPbm(codecFixture(QStringLiteral("16x2.pbm")));
     const TiFile file = ParseTiFile(bytes, QStringLiteral("16x2.92i"));
     QCOMPARE(file.variables.size(), 1);
-    const TiImageResult decoded = DecodeTiPictureImage(bytes, file.variables.constFirst());
+    const Result<QImage> decoded = DecodeTiPictureImage(bytes, file.variables.constFirst());
     QVERIFY(decoded.ok());
-    QCOMPARE(decoded.image.size(), QSize(expected.width, expected.height));
+    QCOMPARE(decoded.value.size(), QSize(expected.width, expected.height));
     for (int y = 0; y < expected.height; ++y)
         for (int x = 0; x < expected.width; ++x)
-            QCOMPARE(decoded.image.pixel(x, y) == qRgb(0, 0, 0), expected.at(x, y));
+            QCOMPARE(decoded.value.pixel(x, y) == qRgb(0, 0, 0), expected.at(x, y));
 
-    const QByteArray cut = readAll(codecFixture(QStringLiteral("bitmap-cut-short.92i")));
-    const TiImageResult damaged = DecodeTiPictureImage(cut, ParseTiFile(cut, "a.92i").variables.constFirst());
+    const QByteArray cut = ReadBytes(codecFixture(QStringLiteral("bitmap-cut-short.92i")));
+    const Result<QImage> damaged = DecodeTiPictureImage(cut, ParseTiFile(cut, "a.92i").variables.constFirst());
     QCOMPARE(damaged.status.error, CodecError::DamagedPicture);
     TiVariable string = file.variables.constFirst();
     string.type = 0x0C;

@@ -1,6 +1,7 @@
 // Load picture through the real Open dialog, and the same loads by
 // dropping the file on the window.
 #include "commandtest.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include <QApplication>
@@ -83,6 +84,10 @@ void LoadCommandTest::initTestCase()
     QVERIFY(QFile::copy(file("pic.92i"), file("picture")));
     for (const char *name : {"cut-short.bmp", "not-a-bitmap.bmp", "too-short.92I"})
         QVERIFY(QFile::copy(CommandsFixture(name), file(name)));
+    QByteArray noise(300, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    QVERIFY(WriteBytes(file("noise.TXT"), noise));
 }
 
 QList<ModalSeen> LoadCommandTest::load(TestWindow &window, Route route, const QString &path, int messages)
@@ -131,6 +136,10 @@ void LoadCommandTest::loads_data()
         row << "pic.92i" << SixteenByTwo()
             << "TI Variable : pic\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes";
     });
+    // The bytes say what a file is, not its name.
+    const QString sixteenByTwo = QStringLiteral("TI Variable : pic\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes");
+    addRoutes("TI-92 named .TXT", [&](QTestData &row) { row << "PIC.TXT" << SixteenByTwo() << sixteenByTwo; });
+    addRoutes("TI-92 without extension", [&](QTestData &row) { row << "picture" << SixteenByTwo() << sixteenByTwo; });
     // The limit is for bitmaps only.
     addRoutes("TI-92 beyond the limit", [&](QTestData &row) {
         row << "BIG.92I" << BlackOnly(TestPattern(250, 120))
@@ -193,9 +202,9 @@ void LoadCommandTest::unknownType_data()
     QTest::addColumn<Route>("route");
     QTest::addColumn<QString>("name");
 
-    // Both hold a TI-92 picture; only the name counts.
-    addRoutes("TXT", [](QTestData &row) { row << "PIC.TXT"; });
-    addRoutes("no extension", [](QTestData &row) { row << "picture"; });
+    // Neither a TI file nor an image, whatever the name says.
+    addRoutes("noise named .TXT", [](QTestData &row) { row << "noise.TXT"; });
+    addRoutes("text named .bmp", [](QTestData &row) { row << "not-a-bitmap.bmp"; });
 }
 
 void LoadCommandTest::unknownType()
@@ -226,9 +235,6 @@ void LoadCommandTest::failures_data()
 
     const QString bitmap = QStringLiteral("Bitmap picture");
     addRoutes("bitmap cut short", [&](QTestData &row) { row << "cut-short.bmp" << "cut short" << bitmap; });
-    addRoutes("text named .bmp", [&](QTestData &row) {
-        row << "not-a-bitmap.bmp" << "not a readable bitmap" << bitmap;
-    });
     addRoutes("TI-92 file too short", [&](QTestData &row) { row << "too-short.92I" << "too short" << Previous; });
     // The Open dialog takes a name that does not exist.
     QTest::newRow("missing bitmap, dialog") << Route::Dialog << "gone.bmp" << "cannot be opened" << bitmap;
@@ -283,17 +289,23 @@ void LoadCommandTest::openDialogSetUp()
     QCOMPARE(dialog.kind, ModalSeen::FileDialog);
     QVERIFY(!dialog.save);
     QVERIFY(dialog.qtDialog);
-    // The entry Load has always offered comes first, the family's other
-    // pictures, images and all files after it.
+    // The entry Load has always offered comes first, every kind the viewer
+    // opens next, then the family's other pictures, groups, images and all files.
     QCOMPARE(dialog.nameFilters.value(0), QStringLiteral("92I and BMP pictures (*.92I *.BMP)"));
-    QCOMPARE(dialog.nameFilters.value(1), QStringLiteral("TI-92 Plus, Voyage 200 and TI-89 pictures (*.9XI *.V2I *.89I)"));
-    QCOMPARE(dialog.nameFilters.value(2), QStringLiteral("TI-83, TI-83 Plus / TI-84 Plus and TI-84 Plus CE pictures "
+    const QString all = dialog.nameFilters.value(1);
+    QVERIFY2(all.startsWith(QStringLiteral("All pictures (")), qPrintable(all));
+    for (const char *pattern : {"*.92I", "*.9XI", "*.V2I", "*.89I", "*.83I", "*.8XI", "*.8CI", "*.8CA", "*.92G", "*.9XG",
+                                "*.V2G", "*.89G", "*.8XG", "*.BMP", "*.PNG", "*.GIF", "*.JPG", "*.JPEG"})
+        QVERIFY2(all.contains(QLatin1String(pattern) + u' ') || all.endsWith(QLatin1String(pattern) + u')'), pattern);
+    QCOMPARE(dialog.nameFilters.value(2), QStringLiteral("TI-92 Plus, Voyage 200 and TI-89 pictures (*.9XI *.V2I *.89I)"));
+    QCOMPARE(dialog.nameFilters.value(3), QStringLiteral("TI-83, TI-83 Plus / TI-84 Plus and TI-84 Plus CE pictures "
                                                          "(*.83I *.8XI *.8CI *.8CA)"));
-    QVERIFY2(dialog.nameFilters.value(3).startsWith(QStringLiteral("Images (")), qPrintable(dialog.nameFilters.value(3)));
+    QCOMPARE(dialog.nameFilters.value(4), QStringLiteral("Group files (*.92G *.9XG *.V2G *.89G *.83G *.8XG)"));
+    QVERIFY2(dialog.nameFilters.value(5).startsWith(QStringLiteral("Images (")), qPrintable(dialog.nameFilters.value(5)));
     for (const char *pattern : {"*.PNG", "*.GIF", "*.JPG", "*.JPEG"})
-        QVERIFY2(dialog.nameFilters.value(3).contains(QLatin1String(pattern)), pattern);
-    QCOMPARE(dialog.nameFilters.value(4), QStringLiteral("All files (*)"));
-    QCOMPARE(dialog.nameFilters.size(), 5);
+        QVERIFY2(dialog.nameFilters.value(5).contains(QLatin1String(pattern)), pattern);
+    QCOMPARE(dialog.nameFilters.value(6), QStringLiteral("All files (*)"));
+    QCOMPARE(dialog.nameFilters.size(), 7);
 }
 
 void LoadCommandTest::dropTakesOneLocalFile_data()

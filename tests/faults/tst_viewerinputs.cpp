@@ -41,6 +41,23 @@ ViewerExpected failed(const QStringList &reason, const QString &text1)
     return {reason, {}, text1, EmptyCanvas, {}, {}};
 }
 
+// The canvas as the Load rows leave it before the command: white, one black pixel.
+QImage MarkedCanvas()
+{
+    QImage image(EmptyCanvas, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setPixel(3, 4, qRgb(0, 0, 0));
+    return image;
+}
+
+// Neither a TI file nor an image: the fixed message, and at Load the
+// canvas and Text1 as they were.
+ViewerExpected unknown(bool load)
+{
+    return {{}, QStringLiteral("The filetype of this file is unknown"), load ? Previous : QString(), EmptyCanvas,
+            load ? MarkedCanvas() : QImage(), {}};
+}
+
 // A TI-92 picture that must load: its info text and picture sit beside it.
 ViewerExpected shows(const QString &stem, QSize size)
 {
@@ -105,8 +122,10 @@ void ViewerInputsTest::badInputs_data()
     const QStringList missing = cannotOpen(SystemReason(ENOENT));
     const QStringList pipe = cannotOpen(QStringLiteral("a named pipe, not a regular file"));
 
-    addInput("empty file", "empty.92i", failed(tooShort(0, 92), {}), failed(tooShort(0, 92), Previous));
-    addInput("1 byte", "one-byte.92i", failed(tooShort(1, 92), {}), failed(tooShort(1, 92), Previous));
+    // What a file is goes by its bytes: no bytes, or too few to be
+    // anything, are no TI file.
+    addInput("empty file", "empty.92i", unknown(false), unknown(true));
+    addInput("1 byte", "one-byte.92i", unknown(false), unknown(true));
     addInput("header cut short", "header-only.92i", failed(tooShort(80, 92), {}),
              failed(tooShort(80, 92), Previous));
     addInput("bitmap cut short", "bitmap-cut-short.92i", failed(tooShort(95, 96), {}),
@@ -136,11 +155,21 @@ void ViewerInputsTest::badInputs_data()
     // Refused by its header's size, before anything is decoded.
     const ViewerExpected hugeBitmap{{}, QStringLiteral("This picture is too large"), BitmapText, EmptyCanvas, {}, {}};
     addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", hugeBitmap, hugeBitmap);
-    addInput("PNG named .bmp", "png-named.bmp", failed({QStringLiteral("not a readable bitmap")}, BitmapText),
-             failed({QStringLiteral("not a readable bitmap")}, BitmapText));
+    const QImage png = QImage(FaultsFixture(QStringLiteral("faults/png-named.bmp")), "PNG").convertToFormat(QImage::Format_RGB32);
+    const ViewerExpected pngShown{{}, {}, BitmapText, png.size(), png, {}};
+    addInput("PNG named .bmp", "png-named.bmp", pngShown, pngShown);
     addInput("a directory named .bmp", "folder.bmp", failed(directory, BitmapText), failed(directory, BitmapText),
              false);
     addInput("a missing .bmp", "gone.bmp", failed(missing, BitmapText), failed(missing, BitmapText));
+    // Cut or failing its own checks, an image is refused, not shown in part.
+    const ViewerExpected cut = failed({QStringLiteral("The image is damaged: it ends before its picture does.")},
+                                      BitmapText);
+    addInput("cut JPEG", "cut.jpg", cut, cut);
+    addInput("PNG without IEND", "no-iend.png", cut, cut);
+    addInput("cut GIF", "cut.gif", cut, cut);
+    const ViewerExpected badCrc = failed({QStringLiteral("The image is damaged: the checksum of its IDAT chunk is wrong.")},
+                                         BitmapText);
+    addInput("PNG with a CRC error", "bad-crc.png", badCrc, badCrc);
     // Refused at once instead of waiting for a writer that never comes.
     addInput("a named pipe", "pipe.92i", failed(pipe, {}), failed(pipe, Previous));
     addInput("a named pipe named .bmp", "pipe.bmp", failed(pipe, BitmapText), failed(pipe, BitmapText));
@@ -195,12 +224,9 @@ void ViewerInputsTest::unreadableFile()
     QFETCH(QString, text1);
 
     // Root reads any file, so the viewer runs as nobody in a child.
-    QTemporaryDir dir;
+    const UnprivilegedFolder dir(QStringLiteral(VIEWER_CHILD), {"probe"});
     QVERIFY(dir.isValid());
-    QVERIFY(OpenToEveryone(dir.path()));
-    const QString skip = UnprivilegedUnavailable(QStringLiteral(VIEWER_CHILD), {"probe"}, dir.path());
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
+    QSKIP_UNLESS_UNPRIVILEGED(dir);
 
     const QString path = dir.filePath(name);
     QVERIFY(CopyFixture(name.endsWith(u".bmp") ? "commands/cut-short.bmp" : "codec/16x2.92i", path));

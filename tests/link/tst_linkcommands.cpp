@@ -177,7 +177,7 @@ void TestLinkCommands::imageConvertedForTheCalculator()
     const Run sent = runConverter(linkArguments(QStringLiteral("send"), {image}), dir.path());
     QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
     QVERIFY2(sent.err.contains(QStringLiteral("sent as the TI-89 picture ti9210x2")), qPrintable(sent.err));
-    const Run received = runConverter(linkArguments(QStringLiteral("receive"), {QStringLiteral("-o"), dir.path(),
+    const Run received = runConverter(linkArguments(QStringLiteral("receive"), {QStringLiteral("--output-dir"), dir.path(),
                                                                                QStringLiteral("ti9210x2")}), dir.path());
     QVERIFY2(received.exitCode == 0, qPrintable(received.err));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("ti9210x2.89i"))), readAll(made));
@@ -282,7 +282,7 @@ void TestLinkCommands::cutWhileReceiving()
     // its way back.
     SimulatedCalculator calc(QStringLiteral("ti89"), {QStringLiteral("--cut-after"), QStringLiteral("21")}, {});
     QCOMPARE(runConverter(linkArguments(QStringLiteral("send"), {picture}), dir.path()).exitCode, 0);
-    const Run received = runConverter(linkArguments(QStringLiteral("receive"), {QStringLiteral("-o"), back, QStringLiteral("pic")}),
+    const Run received = runConverter(linkArguments(QStringLiteral("receive"), {QStringLiteral("--output-dir"), back, QStringLiteral("pic")}),
                                       dir.path());
     QCOMPARE(received.exitCode, 1);
     QVERIFY2(received.err.contains(QStringLiteral("The link was cut while receiving main\\pic")), qPrintable(received.err));

@@ -1,0 +1,251 @@
+#include "canvas/calculatorpicture.h"
+
+#include "canvas/cepalette.h"
+#include "codec/ti8xformat.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr QRgb Black = 0xFF000000;
+constexpr QRgb White = 0xFFFFFFFF;
+
+// A linear value through the tone adjustments, which work on encoded ones.
+float tonedLinear(float linear, const Tone &tone)
+{
+    return tone.neutral() ? linear : LinearOfEncoded(Toned(EncodedOfLinear(linear), tone));
+}
+
+bool pureBlack(const std::uint8_t *p)
+{
+    return p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 255;
+}
+
+} // namespace
+
+const char *DitherMethodName(DitherMethod method)
+{
+    switch (method) {
+    case DitherMethod::FloydSteinberg:
+        return "Floyd-Steinberg";
+    case DitherMethod::Atkinson:
+        return "Atkinson";
+    case DitherMethod::Ordered:
+        return "ordered";
+    case DitherMethod::None:
+        break;
+    }
+    return "none";
+}
+
+Placement PlaceFor(QSize size, const CalculatorTarget &target, const PictureOptions &options)
+{
+    const QSize box = target.box.isValid() ? target.box : size;
+    return PlacePicture(size.width(), size.height(), box.width(), box.height(), options.scaled, options.shape,
+                        target.fixedSize && target.box.isValid());
+}
+
+PictureMaker::PictureMaker(const QImage &source)
+    : m_source(source.convertToFormat(QImage::Format_RGBA8888))
+{
+    if (!m_source.isNull())
+        m_look = LookAt(view());
+}
+
+Rgba8View PictureMaker::view() const
+{
+    return {m_source.constBits(), m_source.width(), m_source.height(), m_source.bytesPerLine()};
+}
+
+CalculatorPicture PictureMaker::make(const CalculatorTarget &target, const PictureOptions &options) const
+{
+    if (m_source.isNull())
+        return {};
+    const Placement place = PlaceFor(m_source.size(), target, options);
+    if (place.canvasWidth <= 0 || place.canvasHeight <= 0)
+        return {};
+    switch (target.colours) {
+    case TargetColours::BlackWhite:
+        return twoTone(place, options);
+    case TargetColours::Palette:
+        return coloured(place, options, true);
+    case TargetColours::FullColour:
+        break;
+    }
+    return coloured(place, options, false);
+}
+
+CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOptions &options) const
+{
+    CalculatorPicture result;
+    result.rule = options.rule;
+    result.method = options.method;
+    result.threshold = options.threshold;
+    if (options.rule == PictureRule::Auto) {
+        result.chosen = !(m_look.blackAndWhite && options.tone.neutral());
+        result.photograph = result.chosen && m_look.photograph;
+        // A picture black and white already keeps its pixels; scaled, its
+        // lines stay black.
+        result.rule = !result.chosen ? PictureRule::BlackOnly
+                      : result.photograph ? PictureRule::Dither
+                                          : PictureRule::Threshold;
+        result.method = DitherMethod::FloydSteinberg;
+        result.threshold = m_look.threshold;
+    }
+    if (result.rule == PictureRule::Dither && result.method == DitherMethod::None) {
+        result.rule = PictureRule::Threshold;
+        result.threshold = 128;
+    }
+
+    QImage image(place.canvasWidth, place.canvasHeight, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    image.fill(options.blackBackground.value_or(false) ? Black : White);
+    bool anyBlack = false;
+
+    if (result.rule == PictureRule::Dither) {
+        // The picture's light, scaled, then dithered in the chosen space.
+        const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
+        std::vector<float> light(std::size_t(place.width) * std::size_t(place.height));
+        for (std::size_t i = 0; i < light.size(); ++i) {
+            const float linear = tonedLinear(std::clamp(LuminanceOverWhite(&scaled.rgba[i * 4]), 0.0F, 1.0F), options.tone);
+            light[i] = options.space == DitherSpace::Linear ? linear : EncodedOfLinear(linear);
+        }
+        const std::vector<std::uint8_t> white = DitherTwoTone(light, place.width, place.height, result.method);
+        for (int y = 0; y < place.height; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
+            for (int x = 0; x < place.width; ++x) {
+                const bool black = !white[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
+                line[x] = black ? Black : White;
+                anyBlack = anyBlack || black;
+            }
+        }
+    } else {
+        // Which pixels are black is decided on the source first: scaled
+        // down, a result pixel takes the ink (the rarer of the two) when
+        // any pixel it stands for has it, so that thin lines stay.
+        std::array<bool, 256> blackLevel{};
+        for (int level = 0; level < 256; ++level) {
+            const int toned = int(std::lround(Toned(float(level) / 255.0F, options.tone) * 255.0F));
+            blackLevel[std::size_t(level)] = result.rule == PictureRule::BlackOnly ? toned == 0 : toned < result.threshold;
+        }
+        const bool neutral = options.tone.neutral();
+        const auto isBlack = [&](const std::uint8_t *p) {
+            if (result.rule == PictureRule::BlackOnly && neutral)
+                return pureBlack(p);
+            return blackLevel[std::size_t(LightnessOverWhite(p))];
+        };
+        const int x0 = std::clamp(int(std::lround(place.source.x)), 0, m_source.width() - 1);
+        const int y0 = std::clamp(int(std::lround(place.source.y)), 0, m_source.height() - 1);
+        const int w = std::clamp(int(std::lround(place.source.width)), 1, m_source.width() - x0);
+        const int h = std::clamp(int(std::lround(place.source.height)), 1, m_source.height() - y0);
+        const std::vector<SourceSpan> across = SourceSpans(x0, w, place.width);
+        const std::vector<SourceSpan> down = SourceSpans(y0, h, place.height);
+        const Rgba8View source = view();
+        bool inkIsBlack = true;
+        if (result.rule == PictureRule::Threshold && (w > place.width || h > place.height)) {
+            std::int64_t blacks = 0;
+            for (int y = y0; y < y0 + h; ++y)
+                for (int x = x0; x < x0 + w; ++x)
+                    blacks += isBlack(source.row(y) + std::size_t(x) * 4) ? 1 : 0;
+            inkIsBlack = blacks * 2 <= std::int64_t(w) * h;
+        }
+        std::vector<std::uint8_t> ink(std::size_t(place.width));
+        for (int y = 0; y < place.height; ++y) {
+            std::fill(ink.begin(), ink.end(), 0);
+            for (int sy = down[std::size_t(y)].begin; sy < down[std::size_t(y)].end; ++sy) {
+                const std::uint8_t *row = source.row(sy);
+                for (int x = 0; x < place.width; ++x) {
+                    if (ink[std::size_t(x)])
+                        continue;
+                    for (int sx = across[std::size_t(x)].begin; sx < across[std::size_t(x)].end; ++sx) {
+                        if (isBlack(row + std::size_t(sx) * 4) == inkIsBlack) {
+                            ink[std::size_t(x)] = 1;
+                            break;
+                        }
+                    }
+                }
+            }
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
+            for (int x = 0; x < place.width; ++x) {
+                const bool black = bool(ink[std::size_t(x)]) == inkIsBlack;
+                line[x] = black ? Black : White;
+                anyBlack = anyBlack || black;
+            }
+        }
+    }
+    // Dark content that came out all white calls for another rule.
+    if (!anyBlack) {
+        const Rgba8View source = view();
+        for (int y = 0; y < source.height && !result.noBlack; ++y)
+            for (int x = 0; x < source.width && !result.noBlack; ++x)
+                result.noBlack = LightnessOverWhite(source.row(y) + std::size_t(x) * 4) < 192;
+    }
+    result.image = image;
+    return result;
+}
+
+CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOptions &options, bool palette) const
+{
+    CalculatorPicture result;
+    result.rule = PictureRule::Dither;
+    result.method = options.rule == PictureRule::Dither ? options.method : DitherMethod::None;
+    if (palette && options.rule == PictureRule::Auto) {
+        result.chosen = true;
+        result.photograph = m_look.photograph;
+        result.method = m_look.photograph ? DitherMethod::FloydSteinberg : DitherMethod::None;
+    }
+    const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
+    const std::size_t count = std::size_t(place.width) * std::size_t(place.height);
+    const bool black = options.blackBackground.value_or(false);
+
+    if (!palette) {
+        QImage image(place.canvasWidth, place.canvasHeight, QImage::Format_ARGB32);
+        if (image.isNull())
+            return {};
+        image.fill(black ? Black : White);
+        for (int y = 0; y < place.height; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
+            for (int x = 0; x < place.width; ++x) {
+                const float *p = &scaled.rgba[(std::size_t(y) * std::size_t(place.width) + std::size_t(x)) * 4];
+                const float a = p[3];
+                if (a <= 0) {
+                    line[x] = qRgba(0, 0, 0, 0);
+                    continue;
+                }
+                const auto channel = [&](float premultiplied) {
+                    const float linear = tonedLinear(std::clamp(premultiplied / a, 0.0F, 1.0F), options.tone);
+                    return int(std::lround(EncodedOfLinear(linear) * 255.0F));
+                };
+                line[x] = qRgba(channel(p[0]), channel(p[1]), channel(p[2]), int(std::lround(a * 255.0F)));
+            }
+        }
+        result.image = image;
+        return result;
+    }
+
+    // A pixel less than half opaque is transparent; any other shows over white.
+    std::vector<float> rgb(count * 3);
+    std::vector<std::uint8_t> opaque(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float *p = &scaled.rgba[i * 4];
+        opaque[i] = p[3] >= 0.5F ? 1 : 0;
+        for (int c = 0; c < 3; ++c)
+            rgb[i * 3 + std::size_t(c)] = tonedLinear(std::clamp(p[c] + 1.0F - p[3], 0.0F, 1.0F), options.tone);
+    }
+    const std::vector<std::uint8_t> indices =
+        DitherOntoPalette(rgb, opaque, place.width, place.height, result.method, CeDitherPalette());
+    QImage image(place.canvasWidth, place.canvasHeight, QImage::Format_Indexed8);
+    if (image.isNull())
+        return {};
+    image.setColorTable(CeColourTable());
+    image.fill(!options.blackBackground ? uint(Ti8x::Transparent)
+                                        : uint(NearestCeColour(black ? qRgb(0, 0, 0) : qRgb(255, 255, 255))));
+    for (int y = 0; y < place.height; ++y)
+        std::copy_n(indices.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(place.width)), place.width,
+                    image.scanLine(place.y + y) + place.x);
+    result.image = image;
+    return result;
+}

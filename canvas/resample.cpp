@@ -1,0 +1,170 @@
+#include "canvas/resample.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+struct Contribution
+{
+    int index;
+    float weight;
+};
+
+// For each result pixel along an axis, the source pixels it covers and by
+// how much, the weights adding up to one.
+struct AxisWeights
+{
+    std::vector<std::size_t> first;   // count + 1 offsets into taps
+    std::vector<Contribution> taps;
+};
+
+AxisWeights axisWeights(double origin, double length, int count, int sourceSize)
+{
+    AxisWeights axis;
+    axis.first.reserve(std::size_t(count) + 1);
+    const double step = length / count;
+    for (int i = 0; i < count; ++i) {
+        axis.first.push_back(axis.taps.size());
+        const double from = origin + i * step;
+        const double to = from + step;
+        const int lo = std::clamp(int(std::floor(from)), 0, sourceSize - 1);
+        const int hi = std::clamp(int(std::ceil(to)) - 1, lo, sourceSize - 1);
+        double total = 0;
+        const std::size_t start = axis.taps.size();
+        for (int k = lo; k <= hi; ++k) {
+            const double covered = std::min(to, double(k + 1)) - std::max(from, double(k));
+            if (covered > 0) {
+                axis.taps.push_back({k, float(covered)});
+                total += covered;
+            }
+        }
+        if (total <= 0) {
+            axis.taps.push_back({lo, 1.0F});
+            total = 1;
+        }
+        for (std::size_t t = start; t < axis.taps.size(); ++t)
+            axis.taps[t].weight = float(axis.taps[t].weight / total);
+    }
+    axis.first.push_back(axis.taps.size());
+    return axis;
+}
+
+} // namespace
+
+float LinearOfEncoded(float encoded)
+{
+    return encoded <= 0.04045F ? encoded / 12.92F : std::pow((encoded + 0.055F) / 1.055F, 2.4F);
+}
+
+float EncodedOfLinear(float linear)
+{
+    if (linear <= 0.0031308F)
+        return std::max(linear, 0.0F) * 12.92F;
+    return std::min(1.055F * std::pow(linear, 1.0F / 2.4F) - 0.055F, 1.0F);
+}
+
+const float *LinearOfByte()
+{
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[std::size_t(i)] = LinearOfEncoded(float(i) / 255.0F);
+        return t;
+    }();
+    return table.data();
+}
+
+Placement PlacePicture(int sourceWidth, int sourceHeight, int boxWidth, int boxHeight, bool scaled,
+                       PictureShape shape, bool fixedCanvas)
+{
+    Placement p;
+    p.width = sourceWidth;
+    p.height = sourceHeight;
+    p.source = {0, 0, double(sourceWidth), double(sourceHeight)};
+    if (scaled && sourceWidth > 0 && sourceHeight > 0) {
+        const double across = double(boxWidth) / sourceWidth;
+        const double down = double(boxHeight) / sourceHeight;
+        switch (shape) {
+        case PictureShape::Fit:
+            if (sourceWidth > boxWidth || sourceHeight > boxHeight) {
+                const double scale = std::min(across, down);
+                // A very long, thin picture keeps at least one pixel across.
+                p.width = std::clamp(int(std::lround(sourceWidth * scale)), 1, boxWidth);
+                p.height = std::clamp(int(std::lround(sourceHeight * scale)), 1, boxHeight);
+            }
+            break;
+        case PictureShape::Cover: {
+            const double scale = std::max(across, down);
+            p.width = boxWidth;
+            p.height = boxHeight;
+            const double shownWidth = std::min(boxWidth / scale, double(sourceWidth));
+            const double shownHeight = std::min(boxHeight / scale, double(sourceHeight));
+            p.source = {(sourceWidth - shownWidth) / 2, (sourceHeight - shownHeight) / 2, shownWidth, shownHeight};
+            break;
+        }
+        case PictureShape::Stretch:
+            p.width = boxWidth;
+            p.height = boxHeight;
+            break;
+        }
+    }
+    p.canvasWidth = fixedCanvas ? boxWidth : p.width;
+    p.canvasHeight = fixedCanvas ? boxHeight : p.height;
+    p.x = (p.canvasWidth - p.width) / 2;
+    p.y = (p.canvasHeight - p.height) / 2;
+    return p;
+}
+
+LinearPicture ResampleArea(const Rgba8View &source, const SourceRect &rect, int width, int height)
+{
+    LinearPicture out;
+    if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0)
+        return out;
+    out.width = width;
+    out.height = height;
+    out.rgba.assign(std::size_t(width) * std::size_t(height) * 4, 0.0F);
+    const AxisWeights across = axisWeights(rect.x, rect.width, width, source.width);
+    const AxisWeights down = axisWeights(rect.y, rect.height, height, source.height);
+    const float *linear = LinearOfByte();
+    for (int y = 0; y < height; ++y) {
+        float *line = out.rgba.data() + std::size_t(y) * std::size_t(width) * 4;
+        for (std::size_t v = down.first[std::size_t(y)]; v < down.first[std::size_t(y) + 1]; ++v) {
+            const std::uint8_t *in = source.row(down.taps[v].index);
+            const float wy = down.taps[v].weight;
+            for (int x = 0; x < width; ++x) {
+                float *acc = line + std::size_t(x) * 4;
+                for (std::size_t h = across.first[std::size_t(x)]; h < across.first[std::size_t(x) + 1]; ++h) {
+                    const std::uint8_t *p = in + std::size_t(across.taps[h].index) * 4;
+                    const float a = float(p[3]) / 255.0F;
+                    const float w = wy * across.taps[h].weight * a;
+                    acc[0] += w * linear[p[0]];
+                    acc[1] += w * linear[p[1]];
+                    acc[2] += w * linear[p[2]];
+                    acc[3] += wy * across.taps[h].weight * a;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<SourceSpan> SourceSpans(int first, int length, int count)
+{
+    std::vector<SourceSpan> spans(std::size_t(std::max(count, 0)));
+    if (length <= 0)
+        return spans;
+    for (int i = 0; i < count; ++i) {
+        SourceSpan &span = spans[std::size_t(i)];
+        if (length >= count) {
+            // Source pixel x falls in result pixel x * count / length.
+            span.begin = first + int((std::int64_t(i) * length + count - 1) / count);
+            span.end = first + int((std::int64_t(i + 1) * length + count - 1) / count);
+        } else {
+            span.begin = first + int((2 * std::int64_t(i) + 1) * length / (2 * std::int64_t(count)));
+            span.end = span.begin + 1;
+        }
+    }
+    return spans;
+}

@@ -1,0 +1,64 @@
+#include "cli/commands.h"
+
+#include "canvas/bitmapfile.h"
+#include "cli/commandline.h"
+#include "cli/convert.h"
+#include "cli/outputs.h"
+#include "cli/report.h"
+#include "cli/request.h"
+#include "cli/thumbnail.h"
+#include "io/outputguard.h"
+
+#include <algorithm>
+
+// corvane-convert thumbnail -s SIZE INPUT OUTPUT.png, as a file manager
+// runs it: the first picture of a TI file (a group's first), as a PNG.
+
+QImage ThumbnailImage(const QImage &picture, int size)
+{
+    const int longest = std::max(picture.width(), picture.height());
+    if (longest > size)
+        return picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int factor = size / longest;
+    return factor == 1 ? picture
+                       : picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+int RunThumbnail(const Request &request)
+{
+    const QString &input = request.files.first();
+    const QString &output = request.output;
+    const QString label = DisplayName(input);
+    Reporter reporter;
+    Output out;
+    OutputGuard guard;
+    guard.protectInput(input);
+    if (const std::optional<QString> refusal = guard.refusal(output)) {
+        reporter.fail(label, *refusal);
+        return ConverterFailed;
+    }
+    const std::optional<QByteArray> bytes = ReadWhole(input, reporter);
+    if (!bytes)
+        return ConverterFailed;
+    // An image file's picture is decoded only when its header says it is
+    // no larger than a thumbnail could show at one pixel a pixel.
+    const Source source(*bytes, input, QSize(MaxThumbnailSize, MaxThumbnailSize));
+    if (!source.status().ok() || source.pictureCount() == 0) {
+        reporter.fail(label, source.status().ok() ? QStringLiteral("The file holds no picture.")
+                                                  : CodecErrorText(source.status()));
+        return ConverterFailed;
+    }
+    const SourcePicture picture = source.picture(0);
+    if (!picture.status.ok() || picture.image.isNull()) {
+        reporter.fail(label, picture.status.ok() ? CodecErrorText({CodecError::EmptyPicture, {}})
+                                                 : CodecErrorText(picture.status));
+        return ConverterFailed;
+    }
+    const Result<QByteArray> png = EncodeImageData(ThumbnailImage(picture.image, request.thumbnailSize), "png");
+    if (!png.status.ok()) {
+        reporter.fail(label, png.status);
+        return ConverterFailed;
+    }
+    Outputs(guard, reporter, out, false).write(output, png.value, label);
+    return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
+}
