@@ -400,14 +400,12 @@ LinkResult CalculatorLink::receive(const CalcVariable &var, QByteArray &file)
         const int rows = word(2);
         const int cols = word(4);
         const qsizetype bitmapSize = qsizetype(rows) * ((cols + 7) / 8);
-        Ti92EncodeResult encoded;
-        if (data.size() >= 6 + bitmapSize)
-            encoded = AssembleTi92File(QByteArrayView(data).sliced(6, bitmapSize), cols, rows, var.name, var.folder,
-                                       QString::fromLatin1(TiDefaultComment), model());
-        else
-            encoded.status = CodecStatus{CodecError::DamagedPicture, QStringLiteral("its data ends before its bitmap")};
-        if (encoded.status.ok())
-            file = encoded.bytes;
+        const Result<QByteArray> encoded = data.size() >= 6 + bitmapSize
+            ? AssembleTi92File(QByteArrayView(data).sliced(6, bitmapSize), cols, rows, var.name, var.folder,
+                               QString::fromLatin1(TiDefaultComment), model())
+            : Result<QByteArray>(CodecStatus{CodecError::DamagedPicture, QStringLiteral("its data ends before its bitmap")});
+        if (encoded.ok())
+            file = encoded.value;
         else
             result = LinkResult::failure(QStringLiteral("%1 came over damaged: %2").arg(var.fullName(), CodecErrorText(encoded.status)));
     } else {
@@ -417,9 +415,9 @@ LinkResult CalculatorLink::receive(const CalcVariable &var, QByteArray &file)
         entry.version = ve->version;
         entry.archived = ve->attr == ATTRB_ARCHIVED;
         entry.data = data;
-        const Ti8xEncodeResult encoded = EncodeTi8xFile(model(), QString::fromLatin1(TiDefaultComment), {entry});
+        const Result<QByteArray> encoded = EncodeTi8xFile(model(), QString::fromLatin1(TiDefaultComment), {entry});
         if (encoded.ok())
-            file = encoded.bytes;
+            file = encoded.value;
         else
             result = LinkResult::failure(QStringLiteral("%1 came over damaged: %2").arg(var.fullName(), CodecErrorText(encoded.status)));
     }

@@ -49,12 +49,6 @@ QStringList linkArguments(const QString &command, const QStringList &rest)
     return QStringList{command, QStringLiteral("--cable"), QStringLiteral("virtual")} + rest;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A picture of the pattern, size x, for a group built by libtifiles.
 QImage patternImage(QSize size, int shift)
 {
@@ -153,7 +147,7 @@ void TestLinkCommands::roundTrip()
                                       dir.path());
     QVERIFY2(received.exitCode == 0, qPrintable(received.err));
 
-    QCOMPARE(readAll(back + u'/' + pictureName + u'.' + model.pictureSuffix), readAll(picture));
+    QCOMPARE(ReadBytes(back + u'/' + pictureName + u'.' + model.pictureSuffix), ReadBytes(picture));
     for (const OracleVariable &v : members) {
         const OracleFile file = OracleRead(back + u'/' + v.name + u'.' + model.pictureSuffix);
         QCOMPARE(file.error, 0);
@@ -180,7 +174,7 @@ void TestLinkCommands::imageConvertedForTheCalculator()
     const Run received = runConverter(linkArguments(QStringLiteral("receive"), {QStringLiteral("--output-dir"), dir.path(),
                                                                                QStringLiteral("ti9210x2")}), dir.path());
     QVERIFY2(received.exitCode == 0, qPrintable(received.err));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("ti9210x2.89i"))), readAll(made));
+    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("ti9210x2.89i"))), ReadBytes(made));
 }
 
 void TestLinkCommands::screenshot_data()
@@ -201,7 +195,7 @@ void TestLinkCommands::screenshot()
     const ModelCase &model = ModelNamed(sim);
     QTemporaryDir dir;
     const QString screen = dir.filePath(QStringLiteral("lcd.bin"));
-    writeFile(screen, ScreenBytes(model.lcd.width(), model.lcd.height()));
+    QVERIFY(WriteBytes(screen, ScreenBytes(model.lcd.width(), model.lcd.height())));
     SimulatedCalculator calc(sim, {}, screen);
     const QString out = dir.filePath(QStringLiteral("shot.") + suffix);
     const Run run = runConverter(linkArguments(QStringLiteral("screenshot"), {out}), dir.path());
@@ -287,7 +281,7 @@ void TestLinkCommands::cutWhileReceiving()
     QCOMPARE(received.exitCode, 1);
     QVERIFY2(received.err.contains(QStringLiteral("The link was cut while receiving main\\pic")), qPrintable(received.err));
     QVERIFY2(received.err.contains(QStringLiteral("Nothing was written.")), qPrintable(received.err));
-    QCOMPARE(QDir(back).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(EntriesOf(back), QStringList());
     QCOMPARE(calc.stop(), 3);
 }
 
@@ -305,7 +299,7 @@ void TestLinkCommands::calculatorOff()
 void TestLinkCommands::noCable()
 {
     for (const QString &entry : QDir(QStringLiteral("/sys/bus/usb/devices")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (readAll(QStringLiteral("/sys/bus/usb/devices/%1/idVendor").arg(entry)).trimmed() == "0451")
+        if (ReadBytes(QStringLiteral("/sys/bus/usb/devices/%1/idVendor").arg(entry)).trimmed() == "0451")
             QSKIP("a TI cable is plugged into this machine");
     }
     QTemporaryDir dir;
