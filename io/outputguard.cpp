@@ -41,7 +41,11 @@ OutputGuard::Name OutputGuard::nameOf(const QString &path)
 
 OutputGuard::Name OutputGuard::nameIn(const QString &folder, const QString &name)
 {
-    return {folder, folder % u'/' % name, folder % u'/' % name.toCaseFolded()};
+    Name made{folder, folder % u'/' % name, {}};
+    // Most names are in one case already: the two keys then share one string.
+    const QString folded = name.toCaseFolded();
+    made.folded = folded == name ? made.exact : folder % u'/' % folded;
+    return made;
 }
 
 QString OutputGuard::refusalText(const QString &path, const Known &known)
