@@ -8,6 +8,8 @@
 #                        instruction profile (build-bench)
 #   make bench-build     builds the benchmarks and runs bench_codec briefly, so that
 #                        they keep building and running (CI)
+#   make package-test    builds the Debian package, runs lintian on it and tries it
+#                        in a fresh Debian 12 root (CI; skipped where none can be made)
 
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
@@ -26,7 +28,7 @@ export ASAN_OPTIONS ?= detect_leaks=1:detect_stack_use_after_return=1:allocator_
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/fuzz/lsan-qt.supp
 
-.PHONY: test test-sanitize fuzz fuzz-build bench bench-build
+.PHONY: test test-sanitize fuzz fuzz-build bench bench-build package-test
 
 test:
 	./test.sh
@@ -65,3 +67,9 @@ bench: bench-build
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec
 	python3 bench/wholeprocess.py build-bench --runs $(BENCH_RUNS) --batch-runs $(BENCH_BATCH_RUNS)
 	python3 bench/startprofile.py build-bench
+
+package-test:
+	scripts/install-deps.sh package
+	cmake -S . -B build >/dev/null
+	cmake --build build -j$(JOBS)
+	tests/desktop/deb-in-fresh-root.sh build; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 77 ]

@@ -2,6 +2,7 @@
 
 #include "io/inputfile.h"
 #include "canvas/packedimage.h"
+#include "common/bytes.h"
 #include "io/wholefile.h"
 
 #include <QBuffer>
@@ -18,9 +19,6 @@ constexpr qsizetype InfoHeaderSize = 40;
 constexpr qsizetype MonoTableSize = 2 * 4;   // two colours, blue, green, red, 0
 constexpr qsizetype HeaderBytes = 64;   // the file header and the start of the info header
 
-quint32 le32(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint32>(d.constData() + at); }
-quint16 le16(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint16>(d.constData() + at); }
-
 struct BmpHeader
 {
     bool valid = false;
@@ -36,18 +34,18 @@ BmpHeader parseHeader(const QByteArray &data)
     BmpHeader header;
     if (data.size() < FileHeaderSize + 16 || !data.startsWith("BM"))
         return header;   // the decoder refuses these itself
-    header.pixelsAt = le32(data, 10);
-    if (le32(data, 14) == 12) {
-        header.width = le16(data, 18);
-        header.height = le16(data, 20);
-        header.bitCount = le16(data, 24);
+    header.pixelsAt = Le32At(data, 10);
+    if (Le32At(data, 14) == 12) {
+        header.width = Le16At(data, 18);
+        header.height = Le16At(data, 20);
+        header.bitCount = Le16At(data, 24);
     } else {
         if (data.size() < FileHeaderSize + 20)
             return header;
-        header.width = qint32(le32(data, 18));
-        header.height = qint32(le32(data, 22));
-        header.bitCount = le16(data, 28);
-        header.compression = le32(data, 30);
+        header.width = qint32(Le32At(data, 18));
+        header.height = qint32(Le32At(data, 22));
+        header.bitCount = Le16At(data, 28);
+        header.compression = Le32At(data, 30);
     }
     header.valid = true;
     return header;

@@ -35,6 +35,8 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     SourcePicture picture;
     picture.varName = var.name;
     picture.folder = var.folder;
+    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    picture.damage = facts.problems;
     if (var.layout == TiLayout::Z80) {
         picture.kind = TiPictureKindOf(var);
         const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
@@ -42,7 +44,6 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
         picture.image = decoded.value;
         return picture;
     }
-    const TiPictureFacts facts = CheckTiPicture(bytes, var);
     if (!facts.decodable) {
         picture.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
         return picture;
@@ -190,7 +191,17 @@ TiPictureKind Source::pictureKind(qsizetype index) const
 
 SourcePicture Source::picture(qsizetype index) const
 {
-    return m_model == TiModel::Unknown ? m_image : decodeTiPicture(m_bytes, m_pictures.at(index));
+    if (m_model == TiModel::Unknown)
+        return m_image;
+    const TiVariable &var = m_pictures.at(index);
+    SourcePicture picture = decodeTiPicture(m_bytes, var);
+    // A single file's header belongs to its picture, and its variable is
+    // checked as its type field says, as info reports them.
+    if (!m_file.group && var.layout == TiLayout::M68k)
+        picture.damage = m_file.problems + CheckTiPicture(m_bytes, m_file.variables.constFirst()).problems;
+    else if (!m_file.group)
+        picture.damage = m_file.problems + picture.damage;
+    return picture;
 }
 
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options)

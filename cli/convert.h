@@ -3,6 +3,7 @@
 #include "canvas/calculatorpicture.h"
 #include "common/codecerror.h"
 #include "codec/ti8xfile.h"
+#include "codec/ti92format.h"
 #include "codec/tifile.h"
 
 #include <QImage>
@@ -62,7 +63,7 @@ struct ConvertOptions
 };
 
 // The most a TI picture's rows and columns fields carry.
-inline constexpr int LargestBox = 255;
+inline constexpr int LargestBox = Ti92::MaxFieldValue;
 
 // The size a picture going into this kind must fit, or an invalid size
 // for no limit at all (an image file keeps its picture's own size).
@@ -75,6 +76,9 @@ struct SourcePicture
     QString folder;       // a TI variable's folder
     TiPictureKind kind = TiPictureKind::None;   // a Z80 picture's kind
     CodecStatus status;   // why this picture cannot be converted
+    // What is wrong with a TI picture that is converted all the same, as
+    // info lists it: a checksum, a tag, a data size ...
+    QStringList damage;
 };
 
 // An input, recognised by its content: a TI picture or group file of the
@@ -93,6 +97,8 @@ public:
     TiModel model() const { return m_model; }
     bool group() const { return m_file.group; }
     CodecStatus status() const { return m_status; }   // why nothing in it can be converted
+    // What is wrong with a group's header or table, its pictures aside.
+    QStringList groupDamage() const { return m_file.group ? m_file.problems : QStringList(); }
     qsizetype pictureCount() const;
     QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
     TiPictureKind pictureKind(qsizetype index) const;   // a Z80 picture's kind, known before it is decoded
@@ -116,7 +122,7 @@ struct PreparedPicture
     CodecStatus status;
     bool noBlack = false;
     bool colours = false;   // a CE picture's colours, kept
-    CalculatorPicture made;   // how the rules made it
+    CalculatorPicture made{};   // how the rules made it
 };
 // A picture in colour (a CE picture) keeps its colours in an image file.
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options);

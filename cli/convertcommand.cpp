@@ -114,6 +114,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.fail(label, reasonFor(picture.status, kind));
         return std::nullopt;
     }
+    reporter.damaged(label, picture.damage);
     const PreparedPicture prepared = PreparePicture(picture, kind, request.options);
     if (!prepared.status.ok()) {
         reporter.fail(label, reasonFor(prepared.status, kind));
@@ -148,6 +149,7 @@ std::optional<Source> readSource(const QString &path, QSize readLimit, Reporter 
         reporter.fail(DisplayName(path), source.status());
         return std::nullopt;
     }
+    reporter.damaged(DisplayName(path), source.groupDamage());
     return source;
 }
 
@@ -160,7 +162,7 @@ int runConvertOne(const Request &request)
     Reporter reporter;
     Output out;
     OutputGuard guard;
-    guard.protectInput(input);
+    ProtectInput(guard, input);
     const std::optional<Source> source = readSource(input, readLimitFor(kind, request.options), reporter);
     if (!source)
         return ConverterFailed;
@@ -170,11 +172,9 @@ int runConvertOne(const Request &request)
         return ConverterFailed;
     }
     const QString label = DisplayName(input);
-    if (output != Standard) {
-        if (const std::optional<QString> refusal = guard.refusal(output)) {
-            reporter.fail(label, *refusal);
-            return ConverterFailed;
-        }
+    if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
+        reporter.fail(label, *refusal);
+        return ConverterFailed;
     }
     const SourcePicture picture = source->picture(0);
     // The variable is named after the output file, or the input when that
@@ -191,16 +191,15 @@ int runGroup(const Request &request)
 {
     const QStringList &inputs = request.files;
     const QString &output = request.output;
+    const QString shown = output == Standard ? QStringLiteral("standard output") : DisplayName(output);
     Reporter reporter;
     Output out;
     OutputGuard guard;
     for (const QString &input : inputs)
-        guard.protectInput(input);
-    if (output != Standard) {
-        if (const std::optional<QString> refusal = guard.refusal(output)) {
-            reporter.fail(DisplayName(output), *refusal);
-            return ConverterFailed;
-        }
+        ProtectInput(guard, input);
+    if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
+        reporter.fail(shown, *refusal);
+        return ConverterFailed;
     }
     const TiModel model = FactsOf(*request.kind).model;
     const OutputKind pictureKind = PictureKindOf(model);
@@ -232,25 +231,16 @@ int runGroup(const Request &request)
         }
     }
     if (entries.isEmpty()) {
-        reporter.fail(DisplayName(output), QStringLiteral("Not written: no picture to put in the group."));
+        reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
     const Result<QByteArray> group = EncodeTiGroup(model, request.options.comment, entries);
     if (!group.status.ok()) {
-        reporter.fail(DisplayName(output), group.status);
+        reporter.fail(shown, group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, group.value, DisplayName(output));
+    Outputs(guard, reporter, out, false).write(output, group.value, shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
-}
-
-// A variable's name as a file name: calculator names hold no separators,
-// damaged tables might.
-QString fileNameOf(const QString &varName)
-{
-    QString name = varName;
-    name.replace(u'/', u'_').replace(u'\\', u'_');
-    return name;
 }
 
 int runBatch(const Request &request)
@@ -270,7 +260,7 @@ int runBatch(const Request &request)
     // output of the batch replaces an input still to be read.
     OutputGuard guard;
     for (const QString &input : inputs)
-        guard.protectInput(input);
+        ProtectInput(guard, input);
     Outputs outputs(guard, reporter, out, true);
 
     for (const QString &input : inputs) {
@@ -283,12 +273,11 @@ int runBatch(const Request &request)
                 QString label = DisplayName(input);
                 QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
                 if (source->group()) {
-                    label += QStringLiteral(": ") + TiPrintableName(source->pictureName(i));
-                    baseName = fileNameOf(source->pictureName(i));
-                }
-                if (baseName.isEmpty()) {
-                    reporter.fail(label, QStringLiteral("The picture has no name to give its file."));
-                    continue;
+                    const QString member = source->pictureName(i);
+                    label += QStringLiteral(": ") + TiPrintableName(member);
+                    baseName = TiFileNameOf(member);
+                    if (baseName != member)
+                        reporter.note(label, QStringLiteral("the file is named %1").arg(baseName + u'.' + SuffixOf(kind)));
                 }
                 const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
                 if (const std::optional<QString> refusal = guard.refusal(output)) {

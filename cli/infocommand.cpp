@@ -2,6 +2,7 @@
 
 #include "cli/commandline.h"
 #include "cli/inspect.h"
+#include "cli/outputs.h"
 #include "cli/report.h"
 #include "cli/request.h"
 
@@ -12,6 +13,14 @@ int RunInfo(const Request &request)
     Output out;
     bool allSound = true;
     const QStringList &paths = request.files;
+    // A report appended to one of the files it reports on would damage it.
+    OutputGuard guard;
+    for (const QString &path : paths)
+        ProtectInput(guard, path);
+    if (const std::optional<QString> refusal = RefusalOf(guard, Standard)) {
+        reporter.fail(DisplayName(paths.first()), *refusal);
+        return ConverterFailed;
+    }
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const std::optional<QByteArray> bytes = ReadWhole(paths.at(i), reporter);
         if (!bytes)

@@ -71,7 +71,7 @@ QList<ConverterOption> table()
          {Convert}, {}, {}, {}},
         {QStringLiteral("gamma"), {}, QStringLiteral("G"),
          QStringLiteral("Gamma before the rule, %1 to %2: above 1 lightens the mid-tones.")
-             .arg(LeastGamma).arg(MostGamma),
+             .arg(QString::number(LeastGamma), QString::number(MostGamma)),
          {Convert}, {}, {}, {}},
         {QStringLiteral("invert"), {}, {},
          QStringLiteral("Swaps light and dark before the rule."), {Convert}, {}, {}, {}},

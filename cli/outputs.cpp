@@ -1,5 +1,22 @@
 #include "cli/outputs.h"
 
+#include <unistd.h>
+
+void ProtectInput(OutputGuard &guard, const QString &input)
+{
+    if (input == Standard)
+        guard.protectOpenInput(STDIN_FILENO, QStringLiteral("on standard input"));
+    else
+        guard.protectInput(input);
+}
+
+std::optional<QString> RefusalOf(OutputGuard &guard, const QString &output)
+{
+    if (output == Standard)
+        return guard.refusalOfOpen(STDOUT_FILENO, QStringLiteral("standard output"));
+    return guard.refusal(output);
+}
+
 Outputs::Outputs(OutputGuard &guard, Reporter &reporter, Output &out, bool batched)
     : m_guard(guard)
     , m_reporter(reporter)

@@ -11,6 +11,11 @@
 
 #include <optional>
 
+// An input of the run ("-": standard input) for the guard to protect.
+void ProtectInput(OutputGuard &guard, const QString &input);
+// Why nothing may be written to output ("-": standard output), or nothing.
+std::optional<QString> RefusalOf(OutputGuard &guard, const QString &output);
+
 // Where a run's outputs go: standard output, each file straight to its
 // place, or staged in a batch and put in place a chunk at a time, all made
 // durable together. Every file is one the guard allowed.

@@ -55,6 +55,14 @@ void Reporter::fail(const QString &what, const QString &reason)
     ++m_failures;
 }
 
+void Reporter::damaged(const QString &what, const QStringList &problems)
+{
+    if (problems.isEmpty())
+        return;
+    note(what, QStringLiteral("damaged (%1); converted as it reads").arg(problems.join(QStringLiteral("; "))));
+    ++m_damaged;
+}
+
 void Reporter::note(const QString &what, const QString &text)
 {
     if (!quietRun)

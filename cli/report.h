@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -46,8 +47,11 @@ public:
     void fail(const QString &what, const QString &reason);
     // Said on stderr without being a failure, unless quiet.
     void note(const QString &what, const QString &text);
+    // A damaged input converted all the same: what is wrong with it, as
+    // info says it; the run ends with 1.
+    void damaged(const QString &what, const QStringList &problems);
     void converted() { ++m_converted; }
-    bool failed() const { return m_failures > 0; }
+    bool failed() const { return m_failures > 0 || m_damaged > 0; }
     int failures() const { return m_failures; }
     int conversions() const { return m_converted; }
 
@@ -57,6 +61,7 @@ private:
     ProgressBar *m_bar;
     int m_failures = 0;
     int m_converted = 0;
+    int m_damaged = 0;
 };
 
 // Says why the command line is wrong; the exit status for it.

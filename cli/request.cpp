@@ -168,7 +168,7 @@ std::optional<QString> readPictureRules(const QCommandLineParser &parser, Conver
         bool number = false;
         rules.tone.gamma = parser.value(QStringLiteral("gamma")).toDouble(&number);
         if (!number || !(rules.tone.gamma >= LeastGamma && rules.tone.gamma <= MostGamma))
-            return QStringLiteral("--gamma takes a number from %1 to %2").arg(LeastGamma).arg(MostGamma);
+            return QStringLiteral("--gamma takes a number from %1 to %2").arg(QString::number(LeastGamma), QString::number(MostGamma));
     }
     rules.tone.invert = parser.isSet(QStringLiteral("invert"));
     return std::nullopt;

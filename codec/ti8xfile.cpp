@@ -1,7 +1,7 @@
 #include "codec/ti8xfile.h"
 
-#include "codec/bitstrings.h"
 #include "codec/ti8xformat.h"
+#include "common/bytes.h"
 
 #include <algorithm>
 
@@ -51,38 +51,6 @@ constexpr TiCeColour Palette[] = {
     {"DARKGRAY", 0x52AA},
 };
 static_assert(std::size(Palette) == PaletteSize);
-
-// The 68k files are limited to 40 characters of their 42; one rule serves both.
-constexpr int CommentLimit = 40;
-
-int byteAt(const QByteArray &bytes, qint64 at)
-{
-    return at >= 0 && at < bytes.size() ? static_cast<unsigned char>(bytes.at(at)) : 0;
-}
-
-int le16(const QByteArray &bytes, qint64 at)
-{
-    return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8;
-}
-
-void appendLe16(QByteArray &out, int value)
-{
-    out.append(char(value & 0xFF));
-    out.append(char(value >> 8 & 0xFF));
-}
-
-QString hex(unsigned value, int digits)
-{
-    return QStringLiteral("0x") + HexText(value, digits);
-}
-
-quint16 sumOfBytes(const QByteArray &bytes, qint64 from, qint64 to)
-{
-    quint32 sum = 0;
-    for (qint64 i = from; i < to; ++i)
-        sum += static_cast<unsigned char>(bytes.at(i));
-    return quint16(sum);
-}
 
 bool isColourKind(TiPictureKind kind)
 {
@@ -208,7 +176,7 @@ QString TiTokenFieldName(const QByteArray &field, int type)
         if (facts.type != type)
             continue;
         for (const TiTokenName &token : TiTokenNames(facts.kind)) {
-            if (byteAt(field, 0) == token.first && byteAt(field, 1) == token.second)
+            if (ByteAt(field, 0) == token.first && ByteAt(field, 1) == token.second)
                 return QLatin1String(token.name);
         }
     }
@@ -296,7 +264,7 @@ Result<QByteArray> EncodeTi8xFile(TiModel model, const QString &comment, const Q
     if (facts.model != model || facts.layout != TiLayout::Z80)
         return {{CodecError::UnknownFileType, {}}, {}};
     // A character no byte holds is refused, as for the 68k files.
-    if (const CodecStatus check = CheckTiField(comment, CommentLimit, CodecError::CommentTooLong); !check.ok())
+    if (const CodecStatus check = CheckTiField(comment, TiCommentLimit, CodecError::CommentTooLong); !check.ok())
         return {check, {}};
 
     const int headerSize = model == TiModel::Ti83 ? ShortEntryHeader : LongEntryHeader;
@@ -312,15 +280,15 @@ Result<QByteArray> EncodeTi8xFile(TiModel model, const QString &comment, const Q
     QByteArray section;
     section.reserve(sectionSize);
     for (const Ti8xEntry &entry : entries) {
-        appendLe16(section, headerSize);
-        appendLe16(section, int(entry.data.size()));
+        AppendLe16(section, headerSize);
+        AppendLe16(section, int(entry.data.size()));
         section.append(char(entry.type));
         section.append(entry.nameField.left(EntryNameSize).leftJustified(EntryNameSize, '\0'));
         if (headerSize == LongEntryHeader) {
             section.append(char(entry.version));
             section.append(char(entry.archived ? ArchivedFlag : 0));
         }
-        appendLe16(section, int(entry.data.size()));
+        AppendLe16(section, int(entry.data.size()));
         section.append(entry.data);
     }
 
@@ -329,9 +297,9 @@ Result<QByteArray> EncodeTi8xFile(TiModel model, const QString &comment, const Q
     out.append(facts.written, SignatureSize);
     out.append("\x1A\x0A\x00", 3);
     out.append(comment.toLatin1().leftJustified(CommentSize, '\0'));
-    appendLe16(out, int(section.size()));
+    AppendLe16(out, int(section.size()));
     out.append(section);
-    appendLe16(out, sumOfBytes(section, 0, section.size()));
+    AppendLe16(out, ByteSum(section));
     return {{}, out};
 }
 
@@ -353,17 +321,17 @@ TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
     TiFile file;
     file.model = model;
     const qint64 size = bytes.size();
-    const qint64 sectionEnd = SectionOffset + le16(bytes, SectionSizeOffset);
+    const qint64 sectionEnd = SectionOffset + Le16At(bytes, SectionSizeOffset);
     if (size < SectionOffset) {
         file.problems << QStringLiteral("file ends in its header (%1 of %2 bytes)").arg(size).arg(SectionOffset);
     } else if (size < sectionEnd + ChecksumSize) {
         file.problems << QStringLiteral("file shorter than its data section (%1 of %2 bytes)")
                              .arg(size).arg(sectionEnd + ChecksumSize);
     } else {
-        const quint16 stored = quint16(le16(bytes, sectionEnd));
-        const quint16 computed = sumOfBytes(bytes, SectionOffset, sectionEnd);
+        const quint16 stored = quint16(Le16At(bytes, sectionEnd));
+        const quint16 computed = ByteSum(QByteArrayView(bytes).sliced(SectionOffset, sectionEnd - SectionOffset));
         if (stored != computed)
-            file.problems << QStringLiteral("checksum stored %1, computed %2").arg(hex(stored, 4), hex(computed, 4));
+            file.problems << QStringLiteral("checksum stored %1, computed %2").arg(TiHex(stored, 4), TiHex(computed, 4));
     }
 
     // What is there of the section; an entry that does not fit it ends the list.
@@ -371,7 +339,7 @@ TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
     int number = 0;
     for (qint64 at = SectionOffset; at < end;) {
         ++number;
-        const int headerSize = le16(bytes, at + EntryHeaderSizeAt);
+        const int headerSize = Le16At(bytes, at + EntryHeaderSizeAt);
         if (at + LengthSize <= end && headerSize != ShortEntryHeader && headerSize != LongEntryHeader) {
             file.problems << QStringLiteral("entry %1 has a header of %2 bytes, expected %3 or %4")
                                  .arg(number).arg(headerSize).arg(ShortEntryHeader).arg(LongEntryHeader);
@@ -382,16 +350,16 @@ TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
             break;
         }
         TiVariable var;
-        var.type = byteAt(bytes, at + EntryTypeAt);
+        var.type = ByteAt(bytes, at + EntryTypeAt);
         var.name = TiTokenFieldName(bytes.mid(at + EntryNameAt, EntryNameSize), var.type);
         var.layout = TiLayout::Z80;
-        var.dataSize = le16(bytes, at + EntryDataSizeAt);
+        var.dataSize = Le16At(bytes, at + EntryDataSizeAt);
         var.dataOffset = at + entryPrefix(headerSize);
         if (headerSize == LongEntryHeader) {
-            var.version = byteAt(bytes, at + EntryVersionAt);
-            var.archived = (byteAt(bytes, at + EntryFlagAt) & ArchivedFlag) != 0;
+            var.version = ByteAt(bytes, at + EntryVersionAt);
+            var.archived = (ByteAt(bytes, at + EntryFlagAt) & ArchivedFlag) != 0;
         }
-        const int secondSize = le16(bytes, at + LengthSize + headerSize);
+        const int secondSize = Le16At(bytes, at + LengthSize + headerSize);
         if (secondSize != var.dataSize) {
             file.problems << QStringLiteral("entry %1 gives its data length as %2 and as %3")
                                  .arg(number).arg(var.dataSize).arg(secondSize);
@@ -441,13 +409,13 @@ TiPictureFacts CheckTi8xPicture(const QByteArray &bytes, const TiVariable &var)
     }
     facts.decodable = true;
 
-    const int length = le16(bytes, var.dataOffset);
+    const int length = Le16At(bytes, var.dataOffset);
     if (length != var.dataSize - LengthSize)
         facts.problems << QStringLiteral("picture length %1, expected %2").arg(length).arg(var.dataSize - LengthSize);
     if (kind == TiPictureKind::Image) {
-        const int tag = byteAt(bytes, var.dataOffset + ImagePixelsAt - 1);
+        const int tag = ByteAt(bytes, var.dataOffset + ImagePixelsAt - 1);
         if (tag != ImageTag)
-            facts.problems << QStringLiteral("image tag %1, expected %2").arg(hex(tag, 2), hex(ImageTag, 2));
+            facts.problems << QStringLiteral("image tag %1, expected %2").arg(TiHex(tag, 2), TiHex(ImageTag, 2));
     }
     return facts;
 }

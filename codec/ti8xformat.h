@@ -10,9 +10,9 @@
 
 namespace Ti8x {
 
-// The signature of each model stands in the family's table (tifile.h).
+// The signature of each model stands in the family's table (tifamily.h).
 inline constexpr int SignatureSize = 8;
-inline constexpr int SignatureTailOffset = 0x08;   // 0x1A, 0x0A, 0x00; nobody checks them
+// At 0x08: 0x1A, 0x0A, 0x00; nobody checks them.
 inline constexpr int CommentOffset = 0x0B;         // padded with 0x00
 inline constexpr int CommentSize = 42;
 inline constexpr int SectionSizeOffset = 0x35;     // the data section's length

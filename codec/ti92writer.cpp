@@ -2,6 +2,7 @@
 
 #include "codec/bitstrings.h"
 #include "codec/ti92format.h"
+#include "common/bytes.h"
 #include "io/wholefile.h"
 
 namespace {
@@ -13,8 +14,12 @@ QByteArray padded(const QString &text, int size)
     return bytes;
 }
 
-// Low and high byte of a value written as four hexadecimal digits.
-void appendLowHigh(QByteArray &out, unsigned value)
+// How a 16-bit number goes into the file, low byte first. The viewer's
+// writer splits it through its four hexadecimal digits; a bitmap already
+// packed is framed by arithmetic, with the same bytes.
+using AppendLowHigh = void (*)(QByteArray &out, quint32 value);
+
+void lowHighThroughText(QByteArray &out, quint32 value)
 {
     const QString hex = HexText(value, 4);
     out.append(char(hex.right(2).toInt(nullptr, 16)));
@@ -47,7 +52,7 @@ CodecStatus checkPicture(int width, int height, const QString &varName, const QS
 
 // The header and the sizes, up to where the bitmap starts.
 QByteArray fileHead(int width, int height, const QString &varName, const QString &folder,
-                    const QString &comment, TiModel model)
+                    const QString &comment, TiModel model, AppendLowHigh appendLowHigh)
 {
     const int bpr = Ti92::bytesPerRow(width);
     const unsigned dataSize = unsigned(bpr * height + Ti92::DataSizeExtra);
@@ -82,21 +87,13 @@ QByteArray fileHead(int width, int height, const QString &varName, const QString
 
 // The tag after the bitmap, and the checksum of everything from the data
 // size on.
-void appendTail(QByteArray &out)
+void appendTail(QByteArray &out, AppendLowHigh appendLowHigh)
 {
     out.append(char(Ti92::PictureTag));
-    appendLowHigh(out, Ti92Checksum(out.mid(Ti92::DataSizeOffset)));
+    appendLowHigh(out, ByteSum(QByteArrayView(out).sliced(Ti92::DataSizeOffset)));
 }
 
 } // namespace
-
-quint16 Ti92Checksum(const QByteArray &bytes)
-{
-    quint32 sum = 0;
-    for (char c : bytes)
-        sum += static_cast<unsigned char>(c);
-    return quint16(sum & 0xFFFF);
-}
 
 Result<QByteArray> EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
                                    const QString &varName, const QString &folder,
@@ -107,7 +104,7 @@ Result<QByteArray> EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout
     if (const CodecStatus check = checkPicture(width, height, varName, folder, comment); !check.ok())
         return {check, {}};
     const int bpr = Ti92::bytesPerRow(width);
-    QByteArray out = fileHead(width, height, varName, folder, comment, model);
+    QByteArray out = fileHead(width, height, varName, folder, comment, model, lowHighThroughText);
 
     // Emptied with resize(0), which keeps its buffer; clear() would give it
     // back and every byte of the bitmap would allocate a new one.
@@ -132,8 +129,8 @@ Result<QByteArray> EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout
             out.append(char(BitsToByte(pending)));
         pending.resize(0);
     }
-    appendTail(out);
-    return {{}, out};
+    appendTail(out, lowHighThroughText);
+    return out;
 }
 
 Result<QByteArray> AssembleTi92File(QByteArrayView bitmap, int cols, int rows, const QString &varName,
@@ -144,10 +141,10 @@ Result<QByteArray> AssembleTi92File(QByteArrayView bitmap, int cols, int rows, c
     if (cols < 0 || rows < 0 || bitmap.size() != qsizetype(Ti92::bytesPerRow(cols)) * rows)
         return {{CodecError::DamagedPicture, QStringLiteral("a bitmap of %1 bytes for %2 x %3").arg(bitmap.size())
                                                  .arg(cols).arg(rows)}, {}};
-    QByteArray out = fileHead(cols, rows, varName, folder, comment, model);
+    QByteArray out = fileHead(cols, rows, varName, folder, comment, model, AppendLe16);
     out.append(bitmap.data(), bitmap.size());
-    appendTail(out);
-    return {{}, out};
+    appendTail(out, AppendLe16);
+    return out;
 }
 
 CodecStatus SaveTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,

@@ -3,15 +3,15 @@
 #include "common/codecerror.h"
 #include "common/result.h"
 #include "codec/surface.h"
-#include "codec/tifile.h"
+#include "codec/tifamily.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 // Encodes the canvas as a complete TI-92 picture file: header, sizes, the
 // bitmap (only pure black pixels become set bits), tag and checksum.
-// Names must fit their fields: varName 1..8, folder up to 8, comment up to
-// 40 characters. Progress is shown once per row. The file is one of the
+// Names must fit their fields: varName 1 to TiNameLimit characters, folder
+// up to TiNameLimit, comment up to TiCommentLimit. Progress is shown once per row. The file is one of the
 // model given: its signature is the only difference.
 Result<QByteArray> EncodeTi92Picture(const PixelSurface &canvas, ProgressReadout &progress,
                                    const QString &varName, const QString &folder,
@@ -33,6 +33,3 @@ CodecStatus SaveTi92Picture(const PixelSurface &canvas, ProgressReadout &progres
                             const QString &path, const QString &varName,
                             const QString &folder, const QString &comment,
                             TiModel model = TiModel::Ti92);
-
-// The checksum of a file's bytes from the data-size field through the tag.
-quint16 Ti92Checksum(const QByteArray &fromDataSizeThroughTag);

@@ -2,7 +2,7 @@
 
 #include "common/codecerror.h"
 #include "common/result.h"
-#include "codec/tifile.h"
+#include "codec/tifamily.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,7 @@
 #include "common/codecerror.h"
 
+#include "common/tilimits.h"
+
 namespace {
 
 // How the detail joins the sentence.
@@ -10,6 +12,7 @@ struct Sentence
     CodecError error;
     const char *text;
     Detail detail;
+    int limit = 0;   // what "%n" in the text stands for
 };
 
 constexpr Sentence Sentences[] = {
@@ -30,11 +33,12 @@ constexpr Sentence Sentences[] = {
     {CodecError::EmptyName, "The variable name is empty", Detail::InParentheses},
     {CodecError::InvalidName, "%1", Detail::None},
     {CodecError::CannotHold, "A TI file cannot hold %1", Detail::None},
-    {CodecError::NameTooLong, "The variable name is longer than 8 characters", Detail::InParentheses},
-    {CodecError::FolderTooLong, "The folder name is longer than 8 characters", Detail::InParentheses},
-    {CodecError::CommentTooLong, "The comment is longer than 40 characters", Detail::InParentheses},
+    {CodecError::NameTooLong, "The variable name is longer than %n characters", Detail::InParentheses, TiNameLimit},
+    {CodecError::FolderTooLong, "The folder name is longer than %n characters", Detail::InParentheses, TiNameLimit},
+    {CodecError::CommentTooLong, "The comment is longer than %n characters", Detail::InParentheses, TiCommentLimit},
     {CodecError::NotATokenName, "The calculator has no such name for this kind of picture", Detail::InParentheses},
     {CodecError::TooLargeForFile, "The picture is too large for a TI picture file", Detail::InParentheses},
+    {CodecError::GroupTooLarge, "The group is too large for a group file the link software reads", Detail::InParentheses},
     {CodecError::CannotWrite, "The file cannot be written", Detail::InParentheses},
     {CodecError::OutOfMemory, "There is not enough memory for the picture", Detail::InParentheses},
 };
@@ -46,7 +50,9 @@ QString CodecErrorText(const CodecStatus &status)
     for (const Sentence &sentence : Sentences) {
         if (sentence.error != status.error)
             continue;
-        const QString text = QString::fromLatin1(sentence.text);
+        QString text = QString::fromLatin1(sentence.text);
+        if (sentence.limit > 0)
+            text.replace(QLatin1String("%n"), QString::number(sentence.limit));
         // Each sentence is made in one step: a "%1" in a file's name or in
         // the system's reason stays as it is.
         if (text.contains(QLatin1String("%1")))

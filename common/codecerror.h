@@ -25,11 +25,12 @@ enum class CodecError {
     EmptyName,        // a variable name needs at least one character
     InvalidName,      // not a name a calculator takes; detail: why
     CannotHold,       // a character one byte of a TI file cannot hold; detail: which
-    NameTooLong,      // variable name over 8 characters
-    FolderTooLong,    // folder name over 8 characters
-    CommentTooLong,   // comment over 40 characters
+    NameTooLong,      // variable name over TiNameLimit characters
+    FolderTooLong,    // folder name over TiNameLimit characters
+    CommentTooLong,   // comment over TiCommentLimit characters
     NotATokenName,    // a Z80 picture is named by a token; detail: the name and the names there are
-    TooLargeForFile,  // rows and columns fields carry at most 255 each
+    TooLargeForFile,  // larger than a TI file's size fields carry
+    GroupTooLarge,    // more than a group file holds; detail: "N bytes of at most M", or the entries
     CannotWrite,      // creating, writing or replacing the file failed; detail: why
     OutOfMemory,      // no memory for the picture's raster
 };

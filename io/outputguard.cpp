@@ -94,6 +94,14 @@ void OutputGuard::protectInput(const QString &path)
     remember(placeOf(path), {QDir::toNativeSeparators(path), true});
 }
 
+void OutputGuard::protectOpenInput(int fd, const QString &label)
+{
+    // A pipe or a terminal is no file an output could land on.
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        m_byIdentity.insert(Identity{st.st_dev, st.st_ino}, {label, true});
+}
+
 void OutputGuard::staged(const QString &path, const QString &label)
 {
     // Mostly just asked of refusal().
@@ -135,6 +143,16 @@ std::optional<QString> OutputGuard::refusal(const QString &path)
         if (const auto it = m_byFoldedName.constFind(name.folded); it != m_byFoldedName.cend() && ignoresCase(name.folder))
             return refusalText(path, *it);
     }
+    return std::nullopt;
+}
+
+std::optional<QString> OutputGuard::refusalOfOpen(int fd, const QString &shown) const
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (const auto it = m_byIdentity.constFind(Identity{st.st_dev, st.st_ino}); it != m_byIdentity.cend())
+        return refusalText(shown, *it);
     return std::nullopt;
 }
 

@@ -19,8 +19,16 @@ public:
     // An input of this run, named before anything is written.
     void protectInput(const QString &path);
 
+    // An input read from what is already open as fd (standard input),
+    // known by the file it is, when it is one.
+    void protectOpenInput(int fd, const QString &label);
+
     // Why nothing may be written at path, or nothing when it is free.
     std::optional<QString> refusal(const QString &path);
+
+    // Why nothing may be written to what is open as fd (standard output,
+    // shown as such), or nothing: a file there is an output like any other.
+    std::optional<QString> refusalOfOpen(int fd, const QString &shown) const;
 
     // An output made from what label names is on its way to path: known
     // by its name (and that of the file a link there leads to) until it

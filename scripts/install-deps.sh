@@ -5,6 +5,8 @@
 #   test    the test tools: X server, libtifiles, desktop and AT-SPI tools
 #   fuzz    clang and its fuzzing and sanitizer runtimes
 #   bench   Google Benchmark and what the whole-process figures run
+#   package the Debian package's tools: dpkg-shlibdeps, lintian, and
+#           debootstrap for the fresh root it is tried in
 # Quick when everything is already there; asks apt only for what is missing.
 set -euo pipefail
 
@@ -14,15 +16,16 @@ declare -A groups=(
             desktop-file-utils shared-mime-info gtk-update-icon-cache appstream
             libglib2.0-bin xdg-utils libfile-mimeinfo-perl
             dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
-            xdotool xclip exfat-fuse exfatprogs imagemagick"
+            xdotool xclip exfat-fuse exfatprogs imagemagick bash-completion zsh man-db"
     [fuzz]="clang libclang-rt-14-dev"
+    [package]="dpkg-dev lintian debootstrap"
     [bench]="libbenchmark-dev libtifiles-dev python3 xvfb xauth x11-utils dbus-daemon at-spi2-core valgrind"
 )
 
 packages=()
 for group in build "$@"; do
     if [ -z "${groups[$group]+set}" ]; then
-        echo "install-deps: no group '$group' (build, test, fuzz, bench)" >&2
+        echo "install-deps: no group '$group' (build, test, fuzz, bench, package)" >&2
         exit 2
     fi
     read -r -d '' -a listed <<<"${groups[$group]}" || true

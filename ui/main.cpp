@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -49,6 +50,14 @@ int main(int argc, char *argv[])
 {
     if (answeredAlone(argc, argv))
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    // Qt aborts without a display; a person is told what the viewer needs.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && std::none_of(argv + 1, argv + argc, [](const char *arg) { return std::strcmp(arg, "-platform") == 0; })) {
+        std::fputs("corvane: the viewer needs a graphical session (X11 or Wayland); without one, start it under "
+                   "Xvfb: xvfb-run -a corvane [FILE]\n", stderr);
+        return 1;
+    }
     GuardWrites();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvane"));

@@ -1,5 +1,6 @@
 #include "ui/ti.h"
 
+#include "ui/enlargedview.h"
 #include "ui/form2.h"
 #include "ui/labelprogress.h"
 #include "ui/messagebox.h"
@@ -104,6 +105,8 @@ void Form1::createActions()
     connect(M12, &QAction::triggered, this, &Form1::loadPicture);
     m14 = action("m14", tr("&Save picture as..."), QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(m14, &QAction::triggered, this, &Form1::savePicture);
+    enlarge = action("enlarge", tr("Enlarged view"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(enlarge, &QAction::triggered, this, &Form1::showEnlargedView);
     mm = action("mm", QString());
     mm->setSeparator(true);
     m3 = action("m3", tr("E&xit"));
@@ -125,6 +128,7 @@ void Form1::createMenus()
     m1->setObjectName(QStringLiteral("m1"));
     m1->addAction(M12);
     m1->addAction(m14);
+    m1->addAction(enlarge);
     m1->addAction(mm);
     m1->addAction(m3);
 
@@ -152,9 +156,20 @@ void Form1::startUp(const QString &commandLine)
 
 void Form1::showPointer(QPoint position)
 {
-    Label1->setText(QStringLiteral("x = %1  y = %2")
-                        .arg(position.x(), 3, 10, QLatin1Char('0'))
-                        .arg(position.y(), 3, 10, QLatin1Char('0')));
+    Label1->setText(PointerText(position));
+}
+
+void Form1::showEnlargedView()
+{
+    if (!m_enlarged) {
+        m_enlarged = new EnlargedView(Picture1->canvas(), this);
+        m_enlarged->fitToScreen();
+    } else if (!m_enlarged->isVisible()) {
+        m_enlarged->fitToScreen();
+    }
+    m_enlarged->show();
+    m_enlarged->raise();
+    m_enlarged->activateWindow();
 }
 
 void Form1::showAbout()

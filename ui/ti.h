@@ -15,6 +15,7 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class EnlargedView;
 class LabelProgress;
 class WaitCursor;
 struct InputFile;
@@ -52,6 +53,8 @@ public slots:
     void copyPicture();
     void pastePicture();
     void showAbout();
+    // Opens the enlarged view, or brings it to the front.
+    void showEnlargedView();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -70,6 +73,8 @@ private:
     // message, if any.
     void openFile(const QString &path, LoadWay way);
     void reportUnread(const QString &path, LoadWay way, const CodecStatus &status, WaitCursor &hourglass);
+    // The canvas cleared for what a load draws next.
+    void clearForLoad();
     // The refusal (TooLarge) or the failure message, if any.
     void finishLoad(const QString &path, const CodecStatus &status, WaitCursor &hourglass);
     // An image onto the canvas: "Bitmap picture" in Text1.
@@ -80,6 +85,9 @@ private:
     // One picture variable of a file onto the cleared canvas, described in
     // Text1; Text1 keeps its text when it cannot be drawn.
     CodecStatus drawTiPicture(const QByteArray &bytes, const TiVariable &var);
+
+    // A picture of one of the Z80 models' kinds, through the codec's writer.
+    CodecStatus saveZ80Picture(const QString &path, const FileKindOf &kind);
 
     enum class Refusal { EmptyCanvas, CanvasKept };
     // The beep and "This picture is too large"; the hourglass, when there
@@ -96,10 +104,14 @@ private:
     QLabel *loadl = nullptr;
     std::unique_ptr<LabelProgress> m_progress;
     CommonDialog CMDialog1;
+    EnlargedView *m_enlarged = nullptr;
+    // The canvas holds a CE colour picture, larger than a TI-92 one.
+    bool m_ceCanvas = false;
 
     QMenu *m1 = nullptr;
     QAction *M12 = nullptr;
     QAction *m14 = nullptr;
+    QAction *enlarge = nullptr;
     QAction *mm = nullptr;
     QAction *m3 = nullptr;
     QMenu *m2 = nullptr;

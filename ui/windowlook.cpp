@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPoint>
 #include <QScreen>
 #include <QWidget>
 
@@ -71,4 +72,11 @@ void PlaceOnScreen(QWidget *window)
     const QSize outer = window->frameGeometry().size();
     window->move(area.x() + (area.width() - outer.width()) / 2,
                  area.y() + (area.height() - outer.height()) / 4);
+}
+
+QString PointerText(QPoint pixel)
+{
+    return QStringLiteral("x = %1  y = %2")
+        .arg(pixel.x(), 3, 10, QLatin1Char('0'))
+        .arg(pixel.y(), 3, 10, QLatin1Char('0'));
 }

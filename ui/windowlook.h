@@ -4,6 +4,8 @@
 #include <QStringList>
 
 class QFont;
+class QPoint;
+class QString;
 class QWidget;
 
 // The program's icon, compiled in from resources/.
@@ -33,3 +35,6 @@ void SetTextColour(QWidget *widget, const QColor &colour);
 // Centred across the screen and a quarter of the free height down (not
 // halfway), by the window's outer size.
 void PlaceOnScreen(QWidget *window);
+
+// The pointer readout's text for a calculator pixel: "x = 005  y = 042".
+QString PointerText(QPoint pixel);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tifilesoracle.h"
+#include "testfiles.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -13,12 +14,6 @@ inline QString fixturePath(const QString &name)
     return QStringLiteral(CLI_DATA_DIR "/") + name;
 }
 
-inline void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 #ifdef CONVERTER_PATH
 // One run of the real converter to its end.
@@ -55,10 +50,7 @@ inline Run runConverter(const QStringList &arguments, const QString &workingDir,
 
 inline QByteArray readFixture(const QString &name)
 {
-    QFile file(fixturePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
+    return ReadFixture(fixturePath(name));
 }
 
 // A picture variable's data as libtifiles holds it: data size, rows,

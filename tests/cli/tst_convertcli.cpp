@@ -1,4 +1,5 @@
 #include "clitestsupport.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QImage>
@@ -11,11 +12,6 @@ namespace {
 
 
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Each row as "1" for black and "0" for white.
 QStringList rowsOf(const QImage &image)
@@ -102,9 +98,9 @@ void TestConvertCli::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    writeFile(path(QStringLiteral("edges.92i")), readFixture(QStringLiteral("ti92-16x2.92i")));
-    writeFile(path(QStringLiteral("corner.92i")), readFixture(QStringLiteral("ti92-10x2.92i")));
-    writeFile(path(QStringLiteral("edges.pbm")), readFixture(QStringLiteral("ti92-16x2.pbm")));
+    QVERIFY(WriteBytes(path(QStringLiteral("edges.92i")), readFixture(QStringLiteral("ti92-16x2.92i"))));
+    QVERIFY(WriteBytes(path(QStringLiteral("corner.92i")), readFixture(QStringLiteral("ti92-10x2.92i"))));
+    QVERIFY(WriteBytes(path(QStringLiteral("edges.pbm")), readFixture(QStringLiteral("ti92-16x2.pbm"))));
     QCOMPARE(OracleWrite(path(QStringLiteral("pics.92g")), OracleModel::Ti92, mixedGroup()), 0);
 }
 
@@ -225,7 +221,7 @@ void TestConvertCli::info()
 
     QByteArray damaged = readFixture(QStringLiteral("ti92-16x2.92i"));
     damaged[0x62] = 0x03;
-    writeFile(path(QStringLiteral("damaged.92i")), damaged);
+    QVERIFY(WriteBytes(path(QStringLiteral("damaged.92i")), damaged));
 
     const Run result = run(QStringList{"info"} + files);
     QCOMPARE(result.out, out);
@@ -294,7 +290,7 @@ void TestConvertCli::toTiPicture()
     QCOMPARE(file.variables[0].type, 0x10);
     QCOMPARE(file.variables[0].data, pictureData(16, 2, QByteArray::fromHex("8001ff00")));
 
-    const QByteArray bytes = readFile(path(output));
+    const QByteArray bytes = ReadBytes(path(output));
     QCOMPARE(bytes.left(8), signature);
     QCOMPARE(bytes.mid(0x12, 40), comment + QByteArray(40 - comment.size(), '\0'));
 
@@ -326,14 +322,16 @@ void TestConvertCli::fromTiPicture()
     QFETCH(QString, input);
     QFETCH(QString, output);
 
-    // Written by libtifiles, with a padding bit set that must not show.
+    // Written by libtifiles, with a padding bit set that must not show:
+    // converted, and named as info names it.
     const OracleVariable corner{QStringLiteral("main"), QStringLiteral("corner"), 0x10,
                                 pictureData(10, 2, QByteArray::fromHex("80000041"))};
     QCOMPARE(OracleWrite(path(input), model, {corner}), 0);
 
     const Run result = run({"convert", input, output});
-    QCOMPARE(result.err, QString());
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QStringLiteral("corvane-convert: %1: damaged (padding bits set in 1 of 2 rows); "
+                                        "converted as it reads\n").arg(input));
+    QCOMPARE(result.exitCode, 1);
     const QImage image(path(output));
     QCOMPARE(image.size(), QSize(10, 2));
     QCOMPARE(rowsOf(image), CornerRows);
@@ -451,7 +449,7 @@ void TestConvertCli::alreadyBlackAndWhite()
     if (!kept)
         QVERIFY2(result.err.contains(QStringLiteral("nothing came out black")), qPrintable(result.err));
     QCOMPARE(result.exitCode, 0);
-    const QByteArray bmp = readFile(path(QStringLiteral("out.bmp")));
+    const QByteArray bmp = ReadBytes(path(QStringLiteral("out.bmp")));
     QCOMPARE(bmp.mid(28, 2), QByteArray("\x01\x00", 2));   // bits a pixel
     QCOMPARE(rowsOf(QImage::fromData(bmp, "BMP")),
              kept ? CornerRows : QStringList({"0000000000", "0000000000"}));
@@ -487,7 +485,7 @@ void TestConvertCli::fit()
             image.setPixel(x, y, qRgb(0, 0, 0));
     }
     QVERIFY(image.save(path(QStringLiteral("big.png"))));
-    writeFile(path(QStringLiteral("out.92i")), "old");
+    QVERIFY(WriteBytes(path(QStringLiteral("out.92i")), "old"));
 
     const Run outcome = run(fit ? QStringList{"convert", "--fit", "big.png", "out.92i"}
                                 : QStringList{"convert", "big.png", "out.92i"});
@@ -496,7 +494,7 @@ void TestConvertCli::fit()
         QCOMPARE(outcome.err, QStringLiteral("corvane-convert: big.png: This picture is too large (%1 x %2). "
                                              "A TI-92 picture holds at most 239 x 103 pixels; --fit scales it down.\n")
                               .arg(size.width()).arg(size.height()));
-        QCOMPARE(readFile(path(QStringLiteral("out.92i"))), QByteArray("old"));
+        QCOMPARE(ReadBytes(path(QStringLiteral("out.92i"))), QByteArray("old"));
         return;
     }
     QCOMPARE(outcome.err, QString());
@@ -542,11 +540,11 @@ void TestConvertCli::batch()
     QVERIFY(greyRamp().save(path(QStringLiteral("ramp.png"))));
     QVERIFY(greyRamp().save(path(QStringLiteral("ramp.bmp"))));
     QVERIFY(QImage(300, 20, QImage::Format_RGB32).save(path(QStringLiteral("large.png"))));
-    writeFile(path(QStringLiteral("notes.png")), "not a picture at all");
+    QVERIFY(WriteBytes(path(QStringLiteral("notes.png")), "not a picture at all"));
     QByteArray cut = readFixture(QStringLiteral("ti92-16x2.92i"));
-    writeFile(path(QStringLiteral("cut.92i")), cut.left(94));
+    QVERIFY(WriteBytes(path(QStringLiteral("cut.92i")), cut.left(94)));
     QDir().mkpath(path(QStringLiteral("out")));
-    writeFile(path(QStringLiteral("out/large.92i")), "old");
+    QVERIFY(WriteBytes(path(QStringLiteral("out/large.92i")), "old"));
 
     const Run result = run({"convert", "--to", "92i", "--output-dir", "out", "edges.92i", "notes.png", "ramp.png",
                             "missing.bmp", "large.png", "pics.92g", "cut.92i", "ramp.bmp", "corner.92i"});
@@ -572,7 +570,7 @@ void TestConvertCli::batch()
     // no half-written or temporary files, the old file left as it was.
     QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"corner.92i", "edges.92i", "large.92i", "ramp.92i"}));
-    QCOMPARE(readFile(path(QStringLiteral("out/large.92i"))), QByteArray("old"));
+    QCOMPARE(ReadBytes(path(QStringLiteral("out/large.92i"))), QByteArray("old"));
     QCOMPARE(rowsOf(OracleRead(path(QStringLiteral("out/ramp.92i"))).variables.value(0).data),
              QStringList{"1111111100000000"});
     QCOMPARE(OracleRead(path(QStringLiteral("out/edges.92i"))).error, 0);
@@ -595,7 +593,7 @@ void TestConvertCli::progressBarOnTerminal()
     QStringList inputs;
     for (int i = 0; i < 25; ++i) {
         inputs << QStringLiteral("p%1.92i").arg(i);
-        writeFile(path(inputs.last()), readFixture(QStringLiteral("ti92-16x2.92i")));
+        QVERIFY(WriteBytes(path(inputs.last()), readFixture(QStringLiteral("ti92-16x2.92i"))));
     }
     const QString command = QStringLiteral("'%1' convert --to png -d out %2").arg(QStringLiteral(CONVERTER_PATH),
                                                                                      inputs.join(u' '));

@@ -3,6 +3,7 @@
 // groups both ways, and reports that never pass a loss for success. Every
 // TI file it writes is read back by libtifiles.
 #include "clitestsupport.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -574,7 +575,7 @@ void TestConvertRules::outputThatCannotBeWritten_data()
 void TestConvertRules::outputThatCannotBeWritten()
 {
     QFETCH(QStringList, arguments);
-    writeFile(path("edges.92i"), readFixture("ti92-16x2.92i"));
+    QVERIFY(WriteBytes(path("edges.92i"), readFixture("ti92-16x2.92i")));
     const Run result = runConverter(arguments, m_dir->path(), {}, QStringLiteral("/dev/full"));
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(QStringLiteral("cannot be written")) && result.err.contains(QStringLiteral("No space left")),
@@ -586,7 +587,7 @@ void TestConvertRules::outputThatCannotBeWritten()
 void TestConvertRules::imagePluginsKeepQuiet()
 {
     const QByteArray png = pngOf(marked(64, 64, 1));
-    writeFile(path("cut.png"), png.left(png.size() / 2));
+    QVERIFY(WriteBytes(path("cut.png"), png.left(png.size() / 2)));
     const Run result = run({"convert", "cut.png", "cut.92i"});
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = errLines(result);
@@ -611,7 +612,7 @@ void TestConvertRules::standardInputAndOutput()
     QCOMPARE(QImage::fromData(result.outBytes).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
     result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, pngOf(marked(16, 8, 2)));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    writeFile(path("piped.89i"), result.outBytes);
+    QVERIFY(WriteBytes(path("piped.89i"), result.outBytes));
     const OracleFile piped = OracleRead(path("piped.89i"));
     QCOMPARE(piped.error, 0);
     QCOMPARE(piped.model, OracleModel::Ti89);

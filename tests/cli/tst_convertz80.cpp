@@ -4,6 +4,7 @@
 // names and their refusals; info on each kind and on a group, and a group's
 // pictures extracted.
 #include "clitestsupport.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,11 +18,6 @@ namespace {
 
 
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Black and white diagonal stripes.
 QImage stripes(int width, int height)
@@ -191,7 +187,7 @@ void TestConvertZ80::throughPngAndBack()
     }
     const Run back = run({"convert", "shown.png", QStringLiteral("back.") + suffix});
     QVERIFY2(back.exitCode == 0, qPrintable(back.err));
-    QCOMPARE(readFile(path(QStringLiteral("back.") + suffix)).toHex(), readFile(path(first)).toHex());
+    QCOMPARE(ReadBytes(path(QStringLiteral("back.") + suffix)).toHex(), ReadBytes(path(first)).toHex());
 }
 
 void TestConvertZ80::tokenNames_data()
@@ -254,7 +250,7 @@ void TestConvertZ80::info()
     QCOMPARE(result.out.split(u'\n', Qt::SkipEmptyParts), lines);
 
     // Damaged: a byte of the data changed, and the checksum says so.
-    QByteArray bytes = readFile(path(file));
+    QByteArray bytes = ReadBytes(path(file));
     bytes[bytes.size() - 10] = char(bytes.at(bytes.size() - 10) ^ 0x40);
     QFile damaged(path("damaged." + QFileInfo(file).suffix()));
     QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(bytes) == bytes.size());

@@ -1,6 +1,7 @@
 #include "clitestsupport.h"
 #include "cli/inspect.h"
 #include "canvas/picturecanvas.h"
+#include "common/bytes.h"
 #include "codec/ti92reader.h"
 #include "codec/ti92writer.h"
 
@@ -20,7 +21,7 @@ QByteArray patched(QByteArray bytes, int offset, const QByteArray &with)
 QByteArray resealed(QByteArray bytes)
 {
     const qsizetype tag = bytes.size() - 3;
-    const quint16 sum = Ti92Checksum(bytes.mid(0x56, tag + 1 - 0x56));
+    const quint16 sum = ByteSum(bytes.mid(0x56, tag + 1 - 0x56));
     bytes[tag + 1] = char(sum & 0xFF);
     bytes[tag + 2] = char(sum >> 8);
     return bytes;

@@ -3,6 +3,7 @@
 // Small models and fixture helpers shared by the codec tests.
 
 #include "codec/surface.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QList>
@@ -21,11 +22,6 @@ inline QString codecFixture(const QString &name)
     return QStringLiteral(CORVANE_TEST_DATA "/codec/") + name;
 }
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A black-and-white picture, row by row.
 struct Pixels
@@ -55,7 +51,7 @@ struct Pixels
 // (width -1) when the text is not one.
 inline Pixels readPbm(const QString &path)
 {
-    const QStringList tokens = QString::fromLatin1(readAll(path)).split(
+    const QStringList tokens = QString::fromLatin1(ReadBytes(path)).split(
         QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (tokens.size() < 3 || tokens.at(0) != u"P1")
         return {-1, -1, {}};

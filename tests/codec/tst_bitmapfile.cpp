@@ -1,6 +1,7 @@
 // Windows bitmaps as the Load command reads them: every layout other
 // programs write, the size limit by the header, and damaged files.
 #include "canvas/bitmapfile.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -18,10 +19,7 @@ const QString Seeds = QStringLiteral(CORVANE_SOURCE_DIR "/fuzz/seeds/bitmap/");
 
 QByteArray seed(const QString &name)
 {
-    QFile file(Seeds + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing seed %s", qPrintable(name));
-    return file.readAll();
+    return ReadFixture(Seeds + name);
 }
 
 // A black-and-white picture of the given format, black where the seed

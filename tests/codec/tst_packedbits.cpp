@@ -3,6 +3,7 @@
 // from every picture.
 
 #include "codec/bitstrings.h"
+#include "testfiles.h"
 #include "codec/packedbits.h"
 #include "canvas/packedimage.h"
 #include "canvas/picturecanvas.h"
@@ -181,7 +182,7 @@ private slots:
         PictureCanvas canvas;
         canvas.clear();
         const Result<QString> loaded = LoadTi92Picture(canvas, path);
-        const Result<PackedPicture> packed = DecodePackedPicture(readAll(path));
+        const Result<PackedPicture> packed = DecodePackedPicture(ReadBytes(path));
         QCOMPARE(packed.status.error, loaded.status.error);
         QCOMPARE(packed.status.detail, loaded.status.detail);
         if (!loaded.ok())
@@ -208,7 +209,7 @@ private slots:
         canvas.clear();
         if (!LoadTi92Picture(canvas, path).ok())
             return;
-        const Result<PackedPicture> packed = DecodePackedPicture(readAll(path));
+        const Result<PackedPicture> packed = DecodePackedPicture(ReadBytes(path));
         QVERIFY(packed.ok());
         for (const TiModelFacts &model : TiModels()) {
             const QByteArray expected = canvasFile(canvas, model.model);
@@ -225,7 +226,7 @@ private slots:
     void everyFixtureAtAnOffset()
     {
         QFETCH(QString, path);
-        const QByteArray file = readAll(path);
+        const QByteArray file = ReadBytes(path);
         for (const int offset : {1, 7, 4096}) {
             const QByteArray bytes = QByteArray(offset, '\xA5') + file;
             TiVariable var = FixedTiVariable(file);

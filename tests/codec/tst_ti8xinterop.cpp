@@ -3,6 +3,7 @@
 // writes the same variable, the same bytes; what it writes we read pixel
 // for pixel. Hand-made variables pin the corners, and the colours.
 #include "cecolours.h"
+#include "testfiles.h"
 #include "canvas/cepalette.h"
 #include "testsupport.h"
 #include "tifilesoracle.h"
@@ -212,7 +213,7 @@ void TestTi8xInterop::libtifilesReadsWhatWeWrite()
         // libtifiles writing the same variable writes the same file.
         const QString theirs = path(QStringLiteral("theirs.") + suffix);
         QCOMPARE(OracleWrite(theirs, kind.oracleModel, {oracleVariable(kind.kind, name, image)}, Comment), 0);
-        QCOMPARE(readAll(theirs).toHex(), encoded.value.toHex());
+        QCOMPARE(ReadBytes(theirs).toHex(), encoded.value.toHex());
     }
 }
 
@@ -224,7 +225,7 @@ void TestTi8xInterop::weDrawWhatLibtifilesWrites()
         const QImage image = randomImage(kind.kind, seed * 104729 + unsigned(name.size()));
         const QString file = path(QStringLiteral("theirs.") + QLatin1String(kind.suffix));
         QCOMPARE(OracleWrite(file, kind.oracleModel, {oracleVariable(kind.kind, name, image)}), 0);
-        const QByteArray bytes = readAll(file);
+        const QByteArray bytes = ReadBytes(file);
         const TiFile parsed = ParseTiFile(bytes, file);
         QCOMPARE(parsed.problems, QStringList());
         QCOMPARE(parsed.model, kind.model);
@@ -296,7 +297,7 @@ void TestTi8xInterop::handCheckedPixels()
     const QString name = TiDefaultTokenName(kind.kind);
     const QString file = path(QStringLiteral("hand.") + QLatin1String(kind.suffix));
     QCOMPARE(OracleWrite(file, kind.oracleModel, {{{}, name, facts.type, data, facts.version, facts.archived}}), 0);
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = ReadBytes(file);
     const TiFile parsed = ParseTiFile(bytes, file);
     QCOMPARE(parsed.variables.size(), 1);
     const Result<QImage> decoded = DecodeTiPictureImage(bytes, parsed.variables.constFirst());
@@ -351,7 +352,7 @@ void TestTi8xInterop::groups()
     }
     const QString file = path(fileName);
     QCOMPARE(OracleWrite(file, oracleModel, variables), 0);
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = ReadBytes(file);
 
     const TiFile parsed = ParseTiFile(bytes, file);
     QCOMPARE(parsed.problems, QStringList());

@@ -1,4 +1,5 @@
 #include "canvas/picturecanvas.h"
+#include "testfiles.h"
 #include "testsupport.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
@@ -71,7 +72,7 @@ private slots:
         QFETCH(QString, name);
         const Pixels expected = readPbm(codecFixture(name + ".pbm"));
         QVERIFY(expected.width >= 0);
-        const QString info = QString::fromLatin1(readAll(codecFixture(name + ".info")));
+        const QString info = QString::fromLatin1(ReadBytes(codecFixture(name + ".info")));
         const QString path = codecFixture(name + ".92i");
 
         RecordingSurface model;
@@ -105,7 +106,7 @@ private slots:
     void refusesFixture()
     {
         QFETCH(QString, name);
-        const QString expected = QString::fromLatin1(readAll(codecFixture(name + ".error"))).trimmed();
+        const QString expected = QString::fromLatin1(ReadBytes(codecFixture(name + ".error"))).trimmed();
         RecordingSurface model;
         model.setOuterSize(5, 6);
         const Result<QString> result = LoadTi92Picture(model, codecFixture(name + ".92i"));

@@ -1,5 +1,7 @@
 #include "filesizelimit.h"
+#include "testfiles.h"
 #include "testsupport.h"
+#include "common/bytes.h"
 #include "codec/ti92format.h"
 #include "codec/ti92writer.h"
 #include "io/writesafety.h"
@@ -75,7 +77,7 @@ private slots:
         QFETCH(QString, name);
         const Pixels pixels = readPbm(codecFixture(name + ".pbm"));
         QVERIFY(pixels.width >= 0);
-        const QByteArray expected = readAll(codecFixture(name + ".92i"));
+        const QByteArray expected = ReadBytes(codecFixture(name + ".92i"));
         QVERIFY(!expected.isEmpty());
         const QByteArray bytes = encode(ColourSurface(pixels));
         if (bytes != expected)
@@ -250,7 +252,7 @@ private slots:
             QCOMPARE(QFileInfo(existing).size(), QFileInfo(fresh).size());
             return;
         }
-        QCOMPARE(readAll(existing), QByteArray("old content"));
+        QCOMPARE(ReadBytes(existing), QByteArray("old content"));
         QVERIFY(!QFileInfo::exists(fresh));
         QVERIFY(progress.texts.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.92i"});
@@ -267,7 +269,7 @@ private slots:
         const ColourSurface surface(Pixels::random(10, 2, 7));
         NoProgress progress;
         QVERIFY(SaveTi92Picture(surface, progress, path, "pic", Folder, Comment).ok());
-        QCOMPARE(readAll(path), encode(surface));
+        QCOMPARE(ReadBytes(path), encode(surface));
         QCOMPARE(QFileInfo(path).size(), 99);
     }
 
@@ -277,7 +279,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("pic.92i");
-        const QByteArray old = readAll(codecFixture("16x2.92i"));
+        const QByteArray old = ReadBytes(codecFixture("16x2.92i"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
         file.close();
@@ -290,7 +292,7 @@ private slots:
         }
         QCOMPARE(status.error, CodecError::CannotWrite);
         QVERIFY2(status.detail.contains("large", Qt::CaseInsensitive), qPrintable(status.detail));
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(ReadBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.92i"});
         QCOMPARE(progress.texts.last(), QStringLiteral("100 %"));
     }
@@ -354,8 +356,8 @@ private slots:
 
     void checksumKeepsLow16Bits()
     {
-        QCOMPARE(Ti92Checksum(QByteArray(300, '\xFF')), quint16(300 * 255 & 0xFFFF));
-        QCOMPARE(Ti92Checksum({}), quint16(0));
+        QCOMPARE(ByteSum(QByteArray(300, '\xFF')), quint16(300 * 255 & 0xFFFF));
+        QCOMPARE(ByteSum({}), quint16(0));
     }
 };
 

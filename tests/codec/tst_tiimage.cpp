@@ -1,6 +1,7 @@
 // TI pictures as QImages: what an image gives each Z80 kind (its size,
 // its colours, what fills the rest), and what a variable of any model shows.
 #include "canvas/cepalette.h"
+#include "testfiles.h"
 #include "testsupport.h"
 #include "canvas/tiimage.h"
 
@@ -167,7 +168,7 @@ void TestTiImage::picturesOfThe68kModels()
 {
     // A 68k picture shows as the viewer draws it, and its damage as the
     // checks find it.
-    const QByteArray bytes = readAll(codecFixture(QStringLiteral("16x2.92i")));
+    const QByteArray bytes = ReadBytes(codecFixture(QStringLiteral("16x2.92i")));
     const Pixels expected = readPbm(codecFixture(QStringLiteral("16x2.pbm")));
     const TiFile file = ParseTiFile(bytes, QStringLiteral("16x2.92i"));
     QCOMPARE(file.variables.size(), 1);
@@ -178,7 +179,7 @@ void TestTiImage::picturesOfThe68kModels()
         for (int x = 0; x < expected.width; ++x)
             QCOMPARE(decoded.value.pixel(x, y) == qRgb(0, 0, 0), expected.at(x, y));
 
-    const QByteArray cut = readAll(codecFixture(QStringLiteral("bitmap-cut-short.92i")));
+    const QByteArray cut = ReadBytes(codecFixture(QStringLiteral("bitmap-cut-short.92i")));
     const Result<QImage> damaged = DecodeTiPictureImage(cut, ParseTiFile(cut, "a.92i").variables.constFirst());
     QCOMPARE(damaged.status.error, CodecError::DamagedPicture);
     TiVariable string = file.variables.constFirst();

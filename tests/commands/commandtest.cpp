@@ -1,4 +1,5 @@
 #include "commandtest.h"
+#include "testfiles.h"
 
 #include "canvas/picturebox.h"
 
@@ -23,17 +24,6 @@ QString CommandsFixture(const QString &name)
     return QStringLiteral(CORVANE_TEST_DATA "/commands/") + name;
 }
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 bool Hourglass()
 {

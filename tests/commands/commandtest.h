@@ -4,6 +4,7 @@
 // modal windows a command opens, and picture helpers.
 
 #include "canvas/picturebox.h"
+#include "testfiles.h"
 #include "ui/ti.h"
 
 #include <QImage>
@@ -24,8 +25,6 @@ class QPlainTextEdit;
 inline const QString AppTitle = QStringLiteral("TI-92 Corvane 2.0");
 
 QString CommandsFixture(const QString &name);
-QByteArray ReadAll(const QString &path);
-bool WriteAll(const QString &path, const QByteArray &bytes);
 
 // True while the program-wide pointer is the hourglass.
 bool Hourglass();

@@ -1,6 +1,7 @@
 // The file dialogs as the Load and Save commands set them up: which files
 // they list, and a folder that does not exist.
 #include "commandtest.h"
+#include "testfiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -56,7 +57,7 @@ void CommonDialogTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     for (const char *name : {"pic.92i", "PIC.92I", "a.Bmp", "b.BMP", "notes.txt", "pic.92i.txt"})
-        QVERIFY(WriteAll(m_dir.filePath(name), "x"));
+        QVERIFY(WriteBytes(m_dir.filePath(name), "x"));
 }
 
 void CommonDialogTest::listsExtensionsInAnyCase()

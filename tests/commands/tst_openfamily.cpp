@@ -3,6 +3,7 @@
 // asks for one of their pictures, and what a file is by its bytes rather
 // than its name.
 #include "commandtest.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include <QDialogButtonBox>
@@ -179,8 +180,8 @@ void OpenFamilyTest::initTestCase()
     QByteArray noise(500, '\0');
     for (qsizetype i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 101) % 253);
-    QVERIFY(WriteAll(file("noise.92i"), noise));
-    QVERIFY(WriteAll(file("empty.92i"), {}));
+    QVERIFY(WriteBytes(file("noise.92i"), noise));
+    QVERIFY(WriteBytes(file("empty.92i"), {}));
     QVERIFY(QFile::copy(QStringLiteral(CORVANE_TEST_DATA "/codec/nothing-checked.92i"), file("damaged.92i")));
 }
 

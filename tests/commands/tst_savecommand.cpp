@@ -1,6 +1,7 @@
 // Save picture as through the real Save As dialog; what it writes is read
 // back by libtifiles and by a hand-made bitmap decoder.
 #include "commandtest.h"
+#include "testfiles.h"
 #include "filesizelimit.h"
 #include "tifilesoracle.h"
 #include "io/writesafety.h"
@@ -202,7 +203,7 @@ void SaveCommandTest::savesBitmap()
     QCOMPARE(files(), QStringList{typed});
 
     QString why;
-    const QImage decoded = DecodeBmp24(ReadAll(file(typed)), &why);
+    const QImage decoded = DecodeBmp24(ReadBytes(file(typed)), &why);
     QVERIFY2(!decoded.isNull(), qPrintable(why));
     QCOMPARE(decoded, Rgb32(window.canvas().image()));
     QCOMPARE(decoded.pixel(20, 6), qRgb(0, 0, 0));
@@ -230,6 +231,10 @@ void SaveCommandTest::saveDialogSetUp()
                                             QStringLiteral("TI-92 Plus pictures (*.9XI)"),
                                             QStringLiteral("Voyage 200 pictures (*.V2I)"),
                                             QStringLiteral("TI-89 pictures (*.89I)"),
+                                            QStringLiteral("TI-83 pictures (*.83I)"),
+                                            QStringLiteral("TI-83 Plus / TI-84 Plus pictures (*.8XI)"),
+                                            QStringLiteral("TI-84 Plus CE pictures (*.8CI)"),
+                                            QStringLiteral("TI-84 Plus CE images (*.8CA)"),
                                             QStringLiteral("PNG pictures (*.PNG)")}));
     const ModalSeen open = script.seen().at(1);
     QVERIFY(!open.save);
@@ -294,7 +299,7 @@ void SaveCommandTest::cancelWritesNothing()
 void SaveCommandTest::replacesWithoutAsking()
 {
     TestWindow window;
-    QVERIFY(WriteAll(file("old.92I"), QByteArray(10000, 'x')));
+    QVERIFY(WriteBytes(file("old.92I"), QByteArray(10000, 'x')));
     ModalScript script({ChooseFile(file("old.92I"))});
     window.form.savePicture();
     QVERIFY2(script.complete(), script.describe().constData());
@@ -361,7 +366,7 @@ void SaveCommandTest::failedSaveKeepsOldFile()
     TestWindow window;
     ProgressSeen progress(window.loadl());
     const QByteArray old("the old file, which must stay as it is");
-    QVERIFY(WriteAll(file(name), old));
+    QVERIFY(WriteBytes(file(name), old));
 
     ModalScript script({ChooseFile(file(name)), PressOk()});
     {
@@ -376,7 +381,7 @@ void SaveCommandTest::failedSaveKeepsOldFile()
     VerifyFailureMessage(messages.first(), file(name), "cannot be written");
     QVERIFY(!messages.first().hourglass);
 
-    QCOMPARE(ReadAll(file(name)), old);
+    QCOMPARE(ReadBytes(file(name)), old);
     QCOMPARE(files(), QStringList{name});   // no half-written file left beside it
     // The whole picture was encoded before the write failed; no figure stays.
     if (name.endsWith(QLatin1String(".92I")))

@@ -1,7 +1,9 @@
 #pragma once
 
-// What the fault tables share: fixtures, folders as they were, and child
-// processes that run under a file-size limit or without root's rights.
+// What the fault tables share: fixtures, folders as they were, faults
+// arranged on the file system and an exFAT stick.
+
+#include "childprocess.h"
 
 #include <QMap>
 #include <QProcess>
@@ -35,47 +37,6 @@ QMap<QString, QString> Snapshot(const QString &dir);
 // True while /dev/full is still the device and not a file put in its place.
 bool DevFullIntact();
 
-struct ChildLimits
-{
-    // Without root's rights: as root, the child switches to NobodyUid, so
-    // that permissions hold; anyone else keeps their own.
-    bool unprivileged = false;
-    // Writes past this many bytes fail; 0 for none. The child gets SIGXFSZ
-    // as any process would: the programs must ignore it themselves.
-    qint64 fileSizeLimit = 0;
-    // Bytes of address space, code and libraries included; 0 for no limit.
-    qint64 addressSpace = 0;
-    // Files open at once; 0 for the limit the parent has.
-    qint64 openFiles = 0;
-};
-
-inline constexpr unsigned NobodyUid = 65534;
-// A child's exit status when it could not take on its limits.
-inline constexpr int ChildSetupFailed = 125;
-
-void ApplyChildLimits(QProcess &process, const ChildLimits &limits);
-// The temporaries staged in folder (a canonical path): hidden files where
-// the file system needs names, else the unnamed files the running process
-// pid holds open there.
-int StagedIn(qint64 pid, const QString &folder);
-// Lets NobodyUid read and enter the folder (a QTemporaryDir is private).
-bool OpenToEveryone(const QString &dir);
-
-struct ProcessRun
-{
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QString failure;   // why it did not run to its end, for a test to show
-    // Processor time the program took, which a loaded machine does not
-    // stretch as it stretches the time on the clock.
-    qint64 cpuMs = 0;
-};
-
-// Runs a program to its end, with offscreen Qt and the C locale's messages.
-ProcessRun RunProgram(const QString &program, const QStringList &arguments,
-                      const QString &workingDir, const ChildLimits &limits = {});
 
 // An exFAT file system in an image file, mounted through FUSE as a USB
 // stick would be: it ignores case and has no unnamed temporary files.
@@ -99,7 +60,3 @@ private:
     bool m_mounted = false;
 };
 
-// Why children cannot run unprivileged here, or empty: as root the switch
-// must work and the program must start as NobodyUid.
-QString UnprivilegedUnavailable(const QString &program, const QStringList &probeArguments,
-                                const QString &workingDir);

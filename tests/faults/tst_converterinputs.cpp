@@ -173,12 +173,9 @@ void ConverterInputsTest::unreadableFile()
     QFETCH(QString, command);
 
     // Root reads any file, so the converter runs as nobody.
-    QTemporaryDir dir;
+    const UnprivilegedFolder dir(QStringLiteral(CONVERTER_PATH), {"--version"});
     QVERIFY(dir.isValid());
-    QVERIFY(OpenToEveryone(dir.path()));
-    const QString skip = UnprivilegedUnavailable(QStringLiteral(CONVERTER_PATH), {"--version"}, dir.path());
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
+    QSKIP_UNLESS_UNPRIVILEGED(dir);
 
     QVERIFY(CopyFixture("codec/16x2.92i", dir.filePath("locked.92i")));
     QVERIFY(QFile::setPermissions(dir.filePath("locked.92i"), {}));

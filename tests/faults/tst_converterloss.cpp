@@ -1,7 +1,10 @@
 // No run of the converter loses a file of the user's, whatever way it is
-// reached: an output name as long as the folder allows, and a batch ended
+// reached: standard input or output opened by the shell on an input or an
+// output, an output name as long as the folder allows, and a batch ended
 // by any signal that ends a process.
+#include "commandtest.h"
 #include "faultsupport.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include <QDir>
@@ -19,30 +22,9 @@ namespace {
 
 const QString Converter = QStringLiteral(CONVERTER_PATH);
 
-QImage blackWhite(int width, int height, int seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, (x * 7 + y * 3 + seed) % 5 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    return image;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Every name in a folder, hidden ones too.
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QStringList hidden(const QString &dir)
 {
-    return entries(dir).filter(QRegularExpression(QStringLiteral("^\\.")));
+    return EntriesOf(dir).filter(QRegularExpression(QStringLiteral("^\\.")));
 }
 
 } // namespace
@@ -54,6 +36,8 @@ class ConverterLossTest : public QObject
 private slots:
     void initTestCase();
 
+    void standardStreamOnAFile_data();
+    void standardStreamOnAFile();
     void longOutputName_data();
     void longOutputName();
     void batchEndedBySignal_data();
@@ -69,6 +53,52 @@ void ConverterLossTest::initTestCase()
     QVERIFY(m_work.isValid());
     // One stick for every row that needs one; each row has its own folder on it.
     m_stick.emplace(m_work.path(), 96);
+}
+
+void ConverterLossTest::standardStreamOnAFile_data()
+{
+    QTest::addColumn<QString>("command");   // for /bin/sh, the converter as "$0"
+    QTest::addColumn<QString>("refusal");
+
+    const QString stdoutOnInput = QStringLiteral("Not written: standard output would replace the input a.92i.");
+    QTest::newRow("stdout opened read-write on the input")
+        << R"("$0" convert a.92i --to pbm --output - 1<>a.92i)" << stdoutOnInput;
+    QTest::newRow("stdout appending to the input") << R"("$0" convert a.92i --to pbm --output - >>a.92i)" << stdoutOnInput;
+    QTest::newRow("stdout appending to a Z80 input") << R"("$0" convert z.8xi --to pbm --output - >>z.8xi)"
+                                                      << "Not written: standard output would replace the input z.8xi.";
+    QTest::newRow("a group to stdout appending to an input")
+        << R"("$0" convert --to 92g --output - a.92i z.8xi >>z.8xi)"
+        << "Not written: standard output would replace the input z.8xi.";
+    QTest::newRow("info appending to the file it checks") << R"("$0" info a.92i >>a.92i)" << stdoutOnInput;
+    QTest::newRow("stdin and stdout on one file") << R"("$0" convert - --to pbm --output - <a.92i 1<>a.92i)"
+                                                  << "Not written: standard output would replace the input on standard input.";
+    QTest::newRow("stdin is the output") << R"("$0" convert - --to png --output a.92i <a.92i)"
+                                         << "Not written: a.92i would replace the input on standard input.";
+    QTest::newRow("stdin is the output of a batch") << R"("$0" convert --output-dir . - <pic.92i)"
+                                                    << "Not written: ./pic.92i would replace the input on standard input.";
+}
+
+// The shell opens the file before the converter starts; the converter
+// knows it by what it is and refuses before a byte is written.
+void ConverterLossTest::standardStreamOnAFile()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir work(dir.path());
+    QCOMPARE(WriteWithTifiles(work.filePath("a.92i"), "a", "main", BlackOnly(TestPattern(30, 20))), QString());
+    QVERIFY(QFile::copy(work.filePath("a.92i"), work.filePath("pic.92i")));
+    QCOMPARE(OracleWrite(work.filePath("z.8xi"), OracleModel::Ti83Plus,
+                         {{"", "Pic1", 0x07, QByteArray(2, '\0') + QByteArray(756, '\x0F')}}), 0);
+    const auto before = Snapshot(dir.path());
+
+    const ProcessRun run = RunProgram(QStringLiteral("/bin/sh"), {"-c", command, Converter}, dir.path());
+    QVERIFY2(run.finished, qPrintable(run.failure));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(refusal), qPrintable(run.err));
+    QCOMPARE(Snapshot(dir.path()), before);
 }
 
 void ConverterLossTest::longOutputName_data()
@@ -108,19 +138,19 @@ void ConverterLossTest::longOutputName()
     // The input's name gives the batch's output name: same stem, ".png".
     const QString stem(length - 4, u'p');
     const QString input = batch ? stem + QStringLiteral(".92i") : QStringLiteral("in.92i");
-    QCOMPARE(WriteWithTifiles(in.filePath(input), "pic", "main", blackWhite(40, 20, 1)), QString());
+    QCOMPARE(WriteWithTifiles(in.filePath(input), "pic", "main", BlackOnly(TestPattern(40, 20))), QString());
     const QString output = out.filePath(stem + QStringLiteral(".png"));
-    QVERIFY(blackWhite(10, 10, 2).save(output, "PNG"));
-    const QByteArray inputBytes = bytesOf(in.filePath(input));
+    QVERIFY(BlackOnly(TestPattern(10, 10)).save(output, "PNG"));
+    const QByteArray inputBytes = ReadBytes(in.filePath(input));
 
     const QStringList arguments = batch ? QStringList{"convert", "--to", "png", "--output-dir", folder, input}
                                         : QStringList{"convert", input, output};
     const ProcessRun run = RunProgram(Converter, arguments, dir.path());
     QVERIFY2(run.finished, qPrintable(run.failure));
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(QImage(output).convertToFormat(QImage::Format_RGB32), blackWhite(40, 20, 1));
-    QCOMPARE(entries(folder), QStringList{stem + QStringLiteral(".png")});
-    QCOMPARE(bytesOf(in.filePath(input)), inputBytes);
+    QCOMPARE(QImage(output).convertToFormat(QImage::Format_RGB32), BlackOnly(TestPattern(40, 20)));
+    QCOMPARE(EntriesOf(folder), QStringList{stem + QStringLiteral(".png")});
+    QCOMPARE(ReadBytes(in.filePath(input)), inputBytes);
 }
 
 void ConverterLossTest::batchEndedBySignal_data()
@@ -156,9 +186,9 @@ void ConverterLossTest::batchEndedBySignal()
     QVERIFY(dir.isValid());
     const QString out = m_stick->path() + QStringLiteral("/signal%1").arg(signal);
     const QDir in(dir.path());
-    const QImage picture = blackWhite(239, 103, 3);
+    const QImage picture = BlackOnly(TestPattern(239, 103));
     QCOMPARE(WriteWithTifiles(in.filePath("p0.92i"), "p0", "main", picture), QString());
-    const QByteArray input = bytesOf(in.filePath("p0.92i"));
+    const QByteArray input = ReadBytes(in.filePath("p0.92i"));
     QStringList arguments{"convert", "--output-dir", out};
     constexpr int Staged = 12;
     for (int i = 0; i < Staged; ++i) {
@@ -178,8 +208,8 @@ void ConverterLossTest::batchEndedBySignal()
 
     QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
     QCOMPARE(converter.exitCode(), signal);
-    QCOMPARE(entries(out), QStringList());
-    QCOMPARE(bytesOf(in.filePath("p0.92i")), input);
+    QCOMPARE(EntriesOf(out), QStringList());
+    QCOMPARE(ReadBytes(in.filePath("p0.92i")), input);
     QDir(out).removeRecursively();
 }
 

@@ -3,6 +3,7 @@
 // file of a folder that ignores case, groups built to exhaust memory, and
 // a batch interrupted by a real signal.
 #include "faultsupport.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include <QDir>
@@ -39,17 +40,7 @@ QImage blackWhite(int width, int height, int seed)
     return image;
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A TI-92 group of n entries that all name the one picture after the
 // table, rows x cols of alternating bits.
@@ -79,11 +70,6 @@ QByteArray groupBomb(int n, int rows, int cols)
     return file;
 }
 
-// Every name in a folder, hidden ones too.
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 } // namespace
 
@@ -212,7 +198,7 @@ void ConverterSafetyTest::folderThatIgnoresCase()
     QVERIFY2(refusals.first().contains(QStringLiteral("already made from %1").arg(kept)), qPrintable(run.err));
 
     // One output, the first one's picture, and the inputs as they were.
-    const QStringList made = entries(work.filePath("D"));
+    const QStringList made = EntriesOf(work.filePath("D"));
     QCOMPARE(made.size(), 1);
     QCOMPARE(QImage(work.filePath("D/" + made.first())).convertToFormat(QImage::Format_RGB32),
              blackWhite(20, 10, 1));
@@ -250,8 +236,8 @@ void ConverterSafetyTest::groupBuiltToExhaustMemory()
 
     const QDir work(m_work.path());
     if (!QFile::exists(work.filePath(file))) {
-        QVERIFY(writeBytes(work.filePath("bomb.92g"), groupBomb(65535, 103, 239)));
-        QVERIFY(writeBytes(work.filePath("bomb255.92g"), groupBomb(65535, 255, 255)));
+        QVERIFY(WriteBytes(work.filePath("bomb.92g"), groupBomb(65535, 103, 239)));
+        QVERIFY(WriteBytes(work.filePath("bomb255.92g"), groupBomb(65535, 255, 255)));
         QList<OracleVariable> many;
         for (int i = 0; i < 400; ++i)
             many.append({"main", QStringLiteral("p%1").arg(i), 0x10, OraclePictureData(blackWhite(255, 255, i))});
@@ -317,13 +303,13 @@ void ConverterSafetyTest::interruptedBatch()
     const QDir in(dir.path());
     const QImage picture = blackWhite(239, 103, 3);
     QCOMPARE(WriteWithTifiles(in.filePath("p0.92i"), "p0", "main", picture), QString());
-    const QByteArray input = bytesOf(in.filePath("p0.92i"));
+    const QByteArray input = ReadBytes(in.filePath("p0.92i"));
     constexpr int Batch = 40;
     constexpr int Inputs = 3 * Batch + 10;
     QStringList names;
     for (int i = 0; i < Inputs; ++i) {
         names << QStringLiteral("p%1.92i").arg(i);
-        QVERIFY(i == 0 || writeBytes(in.filePath(names.last()), input));
+        QVERIFY(i == 0 || WriteBytes(in.filePath(names.last()), input));
     }
 
     // Standard input, never closed, stands among the inputs where the
@@ -355,7 +341,7 @@ void ConverterSafetyTest::interruptedBatch()
         QVERIFY2(converter.waitForStarted(), qPrintable(converter.errorString()));
         const qint64 pid = converter.processId();
         const auto inPlace = [&] {
-            const QStringList made = entries(out);
+            const QStringList made = EntriesOf(out);
             return std::count_if(made.cbegin(), made.cend(), [](const QString &name) { return !name.startsWith(u'.'); });
         };
         const bool reached = QTest::qWaitFor(
@@ -367,7 +353,7 @@ void ConverterSafetyTest::interruptedBatch()
         // Ended by the signal itself: a shell reports 128 + its number.
         QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
         QCOMPARE(converter.exitCode(), signal);
-        const QStringList left = entries(out);
+        const QStringList left = EntriesOf(out);
         int whole = 0;
         for (const QString &name : left) {
             if (name.startsWith(u'.') && signal == SIGKILL) {

@@ -61,9 +61,8 @@ void ConverterWritesTest::failedWrites()
     QFETCH(qint64, limit);
     QFETCH(QString, reason);
 
-    QTemporaryDir dir;
+    const UnprivilegedFolder dir(QStringLiteral(CONVERTER_PATH), {"--version"});
     QVERIFY(dir.isValid());
-    QVERIFY(OpenToEveryone(dir.path()));
     const QDir work(dir.path());
     QVERIFY(work.mkdir(QStringLiteral("target")));
     // A batch names its output after the input.
@@ -77,11 +76,8 @@ void ConverterWritesTest::failedWrites()
     const auto restore = qScopeGuard([&] { OpenToEveryone(target); });
 
     const ChildLimits limits{.unprivileged = fault == WriteFault::ReadOnlyFolder, .fileSizeLimit = limit};
-    if (limits.unprivileged) {
-        const QString skip = UnprivilegedUnavailable(QStringLiteral(CONVERTER_PATH), {"--version"}, dir.path());
-        if (!skip.isEmpty())
-            QSKIP(qPrintable(skip));
-    }
+    if (limits.unprivileged)
+        QSKIP_UNLESS_UNPRIVILEGED(dir);
     const QStringList arguments = batch ? QStringList{"convert", "--to", suffix, "--output-dir", "target", input}
                                         : QStringList{"convert", input, output};
     const auto before = Snapshot(target);
@@ -114,12 +110,9 @@ void ConverterWritesTest::readOnlyFolderWritableFile()
     QFETCH(QString, suffix);
     QFETCH(bool, batch);
 
-    QTemporaryDir dir;
+    const UnprivilegedFolder dir(QStringLiteral(CONVERTER_PATH), {"--version"});
     QVERIFY(dir.isValid());
-    QVERIFY(OpenToEveryone(dir.path()));
-    const QString skip = UnprivilegedUnavailable(QStringLiteral(CONVERTER_PATH), {"--version"}, dir.path());
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
+    QSKIP_UNLESS_UNPRIVILEGED(dir);
     const QDir work(dir.path());
     QVERIFY(work.mkdir(QStringLiteral("target")) && work.mkdir(QStringLiteral("open")));
     QVERIFY(OpenToEveryone(work.filePath(QStringLiteral("open"))));

@@ -5,11 +5,13 @@
 // batch that is never committed, and never more held at once than the
 // process may open or register.
 #include "faultsupport.h"
+#include "testfiles.h"
 #include "io/outputbatch.h"
 #include "io/writesafety.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,22 +27,7 @@ QByteArray contentOf(int i)
     return QByteArray("output ") + QByteArray::number(i) + QByteArray(i % 5000, char('a' + i % 26));
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
-}
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 // The folder to work in: the test's own, or an exFAT stick mounted in it.
 class Place
@@ -128,7 +115,7 @@ void OutputBatchTest::wholeAfterCommit()
         QSKIP(qPrintable(place.unavailable()));
     // Some outputs replace files that are there, read-only to others.
     for (int i = 0; i < 150; i += 10) {
-        QVERIFY(writeBytes(place.file(QStringLiteral("p%1.bmp").arg(i)), "old"));
+        QVERIFY(WriteBytes(place.file(QStringLiteral("p%1.bmp").arg(i)), "old"));
         QVERIFY(QFile::setPermissions(place.file(QStringLiteral("p%1.bmp").arg(i)),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     }
@@ -138,7 +125,10 @@ void OutputBatchTest::wholeAfterCommit()
         QVERIFY(batch.stage(place.file(QStringLiteral("p%1.bmp").arg(i)), contentOf(i)).ok());
     for (int i = 0; i < 150; ++i) {
         const QString path = place.file(QStringLiteral("p%1.bmp").arg(i));
-        QCOMPARE(bytesOf(path), i % 10 == 0 ? QByteArray("old") : QByteArray("missing"));
+        if (i % 10 == 0)
+            QCOMPARE(ReadBytes(path), QByteArray("old"));
+        else
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
     }
 
     const QList<OutputBatch::Outcome> outcomes = batch.commit();
@@ -148,12 +138,12 @@ void OutputBatchTest::wholeAfterCommit()
         const QString path = place.file(QStringLiteral("p%1.bmp").arg(i));
         QCOMPARE(outcomes.at(i).path, path);
         QVERIFY2(outcomes.at(i).status.ok(), qPrintable(outcomes.at(i).status.detail));
-        QCOMPARE(bytesOf(path), contentOf(i));
+        QCOMPARE(ReadBytes(path), contentOf(i));
         // exFAT keeps no permissions to keep.
         if (i % 10 == 0 && !exfat)
             QCOMPARE(QFile::permissions(path) & 0x0FFF, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
     }
-    QCOMPARE(entries(place.path()).size(), 150);
+    QCOMPARE(EntriesOf(place.path()).size(), 150);
 }
 
 // A folder where a file should go, a folder that is not there, and a
@@ -185,10 +175,10 @@ void OutputBatchTest::failureConcernsOneOutput()
     QCOMPARE(outcomes.at(1).path, place.file(QStringLiteral("late folder.bmp")));
     QCOMPARE(outcomes.at(1).status.error, CodecError::CannotWrite);
     QVERIFY(outcomes.at(2).status.ok());
-    QCOMPARE(bytesOf(place.file(QStringLiteral("first.bmp"))), QByteArray("first"));
-    QCOMPARE(bytesOf(place.file(QStringLiteral("last.bmp"))), QByteArray("last"));
+    QCOMPARE(ReadBytes(place.file(QStringLiteral("first.bmp"))), QByteArray("first"));
+    QCOMPARE(ReadBytes(place.file(QStringLiteral("last.bmp"))), QByteArray("last"));
     QVERIFY(QFileInfo(place.file(QStringLiteral("late folder.bmp"))).isDir());
-    QCOMPARE(entries(place.path()),
+    QCOMPARE(EntriesOf(place.path()),
              (QStringList{"a folder.bmp", "first.bmp", "last.bmp", "late folder.bmp"}));
 }
 
@@ -198,15 +188,15 @@ void OutputBatchTest::nothingLeftUncommitted()
     const Place place(exfat);
     if (!place.unavailable().isEmpty())
         QSKIP(qPrintable(place.unavailable()));
-    QVERIFY(writeBytes(place.file(QStringLiteral("kept.92i")), "kept"));
+    QVERIFY(WriteBytes(place.file(QStringLiteral("kept.92i")), "kept"));
     {
         OutputBatch batch;
         for (int i = 0; i < 50; ++i)
             QVERIFY(batch.stage(place.file(QStringLiteral("p%1.92i").arg(i)), contentOf(i)).ok());
         QVERIFY(batch.stage(place.file(QStringLiteral("kept.92i")), "replaced").ok());
     }
-    QCOMPARE(entries(place.path()), QStringList{"kept.92i"});
-    QCOMPARE(bytesOf(place.file(QStringLiteral("kept.92i"))), QByteArray("kept"));
+    QCOMPARE(EntriesOf(place.path()), QStringList{"kept.92i"});
+    QCOMPARE(ReadBytes(place.file(QStringLiteral("kept.92i"))), QByteArray("kept"));
 }
 
 // An unnamed temporary is an open file: a batch takes no more of them
@@ -227,7 +217,7 @@ void OutputBatchTest::boundedByOpenFiles()
     const QList<OutputBatch::Outcome> outcomes = batch.commit();
     QCOMPARE(outcomes.size(), staged);
     QVERIFY(!batch.full());
-    QCOMPARE(entries(place.path()).size(), staged);
+    QCOMPARE(EntriesOf(place.path()).size(), staged);
 }
 
 // A named temporary holds one of the names an interrupt removes (256 in
@@ -245,11 +235,11 @@ void OutputBatchTest::boundedByRegisteredNames()
     }
     QCOMPARE(staged, 192);
     // Each hidden under its own name until the commit.
-    const QStringList hidden = entries(place.path());
+    const QStringList hidden = EntriesOf(place.path());
     QCOMPARE(hidden.size(), 192);
     QVERIFY(std::all_of(hidden.cbegin(), hidden.cend(), [](const QString &name) { return name.startsWith(u'.'); }));
     QCOMPARE(batch.commit().size(), 192);
-    QCOMPARE(entries(place.path()).size(), 192);
+    QCOMPARE(EntriesOf(place.path()).size(), 192);
 }
 
 void OutputBatchTest::devicesInPlace()

@@ -215,12 +215,9 @@ void ViewerInputsTest::unreadableFile()
     QFETCH(QString, text1);
 
     // Root reads any file, so the viewer runs as nobody in a child.
-    QTemporaryDir dir;
+    const UnprivilegedFolder dir(QStringLiteral(VIEWER_CHILD), {"probe"});
     QVERIFY(dir.isValid());
-    QVERIFY(OpenToEveryone(dir.path()));
-    const QString skip = UnprivilegedUnavailable(QStringLiteral(VIEWER_CHILD), {"probe"}, dir.path());
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
+    QSKIP_UNLESS_UNPRIVILEGED(dir);
 
     const QString path = dir.filePath(name);
     QVERIFY(CopyFixture(name.endsWith(u".bmp") ? "commands/cut-short.bmp" : "codec/16x2.92i", path));

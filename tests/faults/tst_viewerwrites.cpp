@@ -68,9 +68,8 @@ void ViewerWritesTest::failedSaves()
     QFETCH(qint64, limit);
     QFETCH(QString, reason);
 
-    QTemporaryDir dir;
+    const UnprivilegedFolder dir(QStringLiteral(VIEWER_CHILD), {"probe"});
     QVERIFY(dir.isValid());
-    QVERIFY(OpenToEveryone(dir.path()));
     const QString target = dir.filePath(QStringLiteral("target"));
     QVERIFY(QDir().mkdir(target));
     const QString path = target + (fault == WriteFault::DevFull ? QStringLiteral("/full") : QStringLiteral("/old")) + suffix;
@@ -87,11 +86,8 @@ void ViewerWritesTest::failedSaves()
     ViewerReport report;
     if (fault == WriteFault::ReadOnlyFolder || fault == WriteFault::SizeLimit) {
         const ChildLimits limits{.unprivileged = fault == WriteFault::ReadOnlyFolder, .fileSizeLimit = limit};
-        if (limits.unprivileged) {
-            const QString skip = UnprivilegedUnavailable(QStringLiteral(VIEWER_CHILD), {"probe"}, dir.path());
-            if (!skip.isEmpty())
-                QSKIP(qPrintable(skip));
-        }
+        if (limits.unprivileged)
+            QSKIP_UNLESS_UNPRIVILEGED(dir);
         QStringList arguments{viaDialog ? "save-dialog" : "save", path};
         if (!sourcePath.isEmpty())
             arguments << sourcePath;
@@ -142,12 +138,9 @@ void ViewerWritesTest::readOnlyFolderWritableFile()
 {
     QFETCH(QString, suffix);
 
-    QTemporaryDir dir;
+    const UnprivilegedFolder dir(QStringLiteral(VIEWER_CHILD), {"probe"});
     QVERIFY(dir.isValid());
-    QVERIFY(OpenToEveryone(dir.path()));
-    const QString skip = UnprivilegedUnavailable(QStringLiteral(VIEWER_CHILD), {"probe"}, dir.path());
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
+    QSKIP_UNLESS_UNPRIVILEGED(dir);
     const QString target = dir.filePath(QStringLiteral("target"));
     QVERIFY(QDir().mkdir(target));
     const QString path = target + QStringLiteral("/old") + suffix;

@@ -4,6 +4,7 @@
 // (tests/ui and tests/xvfb).
 
 #include "canvas/picturecanvas.h"
+#include "testfiles.h"
 #include "codec/surface.h"
 #include "codec/ti92writer.h"
 
@@ -55,11 +56,6 @@ inline QByteArray EncodeFixture(const QImage &pattern, const QString &varName)
         .value;
 }
 
-inline bool WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // What assistive technology reads out for the control.
 inline QString accessibleText(const QWidget *control, QAccessible::Text which)

@@ -5,6 +5,7 @@
 // must name the picture pixel shown under the pointer.
 #include "canvas/picturebox.h"
 #include "ui/ti.h"
+#include "pointermotion.h"
 #include "uitestsupport.h"
 
 #include <QLabel>
@@ -31,26 +32,6 @@ QImage colourCodedPicture(int width, int height)
     }
     return picture;
 }
-
-QString readout(QPoint pixel)
-{
-    return QStringLiteral("x = %1  y = %2").arg(pixel.x(), 3, 10, QLatin1Char('0')).arg(pixel.y(), 3, 10, QLatin1Char('0'));
-}
-
-// Counts the pointer motion the canvas receives.
-class MotionCounter : public QObject
-{
-public:
-    int moves = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseMove)
-            ++moves;
-        return false;
-    }
-};
 
 } // namespace
 

@@ -1,0 +1,20 @@
+#pragma once
+
+// Files as the tests read and write them, whichever layer they test.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The whole of a file; empty when it cannot be read.
+QByteArray ReadBytes(const QString &path);
+
+// A fixture of the checkout: a missing one ends the test program, as a
+// broken checkout proves nothing about the code.
+QByteArray ReadFixture(const QString &path);
+
+// Makes bytes the whole of path; false when any of it was not written.
+bool WriteBytes(const QString &path, const QByteArray &bytes);
+
+// Every name in a folder, hidden ones too, in order.
+QStringList EntriesOf(const QString &dir);

@@ -1,0 +1,202 @@
+// The real viewer under Xvfb with files of the family on its command line:
+// a group of several pictures asks through its chooser, answered with the
+// keyboard through the server, and the main window then shows the chosen
+// picture; a CE colour picture opens the enlarged view by itself, its whole
+// picture on the screen at a whole-number zoom.
+#include "canvas/cepalette.h"
+#include "tifilesoracle.h"
+#include "xwindows.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+QImage Pattern(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x * 3 + y * 5 + seed) % 7 < 2)
+                image.setPixel(x, y, qRgb(0, 0, 0));
+    return image;
+}
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess::execute(QStringLiteral(XDOTOOL), arguments);
+}
+
+// A mapped window of the program whose title matches, by xwininfo.
+std::optional<XWindow> WindowTitled(const QRegularExpression &title)
+{
+    const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"([^\"]*)\": \\(\"corvane\" \"corvane\"\\)"));
+    static const QRegularExpression geometry(QStringLiteral(
+        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+)[\s\S]*Map State: IsViewable)"));
+    const QString tree = RunTool(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (auto it = line.globalMatch(tree); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        if (!title.match(found.captured(2)).hasMatch())
+            continue;
+        const QRegularExpressionMatch m = geometry.match(RunTool(QStringLiteral(XWININFO), {QStringLiteral("-id"), found.captured(1)}));
+        if (m.hasMatch())
+            return XWindow{found.captured(1), QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                                   m.captured(4).toInt())};
+    }
+    return std::nullopt;
+}
+
+QImage Grab(const XWindow &window)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, window.geometry.x(), window.geometry.y(), window.geometry.width(), window.geometry.height())
+        .toImage();
+}
+
+// Why the main window's canvas does not show the picture in its frame.
+QString CanvasMismatch(const XWindow &window, const QImage &picture)
+{
+    const QImage grab = Grab(window);
+    const QPoint canvas = QPoint(0, window.geometry.height() - 133) + QPoint(9, 12);
+    for (int y = -1; y <= picture.height(); ++y) {
+        for (int x = -1; x <= picture.width(); ++x) {
+            const bool frame = x < 0 || y < 0 || x == picture.width() || y == picture.height();
+            const QRgb want = frame ? qRgb(0, 0, 0) : picture.pixel(x, y) | 0xff000000;
+            const QRgb got = grab.pixel(canvas + QPoint(x + 1, y + 1)) | 0xff000000;
+            if (got != want)
+                return QStringLiteral("canvas pixel %1,%2 is %3, not %4").arg(x).arg(y).arg(got, 8, 16).arg(want, 8, 16);
+        }
+    }
+    return {};
+}
+
+class Viewer
+{
+public:
+    explicit Viewer(const QString &file)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(CORVANE_BINARY), {file});
+    }
+    ~Viewer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() { return m_process.waitForStarted(); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class TestXvfbFamily : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void groupChooserByKeyboard();
+    void cePictureOpensTheEnlargedView();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestXvfbFamily::groupChooserByKeyboard()
+{
+    const QImage left = Pattern(37, 21, 0);
+    const QImage right = Pattern(20, 9, 3);
+    const QString path = m_dir.filePath(QStringLiteral("two.92g"));
+    QCOMPARE(OracleWrite(path, OracleModel::Ti92, {{"main", "left", 0x10, OraclePictureData(left)},
+                                                   {"main", "right", 0x10, OraclePictureData(right)}}),
+             0);
+    Viewer viewer(path);
+    QVERIFY(viewer.started());
+
+    // The chooser carries the program's title, but not the main window's width.
+    std::optional<XWindow> chooser;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const XWindow &window : ViewerWindows())
+            if (window.geometry.width() != 384)
+                chooser = window;
+        return chooser.has_value();
+    }, 15000));
+    const std::optional<XWindow> main = MainWindow();
+    QVERIFY(main.has_value());
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser->id});
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Down"),
+             QStringLiteral("Return")});
+    QString mismatch;
+    QVERIFY2(QTest::qWaitFor([&] { return (mismatch = CanvasMismatch(*main, right)).isEmpty(); }, 10000),
+             qPrintable(mismatch));
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const XWindow &window : ViewerWindows())
+            if (window.geometry.width() != 384)
+                return false;
+        return true;
+    }, 5000));
+    QVERIFY(viewer.running());
+}
+
+void TestXvfbFamily::cePictureOpensTheEnlargedView()
+{
+    QImage indices(265, 165, QImage::Format_Indexed8);
+    indices.setColorCount(16);
+    for (int y = 0; y < indices.height(); ++y)
+        for (int x = 0; x < indices.width(); ++x)
+            indices.setPixel(x, y, 1 + (x / 3 + y) % 15);
+    const QString path = m_dir.filePath(QStringLiteral("colour.8ci"));
+    QCOMPARE(OracleWrite(path, OracleModel::Ti84PlusCe, {{{}, "Pic1", 0x07, OracleColourPictureData(indices), 0x0A, true}}), 0);
+    Viewer viewer(path);
+    QVERIFY(viewer.started());
+
+    std::optional<XWindow> view;
+    const QRegularExpression title(QStringLiteral(R"(^Enlarged view \(x(\d+)\))"));
+    QVERIFY(QTest::qWaitFor([&] { return (view = WindowTitled(title)).has_value(); }, 15000));
+    QVERIFY(MainWindow().has_value());
+    const QString name = RunTool(QStringLiteral(XPROP), {QStringLiteral("-id"), view->id, QStringLiteral("_NET_WM_NAME")});
+    const int zoom = title.match(name.section(u'"', 1, 1)).captured(1).toInt();
+    QVERIFY2(zoom >= 1, qPrintable(name));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY2(screen.contains(view->geometry), "the whole view is on the screen");
+
+    // Each calculator pixel a square of zoom device pixels, from wherever
+    // the picture's top-left pixel is.
+    const QList<QRgb> palette = CeColourTable();
+    const auto colourAt = [&](int x, int y) { return palette.at(indices.pixelIndex(x, y)) | 0xff000000; };
+    QString mismatch;
+    const bool shown = QTest::qWaitFor([&] {
+        const QImage grab = Grab(*view);
+        QPoint origin(-1, -1);
+        for (int y = 0; y < grab.height() && origin.x() < 0; ++y)
+            for (int x = 0; x + zoom < grab.width() && origin.x() < 0; ++x)
+                if ((grab.pixel(x, y) | 0xff000000) == colourAt(0, 0) && (grab.pixel(x + zoom, y) | 0xff000000) == colourAt(1, 0))
+                    origin = QPoint(x, y);
+        if (origin.x() < 0 || !grab.rect().contains(QRect(origin, indices.size() * zoom))) {
+            mismatch = QStringLiteral("the whole picture is not in the view");
+            return false;
+        }
+        for (int y = 0; y < indices.height() * zoom; ++y)
+            for (int x = 0; x < indices.width() * zoom; ++x)
+                if ((grab.pixel(origin + QPoint(x, y)) | 0xff000000) != colourAt(x / zoom, y / zoom)) {
+                    mismatch = QStringLiteral("device pixel %1,%2 of the picture").arg(x).arg(y);
+                    return false;
+                }
+        return true;
+    }, 10000);
+    QVERIFY2(shown, qPrintable(mismatch));
+    QVERIFY(viewer.running());
+}
+
+QTEST_MAIN(TestXvfbFamily)
+#include "tst_xvfb_family.moc"
