@@ -3,6 +3,7 @@
 // groups both ways, and reports that never pass a loss for success. Every
 // TI file it writes is read back by libtifiles.
 #include "clitestsupport.h"
+#include "testpictures.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -10,8 +11,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <cmath>
 
 Q_DECLARE_METATYPE(OracleModel)
 
@@ -380,20 +379,7 @@ void TestConvertRules::defaultRuleForAPhotograph()
     QFETCH(QString, output);
     QFETCH(QString, said);
 
-    // Light falling across the frame, a lit ball, and grain.
-    QImage photo(640, 480, QImage::Format_RGB32);
-    quint32 seed = 11;
-    for (int y = 0; y < photo.height(); ++y)
-        for (int x = 0; x < photo.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const double dx = (x - 380) / 140.0;
-            const double dy = (y - 220) / 140.0;
-            double v = 30 + 160.0 * x / 640 + 40.0 * y / 480;
-            if (dx * dx + dy * dy < 1)
-                v = 50 + 190 * std::sqrt(std::max(0.0, 1 - (dx + 0.4) * (dx + 0.4) - (dy + 0.4) * (dy + 0.4)));
-            const int g = qBound(0, int(v) + int(seed >> 29) - 4, 255);
-            photo.setPixel(x, y, qRgb(g, qMax(g - 25, 0), qMax(g - 50, 0)));
-        }
+    const QImage photo = TestPhotograph(640, 480, 11);
     QVERIFY(photo.save(path("photo.png"), "PNG"));
 
     const Run result = run(QStringList{"convert", "--fit"} + options + QStringList{"photo.png", output});
