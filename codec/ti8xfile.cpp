@@ -30,25 +30,32 @@ constexpr TiTokenName ImageNames[] = {
     {"Image9", ImageToken, 8}, {"Image0", ImageToken, 9},
 };
 
-// The colours by the names the calculator gives them; index 0 is no
-// colour at all, and shows what is behind it (white on an empty graph).
+// The colours by the names the calculator gives them, as tivars_lib_py's
+// table of the TI-BASIC colours (its RGBPalette) has them, in the
+// calculator's RGB565 rounded to the nearest. Index 0 is no colour at all,
+// and shows what is behind it (white on an empty graph).
+constexpr std::uint16_t rgb565(int red, int green, int blue)
+{
+    return std::uint16_t((red * 31 + 127) / 255 << 11 | (green * 63 + 127) / 255 << 5 | (blue * 31 + 127) / 255);
+}
+
 constexpr TiCeColour Palette[] = {
-    {"transparent", 0xFFFF},
-    {"BLUE", 0x001F},
-    {"RED", 0xF800},
-    {"BLACK", 0x0000},
-    {"MAGENTA", 0xF81F},
-    {"GREEN", 0x04E0},
-    {"ORANGE", 0xFC64},
-    {"BROWN", 0xB100},
-    {"NAVY", 0x000F},
-    {"LTBLUE", 0x049F},
-    {"YELLOW", 0xFFE0},
-    {"WHITE", 0xFFFF},
-    {"LTGRAY", 0xE71C},
-    {"MEDGRAY", 0xC618},
-    {"GRAY", 0x8C51},
-    {"DARKGRAY", 0x52AA},
+    {"transparent", rgb565(255, 255, 255)},
+    {"BLUE", rgb565(0, 0, 255)},
+    {"RED", rgb565(255, 0, 0)},
+    {"BLACK", rgb565(0, 0, 0)},
+    {"MAGENTA", rgb565(255, 0, 255)},
+    {"GREEN", rgb565(0, 158, 0)},
+    {"ORANGE", rgb565(255, 142, 32)},
+    {"BROWN", rgb565(182, 32, 0)},
+    {"NAVY", rgb565(0, 0, 134)},
+    {"LTBLUE", rgb565(0, 146, 255)},
+    {"YELLOW", rgb565(255, 255, 0)},
+    {"WHITE", rgb565(255, 255, 255)},
+    {"LTGRAY", rgb565(231, 227, 231)},
+    {"MEDGRAY", rgb565(199, 195, 199)},
+    {"GRAY", rgb565(142, 138, 142)},
+    {"DARKGRAY", rgb565(81, 85, 81)},
 };
 static_assert(std::size(Palette) == PaletteSize);
 

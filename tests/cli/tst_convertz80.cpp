@@ -50,7 +50,7 @@ struct Kind
 constexpr Kind Kinds[] = {
     {"83i", OracleModel::Ti83, OracleModel::Ti83, QSize(96, 63), "Pic1"},
     {"8xi", OracleModel::Ti83Plus, OracleModel::Ti83Plus, QSize(96, 63), "Pic1"},
-    {"8ci", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(265, 165), "Pic1"},
+    {"8ci", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(266, 165), "Pic1"},
     {"8ca", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(133, 83), "Image1"},
 };
 
@@ -102,7 +102,7 @@ void TestConvertZ80::writesEveryKind_data()
                                               << QString::fromLatin1(kind.defaultName) << kind.size * 3;
     }
     QTest::newRow("8xi, own name") << "8xi" << QStringList{"--name", "pic7"} << "Pic7" << QSize(40, 20);
-    QTest::newRow("8ci, dithered") << "8ci" << QStringList{"--dither", "--name", "Pic0"} << "Pic0" << QSize(265, 165);
+    QTest::newRow("8ci, dithered") << "8ci" << QStringList{"--dither", "--name", "Pic0"} << "Pic0" << QSize(266, 165);
     QTest::newRow("8ca, own name") << "8ca" << QStringList{"--name", "IMAGE5"} << "Image5" << QSize(133, 83);
 }
 
