@@ -103,6 +103,78 @@ void decodeImage(const uchar *data, TiPixels &pixels)
     }
 }
 
+// A group variable, as a calculator makes one, holds its members' entries
+// and data one after the other. An entry: the type (its low six bits), a
+// byte, the version, two bytes, the archive page, then the name: three
+// bytes of a token, or a length and that many characters (a list's name
+// ends in one byte more).
+constexpr int GroupType = 0x17;
+constexpr int MemberHeader = 6;
+constexpr int MemberTokenSize = 3;
+constexpr int MemberTypeMask = 0x3F;
+
+bool namedByLength(int type)
+{
+    return type == 0x05 || type == 0x06 || type == 0x15 || type == GroupType;
+}
+
+bool isList(int type)
+{
+    return type == 0x01 || type == 0x0D;
+}
+
+// The length of a member's data from where it starts, or -1 for a type
+// whose length this program does not know.
+qint64 memberDataLength(const QByteArray &bytes, qint64 at, int type)
+{
+    switch (type) {
+    case 0x00: return 9;    // a real number
+    case 0x0C: return 18;   // a complex number
+    case 0x01: return LengthSize + 9 * qint64(Le16At(bytes, at));
+    case 0x0D: return LengthSize + 18 * qint64(Le16At(bytes, at));
+    case 0x02: return 2 + 9 * qint64(ByteAt(bytes, at)) * ByteAt(bytes, at + 1);
+    case 0x03: case 0x04: case 0x05: case 0x06: case PictureType: case 0x08:
+    case 0x15: case GroupType: case ImageType:
+        return LengthSize + Le16At(bytes, at);
+    }
+    return -1;
+}
+
+// The members of a group variable, each where its data (its length word
+// included) lies. A member this program cannot step over ends the list,
+// with a problem saying so; nothing outside the group's data is read.
+QList<TiVariable> groupMembers(const QByteArray &bytes, const TiVariable &group, QStringList &problems)
+{
+    QList<TiVariable> members;
+    const qint64 end = std::min<qint64>(bytes.size(), group.dataOffset + group.dataSize);
+    for (qint64 at = group.dataOffset + LengthSize; at < end;) {
+        TiVariable member;
+        member.type = ByteAt(bytes, at) & MemberTypeMask;
+        member.layout = TiLayout::Z80;
+        member.version = ByteAt(bytes, at + 2);
+        member.archived = ByteAt(bytes, at + MemberHeader - 1) != 0;
+        qint64 nameAt = at + MemberHeader;
+        qint64 nameSize = MemberTokenSize;
+        if (namedByLength(member.type) || isList(member.type))
+            nameSize = ByteAt(bytes, nameAt++);
+        const QByteArray field = bytes.mid(nameAt, std::min<qint64>(nameSize, EntryNameSize));
+        member.name = TiTokenFieldName(field.leftJustified(EntryNameSize, '\0'), member.type);
+        member.dataOffset = nameAt + nameSize;
+        const qint64 length = memberDataLength(bytes, member.dataOffset, member.type);
+        if (length < 0 || member.dataOffset + length > end) {
+            problems << (length < 0 ? QStringLiteral("group %1 holds %2, which this program cannot step over")
+                                          .arg(TiPrintableName(group.name), TiTypeName(member.type, TiLayout::Z80))
+                                    : QStringLiteral("member %1 of group %2 runs past the group's data")
+                                          .arg(TiPrintableName(member.name), TiPrintableName(group.name)));
+            break;
+        }
+        member.dataSize = length;
+        members.append(member);
+        at = member.dataOffset + length;
+    }
+    return members;
+}
+
 } // namespace
 
 const TiPictureKindFacts &TiPictureKindFactsOf(TiPictureKind kind)
@@ -371,7 +443,12 @@ TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
             file.problems << QStringLiteral("entry %1 gives its data length as %2 and as %3")
                                  .arg(number).arg(var.dataSize).arg(secondSize);
         }
-        file.variables.append(var);
+        if (var.type == GroupType && var.dataOffset + var.dataSize <= sectionEnd) {
+            file.variables.append(groupMembers(bytes, var, file.problems));
+            file.group = true;
+        } else {
+            file.variables.append(var);
+        }
         if (var.dataOffset + var.dataSize > sectionEnd) {
             file.problems << QStringLiteral("the data of %1 runs past the data section")
                                  .arg(TiPrintableName(var.name));
@@ -380,7 +457,7 @@ TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
         at = var.dataOffset + var.dataSize;
     }
 
-    file.group = groupName || file.variables.size() != 1;
+    file.group = file.group || groupName || file.variables.size() != 1;
     if (file.group && std::none_of(file.variables.cbegin(), file.variables.cend(), IsTiPictureVariable))
         file.problems << QStringLiteral("no picture variables");
     if (model == TiModel::Ti83Plus && file.group
