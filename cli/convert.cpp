@@ -244,6 +244,9 @@ EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, c
 {
     const OutputKindFacts &facts = FactsOf(kind);
     const QImage &image = prepared.image;
+    // Qt's reader, this program's own, takes no PBM larger.
+    if (kind == OutputKind::Pbm && (image.width() > MostPbmSide || image.height() > MostPbmSide))
+        return {{CodecError::TooLarge, SizeDetail(image.width(), image.height())}, {}};
     if (facts.picture != Kind::None) {
         const Result<QByteArray> encoded = EncodeTiPictureImage(image, facts.picture, facts.model, names.name,
                                                               names.comment);

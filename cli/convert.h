@@ -64,6 +64,8 @@ struct ConvertOptions
 
 // The most a TI picture's rows and columns fields carry.
 inline constexpr int LargestBox = Ti92::MaxFieldValue;
+// The most rows and columns of a PBM file that can be read back.
+inline constexpr int MostPbmSide = 32767;
 
 // The size a picture going into this kind must fit, or an invalid size
 // for no limit at all (an image file keeps its picture's own size).

@@ -26,16 +26,32 @@ namespace {
 constexpr int InputsForProgressBar = 20;
 
 // Why a picture cannot go into the kind, said so that the way out shows.
-QString reasonFor(const CodecStatus &status, OutputKind kind)
+QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptions &options)
 {
     const QString text = CodecErrorText(status);
     const OutputKindFacts &facts = FactsOf(kind);
-    if (status.error != CodecError::TooLarge || facts.model == TiModel::Unknown)
+    if (status.error != CodecError::TooLarge)
+        return text;
+    if (kind == OutputKind::Pbm) {
+        return QStringLiteral("%1 A PBM file holds at most %2 x %2 pixels that can be read back; --fit WxH scales it down.")
+            .arg(text, QString::number(MostPbmSide));
+    }
+    if (facts.model == TiModel::Unknown)
         return text;
     const QSize most = LimitFor(kind, ConvertOptions());
-    return QStringLiteral("%1 A %2 picture holds at most %3 x %4 pixels; --fit scales it down.")
-        .arg(text, QLatin1String(TiModelFactsOf(facts.model).name), QString::number(most.width()),
-             QString::number(most.height()));
+    const QString holds = QStringLiteral("%1 A %2 picture holds at most %3 x %4 pixels")
+                              .arg(text, QLatin1String(TiModelFactsOf(facts.model).name), QString::number(most.width()),
+                                   QString::number(most.height()));
+    switch (options.fit) {
+    case ConvertOptions::Fit::None:
+        return holds + QStringLiteral("; --fit scales it down.");
+    case ConvertOptions::Fit::Box:
+        return holds + QStringLiteral(", less than the --fit box of %1.")
+                           .arg(SizeDetail(options.box.width(), options.box.height()));
+    case ConvertOptions::Fit::Screen:
+        break;
+    }
+    return holds + u'.';
 }
 
 QString noBlackAdvice(const CalculatorPicture &made)
@@ -68,6 +84,25 @@ QString chosenRule(const CalculatorPicture &made, bool palette)
                                  .arg(QString::number(made.threshold));
 }
 
+// Says how a variable's name differs from the file's that gave it: the
+// rules every name follows (lower case, 8 characters) once a run, any
+// other difference for each file.
+void noteName(const QString &name, const QString &stem, const QString &label, Reporter &reporter)
+{
+    if (name == stem)
+        return;
+    const QString lower = stem.toLower();
+    if (name == lower) {
+        reporter.noteOnce(QStringLiteral("variable names are in lower case, as the calculator types them"));
+    } else if (lower.size() > Ti92::VarNameSize && name == lower.left(Ti92::VarNameSize)) {
+        if (stem != lower)
+            reporter.noteOnce(QStringLiteral("variable names are in lower case, as the calculator types them"));
+        reporter.noteOnce(QStringLiteral("variable names are shortened to %1 characters").arg(Ti92::VarNameSize));
+    } else {
+        reporter.note(label, QStringLiteral("the variable is named %1").arg(name));
+    }
+}
+
 // The picture's names as a TI variable: --name, a TI variable's own
 // name (group members) or a valid one made from the file it came from.
 VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QString &nameSource,
@@ -85,6 +120,9 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
             names.name = TiDefaultTokenName(tokens);
         return names;
     }
+    // An image file holds no variable to name.
+    if (FactsOf(kind).model == TiModel::Unknown)
+        return names;
     names.folder = request.options.folder.value_or(
         picture.folder.isEmpty() ? QString::fromLatin1(TiDefaultFolder) : picture.folder);
     if (request.name) {
@@ -93,8 +131,7 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
         names.name = picture.varName;
     } else {
         names.name = TiNameOfFile(nameSource);
-        if (names.name != QFileInfo(nameSource).fileName().section(u'.', 0, 0))
-            reporter.note(label, QStringLiteral("the variable is named %1").arg(names.name));
+        noteName(names.name, QFileInfo(nameSource).fileName().section(u'.', 0, 0), label, reporter);
     }
     return names;
 }
@@ -111,13 +148,13 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
                                  const QString &label, const Request &request, Reporter &reporter)
 {
     if (!picture.status.ok()) {
-        reporter.fail(label, reasonFor(picture.status, kind));
+        reporter.fail(label, reasonFor(picture.status, kind, request.options));
         return std::nullopt;
     }
     reporter.damaged(label, picture.damage);
     const PreparedPicture prepared = PreparePicture(picture, kind, request.options);
     if (!prepared.status.ok()) {
-        reporter.fail(label, reasonFor(prepared.status, kind));
+        reporter.fail(label, reasonFor(prepared.status, kind, request.options));
         return std::nullopt;
     }
     if (prepared.made.chosen)
@@ -126,7 +163,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.note(label, noBlackAdvice(prepared.made));
     const EncodedPicture encoded = EncodePicture(request.scale > 1 ? scaled(prepared, request.scale) : prepared, kind, names);
     if (!encoded.status.ok()) {
-        reporter.fail(label, encoded.status);
+        reporter.fail(label, reasonFor(encoded.status, kind, request.options));
         return std::nullopt;
     }
     return encoded.bytes;

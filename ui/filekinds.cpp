@@ -1,5 +1,7 @@
 #include "ui/filekinds.h"
 
+#include "codec/ti92format.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringList>
@@ -67,7 +69,7 @@ FileKindOf ReadKindOf(const QString &path)
     if (const TiModel model = modelOfLastThree(kind); model != TiModel::Unknown)
         return {FileKind::TiPicture, model};
     if (z80Suffixes().contains(kind))
-        return {FileKind::Z80Picture, TiModel::Unknown};
+        return {FileKind::Z80Picture, TiModelOfSuffix(kind), TiPictureKindOfSuffix(kind)};
     if (IsTiGroupName(path))
         return {FileKind::TiGroup, TiModelOfSuffix(QFileInfo(path).suffix())};
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
@@ -79,13 +81,21 @@ FileKindOf ReadKindOf(const QString &path)
 FileKindOf WriteKindOf(const QString &path)
 {
     const QString kind = lastThree(path);
-    if (kind == u"BMP")
-        return {FileKind::Bitmap, TiModel::Unknown};
     if (kind == u"PNG")
-        return {FileKind::Image, TiModel::Unknown};
-    if (const TiModel model = modelOfLastThree(kind); model != TiModel::Unknown)
-        return {FileKind::TiPicture, model};
+        return {FileKind::Image};
+    const FileKindOf read = ReadKindOf(path);
+    if (read.kind == FileKind::Bitmap || read.kind == FileKind::TiPicture || read.kind == FileKind::Z80Picture)
+        return read;
     return {};
+}
+
+QSize WriteLimit(const FileKindOf &kind)
+{
+    if (kind.kind == FileKind::Image)
+        return {};
+    if (kind.kind == FileKind::Z80Picture)
+        return TiPictureKindFactsOf(kind.picture).size;
+    return {Ti92::MaxWidth, Ti92::MaxHeight};
 }
 
 QList<FileFilter> LoadFilter()
@@ -100,7 +110,6 @@ QList<FileFilter> LoadFilter()
         names << QLatin1String(model.name);
         patterns << tiPattern(model);
     }
-    filter << FileFilter{namesAndLast(names) + QStringLiteral(" pictures"), patterns};
     QStringList z80Names;
     for (const TiModelFacts &model : TiFamilyModels()) {
         if (model.layout == TiLayout::Z80)
@@ -109,8 +118,19 @@ QList<FileFilter> LoadFilter()
     QStringList z80Patterns;
     for (const QString &suffix : z80Suffixes())
         z80Patterns << QStringLiteral("*.") + suffix;
-    filter << FileFilter{namesAndLast(z80Names) + QStringLiteral(" pictures"), z80Patterns}
-           << FileFilter{QStringLiteral("Images"), imagePatterns()}
+    QStringList groupPatterns;
+    for (const TiModelFacts &model : TiFamilyModels()) {
+        const QString pattern = QStringLiteral("*.") + QString::fromLatin1(model.groupSuffix).toUpper();
+        if (!groupPatterns.contains(pattern))
+            groupPatterns << pattern;
+    }
+    const QStringList images = imagePatterns();
+    filter << FileFilter{QStringLiteral("All pictures"), QStringList{QStringLiteral("*.92I")} + patterns + z80Patterns
+                                                             + groupPatterns + QStringList{QStringLiteral("*.BMP")} + images}
+           << FileFilter{namesAndLast(names) + QStringLiteral(" pictures"), patterns}
+           << FileFilter{namesAndLast(z80Names) + QStringLiteral(" pictures"), z80Patterns}
+           << FileFilter{QStringLiteral("Group files"), groupPatterns}
+           << FileFilter{QStringLiteral("Images"), images}
            << FileFilter{QStringLiteral("All files"), {QStringLiteral("*")}};
     return filter;
 }
@@ -120,9 +140,12 @@ QList<FileFilter> SaveFilter()
     // The TI-92's own first and bitmaps second, as they have always been.
     QList<FileFilter> filter{{QStringLiteral("TI-92 pictures"), {QStringLiteral("*.92I")}},
                              {QStringLiteral("Bitmap pictures"), {QStringLiteral("*.BMP")}}};
-    for (const TiModelFacts &model : TiModels()) {
+    for (const TiModelFacts &model : TiFamilyModels()) {
         if (model.model != TiModel::Ti92)
             filter << FileFilter{QLatin1String(model.name) + QStringLiteral(" pictures"), {tiPattern(model)}};
+        if (model.imageSuffix)
+            filter << FileFilter{QLatin1String(model.name) + QStringLiteral(" images"),
+                                 {QStringLiteral("*.") + QString::fromLatin1(model.imageSuffix).toUpper()}};
     }
     filter << FileFilter{QStringLiteral("PNG pictures"), {QStringLiteral("*.PNG")}};
     return filter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codec/ti8xfile.h"
 #include "codec/tifile.h"
 #include "ui/commondialog.h"
 
@@ -14,14 +15,18 @@ enum class FileKind { TiPicture, Z80Picture, TiGroup, Bitmap, Image, Unknown };
 struct FileKindOf
 {
     FileKind kind = FileKind::Unknown;
-    TiModel model = TiModel::Unknown;   // for the 68k models' TI pictures
+    TiModel model = TiModel::Unknown;   // for TI pictures and groups
+    TiPictureKind picture = TiPictureKind::None;   // for the Z80 models' pictures
 };
 
 // What Load, drops and the command line read.
 FileKindOf ReadKindOf(const QString &path);
-// What Save picture as writes; a TI picture of any model of the family,
-// a bitmap, or a PNG.
+// What Save picture as writes: a picture of any model of the family (the
+// CE's colour picture and image included), a bitmap, or a PNG.
 FileKindOf WriteKindOf(const QString &path);
+
+// The largest picture a kind Save writes holds; invalid for no limit.
+QSize WriteLimit(const FileKindOf &kind);
 
 // The dialogs' filters.
 QList<FileFilter> LoadFilter();

@@ -73,6 +73,8 @@ private:
     // message, if any.
     void openFile(const QString &path, LoadWay way);
     void reportUnread(const QString &path, LoadWay way, const CodecStatus &status, WaitCursor &hourglass);
+    // The canvas cleared for what a load draws next.
+    void clearForLoad();
     // The refusal (TooLarge) or the failure message, if any.
     void finishLoad(const QString &path, const CodecStatus &status, WaitCursor &hourglass);
     // An image onto the canvas: "Bitmap picture" in Text1.
@@ -83,6 +85,9 @@ private:
     // One picture variable of a file onto the cleared canvas, described in
     // Text1; Text1 keeps its text when it cannot be drawn.
     CodecStatus drawTiPicture(const QByteArray &bytes, const TiVariable &var);
+
+    // A picture of one of the Z80 models' kinds, through the codec's writer.
+    CodecStatus saveZ80Picture(const QString &path, const FileKindOf &kind);
 
     enum class Refusal { EmptyCanvas, CanvasKept };
     // The beep and "This picture is too large"; the hourglass, when there
@@ -100,6 +105,8 @@ private:
     std::unique_ptr<LabelProgress> m_progress;
     CommonDialog CMDialog1;
     EnlargedView *m_enlarged = nullptr;
+    // The canvas holds a CE colour picture, larger than a TI-92 one.
+    bool m_ceCanvas = false;
 
     QMenu *m1 = nullptr;
     QAction *M12 = nullptr;

@@ -3,6 +3,8 @@
 #include "ui/ti.h"
 
 #include "canvas/bitmapfile.h"
+#include "canvas/tiimage.h"
+#include "io/wholefile.h"
 #include "ui/filekinds.h"
 #include "ui/labelprogress.h"
 #include "ui/messagebox.h"
@@ -111,7 +113,10 @@ void Form1::loadPicture()
 
 void Form1::savePicture()
 {
-    if (Picture1->canvas().isTooLarge())
+    // A CE colour picture is larger than a TI-92 one, and the kinds that
+    // hold it are chosen in the dialog; anything else that large is
+    // refused at once.
+    if (Picture1->canvas().isTooLarge() && !m_ceCanvas)
         return refuseTooLarge(Refusal::CanvasKept);
     CMDialog1.setDefaultExt(QStringLiteral("92I"));
     CMDialog1.setFilter(SaveFilter());
@@ -126,13 +131,23 @@ void Form1::savePictureFile(const QString &path)
     WaitCursor hourglass;
     const PictureCanvas &canvas = Picture1->canvas();
     const FileKindOf kind = WriteKindOf(path);
+    if (kind.kind == FileKind::Unknown) {
+        ShowMessage(this, UnknownTypeText);
+        return;
+    }
+    if (const QSize limit = WriteLimit(kind);
+        limit.isValid() && (canvas.innerWidth() > limit.width() || canvas.innerHeight() > limit.height()))
+        return refuseTooLarge(Refusal::CanvasKept, &hourglass);
     QString failure;
     if (kind.kind == FileKind::Bitmap || kind.kind == FileKind::Image) {
         const CodecStatus written = kind.kind == FileKind::Bitmap ? WriteBitmapFile(canvas.image(), path)
                                                                   : WriteImageFile(canvas.image(), "png", path);
         if (!written.ok())
             failure = CodecErrorText(written);
-    } else if (kind.kind == FileKind::TiPicture) {
+    } else if (kind.kind == FileKind::Z80Picture) {
+        if (const CodecStatus written = saveZ80Picture(path, kind); !written.ok())
+            failure = CodecErrorText(written);
+    } else {
         const QString title = QFileInfo(path).fileName();
         const qsizetype dot = title.indexOf(u'.');
         if (dot < 0) {
@@ -148,9 +163,6 @@ void Form1::savePictureFile(const QString &path)
                 ShowMessage(this, ShadesLostText(shaded, qsizetype(canvas.innerWidth()) * canvas.innerHeight()));
             }
         }
-    } else {
-        ShowMessage(this, UnknownTypeText);
-        return;
     }
     if (!failure.isEmpty()) {
         // A figure left standing would look like a save that went through.
@@ -158,6 +170,19 @@ void Form1::savePictureFile(const QString &path)
         hourglass.release();
         reportFailure(path, failure);
     }
+}
+
+CodecStatus Form1::saveZ80Picture(const QString &path, const FileKindOf &kind)
+{
+    // Named by the file when its name is one of the kind's tokens
+    // ("Pic3.8xi"), else the kind's first name.
+    const Result<TiToken> token = ParseTiTokenName(QFileInfo(path).completeBaseName(), kind.picture);
+    const QString name = token.ok() ? token->name : TiDefaultTokenName(kind.picture);
+    const Result<QByteArray> encoded = EncodeTiPictureImage(Picture1->canvas().image(), kind.picture, kind.model, name,
+                                                            QString::fromLatin1(TiDefaultComment));
+    if (!encoded.ok())
+        return encoded.status;
+    return WriteWholeFile(path, encoded.value);
 }
 
 void Form1::refuseTooLarge(Refusal refusal, WaitCursor *hourglass)
@@ -181,6 +206,7 @@ void Form1::copyPicture()
 void Form1::pastePicture()
 {
     PictureCanvas &canvas = Picture1->canvas();
+    m_ceCanvas = false;
     canvas.clearBitmap();
     canvas.setFitting(true);
     const ClipboardPicture picture = ReadClipboardPicture();

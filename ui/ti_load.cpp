@@ -86,7 +86,7 @@ void Form1::openFile(const QString &path, LoadWay way)
         ShowMessage(this, UnknownTypeText);
         return;
     case FileContent::Image:
-        Picture1->canvas().clear();
+        clearForLoad();
         return finishLoad(path, readImage(input), hourglass);
     case FileContent::TiFile:
         return openTiFile(path, input.bytes, hourglass);
@@ -103,10 +103,16 @@ void Form1::reportUnread(const QString &path, LoadWay way, const CodecStatus &st
         ShowMessage(this, UnknownTypeText);
         return;
     }
-    Picture1->canvas().clear();
+    clearForLoad();
     if (kind == FileKind::Bitmap || kind == FileKind::Image)
         Text1->setPlainText(BitmapText);
     finishLoad(path, status, hourglass);
+}
+
+void Form1::clearForLoad()
+{
+    m_ceCanvas = false;
+    Picture1->canvas().clear();
 }
 
 void Form1::finishLoad(const QString &path, const CodecStatus &status, WaitCursor &hourglass)
@@ -140,7 +146,7 @@ void Form1::openTiFile(const QString &path, const QByteArray &whole, WaitCursor 
     if (!file.group && !IsZ80File(file)) {
         // A single 68k picture file is read at its fixed offsets, whatever
         // its table says, as it always has been.
-        canvas.clear();
+        clearForLoad();
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -156,7 +162,7 @@ void Form1::openTiFile(const QString &path, const QByteArray &whole, WaitCursor 
             pictures << var;
     }
     if (pictures.isEmpty()) {
-        canvas.clear();
+        clearForLoad();
         return finishLoad(path, NoPictureStatus(file), hourglass);
     }
     qsizetype chosen = 0;
@@ -172,7 +178,7 @@ void Form1::openTiFile(const QString &path, const QByteArray &whole, WaitCursor 
         chosen = chooser.chosen();
     }
     WaitCursor drawing;
-    canvas.clear();
+    clearForLoad();
     finishLoad(path, drawTiPicture(bytes, pictures.at(chosen)), drawing);
 }
 
@@ -193,8 +199,10 @@ CodecStatus Form1::drawTiPicture(const QByteArray &bytes, const TiVariable &var)
         return drawn;
     Text1->setPlainText(Ti92InfoText(var.name, var.folder, facts.rows, facts.cols, facts.size));
     // The main window shows no more than a TI-92 screen of it.
-    if (Ti92::isTooLarge(facts.cols, facts.rows))
+    if (Ti92::isTooLarge(facts.cols, facts.rows)) {
+        m_ceCanvas = true;
         showEnlargedView();
+    }
     return {};
 }
 

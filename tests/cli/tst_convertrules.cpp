@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <zlib.h>
 
 Q_DECLARE_METATYPE(OracleModel)
 
@@ -65,6 +68,7 @@ private slots:
 
     void namesFromFiles_data();
     void namesFromFiles();
+    void nameRulesOncePerRun();
     void refusedOptions_data();
     void refusedOptions();
     void sizes_data();
@@ -100,31 +104,40 @@ void TestConvertRules::namesFromFiles_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("note");   // what stderr says of it; empty for nothing
 
-    QTest::newRow("a space") << "my pic.png" << "mypic";
-    QTest::newRow("a dash") << "leaf-fit.png" << "leaffit";
-    QTest::newRow("a digit first") << "1photo.png" << "photo";
-    QTest::newRow("upper case") << "IMG_2034.png" << "img_2034";
-    QTest::newRow("a long camera name") << "IMG_20230101_123456.png" << "img_2023";
-    QTest::newRow("nine letters") << "ninechars.png" << "ninechar";
-    QTest::newRow("nothing left") << "__-2.png" << "pic";
-    QTest::newRow("non-ASCII dropped") << "ét€é.png" << "t";
-    QTest::newRow("already valid") << "sunset.png" << "sunset";
+    const QString named = QStringLiteral("corvane-convert: %1: the variable is named %2");
+    const QString lower = QStringLiteral("corvane-convert: variable names are in lower case, as the calculator types them");
+    const QString shortened = QStringLiteral("corvane-convert: variable names are shortened to 8 characters");
+    QTest::newRow("a space") << "my pic.png" << "mypic" << named.arg("my pic.png", "mypic");
+    QTest::newRow("a dash") << "leaf-fit.png" << "leaffit" << named.arg("leaf-fit.png", "leaffit");
+    QTest::newRow("a digit first") << "1photo.png" << "photo" << named.arg("1photo.png", "photo");
+    QTest::newRow("upper case") << "IMG_2034.png" << "img_2034" << lower;
+    QTest::newRow("a long camera name") << "IMG_20230101_123456.png" << "img_2023" << shortened;
+    QTest::newRow("nine letters") << "ninechars.png" << "ninechar" << shortened;
+    QTest::newRow("nothing left") << "__-2.png" << "pic" << named.arg("__-2.png", "pic");
+    QTest::newRow("non-ASCII dropped") << "ét€é.png" << "t" << named.arg("ét€é.png", "t");
+    QTest::newRow("already valid") << "sunset.png" << "sunset" << "";
 }
 
 // Named after the file, as a calculator can type and keep it, and the
-// report line says when that is not the file's own name.
+// report says when that is not the file's own name: a rule every name
+// follows once, anything else for the file.
 void TestConvertRules::namesFromFiles()
 {
     QFETCH(QString, file);
     QFETCH(QString, name);
+    QFETCH(QString, note);
 
     QVERIFY(marked(20, 10, 3).save(path(file), "PNG"));
     const Run result = run({"convert", "--to", "92i", "-d", "out", file});
     QCOMPARE(result.exitCode, 0);
     const QString stem = file.section(u'.', 0, 0);
-    const QString note = QStringLiteral("corvane-convert: %1: the variable is named %2").arg(file, name);
-    QCOMPARE(errLines(result).contains(note), name != stem);
+    const QStringList said = errLines(result).filter(QStringLiteral("variable"));
+    if (note.isEmpty())
+        QCOMPARE(said, QStringList());
+    else
+        QVERIFY2(said.contains(note), qPrintable(said.join(u'\n')));
 
     const OracleFile read = OracleRead(path("out/" + stem + ".92i"));
     QCOMPARE(read.error, 0);
@@ -435,12 +448,18 @@ void TestConvertRules::outputThatCannotBeWritten()
              qPrintable(result.err));
 }
 
-// A damaged PNG: one line from the converter naming the file, nothing
-// from Qt's image plugins in it or beside it.
+// A PNG whole as a file, whose picture data libpng cannot inflate: one
+// line from the converter naming the file, nothing from Qt's image
+// plugins in it or beside it.
 void TestConvertRules::imagePluginsKeepQuiet()
 {
-    const QByteArray png = pngOf(marked(64, 64, 1));
-    QVERIFY(WriteBytes(path("cut.png"), png.left(png.size() / 2)));
+    QByteArray png = pngOf(marked(64, 64, 1));
+    const qsizetype idat = png.indexOf("IDAT");
+    const quint32 length = qFromBigEndian<quint32>(png.constData() + idat - 4);
+    png.replace(idat + 4, qsizetype(length), QByteArray(qsizetype(length), '\xFF'));
+    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(png.constData() + idat), uInt(length + 4)));
+    qToBigEndian(crc, png.data() + idat + 4 + length);
+    QVERIFY(WriteBytes(path("cut.png"), png));
     const Run result = run({"convert", "cut.png", "cut.92i"});
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = errLines(result);
@@ -470,6 +489,27 @@ void TestConvertRules::standardInputAndOutput()
     QCOMPARE(piped.error, 0);
     QCOMPARE(piped.model, OracleModel::Ti89);
     QCOMPARE(piped.variables.value(0).name, QStringLiteral("piped"));
+}
+
+// Fifty names shortened are one note; names in image files none at all.
+void TestConvertRules::nameRulesOncePerRun()
+{
+    QStringList inputs;
+    for (int i = 0; i < 5; ++i) {
+        inputs << QStringLiteral("holiday_photo_%1.png").arg(i);
+        QVERIFY(marked(20, 10, 3).save(path(inputs.last()), "PNG"));
+    }
+    Run result = run(QStringList{"convert", "--to", "9xi", "-d", "out"} + inputs);
+    QCOMPARE(result.exitCode, 0);
+    // Each name shortened alike would be the same variable; the files keep theirs.
+    QCOMPARE(errLines(result).filter(QStringLiteral("variable")),
+             QStringList{"corvane-convert: variable names are shortened to 8 characters"});
+    result = run(QStringList{"convert", "--to", "92g", "-o", "all.92g"} + inputs.mid(0, 1));
+    QCOMPARE(errLines(result).filter(QStringLiteral("variable")).size(), 1);
+    QVERIFY(marked(20, 10, 3).save(path(QStringLiteral("a-b.png")), "PNG"));
+    result = run(QStringList{"convert", "--to", "png", "-d", "images", "a-b.png"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(errLines(result), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestConvertRules)

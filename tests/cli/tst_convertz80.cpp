@@ -231,10 +231,10 @@ void TestConvertZ80::info_data()
     QTest::addColumn<QStringList>("lines");
     const QImage mono = stripes(96, 63);
     QTest::newRow("83i") << OracleModel::Ti83 << "p.83i"
-                         << QStringList{"p.83i", "Model : TI-83", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
+                         << QStringList{"p.83i", "Model : TI-83", "File : 830 bytes", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
                                         "Cols :  96", "Size :  758 bytes", "Check : ok"};
     QTest::newRow("8xi") << OracleModel::Ti83Plus << "p.8xi"
-                         << QStringList{"p.8xi", "Model : TI-83 Plus / TI-84 Plus", "TI Variable : Pic3", "TI Folder : ",
+                         << QStringList{"p.8xi", "Model : TI-83 Plus / TI-84 Plus", "File : 832 bytes", "TI Variable : Pic3", "TI Folder : ",
                                         "Rows :  63", "Cols :  96", "Size :  758 bytes", "Check : ok"};
 }
 

@@ -87,6 +87,21 @@ Shown Open(Route route, const QString &path)
     return {Rgb32(window.canvas().image()), window.text1Text(), script.messages(), EnlargedViewOpen(window.form)};
 }
 
+// Loads the picture as a bitmap, saves it through the real Save As dialog
+// with no message, and reads the file back with libtifiles.
+OracleFile SaveThroughDialog(const QImage &picture, const QString &bitmap, const QString &path)
+{
+    if (!picture.save(bitmap, "BMP"))
+        return {-1, QStringLiteral("cannot write the bitmap")};
+    TestWindow window;
+    RunQuietly([&] { window.form.loadPictureFile(bitmap); });
+    ModalScript script({ChooseFile(path)});
+    window.form.savePicture();
+    if (!script.complete() || !script.messages().isEmpty())
+        return {-1, QString::fromUtf8(script.describe())};
+    return OracleRead(path);
+}
+
 struct Run
 {
     int exitCode = -1;
@@ -120,6 +135,10 @@ private slots:
     void showsTheCeColourPicture();
     void savesEveryModel_data();
     void savesEveryModel();
+    void savesZ80Kinds_data();
+    void savesZ80Kinds();
+    void savesTheCePicture_data();
+    void savesTheCePicture();
     void imagesOnTheCommandLine_data();
     void imagesOnTheCommandLine();
     void oneReadingEverywhere();
@@ -252,15 +271,7 @@ void FamilyTest::savesEveryModel()
     QFETCH(QString, fileName);
 
     const QImage picture = Pattern(30, 12);
-    QVERIFY(picture.save(file("shot.bmp"), "BMP"));
-    TestWindow window;
-    RunQuietly([&] { window.form.loadPictureFile(file("shot.bmp")); });
-    ModalScript script({ChooseFile(file(fileName))});
-    window.form.savePicture();
-    QVERIFY2(script.complete(), script.describe().constData());
-    QVERIFY(script.messages().isEmpty());
-
-    const OracleFile read = OracleRead(file(fileName));
+    const OracleFile read = SaveThroughDialog(picture, file("shot.bmp"), file(fileName));
     QCOMPARE(read.error, 0);
     QCOMPARE(read.modelOfName, model);
     // The Voyage 200's files carry the TI-92 Plus signature, as the link software writes them.
@@ -272,6 +283,143 @@ void FamilyTest::savesEveryModel()
     QCOMPARE(read.comment, QStringLiteral("Corvane 2 (VESTRAND)"));
     QCOMPARE(read.storedChecksum, read.checksum);
     QCOMPARE(Rgb32(OraclePictureImage(read.variables.first().data)), picture);
+}
+
+// The pixels of a Z80 picture variable's data as the calculators keep
+// it, read here byte by byte: a picture 12 bytes a row, the most
+// significant bit leftmost; a colour picture two indices a byte, the high
+// nibble leftmost, shown in the palette; an image RGB565 after its tag,
+// rows from the bottom, each padded with two bytes.
+QImage Z80Pixels(const QByteArray &data, int type)
+{
+    const auto byte = [&](qsizetype at) { return quint8(data.at(at)); };
+    if (type == 0x1A) {
+        QImage image(133, 83, QImage::Format_RGB32);
+        for (int y = 0; y < 83; ++y)
+            for (int x = 0; x < 133; ++x) {
+                const qsizetype at = 3 + qsizetype(82 - y) * 268 + x * 2;
+                image.setPixel(x, y, RgbOf565(std::uint16_t(byte(at) | (byte(at + 1) << 8))));
+            }
+        return image;
+    }
+    if (data.size() == 2 + 165 * 133) {
+        const QList<QRgb> palette = CeColourTable();
+        QImage image(266, 165, QImage::Format_RGB32);
+        for (int y = 0; y < 165; ++y)
+            for (int x = 0; x < 266; ++x) {
+                const int pair = byte(2 + y * 133 + x / 2);
+                image.setPixel(x, y, palette.at(x % 2 == 0 ? pair >> 4 : pair & 0x0F));
+            }
+        return image;
+    }
+    QImage image = WhiteImage(96, 63);
+    for (int y = 0; y < 63; ++y)
+        for (int x = 0; x < 96; ++x)
+            if (byte(2 + y * 12 + x / 8) & (0x80 >> (x % 8)))
+                image.setPixel(x, y, qRgb(0, 0, 0));
+    return Rgb32(image);
+}
+
+void FamilyTest::savesZ80Kinds_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<OracleModel>("model");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("83i") << "shot.83I" << OracleModel::Ti83 << "Pic1" << 0x07 << QSize(96, 63);
+    QTest::newRow("8xi, named by its token") << "Pic3.8XI" << OracleModel::Ti83Plus << "Pic3" << 0x07 << QSize(96, 63);
+    QTest::newRow("8ci") << "shot.8CI" << OracleModel::Ti84PlusCe << "Pic1" << 0x07 << QSize(266, 165);
+    QTest::newRow("8ca") << "shot.8CA" << OracleModel::Ti84PlusCe << "Image1" << 0x1A << QSize(133, 83);
+}
+
+// Through the real Save As dialog, from a canvas in greys and colours near
+// the CE's own; libtifiles reads what was written, and its pixels are
+// the canvas's: black only in a picture, each the nearest palette colour
+// in a colour picture, the nearest RGB565 in an image.
+void FamilyTest::savesZ80Kinds()
+{
+    QFETCH(QString, fileName);
+    QFETCH(OracleModel, model);
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(QSize, size);
+
+    const QList<QRgb> palette = CeColourTable();
+    QImage canvas = WhiteImage(40, 20);
+    QImage expected = WhiteImage(size.width(), size.height());
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const QRgb near = palette.at(1 + (x + y) % 15);
+            const QRgb shade = qRgb(qBound(0, qRed(near) + 3, 255), qBound(0, qGreen(near) - 2, 255), qBound(0, qBlue(near) + 2, 255));
+            canvas.setPixel(x, y, shade);
+            const bool black = qGray(near) == 0;
+            expected.setPixel(x, y, type == 0x1A ? RgbOf565(Rgb565Of(shade)) : size.width() == 266 ? near
+                                    : black && shade == qRgb(0, 0, 0) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        }
+    // A pure black pixel stays black in every kind.
+    canvas.setPixel(0, 0, qRgb(0, 0, 0));
+    expected.setPixel(0, 0, type == 0x1A || size.width() != 266 ? qRgb(0, 0, 0) : palette.at(NearestCeColour(qRgb(0, 0, 0))));
+    const OracleFile read = SaveThroughDialog(canvas, file("colours.bmp"), file(fileName));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.model, model == OracleModel::Ti84PlusCe ? OracleModel::Ti83Plus : model);
+    QCOMPARE(read.storedChecksum, read.checksum);
+    QCOMPARE(read.variables.size(), 1);
+    QCOMPARE(read.variables.first().name, name);
+    QCOMPARE(read.variables.first().type, type);
+    const QImage written = Z80Pixels(read.variables.first().data, type);
+    // The canvas fills the top left corner; the rest of the kind's picture is blank.
+    QCOMPARE(written.copy(0, 0, 40, 20), Rgb32(expected).copy(0, 0, 40, 20));
+}
+
+void FamilyTest::savesTheCePicture_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("as a CE picture") << "again.8ci" << true;
+    QTest::newRow("as a PNG") << "again.png" << true;
+    QTest::newRow("as a TI-92 picture") << "again.92i" << false;
+    QTest::newRow("as a bitmap") << "again.bmp" << false;
+    QTest::newRow("as a CE image") << "again.8ca" << false;
+}
+
+// A CE colour picture goes to the dialog; the kinds that cannot hold it
+// are refused there, with the beep and the message.
+void FamilyTest::savesTheCePicture()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, written);
+    QImage indices(265, 165, QImage::Format_Indexed8);
+    indices.setColorCount(16);
+    for (int y = 0; y < indices.height(); ++y)
+        for (int x = 0; x < indices.width(); ++x)
+            indices.setPixel(x, y, 1 + (x + 2 * y) % 15);
+    QCOMPARE(OracleWrite(file("ce.8ci"), OracleModel::Ti84PlusCe,
+                         {{{}, "Pic2", 0x07, OracleColourPictureData(indices), 0x0A, true}}), 0);
+    TestWindow window;
+    RunQuietly([&] { window.form.loadPictureFile(file("ce.8ci")); });
+    const QImage shown = Rgb32(window.canvas().image());
+    QFile::remove(file(fileName));
+    ModalScript script(written ? QList<ModalScript::Action>{ChooseFile(file(fileName))}
+                               : QList<ModalScript::Action>{ChooseFile(file(fileName)), PressOk()});
+    window.form.savePicture();
+    QVERIFY2(script.complete(), script.describe().constData());
+    if (!written) {
+        QCOMPARE(script.messages().size(), 1);
+        VerifyPlainMessage(script.messages().first(), QStringLiteral("This picture is too large"));
+        QVERIFY(!QFile::exists(file(fileName)));
+        return;
+    }
+    QVERIFY(script.messages().isEmpty());
+    if (fileName.endsWith(u".png")) {
+        QCOMPARE(Rgb32(QImage(file(fileName))), shown);
+        return;
+    }
+    const OracleFile read = OracleRead(file(fileName));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.variables.size(), 1);
+    QCOMPARE(Z80Pixels(read.variables.first().data, 0x07).copy(0, 0, 265, 165), shown.copy(0, 0, 265, 165));
 }
 
 void FamilyTest::imagesOnTheCommandLine_data()
@@ -320,7 +468,7 @@ void FamilyTest::oneReadingEverywhere()
         printable += c.unicode() < 0x20 ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper()
                                         : QString(c);
     const QStringList lines = QString::fromUtf8(info.out).split(u'\n');
-    QCOMPARE(lines.mid(1, 5), (QStringList{"TI Variable : " + printable, "TI Folder : " + folder, "Rows :  1",
+    QCOMPARE(lines.mid(3, 5), (QStringList{"TI Variable : " + printable, "TI Folder : " + folder, "Rows :  1",
                                            "Cols :  8", "Size :  32770 bytes"}));
 
     // convert draws the same pixels, and says what info says is wrong.

@@ -231,6 +231,10 @@ void SaveCommandTest::saveDialogSetUp()
                                             QStringLiteral("TI-92 Plus pictures (*.9XI)"),
                                             QStringLiteral("Voyage 200 pictures (*.V2I)"),
                                             QStringLiteral("TI-89 pictures (*.89I)"),
+                                            QStringLiteral("TI-83 pictures (*.83I)"),
+                                            QStringLiteral("TI-83 Plus / TI-84 Plus pictures (*.8XI)"),
+                                            QStringLiteral("TI-84 Plus CE pictures (*.8CI)"),
+                                            QStringLiteral("TI-84 Plus CE images (*.8CA)"),
                                             QStringLiteral("PNG pictures (*.PNG)")}));
     const ModalSeen open = script.seen().at(1);
     QVERIFY(!open.save);
