@@ -207,9 +207,9 @@ void TestConvertRules::sizes_data()
                                                   << "A Voyage 200 picture holds at most 239 x 103 pixels";
     // A Z80 picture holds exactly its kind's pixels, which is not always its graph screen.
     QTest::newRow("to a TI-83 Plus picture, too large") << "png" << QSize(97, 63) << QStringList{} << "out.8xi" << QSize()
-                                                        << "picture holds at most 96 x 63 pixels";
+                                                        << "picture holds 96 x 63 pixels";
     QTest::newRow("to a TI-84 Plus CE image, too large") << "png" << QSize(134, 83) << QStringList{} << "out.8ca"
-                                                         << QSize() << "picture holds at most 133 x 83 pixels";
+                                                         << QSize() << "A TI-84 Plus CE image holds 133 x 83 pixels; --fit scales it down.";
     QTest::newRow("to the TI-92, fit") << "png" << QSize(478, 206) << QStringList{"--fit"} << "out.92i"
                                        << QSize(239, 103) << "";
     QTest::newRow("a box") << "png" << QSize(400, 100) << QStringList{"--fit", "100x60"} << "out.92i"

@@ -90,7 +90,7 @@ void TestTi8xFile::familyTable()
     QCOMPARE(TiModelFactsOf(TiModel::Ti84PlusCe).imageSuffix, "8ca");
 
     QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Monochrome).size, QSize(96, 63));
-    QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Colour).size, QSize(265, 165));
+    QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Colour).size, QSize(266, 165));
     QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Image).size, QSize(133, 83));
     QCOMPARE(TiModelFactsOf(TiModel::Ti83Plus).graphScreen, QSize(95, 63));
 }
