@@ -37,15 +37,6 @@ QImage marked(int width, int height, int step)
     return image;
 }
 
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A variable's pixels as an image, black on white.
 QImage pictureOf(const OracleVariable &var)
 {
@@ -453,7 +444,7 @@ void TestConvertRules::outputThatCannotBeWritten()
 // plugins in it or beside it.
 void TestConvertRules::imagePluginsKeepQuiet()
 {
-    QByteArray png = pngOf(marked(64, 64, 1));
+    QByteArray png = ImageBytes(marked(64, 64, 1), "PNG");
     const qsizetype idat = png.indexOf("IDAT");
     const quint32 length = qFromBigEndian<quint32>(png.constData() + idat - 4);
     png.replace(idat + 4, qsizetype(length), QByteArray(qsizetype(length), '\xFF'));
@@ -472,7 +463,7 @@ void TestConvertRules::imagePluginsKeepQuiet()
 void TestConvertRules::standardInputAndOutput()
 {
     // A PNG from standard input into a TI picture named after its file.
-    Run result = run({"convert", "-", "from.92i"}, pngOf(marked(16, 8, 2)));
+    Run result = run({"convert", "-", "from.92i"}, ImageBytes(marked(16, 8, 2), "PNG"));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     const OracleFile read = OracleRead(path("from.92i"));
     QCOMPARE(read.variables.value(0).name, QStringLiteral("from"));
@@ -482,7 +473,7 @@ void TestConvertRules::standardInputAndOutput()
     result = run({"convert", "--to", "pbm", "--output", "-", "from.92i"});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QCOMPARE(QImage::fromData(result.outBytes).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
-    result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, pngOf(marked(16, 8, 2)));
+    result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, ImageBytes(marked(16, 8, 2), "PNG"));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY(WriteBytes(path("piped.89i"), result.outBytes));
     const OracleFile piped = OracleRead(path("piped.89i"));
