@@ -37,15 +37,6 @@ QImage marked(int width, int height, int step)
     return image;
 }
 
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A variable's pixels as an image, black on white.
 QImage pictureOf(const OracleVariable &var)
 {
@@ -216,9 +207,9 @@ void TestConvertRules::sizes_data()
                                                   << "A Voyage 200 picture holds at most 239 x 103 pixels";
     // A Z80 picture holds exactly its kind's pixels, which is not always its graph screen.
     QTest::newRow("to a TI-83 Plus picture, too large") << "png" << QSize(97, 63) << QStringList{} << "out.8xi" << QSize()
-                                                        << "picture holds at most 96 x 63 pixels";
+                                                        << "picture holds 96 x 63 pixels";
     QTest::newRow("to a TI-84 Plus CE image, too large") << "png" << QSize(134, 83) << QStringList{} << "out.8ca"
-                                                         << QSize() << "picture holds at most 133 x 83 pixels";
+                                                         << QSize() << "A TI-84 Plus CE image holds 133 x 83 pixels; --fit scales it down.";
     QTest::newRow("to the TI-92, fit") << "png" << QSize(478, 206) << QStringList{"--fit"} << "out.92i"
                                        << QSize(239, 103) << "";
     QTest::newRow("a box") << "png" << QSize(400, 100) << QStringList{"--fit", "100x60"} << "out.92i"
@@ -453,7 +444,7 @@ void TestConvertRules::outputThatCannotBeWritten()
 // plugins in it or beside it.
 void TestConvertRules::imagePluginsKeepQuiet()
 {
-    QByteArray png = pngOf(marked(64, 64, 1));
+    QByteArray png = ImageBytes(marked(64, 64, 1), "PNG");
     const qsizetype idat = png.indexOf("IDAT");
     const quint32 length = qFromBigEndian<quint32>(png.constData() + idat - 4);
     png.replace(idat + 4, qsizetype(length), QByteArray(qsizetype(length), '\xFF'));
@@ -472,7 +463,7 @@ void TestConvertRules::imagePluginsKeepQuiet()
 void TestConvertRules::standardInputAndOutput()
 {
     // A PNG from standard input into a TI picture named after its file.
-    Run result = run({"convert", "-", "from.92i"}, pngOf(marked(16, 8, 2)));
+    Run result = run({"convert", "-", "from.92i"}, ImageBytes(marked(16, 8, 2), "PNG"));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     const OracleFile read = OracleRead(path("from.92i"));
     QCOMPARE(read.variables.value(0).name, QStringLiteral("from"));
@@ -482,7 +473,7 @@ void TestConvertRules::standardInputAndOutput()
     result = run({"convert", "--to", "pbm", "--output", "-", "from.92i"});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QCOMPARE(QImage::fromData(result.outBytes).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
-    result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, pngOf(marked(16, 8, 2)));
+    result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, ImageBytes(marked(16, 8, 2), "PNG"));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY(WriteBytes(path("piped.89i"), result.outBytes));
     const OracleFile piped = OracleRead(path("piped.89i"));
