@@ -74,6 +74,7 @@ CalculatorMenu::CalculatorMenu(Form1 *window)
     : QObject(window), m_window(window), m_menu(new QMenu(tr("Calculator"), window))
 {
     m_menu->setObjectName(QStringLiteral("calculatorMenu"));
+    m_menu->menuAction()->setObjectName(QStringLiteral("calculator"));
     QAction *send = m_menu->addAction(tr("Send picture"), this, &CalculatorMenu::sendPicture);
     send->setObjectName(QStringLiteral("calculatorSend"));
     QAction *receive = m_menu->addAction(tr("Receive picture..."), this, &CalculatorMenu::receivePicture);
