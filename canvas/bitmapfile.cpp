@@ -1,8 +1,9 @@
 #include "canvas/bitmapfile.h"
 
-#include "io/inputfile.h"
+#include "canvas/imagedamage.h"
 #include "canvas/packedimage.h"
 #include "common/bytes.h"
+#include "io/inputfile.h"
 #include "io/wholefile.h"
 
 #include <QBuffer>
@@ -158,7 +159,16 @@ Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit)
     result->size = reader.size();
     if (result->size.isValid() && beyond(result->size, limit))
         return tooLarge(result->size.width(), result->size.height());
+    // A decoder shows what a cut file has and says nothing of the rest.
+    if (const std::optional<QString> damage = ImageDamage(data))
+        return CodecStatus{CodecError::DamagedImage, *damage};
     result->image = reader.read();
+    // Past Qt's allocation limit, a size the header gave is too large,
+    // as it is for any other limit.
+    const qint64 mostBytes = qint64(QImageReader::allocationLimit()) << 20;
+    if (result->image.isNull() && result->size.isValid() && mostBytes > 0
+        && qint64(result->size.width()) * result->size.height() * 4 > mostBytes)
+        return tooLarge(result->size.width(), result->size.height());
     if (result->image.isNull())
         result.status = {CodecError::CannotDecode, reader.errorString()};
     else if (beyond(result->image.size(), limit))

@@ -1,4 +1,5 @@
 #include "cli/commandline.h"
+#include "cli/report.h"
 #include "io/writesafety.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ void KeepQuiet(QtMsgType type, const QMessageLogContext &, const QString &messag
 
 int main(int argc, char *argv[])
 {
+    GuardStandardStreams();
     GuardWrites();
     qInstallMessageHandler(KeepQuiet);
     // Reading and writing images needs no GUI, so no display either.

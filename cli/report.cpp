@@ -8,11 +8,36 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool standardOutputClosed = false;
+
+} // namespace
+
+void GuardStandardStreams()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // Taken by /dev/null, so that no file the run opens becomes fd.
+        if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd)
+            continue;
+        if (fd == STDOUT_FILENO)
+            standardOutputClosed = true;
+    }
+}
 
 void Output::write(const QByteArray &bytes)
 {
     if (!m_failure.isEmpty())
         return;
+    if (standardOutputClosed) {
+        m_failure = QStringLiteral("standard output is closed");
+        return;
+    }
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
         m_failure = QString::fromLocal8Bit(std::strerror(errno));
 }
@@ -67,6 +92,16 @@ void Reporter::note(const QString &what, const QString &text)
 {
     if (!quietRun)
         say(what, text);
+}
+
+void Reporter::noteOnce(const QString &text)
+{
+    if (quietRun || m_said.contains(text))
+        return;
+    m_said.insert(text);
+    if (m_bar)
+        m_bar->clear();
+    PrintError(QStringLiteral("corvane-convert: %1\n").arg(text));
 }
 
 void Reporter::say(const QString &what, const QString &text)

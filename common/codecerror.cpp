@@ -28,6 +28,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::NotABitmap, "The file is not a readable bitmap", Detail::InParentheses},
     {CodecError::Truncated, "The bitmap's pixel data is cut short", Detail::InParentheses},
     {CodecError::CannotDecode, "The image cannot be read", Detail::InParentheses},
+    {CodecError::DamagedImage, "The image is damaged", Detail::AfterColon},
     {CodecError::TooLarge, "This picture is too large", Detail::InParentheses},
     {CodecError::EmptyPicture, "The picture is empty", Detail::None},
     {CodecError::EmptyName, "The variable name is empty", Detail::InParentheses},

@@ -1,5 +1,6 @@
 #include "ui/ti.h"
 
+#include "ui/calculatormenu.h"
 #include "ui/enlargedview.h"
 #include "ui/form2.h"
 #include "ui/labelprogress.h"
@@ -25,6 +26,7 @@ Form1::Form1(QWidget *parent)
     setWindowIcon(QIcon(QString::fromLatin1(ProgramIcon)));
     createControls();
     createActions();
+    m_calculator = new CalculatorMenu(this);
     createMenus();
     // The window never changes its own size.
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
@@ -132,6 +134,7 @@ void Form1::createMenus()
     m1->addAction(m14);
     m1->addAction(importAction);
     m1->addAction(enlarge);
+    m1->addMenu(m_calculator->menu());
     m1->addAction(mm);
     m1->addAction(m3);
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CalculatorMenu;
 class PictureBox;
 class QAction;
 class QDragEnterEvent;
@@ -121,4 +122,5 @@ private:
     QAction *m21 = nullptr;
     QAction *m22 = nullptr;
     QAction *m4 = nullptr;
+    CalculatorMenu *m_calculator = nullptr;
 };

@@ -1,12 +1,16 @@
 #include "faultsupport.h"
+#include "testfiles.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QImage>
 #include <QStandardPaths>
+#include <QtEndian>
 
 #include <cerrno>
 #include <climits>
@@ -28,6 +32,86 @@ bool CopyFixture(const QString &relative, const QString &to)
         && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                          | QFile::ReadOther);
 }
+
+namespace {
+
+// A picture with some of everything, for the image files cut below.
+QImage stripes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / width, (x + y) % 7 * 36, y * 255 / height));
+    return image;
+}
+
+// A GIF of four colours in stripes, which Qt reads but does not write:
+// codes of 3 bits, a clear code before every two pixels so that they
+// never grow, packed from the low bit up.
+QByteArray gifOf(int width, int height)
+{
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += 3;
+        while (count >= 8) {
+            codes.append(char(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int i = 0; i < width * height; ++i) {
+        if (i % 2 == 0)
+            put(4);
+        put((i % width / 4 + i / width) % 4);
+    }
+    put(5);
+    if (count > 0)
+        codes.append(char(bits & 0xFF));
+    QByteArray gif("GIF89a");
+    gif.append(char(width)).append(char(width >> 8)).append(char(height)).append(char(height >> 8));
+    gif.append('\x81').append('\0').append('\0');
+    gif.append(QByteArray::fromHex("000000ff000000ff000000ff"));
+    gif.append(',').append(QByteArray(4, '\0'));
+    gif.append(char(width)).append(char(width >> 8)).append(char(height)).append(char(height >> 8)).append('\0');
+    gif.append('\x02');
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        gif.append(char(block.size())).append(block);
+    }
+    return gif.append('\0').append(';');
+}
+
+// Image files damaged as files are: cut in the middle of their picture,
+// a PNG without its last chunk or failing a chunk's CRC.
+bool placeDamagedImages(const QDir &folder)
+{
+    const QImage picture = stripes(60, 40);
+    const QByteArray jpeg = ImageBytes(picture, "JPEG");
+    const QByteArray png = ImageBytes(picture, "PNG");
+    const QByteArray gif = gifOf(60, 40);
+    QByteArray badCrc = png;
+    const qsizetype idat = png.indexOf("IDAT");
+    const quint32 idatLength = qFromBigEndian<quint32>(png.constData() + idat - 4);
+    badCrc[idat + 4 + idatLength] = char(~badCrc[idat + 4 + idatLength]);
+    const QList<std::pair<const char *, QByteArray>> files = {
+        {"cut.jpg", jpeg.left(jpeg.size() * 2 / 3)},
+        {"no-iend.png", png.left(png.indexOf("IEND") - 4)},
+        {"bad-crc.png", badCrc},
+        {"cut.gif", gif.left(gif.size() / 2)},
+    };
+    for (const auto &[name, bytes] : files) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    // Whole, each is a picture Qt reads.
+    return !QImage::fromData(jpeg).isNull() && !QImage::fromData(png).isNull() && QImage::fromData(gif).size() == picture.size();
+}
+
+} // namespace
 
 bool PlaceBadInputs(const QString &dir)
 {
@@ -52,7 +136,8 @@ bool PlaceBadInputs(const QString &dir)
         if (!CopyFixture(QString::fromLatin1(from), folder.filePath(QString::fromUtf8(to))))
             return false;
     }
-    if (!folder.mkdir(QStringLiteral("folder.92i")) || !folder.mkdir(QStringLiteral("folder.bmp")))
+    if (!folder.mkdir(QStringLiteral("folder.92i")) || !folder.mkdir(QStringLiteral("folder.bmp"))
+        || !placeDamagedImages(folder))
         return false;
     // Named pipes nobody writes to: reading one would wait for good.
     for (const char *pipe : {"pipe.92i", "pipe.bmp"}) {

@@ -15,7 +15,9 @@ QString FaultsFixture(const QString &relative);
 bool CopyFixture(const QString &relative, const QString &to);
 
 // Puts the bad inputs both tables share into a folder, under the names
-// the tables use, with the folders named like pictures beside them.
+// the tables use, with the folders named like pictures beside them, and
+// image files cut short or failing their checks (cut.jpg, no-iend.png,
+// bad-crc.png, cut.gif).
 bool PlaceBadInputs(const QString &dir);
 
 // The ways a save must fail, whoever saves.

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <optional>
+#include <zlib.h>
 
 namespace {
 
@@ -24,6 +25,11 @@ const QString Converter = QStringLiteral(CONVERTER_PATH);
 QByteArray le16(unsigned v)
 {
     return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
+}
+
+QByteArray be32(quint32 v)
+{
+    return QByteArray(1, char(v >> 24)) + char((v >> 16) & 0xFF) + char((v >> 8) & 0xFF) + char(v & 0xFF);
 }
 
 QByteArray le32(quint32 v)
@@ -115,6 +121,8 @@ private slots:
     void damagedTiFileConverted();
     void memberNamesAsFileNames_data();
     void memberNamesAsFileNames();
+    void messagesSayWhatIsWrong_data();
+    void messagesSayWhatIsWrong();
 
 private:
     QTemporaryDir m_work;
@@ -336,6 +344,63 @@ void ConverterDamageTest::memberNamesAsFileNames()
         QCOMPARE(written.rows, 4);
     }
     QCOMPARE(ReadBytes(dir.filePath("g.92g")), before);
+}
+
+void ConverterDamageTest::messagesSayWhatIsWrong_data()
+{
+    QTest::addColumn<QString>("command");   // for /bin/sh, the converter as "$0"
+    QTest::addColumn<QString>("err");       // all of stderr
+
+    QTest::newRow("--fit given, still too large")
+        << R"("$0" convert --fit 255x255 wide.png out.8xi)"
+        << "corvane-convert: wide.png: This picture is too large (255 x 128). A TI-83 Plus / TI-84 Plus picture "
+           "holds 96 x 63 pixels, less than the --fit box of 255 x 255.\n";
+    QTest::newRow("standard output closed") << R"("$0" convert a.92i --to pbm --output - >&-)"
+                                            << "corvane-convert: the output cannot be written (standard output is closed).\n";
+    QTest::newRow("a report with standard output closed")
+        << R"("$0" info a.92i >&-)" << "corvane-convert: the output cannot be written (standard output is closed).\n";
+    QTest::newRow("an image past what Qt decodes") << R"("$0" convert huge.png out.png)"
+                                                   << "corvane-convert: huge.png: This picture is too large (30000 x 30000).\n";
+    QTest::newRow("a PBM too tall to read back")
+        << R"("$0" convert tall.png out.pbm)"
+        << "corvane-convert: tall.png: This picture is too large (8 x 40000). A PBM file holds at most 32767 x 32767 "
+           "pixels that can be read back; --fit WxH scales it down.\n";
+}
+
+// Each failure says what is wrong, and nothing is written.
+void ConverterDamageTest::messagesSayWhatIsWrong()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, err);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage wide(510, 256, QImage::Format_Mono);
+    wide.fill(1);
+    for (int x = 0; x < 255; ++x)
+        wide.setPixel(x * 2, x, 0);
+    QVERIFY(wide.save(dir.filePath("wide.png")));
+    QImage tall(8, 40000, QImage::Format_Mono);
+    tall.fill(0);
+    QVERIFY(tall.save(dir.filePath("tall.png")));
+    QCOMPARE(WriteWithTifiles(dir.filePath("a.92i"), "a", "main", BlackOnly(TestPattern(16, 4))), QString());
+    // A header of 30000 x 30000 in colour: 3.6 GB once decoded.
+    const auto chunk = [](const QByteArray &type, const QByteArray &data) {
+        const QByteArray body = type + data;
+        const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
+        return be32(quint32(data.size())) + body + be32(crc);
+    };
+    const QByteArray header = be32(30000) + be32(30000) + QByteArray::fromHex("0802000000");
+    QVERIFY(WriteBytes(dir.filePath("huge.png"), "\x89PNG\r\n\x1A\n" + chunk("IHDR", header)
+                                                    + chunk("IDAT", qCompress(QByteArray(90001, '\0')).mid(4))
+                                                    + chunk("IEND", {})));
+    const auto before = Snapshot(dir.path());
+
+    const ProcessRun run = RunProgram(QStringLiteral("/bin/sh"), {"-c", command, Converter}, dir.path());
+    QVERIFY2(run.finished, qPrintable(run.failure));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, err);
+    QCOMPARE(Snapshot(dir.path()), before);
 }
 
 QTEST_MAIN(ConverterDamageTest)

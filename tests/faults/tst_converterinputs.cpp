@@ -78,7 +78,7 @@ void ConverterInputsTest::badInputs_data()
     // Not TI files: info names their kind and checks only the signature.
     const QString notTi = QStringLiteral("unknown signature ");
     const QString screen = QStringLiteral(" A TI-92 picture holds at most 239 x 103 pixels; --fit scales it down.");
-    addInput("empty file", "empty.92i", 1, notTi + "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", 1, unknown);
+    addInput("empty file", "empty.92i", 1, "empty", 1, unknown);
     addInput("1 byte", "one-byte.92i", 1, notTi + "\"*\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", 1, unknown);
     addInput("header cut short", "header-only.92i", 1, "file ends before the picture's sizes (80 of 92 bytes)",
              1, "The picture cannot be read: file ends before the picture's sizes (80 of 92 bytes).");
@@ -101,6 +101,14 @@ void ConverterInputsTest::badInputs_data()
     addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", 1, notTi + "\"BMF\\x00\\x00\\x00\\x00"
              "\\x00\"", 1, "This picture is too large (100000 x 100000)." + screen);
     addInput("PNG named .bmp", "png-named.bmp", 1, notTi + "\"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"", 0, {});
+
+    // A decoder would show what is there; the converter names the damage.
+    for (const char *damaged : {"cut.jpg", "no-iend.png", "cut.gif"}) {
+        QTest::addRow("%s, convert", damaged) << QStringList{"convert", damaged, Output} << 1
+            << errLine(damaged, "The image is damaged: it ends before its picture does.") << QString();
+    }
+    QTest::newRow("bad-crc.png, convert") << QStringList{"convert", "bad-crc.png", Output} << 1
+        << errLine("bad-crc.png", "The image is damaged: the checksum of its IDAT chunk is wrong.") << QString();
 
     // Scaling down reads any size, but still nothing that is not there.
     QTest::newRow("BMP header claiming 100000 x 100000, convert --fit")

@@ -3,6 +3,7 @@
 // Each ends with at most one message, the normal pointer and a window that
 // shows what the row says.
 #include "faultsupport.h"
+#include "testfiles.h"
 #include "viewerreport.h"
 
 #include <QBuffer>
@@ -161,6 +162,15 @@ void ViewerInputsTest::badInputs_data()
     addInput("a directory named .bmp", "folder.bmp", failed(directory, BitmapText), failed(directory, BitmapText),
              false);
     addInput("a missing .bmp", "gone.bmp", failed(missing, BitmapText), failed(missing, BitmapText));
+    // Cut or failing its own checks, an image is refused, not shown in part.
+    const ViewerExpected cut = failed({QStringLiteral("The image is damaged: it ends before its picture does.")},
+                                      BitmapText);
+    addInput("cut JPEG", "cut.jpg", cut, cut);
+    addInput("PNG without IEND", "no-iend.png", cut, cut);
+    addInput("cut GIF", "cut.gif", cut, cut);
+    const ViewerExpected badCrc = failed({QStringLiteral("The image is damaged: the checksum of its IDAT chunk is wrong.")},
+                                         BitmapText);
+    addInput("PNG with a CRC error", "bad-crc.png", badCrc, badCrc);
     // Refused at once instead of waiting for a writer that never comes.
     addInput("a named pipe", "pipe.92i", failed(pipe, {}), failed(pipe, Previous));
     addInput("a named pipe named .bmp", "pipe.bmp", failed(pipe, BitmapText), failed(pipe, BitmapText));
@@ -293,10 +303,8 @@ void ViewerInputsTest::pasteTooLargeToDecode()
 
     QImage huge(size, QImage::Format_Mono);
     huge.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(huge.save(&buffer, format == u"image/png" ? "PNG" : "BMP"));
+    const QByteArray bytes = ImageBytes(huge, format == u"image/png" ? "PNG" : "BMP");
+    QVERIFY(!bytes.isEmpty());
     auto *data = new QMimeData;
     data->setData(format, bytes);
     QGuiApplication::clipboard()->setMimeData(data);

@@ -329,8 +329,8 @@ private slots:
         for (const QAction *item : m1->actions())
             file << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
         // The table's own items keep their order; new ones come after Save, Exit stays last.
-        QCOMPARE(file, (QStringList{"M12", "m14", "import", "enlarge", "-", "m3"}));
-        QCOMPARE(m1->actions().at(4)->objectName(), QStringLiteral("mm"));
+        QCOMPARE(file, (QStringList{"M12", "m14", "import", "enlarge", "calculator", "-", "m3"}));
+        QCOMPARE(m1->actions().at(5)->objectName(), QStringLiteral("mm"));
 
         QStringList clipboard;
         for (const QAction *item : m2->actions())
