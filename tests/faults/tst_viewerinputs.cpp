@@ -3,6 +3,7 @@
 // Each ends with at most one message, the normal pointer and a window that
 // shows what the row says.
 #include "faultsupport.h"
+#include "testfiles.h"
 #include "viewerreport.h"
 
 #include <QBuffer>
@@ -302,10 +303,8 @@ void ViewerInputsTest::pasteTooLargeToDecode()
 
     QImage huge(size, QImage::Format_Mono);
     huge.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(huge.save(&buffer, format == u"image/png" ? "PNG" : "BMP"));
+    const QByteArray bytes = ImageBytes(huge, format == u"image/png" ? "PNG" : "BMP");
+    QVERIFY(!bytes.isEmpty());
     auto *data = new QMimeData;
     data->setData(format, bytes);
     QGuiApplication::clipboard()->setMimeData(data);
