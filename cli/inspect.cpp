@@ -49,20 +49,27 @@ InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
 {
     InspectReport report;
     report.lines << name;
+    // The file's own size, beside the variable's that the Size line gives.
+    if (bytes.isEmpty()) {
+        report.lines << QStringLiteral("File : empty") << checkLine({QStringLiteral("empty")});
+        report.shortLines << QStringLiteral("empty");
+        return report;
+    }
+    const QString fileLine = QStringLiteral("File : %1 bytes").arg(QString::number(bytes.size()));
     const TiFile file = ParseTiFile(bytes, name);
 
     // Neither a TI file nor, named otherwise, a picture: what it is, and
     // no rows or columns read from places that hold something else.
     if (file.model == TiModel::Unknown) {
         const QString kind = kindOfOther(bytes);
-        report.lines << QStringLiteral("Kind : ") + kind << checkLine(file.problems.mid(0, 1));
+        report.lines << fileLine << QStringLiteral("Kind : ") + kind << checkLine(file.problems.mid(0, 1));
         report.shortLines << kind;
         return report;
     }
-    // The Z80 models' files name their model: one signature serves three.
-    const bool z80 = TiModelFactsOf(file.model).layout == TiLayout::Z80;
-    if (z80)
-        report.lines << QStringLiteral("Model : ") + QLatin1String(TiModelFactsOf(file.model).name);
+    // The name tells apart models that share a signature (the Voyage 200's
+    // files carry the TI-92 Plus's).
+    const TiModel model = TiModelFactsOf(file.model).layout == TiLayout::M68k ? TiModelOfFile(bytes, name) : file.model;
+    report.lines << QStringLiteral("Model : ") + QLatin1String(TiModelFactsOf(model).name) << fileLine;
     // A name with its folder, as the calculator lists it; the Z80 models have none.
     const auto fullName = [](const TiVariable &var) {
         return var.layout == TiLayout::Z80 ? TiPrintableName(var.name)

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringList>
 
-// What `corvane-convert info` prints for one file: its name, then for every
-// picture in it the viewer's five info lines and a "Check : " line, "ok" or
-// each thing found wrong; other variables of a group are named as skipped.
+// What `corvane-convert info` prints for one file: its name, a TI file's
+// model, the file's size ("File : empty" for nothing at all), then for
+// every picture in it the viewer's five info lines and a "Check : " line,
+// "ok" or each thing found wrong; other variables of a group are named as
+// skipped.
 struct InspectReport
 {
     QStringList lines;   // without line ends

@@ -94,6 +94,16 @@ void Reporter::note(const QString &what, const QString &text)
         say(what, text);
 }
 
+void Reporter::noteOnce(const QString &text)
+{
+    if (quietRun || m_said.contains(text))
+        return;
+    m_said.insert(text);
+    if (m_bar)
+        m_bar->clear();
+    PrintError(QStringLiteral("corvane-convert: %1\n").arg(text));
+}
+
 void Reporter::say(const QString &what, const QString &text)
 {
     if (m_bar)

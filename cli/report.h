@@ -4,6 +4,7 @@
 #include "common/codecerror.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,8 @@ public:
     void fail(const QString &what, const QString &reason);
     // Said on stderr without being a failure, unless quiet.
     void note(const QString &what, const QString &text);
+    // A note about the whole run, said once however often it applies.
+    void noteOnce(const QString &text);
     // A damaged input converted all the same: what is wrong with it, as
     // info says it; the run ends with 1.
     void damaged(const QString &what, const QStringList &problems);
@@ -64,6 +67,7 @@ private:
     void say(const QString &what, const QString &text);
 
     ProgressBar *m_bar;
+    QSet<QString> m_said;
     int m_failures = 0;
     int m_converted = 0;
     int m_damaged = 0;

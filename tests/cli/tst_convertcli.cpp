@@ -194,13 +194,13 @@ void TestConvertCli::info_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
 
-    const QString edges = QStringLiteral("edges.92i\nTI Variable : edges\nTI Folder : main\n"
+    const QString edges = QStringLiteral("edges.92i\nModel : TI-92\nFile : 99 bytes\nTI Variable : edges\nTI Folder : main\n"
                                          "Rows :  2\nCols :  16\nSize :  11 bytes\nCheck : ok\n");
-    const QString damaged = QStringLiteral("damaged.92i\nTI Variable : edges\nTI Folder : main\n"
+    const QString damaged = QStringLiteral("damaged.92i\nModel : TI-92\nFile : 99 bytes\nTI Variable : edges\nTI Folder : main\n"
                                            "Rows :  2\nCols :  16\nSize :  11 bytes\n"
                                            "Check : checksum stored 0x037A, computed 0x027A\n");
     const QString group = QStringLiteral(
-        "pics.92g\nTI Variable : edges\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes\nCheck : ok\n"
+        "pics.92g\nModel : TI-92\nFile : %1 bytes\nTI Variable : edges\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes\nCheck : ok\n"
         "Skipped : main\\note (a string, type 0x0C)\n"
         "TI Variable : corner\nTI Folder : work\nRows :  2\nCols :  10\nSize :  11 bytes\nCheck : ok\n");
 
@@ -224,7 +224,8 @@ void TestConvertCli::info()
     QVERIFY(WriteBytes(path(QStringLiteral("damaged.92i")), damaged));
 
     const Run result = run(QStringList{"info"} + files);
-    QCOMPARE(result.out, out);
+    // The group libtifiles wrote is as long as it made it.
+    QCOMPARE(result.out, out.replace(QLatin1String("%1"), QString::number(QFileInfo(path(QStringLiteral("pics.92g"))).size())));
     QCOMPARE(result.err, err);
     QCOMPARE(result.exitCode, exitCode);
 }
@@ -253,7 +254,7 @@ void TestConvertCli::toTiPicture_data()
     // A name made from the file's is one the calculator takes: lower case.
     QTest::newRow("92I, upper case") << "PIC.92I" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92
                                      << QByteArray("**TI92**") << "pic" << "main" << comment
-                                     << "corvane-convert: edges.pbm: the variable is named pic\n";
+                                     << "corvane-convert: variable names are in lower case, as the calculator types them\n";
     QTest::newRow("name up to the first dot") << "pic.v2.92i" << QStringList{} << OracleModel::Ti92 << OracleModel::Ti92
                                               << QByteArray("**TI92**") << "pic" << "main" << comment << "";
     QTest::newRow("own name, folder, comment")

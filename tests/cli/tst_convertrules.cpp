@@ -37,15 +37,6 @@ QImage marked(int width, int height, int step)
     return image;
 }
 
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A variable's pixels as an image, black on white.
 QImage pictureOf(const OracleVariable &var)
 {
@@ -68,6 +59,7 @@ private slots:
 
     void namesFromFiles_data();
     void namesFromFiles();
+    void nameRulesOncePerRun();
     void refusedOptions_data();
     void refusedOptions();
     void sizes_data();
@@ -103,31 +95,40 @@ void TestConvertRules::namesFromFiles_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("note");   // what stderr says of it; empty for nothing
 
-    QTest::newRow("a space") << "my pic.png" << "mypic";
-    QTest::newRow("a dash") << "leaf-fit.png" << "leaffit";
-    QTest::newRow("a digit first") << "1photo.png" << "photo";
-    QTest::newRow("upper case") << "IMG_2034.png" << "img_2034";
-    QTest::newRow("a long camera name") << "IMG_20230101_123456.png" << "img_2023";
-    QTest::newRow("nine letters") << "ninechars.png" << "ninechar";
-    QTest::newRow("nothing left") << "__-2.png" << "pic";
-    QTest::newRow("non-ASCII dropped") << "ét€é.png" << "t";
-    QTest::newRow("already valid") << "sunset.png" << "sunset";
+    const QString named = QStringLiteral("corvane-convert: %1: the variable is named %2");
+    const QString lower = QStringLiteral("corvane-convert: variable names are in lower case, as the calculator types them");
+    const QString shortened = QStringLiteral("corvane-convert: variable names are shortened to 8 characters");
+    QTest::newRow("a space") << "my pic.png" << "mypic" << named.arg("my pic.png", "mypic");
+    QTest::newRow("a dash") << "leaf-fit.png" << "leaffit" << named.arg("leaf-fit.png", "leaffit");
+    QTest::newRow("a digit first") << "1photo.png" << "photo" << named.arg("1photo.png", "photo");
+    QTest::newRow("upper case") << "IMG_2034.png" << "img_2034" << lower;
+    QTest::newRow("a long camera name") << "IMG_20230101_123456.png" << "img_2023" << shortened;
+    QTest::newRow("nine letters") << "ninechars.png" << "ninechar" << shortened;
+    QTest::newRow("nothing left") << "__-2.png" << "pic" << named.arg("__-2.png", "pic");
+    QTest::newRow("non-ASCII dropped") << "ét€é.png" << "t" << named.arg("ét€é.png", "t");
+    QTest::newRow("already valid") << "sunset.png" << "sunset" << "";
 }
 
 // Named after the file, as a calculator can type and keep it, and the
-// report line says when that is not the file's own name.
+// report says when that is not the file's own name: a rule every name
+// follows once, anything else for the file.
 void TestConvertRules::namesFromFiles()
 {
     QFETCH(QString, file);
     QFETCH(QString, name);
+    QFETCH(QString, note);
 
     QVERIFY(marked(20, 10, 3).save(path(file), "PNG"));
     const Run result = run({"convert", "--to", "92i", "-d", "out", file});
     QCOMPARE(result.exitCode, 0);
     const QString stem = file.section(u'.', 0, 0);
-    const QString note = QStringLiteral("corvane-convert: %1: the variable is named %2").arg(file, name);
-    QCOMPARE(errLines(result).contains(note), name != stem);
+    const QStringList said = errLines(result).filter(QStringLiteral("variable"));
+    if (note.isEmpty())
+        QCOMPARE(said, QStringList());
+    else
+        QVERIFY2(said.contains(note), qPrintable(said.join(u'\n')));
 
     const OracleFile read = OracleRead(path("out/" + stem + ".92i"));
     QCOMPARE(read.error, 0);
@@ -206,9 +207,9 @@ void TestConvertRules::sizes_data()
                                                   << "A Voyage 200 picture holds at most 239 x 103 pixels";
     // A Z80 picture holds exactly its kind's pixels, which is not always its graph screen.
     QTest::newRow("to a TI-83 Plus picture, too large") << "png" << QSize(97, 63) << QStringList{} << "out.8xi" << QSize()
-                                                        << "picture holds at most 96 x 63 pixels";
+                                                        << "picture holds 96 x 63 pixels";
     QTest::newRow("to a TI-84 Plus CE image, too large") << "png" << QSize(134, 83) << QStringList{} << "out.8ca"
-                                                         << QSize() << "picture holds at most 133 x 83 pixels";
+                                                         << QSize() << "A TI-84 Plus CE image holds 133 x 83 pixels; --fit scales it down.";
     QTest::newRow("to the TI-92, fit") << "png" << QSize(478, 206) << QStringList{"--fit"} << "out.92i"
                                        << QSize(239, 103) << "";
     QTest::newRow("a box") << "png" << QSize(400, 100) << QStringList{"--fit", "100x60"} << "out.92i"
@@ -443,7 +444,7 @@ void TestConvertRules::outputThatCannotBeWritten()
 // plugins in it or beside it.
 void TestConvertRules::imagePluginsKeepQuiet()
 {
-    QByteArray png = pngOf(marked(64, 64, 1));
+    QByteArray png = ImageBytes(marked(64, 64, 1), "PNG");
     const qsizetype idat = png.indexOf("IDAT");
     const quint32 length = qFromBigEndian<quint32>(png.constData() + idat - 4);
     png.replace(idat + 4, qsizetype(length), QByteArray(qsizetype(length), '\xFF'));
@@ -462,7 +463,7 @@ void TestConvertRules::imagePluginsKeepQuiet()
 void TestConvertRules::standardInputAndOutput()
 {
     // A PNG from standard input into a TI picture named after its file.
-    Run result = run({"convert", "-", "from.92i"}, pngOf(marked(16, 8, 2)));
+    Run result = run({"convert", "-", "from.92i"}, ImageBytes(marked(16, 8, 2), "PNG"));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     const OracleFile read = OracleRead(path("from.92i"));
     QCOMPARE(read.variables.value(0).name, QStringLiteral("from"));
@@ -472,13 +473,34 @@ void TestConvertRules::standardInputAndOutput()
     result = run({"convert", "--to", "pbm", "--output", "-", "from.92i"});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QCOMPARE(QImage::fromData(result.outBytes).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
-    result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, pngOf(marked(16, 8, 2)));
+    result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, ImageBytes(marked(16, 8, 2), "PNG"));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY(WriteBytes(path("piped.89i"), result.outBytes));
     const OracleFile piped = OracleRead(path("piped.89i"));
     QCOMPARE(piped.error, 0);
     QCOMPARE(piped.model, OracleModel::Ti89);
     QCOMPARE(piped.variables.value(0).name, QStringLiteral("piped"));
+}
+
+// Fifty names shortened are one note; names in image files none at all.
+void TestConvertRules::nameRulesOncePerRun()
+{
+    QStringList inputs;
+    for (int i = 0; i < 5; ++i) {
+        inputs << QStringLiteral("holiday_photo_%1.png").arg(i);
+        QVERIFY(marked(20, 10, 3).save(path(inputs.last()), "PNG"));
+    }
+    Run result = run(QStringList{"convert", "--to", "9xi", "-d", "out"} + inputs);
+    QCOMPARE(result.exitCode, 0);
+    // Each name shortened alike would be the same variable; the files keep theirs.
+    QCOMPARE(errLines(result).filter(QStringLiteral("variable")),
+             QStringList{"corvane-convert: variable names are shortened to 8 characters"});
+    result = run(QStringList{"convert", "--to", "92g", "-o", "all.92g"} + inputs.mid(0, 1));
+    QCOMPARE(errLines(result).filter(QStringLiteral("variable")).size(), 1);
+    QVERIFY(marked(20, 10, 3).save(path(QStringLiteral("a-b.png")), "PNG"));
+    result = run(QStringList{"convert", "--to", "png", "-d", "images", "a-b.png"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(errLines(result), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestConvertRules)

@@ -1,4 +1,5 @@
 #include "clitestsupport.h"
+#include "testfiles.h"
 #include "cli/inspect.h"
 #include "canvas/picturecanvas.h"
 #include "common/bytes.h"
@@ -114,7 +115,7 @@ void TestInspect::singleFile_data()
     QTest::newRow("two faults") << patched(resealed(patched(b16, 0x3C, "\x60")), 0x61, "\x7B")
                                 << "data offset 0x00000060, expected 0x52; checksum stored 0x027B, computed 0x027A";
     QTest::newRow("not a TI file, a checksum wrong") << patched(wrongSum, 0, "**TI83F*") << "unknown signature \"**TI83F*\"";
-    QTest::newRow("empty") << QByteArray() << "unknown signature \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"";
+    QTest::newRow("empty") << QByteArray() << "empty";
 }
 
 void TestInspect::singleFile()
@@ -125,11 +126,16 @@ void TestInspect::singleFile()
     const InspectReport report = InspectTiFile(bytes, QStringLiteral("some/file.92i"));
     // A TI file's picture has its five lines; anything else only its kind,
     // with no rows or columns made up from bytes that are not there for them.
-    const bool tiFile = !check.startsWith(QLatin1String("unknown signature"));
-    QCOMPARE(report.lines.size(), tiFile ? 7 : 3);
+    const bool tiFile = !check.startsWith(QLatin1String("unknown signature")) && check != u"empty";
+    QCOMPARE(report.lines.size(), tiFile ? 9 : bytes.isEmpty() ? 3 : 4);
     QCOMPARE(report.lines.first(), QStringLiteral("some/file.92i"));
-    if (!tiFile)
-        QVERIFY2(report.lines.at(1).startsWith(QLatin1String("Kind : ")), qPrintable(report.lines.at(1)));
+    // The model the signature names, and the file's own size.
+    QCOMPARE(report.lines.at(tiFile ? 2 : 1),
+             bytes.isEmpty() ? QStringLiteral("File : empty") : QStringLiteral("File : %1 bytes").arg(bytes.size()));
+    if (tiFile)
+        QVERIFY2(report.lines.at(1).startsWith(QLatin1String("Model : ")), qPrintable(report.lines.at(1)));
+    else if (!bytes.isEmpty())
+        QVERIFY2(report.lines.at(2).startsWith(QLatin1String("Kind : ")), qPrintable(report.lines.at(2)));
     QCOMPARE(report.lines.last(), QStringLiteral("Check : ") + check);
     QCOMPARE(report.sound, check == QLatin1String("ok"));
 }
@@ -140,19 +146,17 @@ void TestInspect::otherFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("lines");
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(30, 20, QImage::Format_RGB32).save(&buffer, "PNG");
+    const QByteArray png = ImageBytes(QImage(30, 20, QImage::Format_RGB32), "PNG");
     const QByteArray b16 = readFixture(QStringLiteral("ti92-16x2.92i"));
     QTest::newRow("a PNG") << png << "shot.png"
-                           << QStringList{"shot.png", "Kind : PNG image, 30 x 20",
+                           << QStringList{"shot.png", "File : " + QString::number(png.size()) + " bytes", "Kind : PNG image, 30 x 20",
                                           "Check : unknown signature \"\\x89PNG\\x0D\\x0A\\x1A\\x0A\""};
     QTest::newRow("text") << QByteArray("just some words") << "notes.txt"
-                          << QStringList{"notes.txt", "Kind : not a picture file", "Check : unknown signature \"just som\""};
+                          << QStringList{"notes.txt", "File : 15 bytes", "Kind : not a picture file", "Check : unknown signature \"just som\""};
     // Named as a string file: its variable is no picture, and says so.
     QTest::newRow("a TI-92 string") << patched(b16, 0x48, "\x0C") << "note.92s"
-                                    << QStringList{"note.92s", "Kind : TI-92 variable main\\edges, a string, type 0x0C",
+                                    << QStringList{"note.92s", "Model : TI-92", "File : 99 bytes",
+                                                   "Kind : TI-92 variable main\\edges, a string, type 0x0C",
                                                    "Check : not a picture variable (a string, type 0x0C)"};
 }
 
@@ -182,7 +186,7 @@ void TestInspect::infoIsTheViewers()
 {
     QFETCH(QByteArray, bytes);
     const InspectReport report = InspectTiFile(bytes, QStringLiteral("x"));
-    QCOMPARE(report.lines.mid(1, 5).join(QStringLiteral("\r\n")), viewerInfo(bytes));
+    QCOMPARE(report.lines.mid(3, 5).join(QStringLiteral("\r\n")), viewerInfo(bytes));
 }
 
 void TestInspect::groupFromLibtifiles_data()
@@ -204,9 +208,11 @@ void TestInspect::groupFromLibtifiles()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
 
-    const InspectReport report = InspectTiFile(file.readAll(), fileName);
+    const QByteArray bytes = file.readAll();
+    const InspectReport report = InspectTiFile(bytes, fileName);
     const QStringList expected = {
-        fileName,
+        fileName, "Model : " + QString::fromLatin1(TiModelFactsOf(TiModelOfFile(bytes, fileName)).name),
+        "File : " + QString::number(bytes.size()) + " bytes",
         "TI Variable : edges", "TI Folder : main", "Rows :  2", "Cols :  16", "Size :  11 bytes", "Check : ok",
         "Skipped : main\\note (a string, type 0x0C)",
         "TI Variable : corner", "TI Folder : work", "Rows :  2", "Cols :  10", "Size :  11 bytes", "Check : ok",

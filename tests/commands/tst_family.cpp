@@ -468,7 +468,7 @@ void FamilyTest::oneReadingEverywhere()
         printable += c.unicode() < 0x20 ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper()
                                         : QString(c);
     const QStringList lines = QString::fromUtf8(info.out).split(u'\n');
-    QCOMPARE(lines.mid(1, 5), (QStringList{"TI Variable : " + printable, "TI Folder : " + folder, "Rows :  1",
+    QCOMPARE(lines.mid(3, 5), (QStringList{"TI Variable : " + printable, "TI Folder : " + folder, "Rows :  1",
                                            "Cols :  8", "Size :  32770 bytes"}));
 
     // convert draws the same pixels, and says what info says is wrong.

@@ -78,7 +78,7 @@ void ConverterInputsTest::badInputs_data()
     // Not TI files: info names their kind and checks only the signature.
     const QString notTi = QStringLiteral("unknown signature ");
     const QString screen = QStringLiteral(" A TI-92 picture holds at most 239 x 103 pixels; --fit scales it down.");
-    addInput("empty file", "empty.92i", 1, notTi + "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", 1, unknown);
+    addInput("empty file", "empty.92i", 1, "empty", 1, unknown);
     addInput("1 byte", "one-byte.92i", 1, notTi + "\"*\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", 1, unknown);
     addInput("header cut short", "header-only.92i", 1, "file ends before the picture's sizes (80 of 92 bytes)",
              1, "The picture cannot be read: file ends before the picture's sizes (80 of 92 bytes).");

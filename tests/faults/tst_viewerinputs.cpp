@@ -328,10 +328,8 @@ void ViewerInputsTest::pasteTooLargeToDecode()
 
     QImage huge(size, QImage::Format_Mono);
     huge.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(huge.save(&buffer, format == u"image/png" ? "PNG" : "BMP"));
+    const QByteArray bytes = ImageBytes(huge, format == u"image/png" ? "PNG" : "BMP");
+    QVERIFY(!bytes.isEmpty());
     auto *data = new QMimeData;
     data->setData(format, bytes);
     QGuiApplication::clipboard()->setMimeData(data);
