@@ -107,6 +107,8 @@ void Form1::createActions()
     connect(M12, &QAction::triggered, this, &Form1::loadPicture);
     m14 = action("m14", tr("&Save picture as..."), QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(m14, &QAction::triggered, this, &Form1::savePicture);
+    importAction = action("import", tr("Import picture..."), QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(importAction, &QAction::triggered, this, &Form1::importPicture);
     enlarge = action("enlarge", tr("Enlarged view"), QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(enlarge, &QAction::triggered, this, &Form1::showEnlargedView);
     mm = action("mm", QString());
@@ -130,6 +132,7 @@ void Form1::createMenus()
     m1->setObjectName(QStringLiteral("m1"));
     m1->addAction(M12);
     m1->addAction(m14);
+    m1->addAction(importAction);
     m1->addAction(enlarge);
     m1->addMenu(m_calculator->menu());
     m1->addAction(mm);

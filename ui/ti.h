@@ -50,6 +50,8 @@ public:
 
 public slots:
     void loadPicture();
+    // Any image, made into a calculator's picture in the import window.
+    void importPicture();
     void savePicture();
     void copyPicture();
     void pastePicture();
@@ -112,6 +114,7 @@ private:
     QMenu *m1 = nullptr;
     QAction *M12 = nullptr;
     QAction *m14 = nullptr;
+    QAction *importAction = nullptr;
     QAction *enlarge = nullptr;
     QAction *mm = nullptr;
     QAction *m3 = nullptr;
