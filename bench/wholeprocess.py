@@ -29,7 +29,6 @@ import statistics
 import struct
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PICTURE = os.path.abspath(os.path.join(HERE, "..", "tests", "data", "codec", "239x103-random.92i"))
@@ -57,19 +56,20 @@ class Runner:
 
 
 def start_xvfb():
-    for display in range(90, 140):
-        if os.path.exists(f"/tmp/.X11-unix/X{display}") or os.path.exists(f"/tmp/.X{display}-lock"):
-            continue
-        proc = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                return proc, f":{display}"
-            if proc.poll() is not None:
-                break
-            time.sleep(0.05)
+    """An Xvfb server on a display it takes itself (-displayfd), so that
+    servers started at once, by this script or by the test suite, never
+    share one; it names the display once it accepts clients."""
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as display_pipe:
+        display = display_pipe.readline().strip()
+    if not display:
         proc.kill()
-    raise RuntimeError("no Xvfb display could be started")
+        raise RuntimeError("no Xvfb display could be started")
+    return proc, f":{display}"
 
 
 def start_session_bus():

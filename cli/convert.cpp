@@ -25,6 +25,7 @@ constexpr OutputKindFacts Kinds[] = {
     {OutputKind::Ti92PlusGroup, TiModel::Ti92Plus, true, nullptr, Kind::None},
     {OutputKind::V200Group, TiModel::V200, true, nullptr, Kind::None},
     {OutputKind::Ti89Group, TiModel::Ti89, true, nullptr, Kind::None},
+    {OutputKind::Ti83PlusGroup, TiModel::Ti83Plus, true, nullptr, Kind::None},
     {OutputKind::Bmp, TiModel::Unknown, false, "bmp", Kind::None},
     {OutputKind::Png, TiModel::Unknown, false, "png", Kind::None},
     {OutputKind::Pbm, TiModel::Unknown, false, "pbm", Kind::None},
@@ -112,6 +113,10 @@ std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix)
 
 OutputKind PictureKindOf(TiModel model, TiPictureKind picture)
 {
+    if (picture == Kind::Monochrome && model != TiModel::Ti83)
+        return OutputKind::Ti83Plus;
+    if (picture == Kind::Colour || picture == Kind::Image)
+        model = TiModel::Ti84PlusCe;
     for (const OutputKindFacts &facts : Kinds) {
         if (facts.model == model && model != TiModel::Unknown && !facts.group
             && (picture == Kind::None || facts.picture == picture))
