@@ -202,12 +202,30 @@ void ConverterLossTest::batchEndedBySignal()
     converter.setWorkingDirectory(dir.path());
     converter.start(Converter, arguments);
     QVERIFY2(converter.waitForStarted(), qPrintable(converter.errorString()));
+    // Taken while it runs: once QProcess has reaped a child its id reads 0,
+    // and kill(0, ...) would signal this test's whole process group.
+    const pid_t pid = pid_t(converter.processId());
+    QVERIFY(pid > 0);
     QVERIFY(QTest::qWaitFor([&] { return hidden(out).size() == Staged; }, 20000));
-    ::kill(pid_t(converter.processId()), signal);
+    QVERIFY2(converter.state() == QProcess::Running, converter.readAllStandardError().constData());
+    ::kill(pid, signal);
     QVERIFY(converter.waitForFinished(20000));
 
-    QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(converter.exitCode(), signal);
+#ifdef CORVANE_SANITIZED
+    // AddressSanitizer keeps SIGSEGV, SIGBUS and SIGFPE for itself: once
+    // the temporaries are gone it reports the fault and exits 1 instead of
+    // ending by the signal.
+    const bool sanitizerReports = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE;
+#else
+    const bool sanitizerReports = false;
+#endif
+    if (sanitizerReports) {
+        QCOMPARE(converter.exitStatus(), QProcess::NormalExit);
+        QVERIFY(converter.exitCode() != 0);
+    } else {
+        QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(converter.exitCode(), signal);
+    }
     QCOMPARE(EntriesOf(out), QStringList());
     QCOMPARE(ReadBytes(in.filePath("p0.92i")), input);
     QDir(out).removeRecursively();

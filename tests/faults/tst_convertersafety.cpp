@@ -340,6 +340,7 @@ void ConverterSafetyTest::interruptedBatch()
         converter.start(Converter, arguments);
         QVERIFY2(converter.waitForStarted(), qPrintable(converter.errorString()));
         const qint64 pid = converter.processId();
+        QVERIFY(pid > 0);
         const auto inPlace = [&] {
             const QStringList made = EntriesOf(out);
             return std::count_if(made.cbegin(), made.cend(), [](const QString &name) { return !name.startsWith(u'.'); });
@@ -347,6 +348,7 @@ void ConverterSafetyTest::interruptedBatch()
         const bool reached = QTest::qWaitFor(
             [&] { return inPlace() >= moment.inPlace && StagedIn(pid, outPath) >= moment.staged; }, 20000);
         QVERIFY2(reached, moment.what);
+        QVERIFY2(converter.state() == QProcess::Running, converter.readAllStandardError().constData());
         ::kill(pid_t(pid), signal);
         QVERIFY(converter.waitForFinished(20000));
 
