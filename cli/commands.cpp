@@ -54,6 +54,25 @@ QList<ConverterCommand> table()
                         "      --output - writes one picture to standard output.\n")
              .arg(kindsByModel(), tiSuffixes.join(QStringLiteral(", ")), groupSuffix),
          CheckConvert, RunConvert},
+        {QStringLiteral("send"),
+         QStringLiteral("  corvane-convert send [--cable CABLE] FILE...\n"
+                        "      Sends TI picture and group files of the connected calculator's model, and\n"
+                        "      images converted for it, to the calculator.\n"),
+         CheckSend, RunSend},
+        {QStringLiteral("receive"),
+         QStringLiteral("  corvane-convert receive [--cable CABLE] [--output-dir DIR] [NAME...]\n"
+                        "      Lists the calculator's pictures, or copies the named ones into files of\n"
+                        "      its own kind.\n"),
+         CheckReceive, RunReceive},
+        {QStringLiteral("screenshot"),
+         QStringLiteral("  corvane-convert screenshot [--cable CABLE] OUT\n"
+                        "      Writes the calculator's screen as OUT: png or bmp as it is shown, or a\n"
+                        "      TI picture of the calculator's model.\n"),
+         CheckScreenshot, RunScreenshot},
+        {QStringLiteral("probe"),
+         QStringLiteral("  corvane-convert probe [--cable CABLE]\n"
+                        "      Lists the link cables plugged in and the calculator on each.\n"),
+         CheckProbe, RunProbe},
         {QStringLiteral("thumbnail"),
          QStringLiteral("  corvane-convert thumbnail [--size SIZE] INPUT OUTPUT\n"
                         "      Writes the first picture of INPUT as a PNG thumbnail OUTPUT, enlarged\n"

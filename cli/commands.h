@@ -27,5 +27,9 @@ const QList<ConverterCommand> &ConverterCommands();
 // The commands, one file each.
 int RunInfo(const Request &request);
 int RunConvert(const Request &request);
+int RunSend(const Request &request);
+int RunReceive(const Request &request);
+int RunScreenshot(const Request &request);
+int RunProbe(const Request &request);
 int RunFormats(const Request &request);
 int RunThumbnail(const Request &request);

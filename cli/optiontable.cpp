@@ -3,6 +3,7 @@
 #include "cli/convert.h"
 #include "cli/thumbnail.h"
 #include "codec/ti92format.h"
+#include "link/calclink.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -16,6 +17,10 @@
 namespace {
 
 const QString Convert = QStringLiteral("convert");
+const QString Send = QStringLiteral("send");
+const QString Receive = QStringLiteral("receive");
+const QString Screenshot = QStringLiteral("screenshot");
+const QString Probe = QStringLiteral("probe");
 const QString Info = QStringLiteral("info");
 const QString Thumbnail = QStringLiteral("thumbnail");
 
@@ -39,7 +44,9 @@ QList<ConverterOption> table()
                         "every INPUT's pictures in one group."),
          {Convert}, {}, {}, {}},
         {QStringLiteral("output-dir"), QStringLiteral("d"), QStringLiteral("DIR"),
-         QStringLiteral("Converts every INPUT into DIR, each named after its input."), {Convert}, {}, {}, {}},
+         QStringLiteral("Converts every INPUT into DIR, each named after its input; receive writes the pictures "
+                        "there (default: the current folder)."),
+         {Convert, Receive}, {}, {}, {}},
         {QStringLiteral("name"), {}, QStringLiteral("VAR"),
          QStringLiteral("TI variable name: 1 to 8 letters, digits or _, a lower-case letter first (default: "
                         "made from the output's name, or a group's own names); for the TI-83 and TI-84 Plus "
@@ -55,26 +62,26 @@ QList<ConverterOption> table()
         {QStringLiteral("threshold"), {}, QStringLiteral("N"),
          QStringLiteral("A pixel becomes black when its lightness is below N, 0 to 255 (default: a threshold "
                         "taken from the picture, for one of a few flat tones)."),
-         {Convert}, {}, {}, {}},
+         {Convert, Send}, {}, {}, {}},
         {QStringLiteral("dither"), {}, {},
          QStringLiteral("Dithers grey and colour pictures, for a TI-84 Plus CE picture onto its palette: "
                         "--dither=floyd-steinberg (as --dither alone), atkinson, ordered (Bayer 8 x 8) or none "
                         "(default: Floyd-Steinberg for a photograph)."),
-         {Convert}, {}, QStringLiteral("dither-method"), QStringLiteral("^(floyd-steinberg|atkinson|ordered|none)$")},
+         {Convert, Send}, {}, QStringLiteral("dither-method"), QStringLiteral("^(floyd-steinberg|atkinson|ordered|none)$")},
         {QStringLiteral("black-only"), {}, {},
-         QStringLiteral("Only pure black pixels become black, as the viewer saves."), {Convert}, {}, {}, {}},
+         QStringLiteral("Only pure black pixels become black, as the viewer saves."), {Convert, Send}, {}, {}, {}},
         {QStringLiteral("brightness"), {}, QStringLiteral("N"),
          QStringLiteral("Lightens (up to 100) or darkens (down to -100) the picture before its rule."),
-         {Convert}, {}, {}, {}},
+         {Convert, Send}, {}, {}, {}},
         {QStringLiteral("contrast"), {}, QStringLiteral("N"),
          QStringLiteral("Raises (up to 100) or lowers (down to -100) the contrast before the rule."),
-         {Convert}, {}, {}, {}},
+         {Convert, Send}, {}, {}, {}},
         {QStringLiteral("gamma"), {}, QStringLiteral("G"),
          QStringLiteral("Gamma before the rule, %1 to %2: above 1 lightens the mid-tones.")
              .arg(QString::number(LeastGamma), QString::number(MostGamma)),
-         {Convert}, {}, {}, {}},
+         {Convert, Send}, {}, {}, {}},
         {QStringLiteral("invert"), {}, {},
-         QStringLiteral("Swaps light and dark before the rule."), {Convert}, {}, {}, {}},
+         QStringLiteral("Swaps light and dark before the rule."), {Convert, Send}, {}, {}, {}},
         {QStringLiteral("fit"), {}, {},
          QStringLiteral("Scales pictures too large for the target's screen (%1 x %2, the TI-89's %3 x %4) down "
                         "to fit, keeping their shape; --fit cover fills the screen, cropping the overflow "
@@ -83,7 +90,12 @@ QList<ConverterOption> table()
              .arg(QString::number(Ti92::MaxWidth), QString::number(Ti92::MaxHeight),
                   QString::number(ti89.graphScreen.width()), QString::number(ti89.graphScreen.height()),
                   QString::number(LargestBox)),
-         {Convert}, {}, QStringLiteral("fit-box"), QStringLiteral(R"(^(\d+x\d+|cover|stretch)$)")},
+         {Convert, Send}, {}, QStringLiteral("fit-box"), QStringLiteral(R"(^(\d+x\d+|cover|stretch)$)")},
+        {QStringLiteral("cable"), {}, QStringLiteral("CABLE"),
+         QStringLiteral("The link cable: %1 (default: the CORVANE_CABLE environment variable, else auto: the "
+                        "first SilverLink or DirectLink plugged in; virtual is libticables' cable to an emulator).")
+             .arg(CableChoiceNames()),
+         {Send, Receive, Screenshot, Probe}, {}, {}, {}},
         {QStringLiteral("background"), {}, QStringLiteral("COLOUR"),
          QStringLiteral("white or black: what is around a picture smaller than the TI-83's or TI-84 Plus's "
                         "(default: white; transparent in a CE colour picture)."),

@@ -305,6 +305,18 @@ std::optional<QString> checkFile(const QCommandLineParser &parser, Request &requ
     return std::nullopt;
 }
 
+std::optional<QString> readCable(const QCommandLineParser &parser, Request &request)
+{
+    request.cable = DefaultCableChoice();
+    if (parser.isSet(QStringLiteral("cable"))) {
+        const std::optional<CableChoice> cable = CableChoiceOf(parser.value(QStringLiteral("cable")));
+        if (!cable)
+            return QStringLiteral("--cable takes %1").arg(CableChoiceNames());
+        request.cable = *cable;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList &arguments)
@@ -390,4 +402,42 @@ std::optional<QString> CheckConvert(const QCommandLineParser &parser, Request &r
                                                                                 : checkFile(parser, request))
         return why;
     return readScale(parser, request);
+}
+
+std::optional<QString> CheckSend(const QCommandLineParser &parser, Request &request)
+{
+    if (request.files.isEmpty())
+        return QStringLiteral("send needs at least one FILE");
+    if (std::optional<QString> why = readPictureRules(parser, request.options))
+        return why;
+    return readCable(parser, request);
+}
+
+std::optional<QString> CheckReceive(const QCommandLineParser &parser, Request &request)
+{
+    if (parser.isSet(QStringLiteral("output-dir")) && request.files.isEmpty())
+        return QStringLiteral("receive --output-dir needs the NAME of at least one picture");
+    request.output = parser.isSet(QStringLiteral("output-dir")) ? parser.value(QStringLiteral("output-dir"))
+                                                                : QStringLiteral(".");
+    return readCable(parser, request);
+}
+
+std::optional<QString> CheckScreenshot(const QCommandLineParser &parser, Request &request)
+{
+    if (request.files.size() != 1)
+        return QStringLiteral("screenshot takes one OUT file");
+    request.output = request.files.takeFirst();
+    const QString suffix = QFileInfo(request.output).suffix();
+    request.kind = OutputKindOfSuffix(suffix);
+    if (!request.kind || request.output == Standard || FactsOf(*request.kind).group || *request.kind == OutputKind::Pbm)
+        return QStringLiteral("%1: a screenshot is written as png, bmp or a TI picture (92i, 89i, 8xi ...)")
+            .arg(DisplayName(request.output));
+    return readCable(parser, request);
+}
+
+std::optional<QString> CheckProbe(const QCommandLineParser &parser, Request &request)
+{
+    if (!request.files.isEmpty())
+        return QStringLiteral("probe takes no FILE");
+    return readCable(parser, request);
 }

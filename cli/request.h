@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/convert.h"
+#include "link/calclink.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,10 @@ struct Request
     // The kind of every output; unset only for a folder without --to,
     // where each picture's own kind decides.
     std::optional<OutputKind> kind;
+
+    // send, receive, screenshot and probe: the cable; receive: the folder
+    // (output) for the pictures named in files, or a listing without them.
+    CableChoice cable = CableChoice::Auto;
     int scale = 1;   // --scale, for the kinds it enlarges
 
     // info
@@ -52,5 +57,9 @@ CommandLine ParseCommandLine(const QStringList &arguments);
 // The checks of each command, named in its row of the command table.
 std::optional<QString> CheckInfo(const QCommandLineParser &parser, Request &request);
 std::optional<QString> CheckConvert(const QCommandLineParser &parser, Request &request);
+std::optional<QString> CheckSend(const QCommandLineParser &parser, Request &request);
+std::optional<QString> CheckReceive(const QCommandLineParser &parser, Request &request);
+std::optional<QString> CheckScreenshot(const QCommandLineParser &parser, Request &request);
+std::optional<QString> CheckProbe(const QCommandLineParser &parser, Request &request);
 std::optional<QString> CheckFormats(const QCommandLineParser &parser, Request &request);
 std::optional<QString> CheckThumbnail(const QCommandLineParser &parser, Request &request);

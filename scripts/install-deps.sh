@@ -11,7 +11,8 @@
 set -euo pipefail
 
 declare -A groups=(
-    [build]="make cmake g++ pkg-config qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation"
+    [build]="make cmake g++ pkg-config qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation
+            libticalcs-dev libticables-dev libtifiles-dev libticonv-dev"
     [test]="libtifiles-dev xvfb xauth x11-utils libxtst-dev
             desktop-file-utils shared-mime-info gtk-update-icon-cache appstream
             libglib2.0-bin xdg-utils libfile-mimeinfo-perl

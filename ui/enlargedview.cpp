@@ -73,11 +73,22 @@ void ZoomedCanvas::paintEvent(QPaintEvent *event)
     const QImage &image = m_canvas.image();
     if (image.isNull())
         return;
+    // Only the calculator pixels the exposed area shows are enlarged: the
+    // whole picture at a large zoom would take hundreds of megabytes.
     const qreal r = ratio();
-    QImage shown = image.scaled(image.width() * m_zoom, image.height() * m_zoom, Qt::IgnoreAspectRatio,
-                                Qt::FastTransformation);
+    const QPoint corner = mapTo(window(), QPoint(0, 0));
+    const QPoint origin = deviceOrigin();
+    const QRect exposed = event->rect().translated(corner);
+    const QRect device(QPoint(int(std::floor(exposed.left() * r)), int(std::floor(exposed.top() * r))),
+                       QPoint(int(std::ceil((exposed.right() + 1) * r)), int(std::ceil((exposed.bottom() + 1) * r))));
+    const QRect pixels = QRect(QPoint((device.left() - origin.x()) / m_zoom, (device.top() - origin.y()) / m_zoom),
+                               QPoint((device.right() - origin.x()) / m_zoom, (device.bottom() - origin.y()) / m_zoom))
+                             .intersected(image.rect());
+    if (pixels.isEmpty())
+        return;
+    QImage shown = image.copy(pixels).scaled(pixels.size() * m_zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     shown.setDevicePixelRatio(r);
-    const QPointF at = QPointF(deviceOrigin()) / r - QPointF(mapTo(window(), QPoint(0, 0)));
+    const QPointF at = QPointF(origin + pixels.topLeft() * m_zoom) / r - QPointF(corner);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(at, shown);
 }

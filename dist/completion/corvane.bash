@@ -63,7 +63,9 @@ _corvane_convert()
     done
     if [[ -z $command ]]; then
         local commands
-        commands=$(sed -n 's/^  command  *\(.*\)\.$/\1/p' <<<"$help")
+        # The list may run over several lines, up to its full stop.
+        commands=$(awk '/^  command /{on=1; sub(/^  command +/, "")} on{print; if (/\.$/) exit}' <<<"$help")
+        commands=${commands%.}
         COMPREPLY=($(compgen -W "$(tr -d ',' <<<"${commands/ or / }")" -- "$cur"))
         return
     fi

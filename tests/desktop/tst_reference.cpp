@@ -177,7 +177,7 @@ void TestReference::bashCompletion_data()
     QTest::addColumn<QStringList>("offered");
 
     const QString convert = QStringLiteral("corvane-convert");
-    QTest::newRow("commands") << QStringList{convert, ""} << QStringList{"convert", "formats", "info", "thumbnail"};
+    QTest::newRow("commands") << QStringList{convert, ""} << QStringList{"convert", "formats", "info", "probe", "receive", "screenshot", "send", "thumbnail"};
     QTest::newRow("a command begun") << QStringList{convert, "th"} << QStringList{"thumbnail"};
     QTest::newRow("kinds after --to") << QStringList{convert, "convert", "--to", "8"}
                                       << QStringList{"83i", "89g", "89i", "8ca", "8ci", "8xi"};

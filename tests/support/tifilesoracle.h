@@ -26,13 +26,13 @@ struct OracleVariable
 struct OracleFile
 {
     int error = 0;                                // libtifiles' error number, 0 when read
-    QString errorText;
+    QString errorText{};
     OracleModel model = OracleModel::None;        // as the signature says
     OracleModel modelOfName = OracleModel::None;  // as the extension says
     int fileClass = 0;                            // 1 single, 2 group
-    QString defaultFolder;
-    QString comment;
-    QList<OracleVariable> variables;
+    QString defaultFolder{};
+    QString comment{};
+    QList<OracleVariable> variables{};
     unsigned checksum = 0;                        // what libtifiles computes
     unsigned storedChecksum = 0;
 };

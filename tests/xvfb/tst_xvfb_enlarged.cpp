@@ -55,7 +55,7 @@ private:
     bool moveTo(QPoint device, QWidget *receiver);
     // The keyboard to the window, as a window manager gives it on a click.
     bool focus(QWidget *window);
-    void pressCtrl(KeySym key);
+    void pressCtrl(KeySym key, bool shift = false);
     // Where the view shows the picture's top-left pixel, in device pixels
     // of the screen; (-1, -1) when it is not on the screen.
     QPoint grabAndFindOrigin();
@@ -106,6 +106,11 @@ void TestXvfbEnlarged::initTestCase()
         QVERIFY(QTest::qWaitFor([&] { return m_view->zoom() == before - 1; }, 5000));
         QCOMPARE(m_view->windowTitle(), QStringLiteral("Enlarged view (x%1)").arg(m_view->zoom()));
     }
+    // Ctrl++ as a keyboard with "+" over "=" types it, and back with Ctrl+-.
+    pressCtrl(XK_equal, true);
+    QVERIFY(QTest::qWaitFor([&] { return m_view->zoom() == Zoom + 1; }, 5000));
+    pressCtrl(XK_minus);
+    QVERIFY(QTest::qWaitFor([&] { return m_view->zoom() == Zoom; }, 5000));
     // Once the last zoom is painted.
     QString mismatch;
     QVERIFY2(QTest::qWaitFor([&] { return (mismatch = screenMismatch()).isEmpty(); }, 5000), qPrintable(mismatch));
@@ -135,13 +140,18 @@ bool TestXvfbEnlarged::focus(QWidget *window)
     return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000);
 }
 
-void TestXvfbEnlarged::pressCtrl(KeySym key)
+void TestXvfbEnlarged::pressCtrl(KeySym key, bool shift)
 {
     const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
+    const KeyCode shiftKey = XKeysymToKeycode(m_display, XK_Shift_L);
     const KeyCode code = XKeysymToKeycode(m_display, key);
     XTestFakeKeyEvent(m_display, control, True, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(m_display, shiftKey, True, CurrentTime);
     XTestFakeKeyEvent(m_display, code, True, CurrentTime);
     XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(m_display, shiftKey, False, CurrentTime);
     XTestFakeKeyEvent(m_display, control, False, CurrentTime);
     XSync(m_display, False);
 }

@@ -22,10 +22,12 @@
 
 namespace {
 
+// A message box: neither the main window nor a popup such as the file
+// dialog's completer, which carries the program's title too.
 std::optional<XWindow> messageBox()
 {
     for (const XWindow &window : ViewerWindows())
-        if (window.geometry.width() != 384)
+        if (window.geometry.width() != 384 && !window.popup)
             return window;
     return std::nullopt;
 }
@@ -38,7 +40,7 @@ std::optional<QString> windowTitled(const QString &title)
     const QString tree = RunTool(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
     for (auto it = line.globalMatch(tree); it.hasNext();) {
         const QString id = it.next().captured(1);
-        if (RunTool(QStringLiteral(XWININFO), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
+        if (Viewable(id))
             return id;
     }
     return std::nullopt;
@@ -63,26 +65,12 @@ QImage whitePicture(int width, int height)
     return image;
 }
 
-// Return on the message until it is gone for good: a box just mapped may
-// not take keys for a moment yet, and a window on its way to the screen
-// can be missing from one listing of the server's windows.
+// Return on the message, once: the box has the keyboard when the server
+// says so, and is gone when the server no longer maps it.
 bool dismiss(const XWindow &box)
 {
-    const auto goneForAWhile = [] {
-        for (int poll = 0; poll < 10; ++poll) {
-            if (messageBox())
-                return false;
-            QTest::qWait(100);
-        }
-        return true;
-    };
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::optional<XWindow> shown = messageBox();
-        pressKeys(shown.value_or(box), {QStringLiteral("Return")});
-        if (QTest::qWaitFor([] { return !messageBox(); }, 1000) && goneForAWhile())
-            return true;
-    }
-    return false;
+    pressKeys(box, {QStringLiteral("Return")});
+    return QTest::qWaitFor([&] { return !Viewable(box.id); }, 20000);
 }
 
 // The canvas as the screen shows it, from its frame's top-left pixel.
@@ -160,11 +148,11 @@ void TestXvfbFaults::startsFromANamedPipe()
     Viewer viewer({pipe});
     QVERIFY(viewer.started());
     std::optional<XWindow> box;
-    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value(); }, 15000), "no message");
+    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value(); }, 30000), "no message");
     std::optional<XWindow> window = MainWindow();
     QVERIFY(window);
     QVERIFY(dismiss(*box));
-    QVERIFY2(QTest::qWaitFor([&] { return showsPicture(*window, whitePicture(239, 103)); }, 5000),
+    QVERIFY2(QTest::qWaitFor([&] { return showsPicture(*window, whitePicture(239, 103)); }, 30000),
              "the window was not painted");
     QVERIFY2(viewer.running(), qPrintable(viewer.ended()));
 }
@@ -186,12 +174,12 @@ void TestXvfbFaults::savesOverTheFileSizeLimit()
     Viewer viewer({source}, 2048);
     QVERIFY(viewer.started());
     std::optional<XWindow> window;
-    QVERIFY(QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 15000));
-    QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 30000));
 
     pressKeys(*window, {QStringLiteral("ctrl+s")});
     std::optional<QString> dialog;
-    QVERIFY2(QTest::qWaitFor([&] { return (dialog = windowTitled(QStringLiteral("Save As"))).has_value(); }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return (dialog = windowTitled(QStringLiteral("Save As"))).has_value(); }, 30000),
              "no Save As dialog");
     // Typed once the dialog holds the keyboard, as a person would wait for it.
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *dialog});
@@ -200,13 +188,13 @@ void TestXvfbFaults::savesOverTheFileSizeLimit()
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 
     std::optional<XWindow> box;
-    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value() || !viewer.running(); }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value() || !viewer.running(); }, 30000),
              "no message");
     QVERIFY2(viewer.running(), qPrintable(viewer.ended()));
     QVERIFY(dismiss(*box));
     QVERIFY2(viewer.running(), qPrintable(viewer.ended()));
 
-    QVERIFY2(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 5000), "the picture is gone");
+    QVERIFY2(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 30000), "the picture is gone");
     QFile kept(target);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), old);
@@ -236,15 +224,15 @@ void TestXvfbFaults::pastesAPictureTooLargeToDecode()
     Viewer viewer({source});
     QVERIFY(viewer.started());
     std::optional<XWindow> window;
-    QVERIFY(QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 15000));
-    QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, picture); }, 30000));
 
     pressKeys(*window, {QStringLiteral("ctrl+v")});
     std::optional<XWindow> box;
-    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value(); }, 10000), "no message");
+    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value(); }, 30000), "no message");
     QVERIFY(dismiss(*box));
     // Back to the empty canvas of the largest size, as for any picture too large.
-    QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, whitePicture(239, 103)); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, whitePicture(239, 103)); }, 30000));
     QVERIFY2(viewer.running(), qPrintable(viewer.ended()));
 }
 

@@ -13,18 +13,27 @@
 
 #include <optional>
 
+// A tool's whole output: however long a loaded machine makes it take, a
+// listing cut short would miss windows that are there.
 inline QString RunTool(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(5000);
+    process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Whether the window is still mapped.
+inline bool Viewable(const QString &id)
+{
+    return RunTool(QStringLiteral(XWININFO), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable"));
 }
 
 struct XWindow
 {
     QString id;
     QRect geometry;   // in root coordinates
+    bool popup = false;   // override-redirect: a menu or a completer's list, not a window of its own
 };
 
 // The viewer's mapped windows titled as the program is, by their width:
@@ -34,15 +43,17 @@ inline QList<XWindow> ViewerWindows()
     static const QRegularExpression line(
         QStringLiteral(R"((0x[0-9a-f]+) "TI-92 Corvane 2\.0": \("corvane" "corvane"\)\s+(\d+)x)"));
     static const QRegularExpression geometry(QStringLiteral(
-        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+)[\s\S]*Map State: IsViewable)"));
+        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+)[\s\S]*Map State: IsViewable[\s\S]*Override Redirect State:\s+(yes|no))"));
     QList<XWindow> windows;
     const QString tree = RunTool(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
     for (auto it = line.globalMatch(tree); it.hasNext();) {
         const QString id = it.next().captured(1);
         const QRegularExpressionMatch m = geometry.match(RunTool(QStringLiteral(XWININFO), {QStringLiteral("-id"), id}));
         if (m.hasMatch())
-            windows.append({id, QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                      m.captured(4).toInt())});
+            windows.append({id,
+                            QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                  m.captured(4).toInt()),
+                            m.captured(5) == u"yes"});
     }
     return windows;
 }

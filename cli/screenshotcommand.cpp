@@ -1,0 +1,62 @@
+#include "cli/commands.h"
+
+#include "cli/commandline.h"
+#include "cli/convert.h"
+#include "cli/linkconsole.h"
+#include "cli/outputs.h"
+#include "cli/report.h"
+#include "cli/request.h"
+#include "io/outputguard.h"
+
+// corvane-convert screenshot OUT: the screen as an image as it is shown,
+// or as a picture of the calculator's own model.
+
+int RunScreenshot(const Request &request)
+{
+    const OutputKind kind = *request.kind;
+    const OutputKindFacts &facts = FactsOf(kind);
+    const QString label = DisplayName(request.output);
+    Reporter reporter;
+    Output out;
+    OutputGuard guard;
+    if (const std::optional<QString> refusal = guard.refusal(request.output)) {
+        reporter.fail(label, *refusal);
+        return Finished(out, ConverterFailed);
+    }
+    TerminalProgress progress;
+    const std::unique_ptr<CalculatorLink> link = ConnectCalculator(request, progress);
+    if (!link)
+        return ConverterFailed;
+    if (facts.model != TiModel::Unknown && !link->takes(facts.model)) {
+        reporter.fail(label, QStringLiteral("A %1 picture cannot hold a %2's screen; name OUT .%3, .png or .bmp.")
+                                 .arg(QLatin1String(TiModelFactsOf(facts.model).name), link->modelName(),
+                                      QLatin1String(TiModelFactsOf(link->model()).pictureSuffix)));
+        return Finished(out, ConverterFailed);
+    }
+    SourcePicture screen;
+    const LinkResult taken = link->screenshot(screen.image);
+    progress.clear();
+    if (!taken.ok) {
+        reporter.fail(label, taken.message);
+        return Finished(out, ConverterFailed);
+    }
+    // A picture holds what the graph screen shows: the screen's top-left part.
+    if (facts.model != TiModel::Unknown) {
+        const QSize most = LimitFor(kind, ConvertOptions());
+        screen.image = screen.image.copy(0, 0, qMin(most.width(), screen.image.width()),
+                                         qMin(most.height(), screen.image.height()));
+    }
+    const PreparedPicture prepared = PreparePicture(screen, kind, ConvertOptions());
+    VariableNames names;
+    names.comment = QString::fromLatin1(TiDefaultComment);
+    names.folder = QString::fromLatin1(TiDefaultFolder);
+    names.name = facts.picture != TiPictureKind::None ? TiDefaultTokenName(facts.picture) : TiNameOfFile(request.output);
+    const EncodedPicture encoded = prepared.status.ok() ? EncodePicture(prepared, kind, names)
+                                                        : EncodedPicture{prepared.status, {}};
+    if (!encoded.status.ok()) {
+        reporter.fail(label, encoded.status);
+        return Finished(out, ConverterFailed);
+    }
+    Outputs(guard, reporter, out, false).write(request.output, encoded.bytes, label);
+    return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
+}
