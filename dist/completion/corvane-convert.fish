@@ -2,7 +2,9 @@
 # and the kinds after --to come from the program's own --help and formats.
 
 function __corvane_convert_commands
-    corvane-convert --help 2>/dev/null | string match -r '^  command +(.*)\.$' | tail -n 1 | string replace -a ' or ' ', ' | string split ', '
+    # The list may run over several lines, up to its full stop.
+    corvane-convert --help 2>/dev/null | awk '/^  command /{on=1; sub(/^  command +/, "")} on{print; if (/\.$/) exit}' \
+        | string join ' ' | string replace -a ' or ' ' ' | string match -ra '[a-z-]+'
 end
 
 function __corvane_convert_kinds

@@ -239,7 +239,7 @@ void TestReference::fishCompletion_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("offered");
-    QTest::newRow("commands") << "corvane-convert " << QStringList{"convert", "formats", "info", "thumbnail"};
+    QTest::newRow("commands") << "corvane-convert " << QStringList{"convert", "formats", "info", "probe", "receive", "screenshot", "send", "thumbnail"};
     QTest::newRow("kinds after --to") << "corvane-convert convert --to p" << QStringList{"pbm", "png"};
     QTest::newRow("an option begun") << "corvane-convert convert --sc" << QStringList{"--scale"};
     QTest::newRow("TI files for info") << "corvane-convert info " << QStringList{"B.8XI", "a.92i", "e.8ca", "sub/"};
