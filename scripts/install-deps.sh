@@ -20,7 +20,7 @@ declare -A groups=(
             xdotool xclip exfat-fuse exfatprogs imagemagick bash-completion zsh man-db"
     [fuzz]="clang libclang-rt-14-dev"
     [package]="dpkg-dev lintian debootstrap"
-    [bench]="libbenchmark-dev libtifiles-dev python3 xvfb xauth x11-utils dbus-daemon at-spi2-core valgrind"
+    [bench]="libbenchmark-dev libtifiles-dev imagemagick python3 xvfb xauth x11-utils dbus-daemon at-spi2-core valgrind"
 )
 
 packages=()
