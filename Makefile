@@ -4,8 +4,9 @@
 #   make test            the whole suite (./test.sh)
 #   make test-sanitize   the whole suite under ASan + UBSan, in build-sanitize
 #   make fuzz            every libFuzzer target for FUZZ_SECONDS each (clang, build-fuzz)
-#   make bench           codec benchmarks, whole-process figures and the start-up's
-#                        instruction profile (build-bench)
+#   make bench           codec benchmarks, the pictures' quality beside ImageMagick's,
+#                        whole-process figures and the start-up's instruction
+#                        profile (build-bench)
 #   make bench-build     builds the benchmarks and runs bench_codec briefly, so that
 #                        they keep building and running (CI)
 #   make package-test    builds the Debian package, runs lintian on it and tries it
@@ -15,7 +16,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 FUZZ_TARGETS ?= ti92reader packedbits bitmap inspect ti8xfile
 BENCH_RUNS ?= 11
-BENCH_BATCH_RUNS ?= 5
+BENCH_BATCH_RUNS ?= 9
 JOBS ?= $(shell nproc)
 CLANGXX ?= clang++
 # CORVANE_WERROR=ON (as .ci/run sets it) makes every warning an error.
@@ -65,6 +66,7 @@ bench-build:
 
 bench: bench-build
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec
+	build-bench/bench_quality
 	python3 bench/wholeprocess.py build-bench --runs $(BENCH_RUNS) --batch-runs $(BENCH_BATCH_RUNS)
 	python3 bench/startprofile.py build-bench
 

@@ -123,9 +123,8 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
             }
         }
     } else {
-        // Which pixels are black is decided on the source first: scaled
-        // down, a result pixel takes the ink (the rarer of the two) when
-        // any pixel it stands for has it, so that thin lines stay.
+        // Which pixels are black is decided on the source first, then
+        // scaled down.
         std::array<bool, 256> blackLevel{};
         for (int level = 0; level < 256; ++level) {
             const int toned = int(std::lround(Toned(float(level) / 255.0F, options.tone) * 255.0F));
@@ -144,35 +143,45 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
         const std::vector<SourceSpan> across = SourceSpans(x0, w, place.width);
         const std::vector<SourceSpan> down = SourceSpans(y0, h, place.height);
         const Rgba8View source = view();
-        bool inkIsBlack = true;
-        if (result.rule == PictureRule::Threshold && (w > place.width || h > place.height)) {
-            std::int64_t blacks = 0;
-            for (int y = y0; y < y0 + h; ++y)
-                for (int x = x0; x < x0 + w; ++x)
-                    blacks += isBlack(source.row(y) + std::size_t(x) * 4) ? 1 : 0;
-            inkIsBlack = blacks * 2 <= std::int64_t(w) * h;
-        }
-        std::vector<std::uint8_t> ink(std::size_t(place.width));
+        // The share of black among the pixels each result pixel stands for.
+        const std::size_t count = std::size_t(place.width) * std::size_t(place.height);
+        std::vector<float> black(count, 0.0F);
+        std::int64_t blacks = 0;
         for (int y = 0; y < place.height; ++y) {
-            std::fill(ink.begin(), ink.end(), 0);
+            float *line = black.data() + std::size_t(y) * std::size_t(place.width);
             for (int sy = down[std::size_t(y)].begin; sy < down[std::size_t(y)].end; ++sy) {
                 const std::uint8_t *row = source.row(sy);
-                for (int x = 0; x < place.width; ++x) {
-                    if (ink[std::size_t(x)])
-                        continue;
-                    for (int sx = across[std::size_t(x)].begin; sx < across[std::size_t(x)].end; ++sx) {
-                        if (isBlack(row + std::size_t(sx) * 4) == inkIsBlack) {
-                            ink[std::size_t(x)] = 1;
-                            break;
-                        }
-                    }
-                }
+                for (int x = 0; x < place.width; ++x)
+                    for (int sx = across[std::size_t(x)].begin; sx < across[std::size_t(x)].end; ++sx)
+                        line[x] += isBlack(row + std::size_t(sx) * 4) ? 1.0F : 0.0F;
             }
+            const int rows = down[std::size_t(y)].end - down[std::size_t(y)].begin;
+            for (int x = 0; x < place.width; ++x) {
+                blacks += std::int64_t(line[x]);
+                line[x] /= float(rows * (across[std::size_t(x)].end - across[std::size_t(x)].begin));
+            }
+        }
+        // The ink is the rarer tone (black only, for --black-only). A result
+        // pixel takes it where most of its pixels have it, and where it has
+        // more than its neighbours on either side along a row, a column or a
+        // diagonal: a line thinner than a result pixel stays, an edge stays
+        // where it was.
+        const bool inkIsBlack = result.rule == PictureRule::BlackOnly || blacks * 2 <= std::int64_t(w) * h;
+        const auto inkAt = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= place.width || y >= place.height)
+                return 0.0F;
+            const float b = black[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
+            return inkIsBlack ? b : 1.0F - b;
+        };
+        for (int y = 0; y < place.height; ++y) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
             for (int x = 0; x < place.width; ++x) {
-                const bool black = bool(ink[std::size_t(x)]) == inkIsBlack;
-                line[x] = black ? Black : White;
-                anyBlack = anyBlack || black;
+                const float c = inkAt(x, y);
+                const auto peak = [&](int dx, int dy) { return c > inkAt(x - dx, y - dy) && c >= inkAt(x + dx, y + dy); };
+                const bool ink = c >= 0.5F || (c > 0 && (peak(1, 0) || peak(0, 1) || peak(1, 1) || peak(1, -1)));
+                const bool isBlackPixel = ink == inkIsBlack;
+                line[x] = isBlackPixel ? Black : White;
+                anyBlack = anyBlack || isBlackPixel;
             }
         }
     }

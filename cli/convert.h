@@ -16,7 +16,7 @@
 // What the converter writes, chosen by the output's extension or --to.
 enum class OutputKind {
     Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, CeColour, CeImage,
-    Ti92Group, Ti92PlusGroup, V200Group, Ti89Group, Bmp, Png, Pbm
+    Ti92Group, Ti92PlusGroup, V200Group, Ti89Group, Ti83PlusGroup, Bmp, Png, Pbm
 };
 
 struct OutputKindFacts
@@ -38,8 +38,10 @@ QString OutputKindList();
 std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix);
 // The suffix of a kind: a TI model's from the family's table.
 QString SuffixOf(OutputKind kind);
-// The single-picture kind of a TI model (and, for the Z80 models, of its
-// kind of picture), for a TI input's pictures that go where they came from.
+// The single-picture kind of a TI model, for a TI input's pictures that go
+// where they came from. A Z80 picture's own kind decides, whatever the
+// file around it says: a CE picture in a .8xg is a .8ci, a picture in a
+// CE group a TI-83 Plus one.
 OutputKind PictureKindOf(TiModel model, TiPictureKind picture = TiPictureKind::None);
 // Whether the kind holds colours: the CE's pictures and images.
 bool InColour(OutputKind kind);

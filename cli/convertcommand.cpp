@@ -7,6 +7,7 @@
 #include "cli/report.h"
 #include "cli/request.h"
 #include "codec/ti92format.h"
+#include "codec/ti8xgroup.h"
 #include "codec/tigroupwriter.h"
 #include "io/outputguard.h"
 
@@ -39,9 +40,12 @@ QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptio
     if (facts.model == TiModel::Unknown)
         return text;
     const QSize most = LimitFor(kind, ConvertOptions());
-    const QString holds = QStringLiteral("%1 A %2 picture holds at most %3 x %4 pixels")
-                              .arg(text, QLatin1String(TiModelFactsOf(facts.model).name), QString::number(most.width()),
-                                   QString::number(most.height()));
+    // A Z80 picture holds exactly its kind's pixels; the CE's .8ca is an image.
+    const QString holds = QStringLiteral("%1 A %2 %3 holds %4%5 x %6 pixels")
+                              .arg(text, QLatin1String(TiModelFactsOf(facts.model).name),
+                                   facts.picture == TiPictureKind::Image ? QStringLiteral("image") : QStringLiteral("picture"),
+                                   facts.picture == TiPictureKind::None ? QStringLiteral("at most ") : QString(),
+                                   QString::number(most.width()), QString::number(most.height()));
     switch (options.fit) {
     case ConvertOptions::Fit::None:
         return holds + QStringLiteral("; --fit scales it down.");
@@ -223,21 +227,95 @@ int runConvertOne(const Request &request)
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
+// The guard of a group's run: every input protected, the output checked.
+bool groupOutputRefused(const Request &request, OutputGuard &guard, Reporter &reporter, const QString &shown)
+{
+    for (const QString &input : request.files)
+        ProtectInput(guard, input);
+    if (const std::optional<QString> refusal = RefusalOf(guard, request.output)) {
+        reporter.fail(shown, *refusal);
+        return true;
+    }
+    return false;
+}
+
+// Every picture of every input in one group file of the Z80 models. A Z80
+// picture keeps its kind, anything else becomes a TI-83 Plus picture; the
+// names are tokens, each taken once, a picture's own kept where it can be.
+// All names are known before the first picture is encoded, so the inputs
+// stay in memory: at most those of ten pictures of each kind of name.
+int runZ80Group(const Request &request, const QString &shown)
+{
+    Reporter reporter;
+    Output out;
+    OutputGuard guard;
+    if (groupOutputRefused(request, guard, reporter, shown))
+        return ConverterFailed;
+    struct Member
+    {
+        qsizetype source;
+        qsizetype index;
+        OutputKind kind;
+        QString label;
+    };
+    std::vector<Source> sources;
+    QList<Member> members;
+    QList<std::pair<TiPictureKind, QString>> wanted;
+    for (const QString &input : request.files) {
+        std::optional<Source> source = readSource(input, readLimitFor(OutputKind::Ti83Plus, request.options), reporter);
+        if (!source)
+            continue;
+        for (qsizetype i = 0; i < source->pictureCount(); ++i) {
+            const TiPictureKind own = source->pictureKind(i);
+            const OutputKind kind = own == TiPictureKind::None ? OutputKind::Ti83Plus : PictureKindOf(source->model(), own);
+            QString label = DisplayName(input);
+            if (source->group())
+                label += QStringLiteral(": ") + TiPrintableName(source->pictureName(i));
+            members.append({qsizetype(sources.size()), i, kind, label});
+            wanted.append({FactsOf(kind).picture, source->pictureName(i)});
+        }
+        sources.push_back(std::move(*source));
+        // Refused as soon as the names run out, before more is read.
+        if (const Result<QStringList> names = TiGroupTokenNames(wanted); !names.ok()) {
+            reporter.fail(shown, names.status);
+            return ConverterFailed;
+        }
+    }
+    const QStringList names = TiGroupTokenNames(wanted).value;
+    QList<Ti8xEntry> entries;
+    for (qsizetype m = 0; m < members.size(); ++m) {
+        const Member &member = members.at(m);
+        const SourcePicture picture = sources.at(std::size_t(member.source)).picture(member.index);
+        const VariableNames variable{names.at(m), {}, request.options.comment};
+        if (const std::optional<QByteArray> bytes = encode(picture, member.kind, variable, member.label, request, reporter))
+            entries.append(Ti8xEntriesOf(*bytes));
+    }
+    if (entries.isEmpty()) {
+        reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
+        return ConverterFailed;
+    }
+    const Result<QByteArray> group = EncodeTi8xFile(TiModel::Ti83Plus, request.options.comment, entries);
+    if (!group.ok()) {
+        reporter.fail(shown, group.status);
+        return ConverterFailed;
+    }
+    Outputs(guard, reporter, out, false).write(request.output, group.value, shown);
+    return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
+}
+
 // Every picture of every input as one variable of one group file.
 int runGroup(const Request &request)
 {
     const QStringList &inputs = request.files;
     const QString &output = request.output;
     const QString shown = output == Standard ? QStringLiteral("standard output") : DisplayName(output);
+    if (TiModelFactsOf(FactsOf(*request.kind).model).layout == TiLayout::Z80)
+        return runZ80Group(request, shown);
     Reporter reporter;
     Output out;
     OutputGuard guard;
-    for (const QString &input : inputs)
-        ProtectInput(guard, input);
-    if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
-        reporter.fail(shown, *refusal);
+    if (groupOutputRefused(request, guard, reporter, shown))
         return ConverterFailed;
-    }
     const TiModel model = FactsOf(*request.kind).model;
     const OutputKind pictureKind = PictureKindOf(model);
     QList<TiGroupEntry> entries;

@@ -30,25 +30,32 @@ constexpr TiTokenName ImageNames[] = {
     {"Image9", ImageToken, 8}, {"Image0", ImageToken, 9},
 };
 
-// The colours by the names the calculator gives them; index 0 is no
-// colour at all, and shows what is behind it (white on an empty graph).
+// The colours by the names the calculator gives them, as tivars_lib_py's
+// table of the TI-BASIC colours (its RGBPalette) has them, in the
+// calculator's RGB565 rounded to the nearest. Index 0 is no colour at all,
+// and shows what is behind it (white on an empty graph).
+constexpr std::uint16_t rgb565(int red, int green, int blue)
+{
+    return std::uint16_t((red * 31 + 127) / 255 << 11 | (green * 63 + 127) / 255 << 5 | (blue * 31 + 127) / 255);
+}
+
 constexpr TiCeColour Palette[] = {
-    {"transparent", 0xFFFF},
-    {"BLUE", 0x001F},
-    {"RED", 0xF800},
-    {"BLACK", 0x0000},
-    {"MAGENTA", 0xF81F},
-    {"GREEN", 0x04E0},
-    {"ORANGE", 0xFC64},
-    {"BROWN", 0xB100},
-    {"NAVY", 0x000F},
-    {"LTBLUE", 0x049F},
-    {"YELLOW", 0xFFE0},
-    {"WHITE", 0xFFFF},
-    {"LTGRAY", 0xE71C},
-    {"MEDGRAY", 0xC618},
-    {"GRAY", 0x8C51},
-    {"DARKGRAY", 0x52AA},
+    {"transparent", rgb565(255, 255, 255)},
+    {"BLUE", rgb565(0, 0, 255)},
+    {"RED", rgb565(255, 0, 0)},
+    {"BLACK", rgb565(0, 0, 0)},
+    {"MAGENTA", rgb565(255, 0, 255)},
+    {"GREEN", rgb565(0, 158, 0)},
+    {"ORANGE", rgb565(255, 142, 32)},
+    {"BROWN", rgb565(182, 32, 0)},
+    {"NAVY", rgb565(0, 0, 134)},
+    {"LTBLUE", rgb565(0, 146, 255)},
+    {"YELLOW", rgb565(255, 255, 0)},
+    {"WHITE", rgb565(255, 255, 255)},
+    {"LTGRAY", rgb565(231, 227, 231)},
+    {"MEDGRAY", rgb565(199, 195, 199)},
+    {"GRAY", rgb565(142, 138, 142)},
+    {"DARKGRAY", rgb565(81, 85, 81)},
 };
 static_assert(std::size(Palette) == PaletteSize);
 
@@ -94,6 +101,78 @@ void decodeImage(const uchar *data, TiPixels &pixels)
         for (int x = 0; x < ImageWidth; ++x)
             pixels.values[y * ImageWidth + x] = std::uint16_t(row[2 * x] | row[2 * x + 1] << 8);
     }
+}
+
+// A group variable, as a calculator makes one, holds its members' entries
+// and data one after the other. An entry: the type (its low six bits), a
+// byte, the version, two bytes, the archive page, then the name: three
+// bytes of a token, or a length and that many characters (a list's name
+// ends in one byte more).
+constexpr int GroupType = 0x17;
+constexpr int MemberHeader = 6;
+constexpr int MemberTokenSize = 3;
+constexpr int MemberTypeMask = 0x3F;
+
+bool namedByLength(int type)
+{
+    return type == 0x05 || type == 0x06 || type == 0x15 || type == GroupType;
+}
+
+bool isList(int type)
+{
+    return type == 0x01 || type == 0x0D;
+}
+
+// The length of a member's data from where it starts, or -1 for a type
+// whose length this program does not know.
+qint64 memberDataLength(const QByteArray &bytes, qint64 at, int type)
+{
+    switch (type) {
+    case 0x00: return 9;    // a real number
+    case 0x0C: return 18;   // a complex number
+    case 0x01: return LengthSize + 9 * qint64(Le16At(bytes, at));
+    case 0x0D: return LengthSize + 18 * qint64(Le16At(bytes, at));
+    case 0x02: return 2 + 9 * qint64(ByteAt(bytes, at)) * ByteAt(bytes, at + 1);
+    case 0x03: case 0x04: case 0x05: case 0x06: case PictureType: case 0x08:
+    case 0x15: case GroupType: case ImageType:
+        return LengthSize + Le16At(bytes, at);
+    }
+    return -1;
+}
+
+// The members of a group variable, each where its data (its length word
+// included) lies. A member this program cannot step over ends the list,
+// with a problem saying so; nothing outside the group's data is read.
+QList<TiVariable> groupMembers(const QByteArray &bytes, const TiVariable &group, QStringList &problems)
+{
+    QList<TiVariable> members;
+    const qint64 end = std::min<qint64>(bytes.size(), group.dataOffset + group.dataSize);
+    for (qint64 at = group.dataOffset + LengthSize; at < end;) {
+        TiVariable member;
+        member.type = ByteAt(bytes, at) & MemberTypeMask;
+        member.layout = TiLayout::Z80;
+        member.version = ByteAt(bytes, at + 2);
+        member.archived = ByteAt(bytes, at + MemberHeader - 1) != 0;
+        qint64 nameAt = at + MemberHeader;
+        qint64 nameSize = MemberTokenSize;
+        if (namedByLength(member.type) || isList(member.type))
+            nameSize = ByteAt(bytes, nameAt++);
+        const QByteArray field = bytes.mid(nameAt, std::min<qint64>(nameSize, EntryNameSize));
+        member.name = TiTokenFieldName(field.leftJustified(EntryNameSize, '\0'), member.type);
+        member.dataOffset = nameAt + nameSize;
+        const qint64 length = memberDataLength(bytes, member.dataOffset, member.type);
+        if (length < 0 || member.dataOffset + length > end) {
+            problems << (length < 0 ? QStringLiteral("group %1 holds %2, which this program cannot step over")
+                                          .arg(TiPrintableName(group.name), TiTypeName(member.type, TiLayout::Z80))
+                                    : QStringLiteral("member %1 of group %2 runs past the group's data")
+                                          .arg(TiPrintableName(member.name), TiPrintableName(group.name)));
+            break;
+        }
+        member.dataSize = length;
+        members.append(member);
+        at = member.dataOffset + length;
+    }
+    return members;
 }
 
 } // namespace
@@ -364,7 +443,12 @@ TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
             file.problems << QStringLiteral("entry %1 gives its data length as %2 and as %3")
                                  .arg(number).arg(var.dataSize).arg(secondSize);
         }
-        file.variables.append(var);
+        if (var.type == GroupType && var.dataOffset + var.dataSize <= sectionEnd) {
+            file.variables.append(groupMembers(bytes, var, file.problems));
+            file.group = true;
+        } else {
+            file.variables.append(var);
+        }
         if (var.dataOffset + var.dataSize > sectionEnd) {
             file.problems << QStringLiteral("the data of %1 runs past the data section")
                                  .arg(TiPrintableName(var.name));
@@ -373,7 +457,7 @@ TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
         at = var.dataOffset + var.dataSize;
     }
 
-    file.group = groupName || file.variables.size() != 1;
+    file.group = file.group || groupName || file.variables.size() != 1;
     if (file.group && std::none_of(file.variables.cbegin(), file.variables.cend(), IsTiPictureVariable))
         file.problems << QStringLiteral("no picture variables");
     if (model == TiModel::Ti83Plus && file.group

@@ -58,11 +58,12 @@ inline constexpr int MonoShownWidth = 95;
 inline constexpr int MonoRowBytes = MonoWidth / 8;
 
 // A CE colour picture: 165 rows of 133 bytes, top to bottom, two pixels a
-// byte, the high nibble leftmost; a row's last low nibble is padding. A
-// pixel is an index into the CE's palette, 0 transparent.
-inline constexpr int ColourWidth = 265;
+// byte, the high nibble leftmost: 266 columns, of which the graph screen
+// shows 265. A pixel is an index into the CE's palette, 0 transparent.
+inline constexpr int ColourWidth = 266;
+inline constexpr int ColourShownWidth = 265;
 inline constexpr int ColourHeight = 165;
-inline constexpr int ColourRowBytes = (ColourWidth + 1) / 2;
+inline constexpr int ColourRowBytes = ColourWidth / 2;
 inline constexpr int Transparent = 0;
 inline constexpr int PaletteSize = 16;   // with the transparent index
 

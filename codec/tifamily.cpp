@@ -16,9 +16,9 @@ constexpr QSize LargeScreen(Ti92::MaxWidth, Ti92::MaxHeight);
 constexpr QSize Ti89Screen(159, 77);
 
 // The TI-83's and TI-84 Plus's graph screen shows 95 of a picture's 96
-// columns; the CE's shows a whole colour picture.
+// columns; the CE's shows 265 of a colour picture's 266.
 constexpr QSize MonoScreen(Ti8x::MonoShownWidth, Ti8x::MonoHeight);
-constexpr QSize CeScreen(Ti8x::ColourWidth, Ti8x::ColourHeight);
+constexpr QSize CeScreen(Ti8x::ColourShownWidth, Ti8x::ColourHeight);
 
 constexpr TiModelFacts Models[] = {
     {TiModel::Ti92, "TI-92", "**TI92**", "**TI92**", "92i", "92g", LargeScreen, TiLayout::M68k, nullptr},

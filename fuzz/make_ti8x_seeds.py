@@ -40,7 +40,7 @@ def colour(seed):
     r = random.Random(seed)
     rows = b""
     for _ in range(165):
-        row = [r.randrange(16) for _ in range(265)] + [0]
+        row = [r.randrange(16) for _ in range(266)]
         rows += bytes(row[k] << 4 | row[k + 1] for k in range(0, 266, 2))
     return with_length(rows)
 

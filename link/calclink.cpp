@@ -254,6 +254,11 @@ CalculatorLink::CalculatorLink(CableChoice cable, LinkProgress *progress) : d(ne
 
 CalculatorLink::~CalculatorLink() = default;
 
+void CalculatorLink::setProgress(LinkProgress *progress)
+{
+    d->progress = progress;
+}
+
 LinkResult CalculatorLink::connect()
 {
     Reporting reporting(d->progress);

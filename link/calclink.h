@@ -76,6 +76,9 @@ public:
     CalculatorLink(const CalculatorLink &) = delete;
     CalculatorLink &operator=(const CalculatorLink &) = delete;
 
+    // Where the transfers from now on report; nullptr for nowhere.
+    void setProgress(LinkProgress *progress);
+
     // Finds the cable and the calculator on it, and checks that it answers.
     LinkResult connect();
     TiModel model() const;

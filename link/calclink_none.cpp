@@ -20,6 +20,7 @@ struct CalculatorLink::Private {};
 
 CalculatorLink::CalculatorLink(CableChoice, LinkProgress *) {}
 CalculatorLink::~CalculatorLink() = default;
+void CalculatorLink::setProgress(LinkProgress *) {}
 LinkResult CalculatorLink::connect() { return Unsupported(); }
 TiModel CalculatorLink::model() const { return TiModel::Unknown; }
 QString CalculatorLink::modelName() const { return {}; }

@@ -61,7 +61,7 @@ Form2::Form2(QWidget *parent)
     Label1 = centredLabel(QStringLiteral("Label1"), tr("Corvane for TI-92"),
                           QRect(188, 8, 197, 23), SansFont(TitleFontPixels, true), m_client);
     SetTextColour(Label1, Navy);
-    Label2 = centredLabel(QStringLiteral("Label2"), tr("Version 2.1"),
+    Label2 = centredLabel(QStringLiteral("Label2"), tr("Version %1").arg(QStringLiteral(CORVANE_ABOUT_VERSION)),
                           QRect(214, 42, 153, 15), small, m_client);
 
     setTabOrder(Command1, Picture1);

@@ -1,5 +1,6 @@
 #include "ui/ti.h"
 
+#include "ui/calculatormenu.h"
 #include "ui/enlargedview.h"
 #include "ui/form2.h"
 #include "ui/labelprogress.h"
@@ -22,9 +23,10 @@ Form1::Form1(QWidget *parent)
     // A picture file dropped anywhere on the window loads as Load picture would.
     setAcceptDrops(true);
     setWindowTitle(QString::fromLatin1(ApplicationTitle));
-    setWindowIcon(QIcon(QString::fromLatin1(ProgramIcon)));
+    setWindowIcon(ProgramWindowIcon());
     createControls();
     createActions();
+    m_calculator = new CalculatorMenu(this);
     createMenus();
     // The window never changes its own size.
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
@@ -105,6 +107,8 @@ void Form1::createActions()
     connect(M12, &QAction::triggered, this, &Form1::loadPicture);
     m14 = action("m14", tr("&Save picture as..."), QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(m14, &QAction::triggered, this, &Form1::savePicture);
+    importAction = action("import", tr("Import picture..."), QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(importAction, &QAction::triggered, this, &Form1::importPicture);
     enlarge = action("enlarge", tr("Enlarged view"), QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(enlarge, &QAction::triggered, this, &Form1::showEnlargedView);
     mm = action("mm", QString());
@@ -128,7 +132,9 @@ void Form1::createMenus()
     m1->setObjectName(QStringLiteral("m1"));
     m1->addAction(M12);
     m1->addAction(m14);
+    m1->addAction(importAction);
     m1->addAction(enlarge);
+    m1->addMenu(m_calculator->menu());
     m1->addAction(mm);
     m1->addAction(m3);
 

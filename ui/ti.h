@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CalculatorMenu;
 class PictureBox;
 class QAction;
 class QDragEnterEvent;
@@ -49,6 +50,8 @@ public:
 
 public slots:
     void loadPicture();
+    // Any image, made into a calculator's picture in the import window.
+    void importPicture();
     void savePicture();
     void copyPicture();
     void pastePicture();
@@ -111,6 +114,7 @@ private:
     QMenu *m1 = nullptr;
     QAction *M12 = nullptr;
     QAction *m14 = nullptr;
+    QAction *importAction = nullptr;
     QAction *enlarge = nullptr;
     QAction *mm = nullptr;
     QAction *m3 = nullptr;
@@ -118,4 +122,5 @@ private:
     QAction *m21 = nullptr;
     QAction *m22 = nullptr;
     QAction *m4 = nullptr;
+    CalculatorMenu *m_calculator = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "canvas/bitmapfile.h"
 #include "canvas/tiimage.h"
+#include "io/inputfile.h"
 #include "io/wholefile.h"
 #include "ui/filekinds.h"
 #include "ui/labelprogress.h"
@@ -58,35 +59,39 @@ qsizetype ShadedPixels(const PixelSurface &canvas)
 struct ClipboardPicture
 {
     QImage image;
-    QSize size;   // known even when the image is too large to be decoded
+    QSize size;          // known even when the image is too large to be decoded
+    CodecStatus status;  // why image data on offer gives no picture
 };
 
-// Other programs offer their pictures as image files (image/png ...): each
-// is measured from its header before it is decoded, so that a picture too
-// large for Qt's reader is refused as too large rather than taken for an
-// empty clipboard. A picture this program itself put there is an image
-// already.
+// Other programs offer their pictures as image files (image/png ...): the
+// first kind Qt reads is fetched, once, and measured from its header
+// before it is decoded, so that a picture too large for Qt's reader is
+// refused as too large rather than taken for an empty clipboard, and data
+// that is no picture is said to be so. A picture this program itself put
+// there is an image already.
 ClipboardPicture ReadClipboardPicture()
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
-    if (const QMimeData *data = clipboard->mimeData()) {
-        for (const QString &format : data->formats()) {
-            if (!format.startsWith(QLatin1String("image/")))
-                continue;
-            QByteArray bytes = data->data(format);
-            QBuffer buffer(&bytes);
-            QImageReader reader(&buffer);
-            const QSize size = reader.size();
-            if (!size.isValid())
-                continue;
-            if (Ti92::isTooLarge(size.width(), size.height()))
-                return {{}, size};
-            if (QImage decoded = reader.read(); !decoded.isNull())
-                return {decoded, decoded.size()};
-        }
+    const QMimeData *data = clipboard->mimeData();
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString &format : data ? data->formats() : QStringList()) {
+        if (!format.startsWith(QLatin1String("image/")) || !readable.contains(format.toLatin1()))
+            continue;
+        QByteArray bytes = data->data(format);
+        if (bytes.size() > MostPictureFileBytes)
+            return {{}, {}, FileTooLargeStatus()};
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (size.isValid() && Ti92::isTooLarge(size.width(), size.height()))
+            return {{}, size, {}};
+        QImage decoded = size.isValid() ? reader.read() : QImage();
+        if (decoded.isNull())
+            return {{}, {}, {CodecError::CannotDecode, reader.errorString()}};
+        return {decoded, decoded.size(), {}};
     }
     const QImage image = clipboard->image();
-    return {image, image.size()};
+    return {image, image.size(), {}};
 }
 
 // The one local file of a drop; empty for anything else.
@@ -205,11 +210,14 @@ void Form1::copyPicture()
 
 void Form1::pastePicture()
 {
+    const ClipboardPicture picture = ReadClipboardPicture();
+    // Data that is no picture leaves the canvas as it was.
+    if (!picture.status.ok())
+        return reportFailure(tr("The picture on the clipboard"), CodecErrorText(picture.status));
     PictureCanvas &canvas = Picture1->canvas();
     m_ceCanvas = false;
     canvas.clearBitmap();
     canvas.setFitting(true);
-    const ClipboardPicture picture = ReadClipboardPicture();
     const bool tooLarge = Ti92::isTooLarge(picture.size.width(), picture.size.height());
     if (!tooLarge && !canvas.setBitmap(picture.image)) {
         canvas.setFitting(false);

@@ -80,6 +80,11 @@ void Form1::openFile(const QString &path, LoadWay way)
     const InputFile input = ReadInputFile(path, MostPictureFileBytes);
     if (!input.status.ok())
         return reportUnread(path, way, input.status, hourglass);
+    // Whatever its first bytes say, a file this large is no picture file.
+    if (!input.whole) {
+        clearForLoad();
+        return finishLoad(path, FileTooLargeStatus(), hourglass);
+    }
     switch (ContentOf(input.bytes, input.whole, path)) {
     case FileContent::Unknown:
         // The hourglass stays until the message is dismissed.
@@ -128,8 +133,6 @@ void Form1::finishLoad(const QString &path, const CodecStatus &status, WaitCurso
 CodecStatus Form1::readImage(const InputFile &input)
 {
     Text1->setPlainText(BitmapText);
-    if (!input.whole)
-        return FileTooLargeStatus();
     const Result<DecodedImage> image = ReadImageData(input.bytes, SizeLimit);
     const CodecStatus drawn = FitOnto(Picture1->canvas(), image->image);
     return image.ok() ? drawn : image.status;

@@ -3,6 +3,7 @@
 // groups both ways, and reports that never pass a loss for success. Every
 // TI file it writes is read back by libtifiles.
 #include "clitestsupport.h"
+#include "testpictures.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -37,15 +38,6 @@ QImage marked(int width, int height, int step)
     return image;
 }
 
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A variable's pixels as an image, black on white.
 QImage pictureOf(const OracleVariable &var)
 {
@@ -76,6 +68,10 @@ private slots:
     void lineArtKeepsItsLines_data();
     void lineArtKeepsItsLines();
     void nothingBlackIsSaid();
+    void defaultRuleForAPhotograph_data();
+    void defaultRuleForAPhotograph();
+    void shapes_data();
+    void shapes();
     void groupMembersKeepTheirFolders();
     void writesGroups_data();
     void writesGroups();
@@ -216,9 +212,9 @@ void TestConvertRules::sizes_data()
                                                   << "A Voyage 200 picture holds at most 239 x 103 pixels";
     // A Z80 picture holds exactly its kind's pixels, which is not always its graph screen.
     QTest::newRow("to a TI-83 Plus picture, too large") << "png" << QSize(97, 63) << QStringList{} << "out.8xi" << QSize()
-                                                        << "picture holds at most 96 x 63 pixels";
+                                                        << "picture holds 96 x 63 pixels";
     QTest::newRow("to a TI-84 Plus CE image, too large") << "png" << QSize(134, 83) << QStringList{} << "out.8ca"
-                                                         << QSize() << "picture holds at most 133 x 83 pixels";
+                                                         << QSize() << "A TI-84 Plus CE image holds 133 x 83 pixels; --fit scales it down.";
     QTest::newRow("to the TI-92, fit") << "png" << QSize(478, 206) << QStringList{"--fit"} << "out.92i"
                                        << QSize(239, 103) << "";
     QTest::newRow("a box") << "png" << QSize(400, 100) << QStringList{"--fit", "100x60"} << "out.92i"
@@ -273,18 +269,27 @@ void TestConvertRules::lineArtKeepsItsLines_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("fit");
+    QTest::addColumn<QStringList>("rule");
     for (const QSize size : {QSize(478, 206), QSize(1200, 600), QSize(4000, 1000)}) {
-        QTest::addRow("%dx%d to the screen", size.width(), size.height()) << size << QStringList{"--fit"};
-        QTest::addRow("%dx%d into 40x20", size.width(), size.height()) << size << QStringList{"--fit", "40x20"};
+        for (const char *rule : {"--black-only", ""}) {
+            const QStringList options = *rule ? QStringList{rule} : QStringList{};
+            const char *name = *rule ? rule : "default";
+            QTest::addRow("%dx%d to the screen, %s", size.width(), size.height(), name)
+                << size << QStringList{"--fit"} << options;
+            QTest::addRow("%dx%d into 40x20, %s", size.width(), size.height(), name)
+                << size << QStringList{"--fit", "40x20"} << options;
+        }
     }
 }
 
-// One-pixel black lines, scaled down with --black-only: every line is
-// still there, black, in the row or column it falls into.
+// One-pixel black lines, scaled down with --black-only or by the default
+// rule, which takes the drawing for line art: every line is still there,
+// black, in the row or column it falls into.
 void TestConvertRules::lineArtKeepsItsLines()
 {
     QFETCH(QSize, size);
     QFETCH(QStringList, fit);
+    QFETCH(QStringList, rule);
 
     QImage art = white(size.width(), size.height());
     QList<int> columns;
@@ -304,8 +309,11 @@ void TestConvertRules::lineArtKeepsItsLines()
         art.setPixel(columns.first() + 1, y, qRgb(128, 128, 128));
     QVERIFY(art.save(path("art.png"), "PNG"));
 
-    const Run result = run(QStringList{"convert", "--black-only"} + fit + QStringList{"art.png", "art.92i"});
+    const Run result = run(QStringList{"convert"} + rule + fit + QStringList{"art.png", "art.92i"});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    if (rule.isEmpty())
+        QVERIFY2(result.err.startsWith(QStringLiteral("corvane-convert: art.png: line art: thresholded at ")),
+                 qPrintable(result.err));
     const OracleFile read = OracleRead(path("art.92i"));
     QCOMPARE(read.error, 0);
     const QImage scaled = pictureOf(read.variables.value(0));
@@ -350,6 +358,122 @@ void TestConvertRules::nothingBlackIsSaid()
     // Dithering finds black in the grey.
     const Run dither = run({"convert", "--dither", "grey.png", "dither.92i"});
     QCOMPARE(dither.err, QString());
+}
+
+void TestConvertRules::defaultRuleForAPhotograph_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("said");   // empty: nothing
+
+    QTest::newRow("TI-92") << QStringList{} << "photo.92i"
+                           << "corvane-convert: photo.png: photograph: dithered (Floyd-Steinberg); --threshold to keep lines\n";
+    QTest::newRow("TI-84 Plus") << QStringList{} << "photo.8xi"
+                                << "corvane-convert: photo.png: photograph: dithered (Floyd-Steinberg); --threshold to keep lines\n";
+    QTest::newRow("Atkinson asked for") << QStringList{"--dither=atkinson"} << "photo.92i" << "";
+    QTest::newRow("ordered asked for") << QStringList{"--dither", "ordered"} << "photo.89i" << "";
+    QTest::newRow("a threshold asked for") << QStringList{"--threshold", "100"} << "photo.92i" << "";
+}
+
+// A photograph, scaled down: dithered by default and said so; an explicit
+// rule wins and nothing is said. Never almost all black or all white.
+void TestConvertRules::defaultRuleForAPhotograph()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, output);
+    QFETCH(QString, said);
+
+    const QImage photo = TestPhotograph(640, 480, 11);
+    QVERIFY(photo.save(path("photo.png"), "PNG"));
+
+    const Run result = run(QStringList{"convert", "--fit"} + options + QStringList{"photo.png", output});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.err, said);
+    const OracleFile read = OracleRead(path(output));
+    QCOMPARE(read.error, 0);
+    const QImage written = output.endsWith(QLatin1String("8xi")) ? OracleZ80PictureImage(read.variables.value(0))
+                                                                 : pictureOf(read.variables.value(0));
+    // The picture's own part, without a letterbox.
+    const QImage picture = written.convertToFormat(QImage::Format_RGB32)
+                               .copy(written.width() == 96 ? QRect(0, 0, 84, 63) : written.rect());
+    int black = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            black += picture.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
+    const double share = double(black) / (picture.width() * picture.height());
+    QVERIFY2(share > 0.05 && share < 0.95, qPrintable(QString::number(share)));
+}
+
+void TestConvertRules::shapes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("black");   // where the picture's black is; the rest is white
+
+    // The source: 400 x 100, black but for a white margin of 80 at either
+    // end and a white band 8 wide down its middle.
+    // Cover shows 400 x 100 at 103/100: the middle 232 columns, the
+    // margins cropped; a free kind takes the screen.
+    QTest::newRow("cover, TI-92") << QStringList{"--fit", "cover"} << "out.92i" << QSize(239, 103) << QRect();
+    // Fit into a fixed size: 96 x 24 in the middle of 96 x 63.
+    QTest::newRow("fit, TI-84 Plus") << QStringList{"--fit"} << "out.8xi" << QSize(96, 63) << QRect(0, 19, 96, 24);
+    QTest::newRow("fit, TI-84 Plus, black") << QStringList{"--fit", "--background", "black"} << "out.8xi"
+                                            << QSize(96, 63) << QRect(0, 0, 96, 63);
+    // A free size has no letterbox.
+    QTest::newRow("fit, TI-92") << QStringList{"--fit"} << "out.92i" << QSize(239, 60) << QRect(0, 0, 239, 60);
+    QTest::newRow("stretch, TI-89") << QStringList{"--fit=stretch"} << "out.89i" << QSize(159, 77) << QRect(0, 0, 159, 77);
+    QTest::newRow("cover, TI-84 Plus") << QStringList{"--fit", "cover"} << "out.8xi" << QSize(96, 63) << QRect();
+}
+
+// --fit cover, stretch and the letterbox, through libtifiles. With cover
+// the margins are gone and the middle line stays in the middle.
+void TestConvertRules::shapes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, output);
+    QFETCH(QSize, size);
+    QFETCH(QRect, black);
+
+    QImage source = white(400, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 80; x < 320; ++x)
+            source.setPixel(x, y, x >= 196 && x < 204 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const bool cover = options.contains(u"cover");
+    if (!cover) {
+        source = QImage(400, 100, QImage::Format_RGB32);
+        source.fill(Qt::black);
+    }
+    QVERIFY(source.save(path("in.png"), "PNG"));
+    const Run result = run(QStringList{"convert", "--black-only"} + options + QStringList{"in.png", output});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const OracleFile read = OracleRead(path(output));
+    QCOMPARE(read.error, 0);
+    const QImage written = (output.endsWith(QLatin1String("8xi")) ? OracleZ80PictureImage(read.variables.value(0))
+                                                                  : pictureOf(read.variables.value(0)))
+                               .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(written.size(), size);
+    if (!cover) {
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                QVERIFY2((written.pixel(x, y) == qRgb(0, 0, 0)) == black.contains(x, y),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        return;
+    }
+    // Cover: black to the edges but for the band in the middle.
+    QList<int> whiteColumns;
+    for (int x = 0; x < size.width(); ++x) {
+        int whites = 0;
+        for (int y = 0; y < size.height(); ++y)
+            whites += written.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+        QVERIFY2(whites == 0 || whites == size.height(), qPrintable(QString::number(x)));
+        if (whites)
+            whiteColumns << x;
+    }
+    QVERIFY(!whiteColumns.isEmpty());
+    const int middle = (whiteColumns.first() + whiteColumns.last()) / 2;
+    QVERIFY2(qAbs(middle - (size.width() - 1) / 2) <= 1 && whiteColumns.last() - whiteColumns.first() < 10,
+             qPrintable(QStringLiteral("%1 to %2").arg(whiteColumns.first()).arg(whiteColumns.last())));
 }
 
 void TestConvertRules::groupMembersKeepTheirFolders()
@@ -453,7 +577,7 @@ void TestConvertRules::outputThatCannotBeWritten()
 // plugins in it or beside it.
 void TestConvertRules::imagePluginsKeepQuiet()
 {
-    QByteArray png = pngOf(marked(64, 64, 1));
+    QByteArray png = ImageBytes(marked(64, 64, 1), "PNG");
     const qsizetype idat = png.indexOf("IDAT");
     const quint32 length = qFromBigEndian<quint32>(png.constData() + idat - 4);
     png.replace(idat + 4, qsizetype(length), QByteArray(qsizetype(length), '\xFF'));
@@ -472,7 +596,7 @@ void TestConvertRules::imagePluginsKeepQuiet()
 void TestConvertRules::standardInputAndOutput()
 {
     // A PNG from standard input into a TI picture named after its file.
-    Run result = run({"convert", "-", "from.92i"}, pngOf(marked(16, 8, 2)));
+    Run result = run({"convert", "-", "from.92i"}, ImageBytes(marked(16, 8, 2), "PNG"));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     const OracleFile read = OracleRead(path("from.92i"));
     QCOMPARE(read.variables.value(0).name, QStringLiteral("from"));
@@ -482,7 +606,7 @@ void TestConvertRules::standardInputAndOutput()
     result = run({"convert", "--to", "pbm", "--output", "-", "from.92i"});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QCOMPARE(QImage::fromData(result.outBytes).convertToFormat(QImage::Format_RGB32), marked(16, 8, 2));
-    result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, pngOf(marked(16, 8, 2)));
+    result = run({"convert", "--to", "89i", "--name", "piped", "-", "-"}, ImageBytes(marked(16, 8, 2), "PNG"));
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY(WriteBytes(path("piped.89i"), result.outBytes));
     const OracleFile piped = OracleRead(path("piped.89i"));

@@ -1,8 +1,10 @@
 // The TI-83, TI-84 Plus and TI-84 Plus CE through the real converter: each
 // kind written from an image and read back by libtifiles as that model and
 // variable, pixel for pixel; each kind to PNG and back unchanged; the token
-// names and their refusals; info on each kind and on a group, and a group's
-// pictures extracted.
+// names and their refusals; info on each kind and on a group, a group's
+// pictures extracted, each as its own kind, and groups written from several
+// inputs; a group variable as a calculator makes one; the CE picture's 266th
+// column.
 #include "clitestsupport.h"
 #include "testfiles.h"
 
@@ -50,13 +52,57 @@ struct Kind
 constexpr Kind Kinds[] = {
     {"83i", OracleModel::Ti83, OracleModel::Ti83, QSize(96, 63), "Pic1"},
     {"8xi", OracleModel::Ti83Plus, OracleModel::Ti83Plus, QSize(96, 63), "Pic1"},
-    {"8ci", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(265, 165), "Pic1"},
+    {"8ci", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(266, 165), "Pic1"},
     {"8ca", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(133, 83), "Image1"},
 };
 
 bool inColour(const QString &suffix)
 {
     return suffix == u"8ci" || suffix == u"8ca";
+}
+
+// Palette indices 1 to 15 in turn, the last column included.
+QImage indices()
+{
+    QImage image(266, 165, QImage::Format_Indexed8);
+    for (int i = 0; i < 16; ++i)
+        image.setColor(i, qRgb(i * 17, i * 17, i * 17));
+    for (int y = 0; y < 165; ++y)
+        for (int x = 0; x < 266; ++x)
+            image.setPixel(x, y, 1 + (x + y) % 15);
+    return image;
+}
+
+QImage rgb565()
+{
+    QImage image(133, 83, QImage::Format_RGB16);
+    for (int y = 0; y < 83; ++y) {
+        auto *line = reinterpret_cast<quint16 *>(image.scanLine(y));
+        for (int x = 0; x < 133; ++x)
+            line[x] = quint16(x * 491 + y * 37);
+    }
+    return image;
+}
+
+OracleVariable mono(const char *name) { return {{}, name, 0x07, OracleMonoPictureData(stripes(96, 63)), 0, false}; }
+OracleVariable colour(const char *name) { return {{}, name, 0x07, OracleColourPictureData(indices()), 0x0A, true}; }
+OracleVariable image(const char *name) { return {{}, name, 0x1A, OracleImageData(rgb565()), 0x0A, true}; }
+
+// What libtifiles reads in a file of one picture, as an image to compare.
+QImage readBack(const QString &file)
+{
+    const OracleFile read = OracleRead(file);
+    return read.variables.size() == 1 ? OracleZ80PictureImage(read.variables.constFirst()) : QImage();
+}
+
+// A member of a group variable as a calculator stores it: type, a byte,
+// version, two bytes, archive page, a three-byte token name, then the data.
+QByteArray member(const OracleVariable &var, char first, char second)
+{
+    QByteArray bytes;
+    bytes.append(char(var.type)).append('\0').append(char(var.version)).append(2, '\0').append('\0');
+    bytes.append(first).append(second).append('\0');
+    return bytes + var.data;
 }
 
 } // namespace
@@ -76,6 +122,12 @@ private slots:
     void info_data();
     void info();
     void groups();
+    void eachMemberItsOwnKind();
+    void writtenGroupReadByLibtifiles();
+    void namesTakenOnce();
+    void tenOfAKindAtMost();
+    void groupVariable();
+    void lastColourColumn();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -102,7 +154,7 @@ void TestConvertZ80::writesEveryKind_data()
                                               << QString::fromLatin1(kind.defaultName) << kind.size * 3;
     }
     QTest::newRow("8xi, own name") << "8xi" << QStringList{"--name", "pic7"} << "Pic7" << QSize(40, 20);
-    QTest::newRow("8ci, dithered") << "8ci" << QStringList{"--dither", "--name", "Pic0"} << "Pic0" << QSize(265, 165);
+    QTest::newRow("8ci, dithered") << "8ci" << QStringList{"--dither", "--name", "Pic0"} << "Pic0" << QSize(266, 165);
     QTest::newRow("8ca, own name") << "8ca" << QStringList{"--name", "IMAGE5"} << "Image5" << QSize(133, 83);
 }
 
@@ -282,6 +334,119 @@ void TestConvertZ80::groups()
     QCOMPARE(second.variables.value(0).name, QStringLiteral("Pic2"));
     QCOMPARE(OracleZ80PictureImage(second.variables.value(0)).convertToFormat(QImage::Format_RGB32),
              stripes(96, 63).mirrored(true, false));
+}
+
+// The kind of each member is its own, not the group file's.
+void TestConvertZ80::eachMemberItsOwnKind()
+{
+    QCOMPARE(OracleWrite(path("all.8xg"), OracleModel::Ti83Plus, {mono("Pic1"), colour("Pic2"), image("Image1")}), 0);
+    const Run convert = run({"convert", "--output-dir", "out", "all.8xg"});
+    QVERIFY2(convert.exitCode == 0, qPrintable(convert.err));
+    QCOMPARE(QDir(path("out")).entryList(QDir::Files), (QStringList{"Image1.8ca", "Pic1.8xi", "Pic2.8ci"}));
+    QCOMPARE(readBack(path("out/Pic1.8xi")).convertToFormat(QImage::Format_RGB32), stripes(96, 63));
+    const QImage ci = readBack(path("out/Pic2.8ci"));
+    QCOMPARE(ci.size(), QSize(266, 165));
+    for (int y = 0; y < 165; ++y)
+        for (int x = 0; x < 266; ++x)
+            QCOMPARE(ci.pixelIndex(x, y), indices().pixelIndex(x, y));
+    QCOMPARE(readBack(path("out/Image1.8ca")), rgb565());
+}
+
+// --to 8xg: every input's pictures in one group that libtifiles and info read.
+void TestConvertZ80::writtenGroupReadByLibtifiles()
+{
+    QCOMPARE(OracleWrite(path("c.8ci"), OracleModel::Ti84PlusCe, {colour("Pic3")}), 0);
+    QCOMPARE(OracleWrite(path("i.8ca"), OracleModel::Ti84PlusCe, {image("Image2")}), 0);
+    QVERIFY(stripes(96, 63).save(path("a.png")));
+    const Run convert = run({"convert", "--to", "8xg", "--output", "g.8xg", "a.png", "c.8ci", "i.8ca"});
+    QVERIFY2(convert.exitCode == 0, qPrintable(convert.err));
+
+    const OracleFile read = OracleRead(path("g.8xg"));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.variables.size(), 3);
+    QCOMPARE(read.variables.at(0).name, QStringLiteral("Pic1"));
+    QCOMPARE(OracleZ80PictureImage(read.variables.at(0)).convertToFormat(QImage::Format_RGB32), stripes(96, 63));
+    QCOMPARE(read.variables.at(1).name, QStringLiteral("Pic3"));
+    QCOMPARE(read.variables.at(1).data, colour("Pic3").data);
+    QCOMPARE(read.variables.at(2).name, QStringLiteral("Image2"));
+    QCOMPARE(read.variables.at(2).data, image("Image2").data);
+
+    const Run info = run({"info", "g.8xg"});
+    QCOMPARE(info.exitCode, 0);
+    QCOMPARE(info.out.count(QStringLiteral("Check : ok")), 3);
+    QVERIFY2(info.out.contains(QStringLiteral("Cols :  266")), qPrintable(info.out));
+}
+
+// Pic1, Pic2 ... in input order, except where an input's own name is a token.
+void TestConvertZ80::namesTakenOnce()
+{
+    QVERIFY(stripes(96, 63).save(path("x.png")));
+    QVERIFY(stripes(96, 63).save(path("y.png")));
+    QCOMPARE(OracleWrite(path("own.8xi"), OracleModel::Ti83Plus, {mono("Pic1")}), 0);
+    QCOMPARE(OracleWrite(path("two.8xg"), OracleModel::Ti83Plus, {mono("Pic4"), mono("Pic4")}), 0);
+    const Run convert = run({"convert", "--to", "8xg", "--output", "g.8xg", "x.png", "y.png", "own.8xi", "two.8xg"});
+    QVERIFY2(convert.exitCode == 0, qPrintable(convert.err));
+    QStringList names;
+    for (const OracleVariable &var : OracleRead(path("g.8xg")).variables)
+        names << var.name;
+    QCOMPARE(names, (QStringList{"Pic2", "Pic3", "Pic1", "Pic4", "Pic5"}));
+}
+
+void TestConvertZ80::tenOfAKindAtMost()
+{
+    QStringList arguments{"convert", "--to", "8xg", "--output", "g.8xg"};
+    for (int i = 0; i < 11; ++i) {
+        const QString name = QStringLiteral("p%1.png").arg(i);
+        QVERIFY(stripes(96, 63).save(path(name)));
+        arguments << name;
+    }
+    const Run refused = run(arguments);
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("a group holds at most 10 pictures named Pic1 to Pic9 and Pic0")),
+             qPrintable(refused.err));
+    QVERIFY(!QFileInfo::exists(path("g.8xg")));
+    arguments.removeLast();
+    QCOMPARE(run(arguments).exitCode, 0);
+    QCOMPARE(OracleRead(path("g.8xg")).variables.size(), 10);
+}
+
+// A group variable (type 0x17): its pictures are listed and extracted.
+void TestConvertZ80::groupVariable()
+{
+    QByteArray members = member(mono("Pic1"), 0x60, 0x02) + member(image("Image1"), 0x3C, 0x04);
+    const qsizetype length = members.size();
+    members.prepend(char(length >> 8)).prepend(char(length & 0xFF));
+    QCOMPARE(OracleWrite(path("made.8xg"), OracleModel::Ti84PlusCe, {{{}, "GROUP", 0x17, members, 0, true}}), 0);
+    const Run info = run({"info", "made.8xg"});
+    QVERIFY2(info.out.contains(QStringLiteral("TI Variable : Pic3")) && info.out.contains(QStringLiteral("TI Variable : Image5")),
+             qPrintable(info.out));
+    QCOMPARE(info.out.count(QStringLiteral("Check : ok")), 2);
+    const Run convert = run({"convert", "--output-dir", "out", "made.8xg"});
+    QVERIFY2(convert.exitCode == 0, qPrintable(convert.err));
+    QCOMPARE(QDir(path("out")).entryList(QDir::Files), (QStringList{"Image5.8ca", "Pic3.8xi"}));
+    QCOMPARE(readBack(path("out/Image5.8ca")), rgb565());
+}
+
+// 266 columns convert without --fit; a picture a column narrower leaves the
+// last one transparent.
+void TestConvertZ80::lastColourColumn()
+{
+    QImage wide(266, 165, QImage::Format_RGB32);
+    wide.fill(qRgb(255, 255, 255));
+    for (int y = 0; y < 165; ++y)
+        wide.setPixel(265, y, qRgb(255, 0, 0));
+    QVERIFY(wide.save(path("wide.png")));
+    QCOMPARE(run({"convert", "wide.png", "wide.8ci"}).exitCode, 0);
+    const QImage read = readBack(path("wide.8ci"));
+    for (int y = 0; y < 165; ++y)
+        QCOMPARE(read.pixelIndex(265, y), 2);   // RED
+
+    QVERIFY(wide.copy(1, 0, 265, 165).save(path("narrow.png")));
+    QCOMPARE(run({"convert", "narrow.png", "narrow.8ci"}).exitCode, 0);
+    const QImage narrow = readBack(path("narrow.8ci"));
+    QCOMPARE(narrow.pixelIndex(264, 0), 2);
+    QCOMPARE(narrow.pixelIndex(265, 0), 0);
+    QVERIFY(run({"info", "narrow.8ci"}).out.contains(QStringLiteral("Cols :  266")));
 }
 
 QTEST_GUILESS_MAIN(TestConvertZ80)

@@ -1,4 +1,5 @@
 #include "clitestsupport.h"
+#include "testfiles.h"
 #include "cli/inspect.h"
 #include "canvas/picturecanvas.h"
 #include "common/bytes.h"
@@ -145,10 +146,7 @@ void TestInspect::otherFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("lines");
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(30, 20, QImage::Format_RGB32).save(&buffer, "PNG");
+    const QByteArray png = ImageBytes(QImage(30, 20, QImage::Format_RGB32), "PNG");
     const QByteArray b16 = readFixture(QStringLiteral("ti92-16x2.92i"));
     QTest::newRow("a PNG") << png << "shot.png"
                            << QStringList{"shot.png", "File : " + QString::number(png.size()) + " bytes", "Kind : PNG image, 30 x 20",

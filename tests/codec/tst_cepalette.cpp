@@ -113,6 +113,8 @@ void TestCePalette::paletteAsTheCalculatorHasIt()
         QCOMPARE(QString::fromLatin1(TiCePalette()[known.index].name), QString::fromLatin1(known.name));
         QCOMPARE(unsigned(TiCePalette()[known.index].rgb565), known.rgb565);
         QCOMPARE(table.at(known.index), known.shown);
+        // The stated source, rounded to the nearest RGB565.
+        QCOMPARE(unsigned(Rgb565Of(known.source)), known.rgb565);
     }
 }
 

@@ -5,6 +5,7 @@
 // are placed, scaled and toned as the options say.
 #include "canvas/calculatorpicture.h"
 #include "canvas/cepalette.h"
+#include "testpictures.h"
 
 #include <QPainter>
 #include <QTest>
@@ -71,25 +72,6 @@ QImage lineDrawing(int width, int height)
     painter.drawEllipse(QPointF(width / 2.0, height / 2.0), width / 4.0, height / 3.0);
     for (int i = 0; i < 12; ++i)
         painter.drawRect(QRectF(20 + i * 9, 20, 6, 10));
-    return image;
-}
-
-// Continuous tone: shaded light across the frame, a lit ball and grain.
-QImage photograph(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    std::mt19937 random(7);
-    std::normal_distribution<double> grain(0, 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const double dx = (x - width * 0.6) / (height * 0.3);
-            const double dy = (y - height * 0.45) / (height * 0.3);
-            double v = 40 + 150.0 * x / width + 40.0 * y / height;
-            if (dx * dx + dy * dy < 1)
-                v = 60 + 170 * std::sqrt(std::max(0.0, 1 - (dx + 0.4) * (dx + 0.4) - (dy + 0.4) * (dy + 0.4)));
-            const int g = std::clamp(int(v + grain(random)), 0, 255);
-            image.setPixel(x, y, qRgb(g, std::clamp(g - 20, 0, 255), std::clamp(g - 40, 0, 255)));
-        }
     return image;
 }
 
@@ -196,7 +178,7 @@ void TestPictureRules::methodsKeepTheRampsLight()
 
 void TestPictureRules::methodsDiffer()
 {
-    const QImage picture = photograph(160, 100);
+    const QImage picture = TestPhotograph(160, 100);
     for (const TargetColours colours : {TargetColours::BlackWhite, TargetColours::Palette}) {
         const QImage fs = dithered(picture, colours, DitherMethod::FloydSteinberg).image;
         for (const DitherMethod other : {DitherMethod::Atkinson, DitherMethod::Ordered}) {
@@ -260,7 +242,7 @@ void TestPictureRules::defaultRuleByThePicture_data()
         }
     QTest::newRow("line drawing with noise") << noisy << false << 60 << 200;
     QTest::newRow("one flat grey") << flat(50, 50, qRgb(150, 150, 150)) << false << 128 << 128;
-    QTest::newRow("photograph") << photograph(320, 240) << true << 0 << 255;
+    QTest::newRow("photograph") << TestPhotograph(320, 240) << true << 0 << 255;
     QTest::newRow("grey ramp") << greyRamp(256, 50) << true << 0 << 255;
 }
 

@@ -3,6 +3,7 @@
 // in damaged files.
 #include "testsupport.h"
 #include "codec/ti8xfile.h"
+#include "codec/ti8xgroup.h"
 #include "codec/tifile.h"
 
 #include <QFileInfo>
@@ -54,6 +55,22 @@ QByteArray fileOf(const Ti8xEntry &entry)
     return EncodeTi8xFile(TiModel::Ti83Plus, {}, {entry}).value;
 }
 
+// A group variable of members as a calculator stores them (type, a byte,
+// version, two bytes, archive page, a three-byte token, the data), with
+// the group's length word in front.
+QByteArray groupData(const QList<QByteArray> &members)
+{
+    QByteArray data = members.join();
+    const qsizetype length = data.size();
+    return data.prepend(char(length >> 8)).prepend(char(length & 0xFF));
+}
+
+QByteArray blankPicture(int type, int version, char first, char second, const QByteArray &data)
+{
+    return QByteArray(1, char(type)) + QByteArray(1, '\0') + char(version) + QByteArray(3, '\0') + first + second + '\0'
+         + data;
+}
+
 } // namespace
 
 class TestTi8xFile : public QObject
@@ -74,6 +91,10 @@ private slots:
     void damage_data();
     void damage();
     void refusedFiles();
+    void groupVariables_data();
+    void groupVariables();
+    void groupTokenNames_data();
+    void groupTokenNames();
 };
 
 void TestTi8xFile::familyTable()
@@ -90,7 +111,7 @@ void TestTi8xFile::familyTable()
     QCOMPARE(TiModelFactsOf(TiModel::Ti84PlusCe).imageSuffix, "8ca");
 
     QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Monochrome).size, QSize(96, 63));
-    QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Colour).size, QSize(265, 165));
+    QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Colour).size, QSize(266, 165));
     QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Image).size, QSize(133, 83));
     QCOMPARE(TiModelFactsOf(TiModel::Ti83Plus).graphScreen, QSize(95, 63));
 }
@@ -392,6 +413,85 @@ void TestTi8xFile::refusedFiles()
     QCOMPARE(EncodeTi8xPicture(TiPixels(), TiModel::Ti83Plus, QStringLiteral("Pic1"), {}).status.error,
              CodecError::EmptyPicture);
     QCOMPARE(EncodeTi8xFile(TiModel::Ti92, {}, {entry}).status.error, CodecError::UnknownFileType);
+}
+
+void TestTi8xFile::groupVariables_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("problems");
+    const QByteArray pic = Ti8xPictureData(BlankTiPixels(TiPictureKind::Monochrome));
+    const QByteArray image = Ti8xPictureData(BlankTiPixels(TiPictureKind::Image));
+    const QByteArray pic3 = blankPicture(0x07, 0, 0x60, 0x02, pic);
+    const QByteArray image1 = blankPicture(0x1A, 0x0A, 0x3C, 0x00, image);
+    // A program is named by its length; a real number has nine bytes.
+    const QByteArray program = QByteArray::fromHex("050000000000" "03" "414243" "0200" "d93f");
+    const QByteArray real = QByteArray::fromHex("000000000000" "580000") + QByteArray(9, '\0');
+    QTest::newRow("pictures") << groupData({pic3, image1}) << QStringList{"Pic3", "Image1"} << QStringList{};
+    QTest::newRow("between other members") << groupData({program, pic3, real, image1})
+                                           << QStringList{"ABC", "Pic3", "X", "Image1"} << QStringList{};
+    QTest::newRow("a member cut short") << groupData({pic3, image1.left(image1.size() - 1)}) << QStringList{"Pic3"}
+                                        << QStringList{"member Image1 of group G runs past the group's data"};
+    QTest::newRow("a type it cannot step over") << groupData({pic3, QByteArray::fromHex("1b0000000000410000ff"), image1})
+                                                << QStringList{"Pic3"}
+                                                << QStringList{"group G holds type 0x1B, which this program cannot step over"};
+    QTest::newRow("empty") << groupData({}) << QStringList{} << QStringList{"no picture variables"};
+}
+
+// A group variable's members are the file's variables, read where they lie.
+void TestTi8xFile::groupVariables()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, problems);
+    const QByteArray bytes = fileOf({0x17, QByteArray("G"), 0, true, data});
+    const TiFile file = ParseTiFile(bytes, QStringLiteral("made.8xg"));
+    QVERIFY(file.group);
+    QStringList read;
+    for (const TiVariable &var : file.variables) {
+        read << var.name;
+        if (IsTiPictureVariable(var))
+            QVERIFY2(CheckTiPicture(bytes, var).problems.isEmpty(), qPrintable(var.name));
+    }
+    QCOMPARE(read, names);
+    QCOMPARE(file.problems, problems);
+}
+
+void TestTi8xFile::groupTokenNames_data()
+{
+    using Pictures = QList<std::pair<TiPictureKind, QString>>;
+    QTest::addColumn<Pictures>("pictures");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("refusal");
+    const auto mono = TiPictureKind::Monochrome;
+    const auto colour = TiPictureKind::Colour;
+    const auto image = TiPictureKind::Image;
+    QTest::newRow("in order") << Pictures{{mono, ""}, {mono, "photo"}, {image, ""}}
+                              << QStringList{"Pic1", "Pic2", "Image1"} << "";
+    QTest::newRow("own names first") << Pictures{{mono, ""}, {colour, "Pic1"}, {image, "image3"}, {image, ""}}
+                                     << QStringList{"Pic2", "Pic1", "Image3", "Image1"} << "";
+    QTest::newRow("an own name taken") << Pictures{{mono, "Pic4"}, {colour, "Pic4"}}
+                                       << QStringList{"Pic4", "Pic1"} << "";
+    QTest::newRow("an image's name is no picture's") << Pictures{{mono, "Image1"}} << QStringList{"Pic1"} << "";
+    Pictures ten(10, {mono, ""});
+    QStringList tenNames{"Pic1", "Pic2", "Pic3", "Pic4", "Pic5", "Pic6", "Pic7", "Pic8", "Pic9", "Pic0"};
+    QTest::newRow("ten") << ten << tenNames << "";
+    QTest::newRow("ten and an image") << ten + Pictures{{image, ""}} << tenNames + QStringList{"Image1"} << "";
+    QTest::newRow("eleven") << ten + Pictures{{colour, "Pic3"}} << QStringList{}
+                            << "a group holds at most 10 pictures named Pic1 to Pic9 and Pic0";
+}
+
+void TestTi8xFile::groupTokenNames()
+{
+    using Pictures = QList<std::pair<TiPictureKind, QString>>;
+    QFETCH(Pictures, pictures);
+    QFETCH(QStringList, names);
+    QFETCH(QString, refusal);
+    const Result<QStringList> given = TiGroupTokenNames(pictures);
+    QCOMPARE(given.status.error, refusal.isEmpty() ? CodecError::None : CodecError::NotATokenName);
+    QCOMPARE(given.status.detail, refusal);
+    if (given.ok())
+        QCOMPARE(given.value, names);
 }
 
 QTEST_GUILESS_MAIN(TestTi8xFile)

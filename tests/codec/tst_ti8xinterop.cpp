@@ -262,15 +262,17 @@ void TestTi8xInterop::handCheckedPixels_data()
 
     // 133 bytes a row, two pixels a byte, the left one high: row 1 holds
     // every index from 1 at (0, 1) to 15 at (14, 1); row 164 starts at
-    // 2 + 164 * 133 = 21814.
+    // 2 + 164 * 133 = 21814. The low nibble of a row's last byte is the
+    // 266th column, shown like any other.
     QByteArray everyIndex;
     for (int index = 1; index <= 15; index += 2)
         everyIndex.append(char(index << 4 | (index + 1) % 16));
-    const QByteArray colour = handMade(TiPictureKind::Colour, {{2, "\x12"}, {134, "\x30"}, {2 + 133, everyIndex},
-                                                               {21814, "\x40"}, {21946, "\x50"}});
+    const QByteArray colour = handMade(TiPictureKind::Colour, {{2, "\x12"}, {134, "\x3A"}, {2 + 133, everyIndex},
+                                                               {21814, "\x40"}, {21946, "\x5B"}});
     QList<Pixel> colourPixels{{0, 0, qRgb(0, 0, 255)}, {1, 0, qRgb(255, 0, 0)}, {264, 0, black},
                               {2, 0, qRgba(255, 255, 255, 0)}, {0, 164, qRgb(255, 0, 255)},
-                              {264, 164, qRgb(0, 158, 0)}, {15, 1, qRgba(255, 255, 255, 0)}};
+                              {264, 164, qRgb(0, 158, 0)}, {15, 1, qRgba(255, 255, 255, 0)},
+                              {265, 0, qRgb(255, 255, 0)}, {265, 164, white}, {265, 1, qRgba(255, 255, 255, 0)}};
     for (const KnownCeColour &known : KnownCeColours)
         colourPixels.append({known.index - 1, 1, known.shown});
     QTest::newRow("8ci") << Kinds[2] << colour << colourPixels;

@@ -146,9 +146,7 @@ private slots:
         QByteArray bytes = pictureBytes(rows, cols, QByteArray(bitmapBytes, '\xFF'));
         QTemporaryDir dir;
         const QString path = dir.filePath("edge.92i");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        file.close();
+        QVERIFY(WriteBytes(path, bytes));
 
         for (const bool fromFile : {false, true}) {
             QBuffer buffer(&bytes);

@@ -47,8 +47,9 @@ void TestTiImage::sizesRefused_data()
     QTest::newRow("picture fits") << K::Monochrome << QSize(96, 63) << CodecError::None << "";
     QTest::newRow("picture too wide") << K::Monochrome << QSize(97, 63) << CodecError::TooLarge << "97 x 63";
     QTest::newRow("picture too tall") << K::Monochrome << QSize(96, 64) << CodecError::TooLarge << "96 x 64";
-    QTest::newRow("colour fits") << K::Colour << QSize(265, 165) << CodecError::None << "";
-    QTest::newRow("colour with its padding") << K::Colour << QSize(266, 165) << CodecError::TooLarge << "266 x 165";
+    QTest::newRow("colour fits") << K::Colour << QSize(266, 165) << CodecError::None << "";
+    QTest::newRow("colour a column narrower") << K::Colour << QSize(265, 165) << CodecError::None << "";
+    QTest::newRow("colour too wide") << K::Colour << QSize(267, 165) << CodecError::TooLarge << "267 x 165";
     QTest::newRow("image fits") << K::Image << QSize(133, 83) << CodecError::None << "";
     QTest::newRow("image too tall") << K::Image << QSize(133, 84) << CodecError::TooLarge << "133 x 84";
     QTest::newRow("no pixels") << K::Image << QSize(0, 0) << CodecError::EmptyPicture << "";

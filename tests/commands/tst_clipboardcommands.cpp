@@ -1,6 +1,7 @@
 // Copy and Paste against the system clipboard, and which of them Ctrl+C
 // and Ctrl+V reach depending on the keyboard focus.
 #include "commandtest.h"
+#include "testfiles.h"
 #include "tifilesoracle.h"
 
 #include <QAction>
@@ -23,10 +24,8 @@ QClipboard *Clipboard()
 // The image as another program offers it: encoded, under its MIME type only.
 void OfferEncoded(const QImage &image, const char *format, const QString &mimeType)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(image.save(&buffer, format));
+    const QByteArray bytes = ImageBytes(image, format);
+    QVERIFY(!bytes.isEmpty());
     auto *data = new QMimeData;
     data->setData(mimeType, bytes);
     Clipboard()->setMimeData(data);

@@ -180,7 +180,7 @@ void TestReference::bashCompletion_data()
     QTest::newRow("commands") << QStringList{convert, ""} << QStringList{"convert", "formats", "info", "probe", "receive", "screenshot", "send", "thumbnail"};
     QTest::newRow("a command begun") << QStringList{convert, "th"} << QStringList{"thumbnail"};
     QTest::newRow("kinds after --to") << QStringList{convert, "convert", "--to", "8"}
-                                      << QStringList{"83i", "89g", "89i", "8ca", "8ci", "8xi"};
+                                      << QStringList{"83i", "89g", "89i", "8ca", "8ci", "8xg", "8xi"};
     QTest::newRow("kinds after --to=") << QStringList{convert, "convert", "--to", "=", "p"} << QStringList{"pbm", "png"};
     QTest::newRow("an option begun") << QStringList{convert, "convert", "--sc"} << QStringList{"--scale"};
     QTest::newRow("options alike") << QStringList{convert, "convert", "--out"} << QStringList{"--output", "--output-dir"};

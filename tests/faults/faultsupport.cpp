@@ -1,4 +1,5 @@
 #include "faultsupport.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -42,15 +43,6 @@ QImage stripes(int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb(x * 255 / width, (x + y) % 7 * 36, y * 255 / height));
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 // A GIF of four colours in stripes, which Qt reads but does not write:
@@ -97,8 +89,8 @@ QByteArray gifOf(int width, int height)
 bool placeDamagedImages(const QDir &folder)
 {
     const QImage picture = stripes(60, 40);
-    const QByteArray jpeg = encoded(picture, "JPEG");
-    const QByteArray png = encoded(picture, "PNG");
+    const QByteArray jpeg = ImageBytes(picture, "JPEG");
+    const QByteArray png = ImageBytes(picture, "PNG");
     const QByteArray gif = gifOf(60, 40);
     QByteArray badCrc = png;
     const qsizetype idat = png.indexOf("IDAT");

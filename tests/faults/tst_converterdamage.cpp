@@ -354,7 +354,7 @@ void ConverterDamageTest::messagesSayWhatIsWrong_data()
     QTest::newRow("--fit given, still too large")
         << R"("$0" convert --fit 255x255 wide.png out.8xi)"
         << "corvane-convert: wide.png: This picture is too large (255 x 128). A TI-83 Plus / TI-84 Plus picture "
-           "holds at most 96 x 63 pixels, less than the --fit box of 255 x 255.\n";
+           "holds 96 x 63 pixels, less than the --fit box of 255 x 255.\n";
     QTest::newRow("standard output closed") << R"("$0" convert a.92i --to pbm --output - >&-)"
                                             << "corvane-convert: the output cannot be written (standard output is closed).\n";
     QTest::newRow("a report with standard output closed")

@@ -3,7 +3,9 @@
 // Each ends with at most one message, the normal pointer and a window that
 // shows what the row says.
 #include "faultsupport.h"
+#include "testfiles.h"
 #include "viewerreport.h"
+#include "io/inputfile.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -101,6 +103,14 @@ void ViewerInputsTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(PlaceBadInputs(m_dir.path()));
+    // One byte past the limit, the rest of the file a hole.
+    for (const char *name : {"huge.92i", "huge.png"}) {
+        QFile huge(file(QLatin1String(name)));
+        const QString start = QLatin1String(name).endsWith(u"png") ? FaultsFixture("faults/png-named.bmp")
+                                                                   : FaultsFixture("codec/16x2.92i");
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.write(ReadBytes(start)) > 0);
+        QVERIFY(huge.resize(MostPictureFileBytes + 1));
+    }
 }
 
 void ViewerInputsTest::addInput(const char *name, const QString &file, const ViewerExpected &startUp,
@@ -170,6 +180,10 @@ void ViewerInputsTest::badInputs_data()
     const ViewerExpected badCrc = failed({QStringLiteral("The image is damaged: the checksum of its IDAT chunk is wrong.")},
                                          BitmapText);
     addInput("PNG with a CRC error", "bad-crc.png", badCrc, badCrc);
+    // Past the input limit, whatever the first bytes say, at once.
+    const QStringList tooLarge{QStringLiteral("The file is larger than any picture file (over 64 MiB)")};
+    addInput("a TI-92 picture past 64 MiB", "huge.92i", failed(tooLarge, {}), failed(tooLarge, Previous));
+    addInput("a PNG past 64 MiB", "huge.png", failed(tooLarge, {}), failed(tooLarge, Previous));
     // Refused at once instead of waiting for a writer that never comes.
     addInput("a named pipe", "pipe.92i", failed(pipe, {}), failed(pipe, Previous));
     addInput("a named pipe named .bmp", "pipe.bmp", failed(pipe, BitmapText), failed(pipe, BitmapText));
@@ -243,32 +257,44 @@ void ViewerInputsTest::unreadableFile()
 void ViewerInputsTest::pasteWithoutPicture_data()
 {
     QTest::addColumn<QString>("before");   // the TI-92 picture loaded first
-    QTest::addColumn<QString>("offer");    // "", "text" or "broken PNG"
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("offer");    // "", "text", "broken PNG" or "huge PNG"
+    QTest::addColumn<QStringList>("reason");   // of a message naming the clipboard
+    QTest::addColumn<QString>("message");      // a message of its own
     QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QString>("picture");      // the picture kept; empty: all white
 
-    QTest::newRow("empty clipboard") << "codec/16x2.92i" << "" << "" << QSize(16, 2);
-    QTest::newRow("text") << "codec/16x2.92i" << "text" << "" << QSize(16, 2);
-    QTest::newRow("broken PNG data") << "codec/16x2.92i" << "broken PNG" << "" << QSize(16, 2);
+    QTest::newRow("empty clipboard") << "codec/16x2.92i" << "" << QStringList() << "" << QSize(16, 2) << "";
+    QTest::newRow("text") << "codec/16x2.92i" << "text" << QStringList() << "" << QSize(16, 2) << "";
+    // Image data that is no picture is said to be so, and the picture stays.
+    QTest::newRow("broken PNG data") << "codec/16x2.92i" << "broken PNG" << QStringList{"The image cannot be read"}
+                                     << "" << QSize(16, 2) << "codec/16x2.pbm";
+    QTest::newRow("PNG data past 64 MiB") << "codec/16x2.92i" << "huge PNG"
+                                          << QStringList{"The file is larger than any picture file"} << ""
+                                          << QSize(16, 2) << "codec/16x2.pbm";
     // Nothing pasted leaves the canvas of a large TI-92 picture, which is too large.
-    QTest::newRow("empty clipboard over 255 x 255") << "faults/255x255.92i" << "" << "This picture is too large"
-                                                     << EmptyCanvas;
+    QTest::newRow("empty clipboard over 255 x 255") << "faults/255x255.92i" << "" << QStringList()
+                                                     << "This picture is too large" << EmptyCanvas << "";
 }
 
 void ViewerInputsTest::pasteWithoutPicture()
 {
     QFETCH(QString, before);
     QFETCH(QString, offer);
+    QFETCH(QStringList, reason);
     QFETCH(QString, message);
     QFETCH(QSize, canvas);
+    QFETCH(QString, picture);
 
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     if (offer == u"text") {
         clipboard->setText(QStringLiteral("no picture here"));
-    } else if (offer == u"broken PNG") {
+    } else if (offer.endsWith(u"PNG")) {
+        QByteArray png("\x89PNG\r\n\x1a\n broken");
+        if (offer == u"huge PNG")
+            png.append(QByteArray(MostPictureFileBytes, '\0'));
         auto *data = new QMimeData;
-        data->setData(QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\n broken"));
+        data->setData(QStringLiteral("image/png"), png);
         clipboard->setMimeData(data);
     }
 
@@ -277,8 +303,8 @@ void ViewerInputsTest::pasteWithoutPicture()
     const QString info = window.text1Text();
     ModalScript script({PressOk()});
     window.form.pastePicture();
-    VerifyViewer(ViewerReport::of(window.form, script.seen()), {},
-                 {{}, message, info, canvas, {}, {}});
+    VerifyViewer(ViewerReport::of(window.form, script.seen()), QStringLiteral("The picture on the clipboard"),
+                 {reason, message, info, canvas, picture.isEmpty() ? QImage() : PictureFixture(picture), {}});
 }
 
 void ViewerInputsTest::pasteTooLargeToDecode_data()
@@ -302,10 +328,8 @@ void ViewerInputsTest::pasteTooLargeToDecode()
 
     QImage huge(size, QImage::Format_Mono);
     huge.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(huge.save(&buffer, format == u"image/png" ? "PNG" : "BMP"));
+    const QByteArray bytes = ImageBytes(huge, format == u"image/png" ? "PNG" : "BMP");
+    QVERIFY(!bytes.isEmpty());
     auto *data = new QMimeData;
     data->setData(format, bytes);
     QGuiApplication::clipboard()->setMimeData(data);

@@ -1,4 +1,5 @@
 #include "viewerreport.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -21,15 +22,6 @@ QString kindName(ModalSeen::Kind kind)
         break;
     }
     return QStringLiteral("other");
-}
-
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QString describe(const QList<ModalSeen> &windows)
@@ -66,7 +58,7 @@ QJsonObject ViewerReport::toJson() const
     return {{"windows", list},
             {"text1", text1},
             {"canvas", QJsonArray{canvas.width(), canvas.height()}},
-            {"image", QString::fromLatin1(pngOf(image).toBase64())},
+            {"image", QString::fromLatin1(ImageBytes(image, "PNG").toBase64())},
             {"pointerNormal", pointerNormal},
             {"loadl", loadl}};
 }

@@ -52,6 +52,17 @@ inline QByteArray ScreenBytes(int width, int height)
     return bytes;
 }
 
+// The pattern as an image shows it: black on white.
+inline QImage ScreenImage(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, ScreenPixel(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    return image;
+}
+
 class SimulatedCalculator
 {
 public:

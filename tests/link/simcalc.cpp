@@ -4,12 +4,13 @@
 // guides describe it, keeps every variable it is sent and answers a
 // screenshot request with the screen it was given.
 //
-//   simcalc --model ti89|ti92p|ti83p [--screen FILE] [--cut-after N] [--off]
+//   simcalc --model ti89|ti92p|ti83p [--screen FILE] [--cut-after N] [--off] [--slow]
 //
 // FILE holds the LCD's bytes, one bit a pixel, rows top to bottom. With
 // --cut-after it stops, and lets go of the cable, once N bytes of
 // variables' data have crossed the link either way. With --off it holds
 // the cable open and never answers, as a calculator switched off does.
+// With --slow its screen takes seconds to cross, a piece at a time.
 // It says "ready" on stdout once its end of the cable is open, logs every
 // packet on stderr, and runs until its stdin closes.
 
@@ -84,8 +85,8 @@ struct Cut {};   // the link was cut on purpose
 class Calculator
 {
 public:
-    Calculator(const Model &model, CableHandle *cable, Bytes screen, long cutAfter)
-        : m_model(model), m_cable(cable), m_screen(std::move(screen)), m_cutAfter(cutAfter)
+    Calculator(const Model &model, CableHandle *cable, Bytes screen, long cutAfter, bool slow)
+        : m_model(model), m_cable(cable), m_screen(std::move(screen)), m_cutAfter(cutAfter), m_slow(slow)
     {
         m_screen.resize(m_model.screenBytes, 0);
     }
@@ -210,6 +211,13 @@ private:
             out.push_back(uint8_t(sum >> 8));
         }
         std::fprintf(stderr, "simcalc: -> %02X len %zu\n", command, data.size());
+        if (m_slow && command == DATA && data.size() >= 1024) {
+            for (size_t at = 0; at < out.size(); at += 256) {
+                ticables_cable_send(m_cable, out.data() + at, uint32_t(std::min<size_t>(256, out.size() - at)));
+                usleep(200000);
+            }
+            return;
+        }
         ticables_cable_send(m_cable, out.data(), uint32_t(out.size()));
     }
 
@@ -451,6 +459,7 @@ private:
     CableHandle *m_cable;
     Bytes m_screen;
     long m_cutAfter;
+    bool m_slow;
     long m_crossed = 0;          // variables' data bytes so far, both ways
     bool m_variableData = false; // a variable's data is what moves now
     std::vector<Variable> m_vars;
@@ -480,6 +489,7 @@ int main(int argc, char *argv[])
     Bytes screen;
     long cutAfter = -1;
     bool off = false;
+    bool slow = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--model" && i + 1 < argc) {
@@ -494,13 +504,15 @@ int main(int argc, char *argv[])
             cutAfter = std::atol(argv[++i]);
         } else if (arg == "--off") {
             off = true;
+        } else if (arg == "--slow") {
+            slow = true;
         } else {
             std::fprintf(stderr, "simcalc: unknown argument %s\n", arg.c_str());
             return 2;
         }
     }
     if (!model) {
-        std::fprintf(stderr, "usage: simcalc --model ti89|ti92p|ti83p [--screen FILE] [--cut-after N] [--off]\n");
+        std::fprintf(stderr, "usage: simcalc --model ti89|ti92p|ti83p [--screen FILE] [--cut-after N] [--off] [--slow]\n");
         return 2;
     }
 
@@ -512,6 +524,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "simcalc: cannot open the virtual cable\n");
         return 1;
     }
+    // libticables' virtual cable is a pair of pipes in /tmp, and it keeps
+    // the computer's end of its pipe open after closing the cable: what a
+    // computer sent to a calculator that never read it is still there, and
+    // none of it is for this calculator.
+    for (const char *pipe : {"/tmp/.vlc_0_1", "/tmp/.vlc_1_0"}) {
+        const int fd = ::open(pipe, O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        uint8_t stale[4096];
+        while (::read(fd, stale, sizeof stale) > 0) {}
+        ::close(fd);
+    }
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -520,7 +544,7 @@ int main(int argc, char *argv[])
         char c;
         while (read(STDIN_FILENO, &c, 1) > 0) {}
     } else {
-        Calculator calc(*model, cable, std::move(screen), cutAfter);
+        Calculator calc(*model, cable, std::move(screen), cutAfter, slow);
         try {
             while (calc.serveOne()) {}
         } catch (const Cut &) {

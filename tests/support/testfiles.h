@@ -3,6 +3,7 @@
 // Files as the tests read and write them, whichever layer they test.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -18,3 +19,7 @@ bool WriteBytes(const QString &path, const QByteArray &bytes);
 
 // Every name in a folder, hidden ones too, in order.
 QStringList EntriesOf(const QString &dir);
+
+// An image encoded as a file of format ("PNG", "BMP" ...) would hold it;
+// empty when Qt cannot write that format.
+QByteArray ImageBytes(const QImage &image, const char *format);

@@ -252,7 +252,7 @@ QByteArray OracleColourPictureData(const QImage &indices)
 {
     QByteArray data = withLength(ColourDataSize);
     for (int y = 0; y < 165; ++y)
-        for (int x = 0; x < 265; ++x)
+        for (int x = 0; x < 266; ++x)
             data[2 + y * 133 + x / 2] =
                 char(data.at(2 + y * 133 + x / 2) | (indices.pixelIndex(x, y) & 0x0F) << (x % 2 ? 0 : 4));
     return data;
@@ -284,11 +284,11 @@ QImage OracleZ80PictureImage(const OracleVariable &var)
         return picture;
     }
     if (var.type == 0x07 && var.data.size() == ColourDataSize) {
-        QImage indices(265, 165, QImage::Format_Indexed8);
+        QImage indices(266, 165, QImage::Format_Indexed8);
         for (int i = 0; i < 16; ++i)
             indices.setColor(i, qRgb(i * 17, i * 17, i * 17));
         for (int y = 0; y < 165; ++y)
-            for (int x = 0; x < 265; ++x)
+            for (int x = 0; x < 266; ++x)
                 indices.setPixel(x, y, x % 2 ? d[2 + y * 133 + x / 2] & 0x0F : d[2 + y * 133 + x / 2] >> 4);
         return indices;
     }

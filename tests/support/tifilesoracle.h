@@ -71,7 +71,7 @@ TifilesPicture ReadWithTifiles(const QString &path);
 // out here byte by byte as the calculators keep it, and back:
 // - a picture: 96 x 63, 12 bytes a row, the most significant bit leftmost,
 //   pure black pixels set;
-// - a colour picture: 265 x 165, 133 bytes a row, the high nibble leftmost;
+// - a colour picture: 266 x 165, 133 bytes a row, the high nibble leftmost;
 //   the image's indices (Format_Indexed8) are the pixels;
 // - an image: 133 x 83 RGB565 (Format_RGB16), after the tag 0x81, rows
 //   from the bottom, each padded with two bytes.

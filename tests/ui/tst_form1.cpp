@@ -290,6 +290,7 @@ private slots:
 
         QTest::newRow("M12") << "M12" << "Load picture..." << QKeySequence(QStringLiteral("Ctrl+O"));
         QTest::newRow("m14") << "m14" << "&Save picture as..." << QKeySequence(QStringLiteral("Ctrl+S"));
+        QTest::newRow("import") << "import" << "Import picture..." << QKeySequence(QStringLiteral("Ctrl+I"));
         QTest::newRow("enlarge") << "enlarge" << "Enlarged view" << QKeySequence(QStringLiteral("Ctrl+E"));
         QTest::newRow("m3") << "m3" << "E&xit" << QKeySequence();
         QTest::newRow("m21") << "m21" << "&Copy" << QKeySequence(QStringLiteral("Ctrl+C"));
@@ -328,8 +329,8 @@ private slots:
         for (const QAction *item : m1->actions())
             file << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
         // The table's own items keep their order; new ones come after Save, Exit stays last.
-        QCOMPARE(file, (QStringList{"M12", "m14", "enlarge", "-", "m3"}));
-        QCOMPARE(m1->actions().at(3)->objectName(), QStringLiteral("mm"));
+        QCOMPARE(file, (QStringList{"M12", "m14", "import", "enlarge", "calculator", "-", "m3"}));
+        QCOMPARE(m1->actions().at(5)->objectName(), QStringLiteral("mm"));
 
         QStringList clipboard;
         for (const QAction *item : m2->actions())

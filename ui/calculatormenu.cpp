@@ -1,0 +1,220 @@
+#include "ui/calculatormenu.h"
+
+#include "canvas/picturebox.h"
+#include "canvas/picturecanvas.h"
+#include "canvas/tiimage.h"
+#include "codec/ti8xfile.h"
+#include "codec/ti92format.h"
+#include "codec/ti92writer.h"
+#include "link/calclink.h"
+#include "ui/messagebox.h"
+#include "ui/ti.h"
+#include "ui/waitcursor.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QInputDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+
+namespace {
+
+// The transfer's progress in a dialog over the window, with Cancel. The
+// libraries call in often while they block: each call paints what is due
+// and takes the user's clicks.
+class WindowProgress final : public LinkProgress
+{
+public:
+    WindowProgress(QMainWindow *window, const QString &title)
+        : m_menuBar(window->menuBar())
+        , m_dialog(title, QCoreApplication::translate("CalculatorMenu", "Cancel"), 0, 0, window)
+    {
+        m_menuBar->setEnabled(false);
+        m_dialog.setWindowTitle(QString::fromLatin1(ApplicationTitle));
+        // Not modal: the window stays answering; the menu bar waits meanwhile.
+        m_dialog.setWindowModality(Qt::NonModal);
+        m_dialog.setObjectName(QStringLiteral("linkProgress"));
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.show();
+        QCoreApplication::processEvents();
+    }
+
+    void report(const QString &text, int done, int total) override
+    {
+        if (!text.isEmpty() && text != m_dialog.labelText())
+            m_dialog.setLabelText(text);
+        if (total > 0) {
+            m_dialog.setMaximum(total);
+            m_dialog.setValue(qMin(done, total));
+        }
+        QCoreApplication::processEvents();
+    }
+
+    ~WindowProgress() override { m_menuBar->setEnabled(true); }
+
+    bool cancelled() override { return m_dialog.wasCanceled(); }
+    void close() { m_dialog.close(); }
+
+private:
+    QMenuBar *m_menuBar;
+    QProgressDialog m_dialog;
+};
+
+} // namespace
+
+CalculatorMenu::CalculatorMenu(Form1 *window)
+    : QObject(window), m_window(window), m_menu(new QMenu(tr("Calculator"), window))
+{
+    m_menu->setObjectName(QStringLiteral("calculatorMenu"));
+    m_menu->menuAction()->setObjectName(QStringLiteral("calculator"));
+    QAction *send = m_menu->addAction(tr("Send picture"), this, &CalculatorMenu::sendPicture);
+    send->setObjectName(QStringLiteral("calculatorSend"));
+    QAction *receive = m_menu->addAction(tr("Receive picture..."), this, &CalculatorMenu::receivePicture);
+    receive->setObjectName(QStringLiteral("calculatorReceive"));
+    QAction *screenshot = m_menu->addAction(tr("Screenshot"), this, &CalculatorMenu::takeScreenshot);
+    screenshot->setObjectName(QStringLiteral("calculatorScreenshot"));
+}
+
+CalculatorMenu::~CalculatorMenu() = default;
+
+std::unique_ptr<CalculatorLink> CalculatorMenu::connectCalculator()
+{
+    if (!LinkSupported()) {
+        ShowMessage(m_window, QString::fromLatin1(NoLinkSupport));
+        return nullptr;
+    }
+    WaitCursor hourglass;
+    auto link = std::make_unique<CalculatorLink>(DefaultCableChoice());
+    const LinkResult connected = link->connect();
+    hourglass.release();
+    if (!connected.ok) {
+        ShowMessage(m_window, connected.message);
+        return nullptr;
+    }
+    return link;
+}
+
+void CalculatorMenu::sendPicture()
+{
+    const PictureCanvas &canvas = m_window->canvasBox()->canvas();
+    if (canvas.isTooLarge())
+        return ShowMessage(m_window, tr("This picture is too large"));
+    const std::unique_ptr<CalculatorLink> link = connectCalculator();
+    if (!link)
+        return;
+    const TiModelFacts &facts = TiModelFactsOf(link->model());
+    QByteArray file;
+    QString name;
+    if (link->model() == TiModel::Unknown)
+        return ShowMessage(m_window, tr("This program writes no pictures for a %1.").arg(link->modelName()));
+    if (facts.layout == TiLayout::M68k) {
+        // Named as Save names a variable: by the name typed for it.
+        bool ok = false;
+        name = QInputDialog::getText(m_window, QString::fromLatin1(ApplicationTitle),
+                                     tr("Name of the picture on the %1:").arg(link->modelName()), QLineEdit::Normal,
+                                     QStringLiteral("pic"), &ok);
+        if (!ok)
+            return;
+        NoProgress quiet;
+        const Result<QByteArray> encoded = EncodeTi92Picture(canvas, quiet, name, QString::fromLatin1(TiDefaultFolder),
+                                                             QString::fromLatin1(TiDefaultComment), link->model());
+        if (!encoded.ok())
+            return ShowMessage(m_window, CodecErrorText(encoded.status));
+        file = encoded.value;
+    } else {
+        const TiPictureKind kind = link->model() == TiModel::Ti84PlusCe ? TiPictureKind::Colour : TiPictureKind::Monochrome;
+        name = TiDefaultTokenName(kind);
+        const Result<QByteArray> encoded = EncodeTiPictureImage(canvas.image(), kind, link->model(), name,
+                                                                QString::fromLatin1(TiDefaultComment));
+        if (!encoded.ok())
+            return ShowMessage(m_window, CodecErrorText(encoded.status));
+        file = encoded.value;
+    }
+    QStringList sent;
+    WindowProgress progress(m_window, tr("Sending %1 to the %2").arg(name, link->modelName()));
+    link->setProgress(&progress);
+    const LinkResult result = link->send(file, sent);
+    link->setProgress(nullptr);
+    progress.close();
+    ShowMessage(m_window, result.ok ? tr("%1 is on the %2 now.").arg(name, link->modelName()) : result.message);
+}
+
+void CalculatorMenu::receivePicture()
+{
+    const std::unique_ptr<CalculatorLink> link = connectCalculator();
+    if (!link)
+        return;
+    QList<CalcVariable> pictures;
+    LinkResult result;
+    {
+        WindowProgress progress(m_window, tr("Listing the pictures of the %1").arg(link->modelName()));
+        link->setProgress(&progress);
+        result = link->pictures(pictures);
+        link->setProgress(nullptr);
+    }
+    if (!result.ok)
+        return ShowMessage(m_window, result.message);
+    if (pictures.isEmpty())
+        return ShowMessage(m_window, tr("The %1 holds no pictures.").arg(link->modelName()));
+    QStringList names;
+    for (const CalcVariable &var : pictures)
+        names << var.fullName();
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(m_window, QString::fromLatin1(ApplicationTitle),
+                                                 tr("Pictures on the %1:").arg(link->modelName()), names, 0, false, &ok);
+    if (!ok)
+        return;
+    const CalcVariable &var = pictures.at(names.indexOf(chosen));
+    QByteArray file;
+    {
+        WindowProgress progress(m_window, tr("Receiving %1 from the %2").arg(var.fullName(), link->modelName()));
+        link->setProgress(&progress);
+        result = link->receive(var, file);
+        link->setProgress(nullptr);
+    }
+    if (!result.ok)
+        return ShowMessage(m_window, result.message);
+    showFile(file, var.name + u'.' + QLatin1String(TiModelFactsOf(link->model()).pictureSuffix));
+}
+
+void CalculatorMenu::takeScreenshot()
+{
+    const std::unique_ptr<CalculatorLink> link = connectCalculator();
+    if (!link)
+        return;
+    QImage screen;
+    LinkResult result;
+    {
+        WindowProgress progress(m_window, tr("Taking the screen of the %1").arg(link->modelName()));
+        link->setProgress(&progress);
+        result = link->screenshot(screen);
+        link->setProgress(nullptr);
+    }
+    if (!result.ok)
+        return ShowMessage(m_window, result.message);
+    // The canvas holds what a TI-92 picture can: the screen's top-left part.
+    screen = screen.copy(0, 0, qMin(screen.width(), Ti92::MaxWidth), qMin(screen.height(), Ti92::MaxHeight));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    screen.save(&buffer, "PNG");
+    showFile(png, QStringLiteral("screenshot.png"));
+}
+
+void CalculatorMenu::showFile(const QByteArray &bytes, const QString &fileName)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(fileName));
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        return ShowMessage(m_window, tr("No room for the picture in %1.").arg(QDir::tempPath()));
+    file.close();
+    m_window->loadPictureFile(file.fileName());
+}
