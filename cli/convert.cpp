@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 using Kind = TiPictureKind;
@@ -53,6 +55,37 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     picture.status = decoded.status;
     picture.image = std::move(decoded->image);
     return picture;
+}
+
+// A picture black and white already, at its own size, comes out of the
+// automatic rule (or black only) pixel for pixel as it is: the rules are
+// not run for it, nor its pixels widened to 32 bits.
+bool keepsItsPixels(const QImage &image, const Placement &place, const PictureOptions &rules)
+{
+    if ((rules.rule != PictureRule::Auto && rules.rule != PictureRule::BlackOnly) || !rules.tone.neutral())
+        return false;
+    if (place.x != 0 || place.y != 0 || place.width != image.width() || place.height != image.height()
+        || place.canvasWidth != image.width() || place.canvasHeight != image.height())
+        return false;
+    const auto blackOrWhite = [](QRgb colour) { return colour == 0xFF000000 || colour == 0xFFFFFFFF; };
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: {
+        const QList<QRgb> table = image.colorTable();
+        return table.size() == 2 && std::all_of(table.cbegin(), table.cend(), blackOrWhite);
+    }
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            if (!std::all_of(line, line + image.width(), blackOrWhite))
+                return false;
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -236,6 +269,14 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     if (colours)
         target.colours = facts.picture == Kind::Colour ? TargetColours::Palette : TargetColours::FullColour;
     PreparedPicture prepared;
+    if (!colours && facts.picture == Kind::None && keepsItsPixels(image, PlaceFor(image.size(), target, rules), rules)) {
+        prepared.made.image = image;
+        prepared.made.rule = PictureRule::BlackOnly;
+        prepared.made.method = DitherMethod::FloydSteinberg;
+        prepared.made.threshold = PictureLook().threshold;
+        prepared.image = image;
+        return prepared;
+    }
     prepared.made = PictureMaker(image).make(target, rules);
     prepared.image = prepared.made.image;
     prepared.colours = colours;

@@ -8,11 +8,11 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
-// To add an option: a row below, in the place --help should list it,
-// naming the commands that take it (none for an option of every command);
-// a field for it in Request, and its reading and checks in the command's
-// check in request.cpp. A command not named in the row refuses it without
-// more code.
+// To add an option: a row in one of the lists below, in the place --help
+// should list it, naming the commands that take it (none for an option of
+// every command); a field for it in Request, and its reading and checks in
+// the command's check in request.cpp. A command not named in the row
+// refuses it without more code.
 
 namespace {
 
@@ -24,16 +24,10 @@ const QString Probe = QStringLiteral("probe");
 const QString Info = QStringLiteral("info");
 const QString Thumbnail = QStringLiteral("thumbnail");
 
-QList<ConverterOption> table()
+// What an output is and how its TI variable is named.
+QList<ConverterOption> outputRows()
 {
     const ConvertOptions defaults;
-    const TiModelFacts &ti89 = TiModelFactsOf(TiModel::Ti89);
-    QStringList images;
-    for (const OutputKindFacts &kind : OutputKinds()) {
-        if (kind.format && Scalable(kind.kind))
-            images << SuffixOf(kind.kind);
-    }
-    const QString imageKinds = images.join(QStringLiteral(" or "));
     return {
         {QStringLiteral("to"), {}, QStringLiteral("FORMAT"),
          QStringLiteral("Kind of the outputs: %1 (default: the output's extension; in a batch, a TI input's "
@@ -59,6 +53,14 @@ QList<ConverterOption> table()
         {QStringLiteral("comment"), {}, QStringLiteral("TEXT"),
          QStringLiteral("TI file comment, up to 40 characters (default: \"%1\").").arg(defaults.comment),
          {Convert}, defaults.comment, {}, {}},
+    };
+}
+
+// How a picture becomes one the calculator shows.
+QList<ConverterOption> pictureRows()
+{
+    const TiModelFacts &ti89 = TiModelFactsOf(TiModel::Ti89);
+    return {
         {QStringLiteral("threshold"), {}, QStringLiteral("N"),
          QStringLiteral("A pixel becomes black when its lightness is below N, 0 to 255 (default: a threshold "
                         "taken from the picture, for one of a few flat tones)."),
@@ -91,6 +93,18 @@ QList<ConverterOption> table()
                   QString::number(ti89.graphScreen.width()), QString::number(ti89.graphScreen.height()),
                   QString::number(LargestBox)),
          {Convert, Send}, {}, QStringLiteral("fit-box"), QStringLiteral(R"(^(\d+x\d+|cover|stretch)$)")},
+    };
+}
+
+QList<ConverterOption> otherRows()
+{
+    QStringList images;
+    for (const OutputKindFacts &kind : OutputKinds()) {
+        if (kind.format && Scalable(kind.kind))
+            images << SuffixOf(kind.kind);
+    }
+    const QString imageKinds = images.join(QStringLiteral(" or "));
+    return {
         {QStringLiteral("cable"), {}, QStringLiteral("CABLE"),
          QStringLiteral("The link cable: %1 (default: the CORVANE_CABLE environment variable, else auto: the "
                         "first SilverLink or DirectLink plugged in; virtual is libticables' cable to an emulator).")
@@ -115,6 +129,11 @@ QList<ConverterOption> table()
         {QStringLiteral("quiet"), QStringLiteral("q"), {},
          QStringLiteral("Says nothing on standard error but errors."), {}, {}, {}, {}},
     };
+}
+
+QList<ConverterOption> table()
+{
+    return outputRows() + pictureRows() + otherRows();
 }
 
 } // namespace

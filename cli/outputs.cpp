@@ -38,7 +38,7 @@ void Outputs::write(const QString &output, const QByteArray &bytes, const QStrin
         settle(output, WriteWholeFile(output, bytes), label);
         return;
     }
-    if (const CodecStatus staged = m_batch->stage(output, bytes); !staged.ok()) {
+    if (const CodecStatus staged = m_batch->stage(output, bytes, m_guard.foundNothingAt(output)); !staged.ok()) {
         m_reporter.fail(DisplayName(output), staged);
         return;
     }

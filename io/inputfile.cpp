@@ -28,14 +28,18 @@ QString kindOf(mode_t mode)
 
 // Reads until the end of the file or maxBytes + 1 bytes, whichever comes
 // first: one byte more than wanted tells whether there is more. sizeHint
-// is what fstat said; a file growing meanwhile is read on, up to the limit.
+// is what fstat said of a regular file (0 for none, or for the files of
+// /proc, which say nothing); a file growing meanwhile is read on, up to
+// the limit. A read that comes back short with exactly sizeHint bytes is
+// the end, without another read to be told so.
 InputFile readUpTo(int fd, qint64 sizeHint, qint64 maxBytes)
 {
     InputFile input;
-    input.bytes.resize(qsizetype(qMin<qint64>(qMax<qint64>(sizeHint, 4096), maxBytes) + 1));
+    input.bytes.resize(qsizetype(qMin<qint64>(sizeHint > 0 ? sizeHint : 4096, maxBytes) + 1));
     qint64 done = 0;
     while (done < input.bytes.size()) {
-        const ssize_t n = ::read(fd, input.bytes.data() + done, size_t(input.bytes.size() - done));
+        const size_t wanted = size_t(input.bytes.size() - done);
+        const ssize_t n = ::read(fd, input.bytes.data() + done, wanted);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -46,6 +50,8 @@ InputFile readUpTo(int fd, qint64 sizeHint, qint64 maxBytes)
         if (n == 0)
             break;
         done += n;
+        if (size_t(n) < wanted && done == sizeHint)
+            break;
         if (done == input.bytes.size() && done <= maxBytes)
             input.bytes.resize(qsizetype(qMin<qint64>(done * 2, maxBytes + 1)));
     }

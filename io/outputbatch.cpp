@@ -100,9 +100,9 @@ int OutputBatch::folderOf(const QByteArray &folder, int &fd)
     return int(m_folders.size() - 1);
 }
 
-CodecStatus OutputBatch::stage(const QString &path, const QByteArray &bytes)
+CodecStatus OutputBatch::stage(const QString &path, const QByteArray &bytes, bool nothingThere)
 {
-    const Destination to = DestinationOf(path);
+    const Destination to = DestinationOf(path, nothingThere);
     if (!to.status.ok())
         return to.status;
     auto staged = std::make_unique<Staged>();

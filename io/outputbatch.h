@@ -30,8 +30,8 @@ public:
     OutputBatch &operator=(const OutputBatch &) = delete;
 
     // Writes the bytes for path. A failure here is that output's alone,
-    // and leaves nothing staged for it.
-    CodecStatus stage(const QString &path, const QByteArray &bytes);
+    // and leaves nothing staged for it. nothingThere as DestinationOf takes it.
+    CodecStatus stage(const QString &path, const QByteArray &bytes, bool nothingThere = false);
     bool full() const;
     bool isEmpty() const { return m_staged.empty(); }
 

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QStringBuilder>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,7 +41,11 @@ OutputGuard::Name OutputGuard::nameOf(const QString &path)
 
 OutputGuard::Name OutputGuard::nameIn(const QString &folder, const QString &name)
 {
-    return {folder, folder % u'/' % name, folder % u'/' % name.toCaseFolded()};
+    Name made{folder, folder % u'/' % name, {}};
+    // Most names are in one case already: the two keys then share one string.
+    const QString folded = name.toCaseFolded();
+    made.folded = folded == name ? made.exact : folder % u'/' % folded;
+    return made;
 }
 
 QString OutputGuard::refusalText(const QString &path, const Known &known)
@@ -57,8 +62,10 @@ OutputGuard::Place OutputGuard::placeOf(const QString &path)
     place.names.append(nameOf(path));
     const QByteArray native = QFile::encodeName(path);
     struct stat st{};
-    if (::lstat(native.constData(), &st) != 0)
+    if (::lstat(native.constData(), &st) != 0) {
+        place.nothing = errno == ENOENT;
         return place;
+    }
     if (!S_ISLNK(st.st_mode)) {
         place.identity = Identity{st.st_dev, st.st_ino};
         return place;
@@ -114,8 +121,23 @@ void OutputGuard::staged(const QString &path, const QString &label)
 
 void OutputGuard::written(const QString &path, const QString &label)
 {
-    if (const std::optional<Identity> id = identityOf(path))
-        m_byIdentity.insert(*id, {label, false});
+    // A batch's outputs mostly go to names nothing had: they are known by
+    // name, and a file found at another name is compared with them later.
+    m_unidentified.append({path, label});
+}
+
+void OutputGuard::identifyWritten()
+{
+    for (const auto &[path, label] : std::as_const(m_unidentified)) {
+        if (const std::optional<Identity> id = identityOf(path))
+            m_byIdentity.insert(*id, {label, false});
+    }
+    m_unidentified.clear();
+}
+
+bool OutputGuard::foundNothingAt(const QString &path) const
+{
+    return m_lastAsked && m_lastAsked->first == path && m_lastAsked->second.nothing;
 }
 
 void OutputGuard::dropped(const QString &path)
@@ -131,6 +153,7 @@ std::optional<QString> OutputGuard::refusal(const QString &path)
     m_lastAsked.emplace(path, placeOf(path));
     const Place &place = m_lastAsked->second;
     if (place.identity) {
+        identifyWritten();
         if (const auto it = m_byIdentity.constFind(*place.identity); it != m_byIdentity.cend())
             return refusalText(path, *it);
     }
@@ -146,11 +169,12 @@ std::optional<QString> OutputGuard::refusal(const QString &path)
     return std::nullopt;
 }
 
-std::optional<QString> OutputGuard::refusalOfOpen(int fd, const QString &shown) const
+std::optional<QString> OutputGuard::refusalOfOpen(int fd, const QString &shown)
 {
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
+    identifyWritten();
     if (const auto it = m_byIdentity.constFind(Identity{st.st_dev, st.st_ino}); it != m_byIdentity.cend())
         return refusalText(shown, *it);
     return std::nullopt;

@@ -28,15 +28,19 @@ public:
 
     // Why nothing may be written to what is open as fd (standard output,
     // shown as such), or nothing: a file there is an output like any other.
-    std::optional<QString> refusalOfOpen(int fd, const QString &shown) const;
+    std::optional<QString> refusalOfOpen(int fd, const QString &shown);
 
     // An output made from what label names is on its way to path: known
     // by its name (and that of the file a link there leads to) until it
     // is in place, when written() or dropped() is said of it.
     void staged(const QString &path, const QString &label);
 
-    // The output staged for path is there now, and known by what it is.
+    // The output staged for path is there now, and known by what it is
+    // (looked up only once a file already there needs telling apart).
     void written(const QString &path, const QString &label);
+    // Whether the last refusal() asked of path found no file there at all:
+    // what the output's writer would otherwise look for again.
+    bool foundNothingAt(const QString &path) const;
 
     // The output staged for path never got there.
     void dropped(const QString &path);
@@ -67,6 +71,7 @@ private:
     {
         std::optional<Identity> identity;
         QList<Name> names;
+        bool nothing = false;   // no file, link or anything else by that name
     };
 
     static std::optional<Identity> identityOf(const QString &path);
@@ -76,8 +81,10 @@ private:
     static QString refusalText(const QString &path, const Known &known);
     void remember(const Place &place, const Known &known);
     bool ignoresCase(const QString &folder);
+    void identifyWritten();
 
     QHash<Identity, Known> m_byIdentity;
+    QList<std::pair<QString, QString>> m_unidentified;   // outputs written (path, label), not yet in m_byIdentity
     QHash<QString, Known> m_byExactName;
     QHash<QString, Known> m_byFoldedName;
     QHash<QString, bool> m_folderIgnoresCase;

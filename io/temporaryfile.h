@@ -28,7 +28,10 @@ struct Destination
     QByteArray base;
 };
 
-Destination DestinationOf(const QString &path);
+// nothingThere: the caller has just found no file by that name, and it
+// is not looked for again (a file made there since is not replaced by
+// linking, and goes by a rename instead).
+Destination DestinationOf(const QString &path, bool nothingThere = false);
 
 // Devices and named pipes take the bytes as they are.
 CodecStatus WriteToSpecialFile(const QByteArray &native, bool pipe, const QByteArray &bytes);

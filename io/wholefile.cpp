@@ -139,12 +139,12 @@ CodecStatus WriteToSpecialFile(const QByteArray &native, bool pipe, const QByteA
     return {};
 }
 
-Destination DestinationOf(const QString &path)
+Destination DestinationOf(const QString &path, bool nothingThere)
 {
     Destination to;
     to.native = QFile::encodeName(path);
     // One look at the name itself; a link is followed only when it is one.
-    const bool named = ::lstat(to.native.constData(), &to.old) == 0;
+    const bool named = !nothingThere && ::lstat(to.native.constData(), &to.old) == 0;
     const bool link = named && S_ISLNK(to.old.st_mode);
     to.exists = named && (!link || ::stat(to.native.constData(), &to.old) == 0);
     if (to.exists && S_ISDIR(to.old.st_mode)) {

@@ -12,15 +12,15 @@ set -euo pipefail
 
 declare -A groups=(
     [build]="make cmake g++ pkg-config qt6-base-dev qt6-qpa-plugins zlib1g-dev fonts-dejavu-core fonts-liberation
-            libticalcs-dev libticables-dev libtifiles-dev libticonv-dev"
+            libticalcs-dev libticables-dev libtifiles-dev libticonv-dev libusb-1.0-0-dev"
     [test]="libtifiles-dev xvfb xauth x11-utils libxtst-dev
             desktop-file-utils shared-mime-info gtk-update-icon-cache appstream
             libglib2.0-bin xdg-utils libfile-mimeinfo-perl
             dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
-            xdotool xclip exfat-fuse exfatprogs imagemagick bash-completion zsh man-db"
+            xdotool xclip exfat-fuse exfatprogs imagemagick bash-completion zsh fish man-db"
     [fuzz]="clang libclang-rt-14-dev"
     [package]="dpkg-dev lintian debootstrap"
-    [bench]="libbenchmark-dev libtifiles-dev imagemagick python3 xvfb xauth x11-utils dbus-daemon at-spi2-core valgrind"
+    [bench]="libbenchmark-dev libtifiles-dev imagemagick python3 xvfb xauth x11-utils dbus-daemon at-spi2-core valgrind strace"
 )
 
 packages=()

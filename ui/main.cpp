@@ -63,7 +63,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("corvane"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
-    QApplication::setWindowIcon(QIcon(QString::fromLatin1(ProgramIcon)));
+    UseWindowStyle();
+    QApplication::setWindowIcon(ProgramWindowIcon());
 
     // Everything after the program's name is one path: an unquoted path
     // with spaces arrives as several arguments and is joined again.

@@ -23,7 +23,7 @@ Form1::Form1(QWidget *parent)
     // A picture file dropped anywhere on the window loads as Load picture would.
     setAcceptDrops(true);
     setWindowTitle(QString::fromLatin1(ApplicationTitle));
-    setWindowIcon(QIcon(QString::fromLatin1(ProgramIcon)));
+    setWindowIcon(ProgramWindowIcon());
     createControls();
     createActions();
     m_calculator = new CalculatorMenu(this);

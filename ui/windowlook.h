@@ -4,12 +4,17 @@
 #include <QStringList>
 
 class QFont;
+class QIcon;
 class QPoint;
 class QString;
 class QWidget;
 
 // The program's icon, compiled in from resources/.
 inline constexpr char ProgramIcon[] = ":/corvane.png";
+QIcon ProgramWindowIcon();
+// The application's style, made once the application is: Qt's own, with
+// nothing in it that loads the image plugins at start.
+void UseWindowStyle();
 
 // The windows' own colours: the main window's face and the headings'.
 inline const QColor LightGrey(192, 192, 192);
