@@ -140,45 +140,66 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
         const int y0 = std::clamp(int(std::lround(place.source.y)), 0, m_source.height() - 1);
         const int w = std::clamp(int(std::lround(place.source.width)), 1, m_source.width() - x0);
         const int h = std::clamp(int(std::lround(place.source.height)), 1, m_source.height() - y0);
-        const std::vector<SourceSpan> across = SourceSpans(x0, w, place.width);
-        const std::vector<SourceSpan> down = SourceSpans(y0, h, place.height);
         const Rgba8View source = view();
-        // The share of black among the pixels each result pixel stands for.
-        const std::size_t count = std::size_t(place.width) * std::size_t(place.height);
-        std::vector<float> black(count, 0.0F);
+        std::vector<std::uint8_t> ink(std::size_t(source.width) * std::size_t(source.height), 0);
         std::int64_t blacks = 0;
-        for (int y = 0; y < place.height; ++y) {
-            float *line = black.data() + std::size_t(y) * std::size_t(place.width);
-            for (int sy = down[std::size_t(y)].begin; sy < down[std::size_t(y)].end; ++sy) {
-                const std::uint8_t *row = source.row(sy);
-                for (int x = 0; x < place.width; ++x)
-                    for (int sx = across[std::size_t(x)].begin; sx < across[std::size_t(x)].end; ++sx)
-                        line[x] += isBlack(row + std::size_t(sx) * 4) ? 1.0F : 0.0F;
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x) {
+                const bool b = isBlack(source.row(y) + std::size_t(x) * 4);
+                ink[std::size_t(y) * std::size_t(source.width) + std::size_t(x)] = b ? 1 : 0;
+                if (b && x >= x0 && x < x0 + w && y >= y0 && y < y0 + h)
+                    ++blacks;
             }
-            const int rows = down[std::size_t(y)].end - down[std::size_t(y)].begin;
-            for (int x = 0; x < place.width; ++x) {
-                blacks += std::int64_t(line[x]);
-                line[x] /= float(rows * (across[std::size_t(x)].end - across[std::size_t(x)].begin));
-            }
-        }
         // The ink is the rarer tone (black only, for --black-only). A result
-        // pixel takes it where most of its pixels have it, and where it has
+        // pixel takes it where most of its area has it, and where it has
         // more than its neighbours on either side along a row, a column or a
         // diagonal: a line thinner than a result pixel stays, an edge stays
         // where it was.
         const bool inkIsBlack = result.rule == PictureRule::BlackOnly || blacks * 2 <= std::int64_t(w) * h;
+        if (!inkIsBlack)
+            for (std::uint8_t &b : ink)
+                b = b ? 0 : 1;
+        // The share of each result pixel's area that has ink, by the exact
+        // part of every source pixel it covers: binning whole source pixels
+        // instead weighs a result pixel of four source rows against one of
+        // five and shifts everything by half a source pixel, so that of two
+        // result pixels a line straddles the wrong one wins. Summed over the
+        // ink itself, an area without any stays exactly 0.
+        const std::vector<float> share =
+            ResampleShare(ink, source.width, source.height, place.source, place.width, place.height);
+        // Beyond the border the picture is taken as mirrored: taken as
+        // empty, every edge of ink meeting the border would peak there.
+        const auto mirrored = [](int i, int size) {
+            if (i < 0)
+                i = -i;
+            else if (i >= size)
+                i = 2 * size - 2 - i;
+            return std::clamp(i, 0, size - 1);
+        };
         const auto inkAt = [&](int x, int y) {
-            if (x < 0 || y < 0 || x >= place.width || y >= place.height)
-                return 0.0F;
-            const float b = black[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
-            return inkIsBlack ? b : 1.0F - b;
+            x = mirrored(x, place.width);
+            y = mirrored(y, place.height);
+            return share[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
         };
         for (int y = 0; y < place.height; ++y) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
             for (int x = 0; x < place.width; ++x) {
                 const float c = inkAt(x, y);
-                const auto peak = [&](int dx, int dy) { return c > inkAt(x - dx, y - dy) && c >= inkAt(x + dx, y + dy); };
-                const bool ink = c >= 0.5F || (c > 0 && (peak(1, 0) || peak(0, 1) || peak(1, 1) || peak(1, -1)));
+                // Equal shares summed over different weights differ in
+                // their last bits: within Same they are equal, so that no
+                // pixel of an even edge passes for a peak along it.
+                constexpr float Same = 1.0F / 4096;
+                // A peak with a drawn pixel on one side across it and no
+                // ink at all on the other is the rim of a shape already
+                // drawn (the top of a circle), not part of a thin line.
+                const auto rim = [&](float a, float b) { return a + Same >= 0.5F && b == 0; };
+                const auto peak = [&](int dx, int dy) {
+                    const float left = inkAt(x - dy, y + dx);
+                    const float right = inkAt(x + dy, y - dx);
+                    return c > inkAt(x - dx, y - dy) + Same && c + Same >= inkAt(x + dx, y + dy) && !rim(left, right)
+                           && !rim(right, left);
+                };
+                const bool ink = c + Same >= 0.5F || (c > 0 && (peak(1, 0) || peak(0, 1) || peak(1, 1) || peak(1, -1)));
                 const bool isBlackPixel = ink == inkIsBlack;
                 line[x] = isBlackPixel ? Black : White;
                 anyBlack = anyBlack || isBlackPixel;

@@ -150,21 +150,24 @@ LinearPicture ResampleArea(const Rgba8View &source, const SourceRect &rect, int 
     return out;
 }
 
-std::vector<SourceSpan> SourceSpans(int first, int length, int count)
+std::vector<float> ResampleShare(const std::vector<std::uint8_t> &mask, int sourceWidth, int sourceHeight,
+                                 const SourceRect &rect, int width, int height)
 {
-    std::vector<SourceSpan> spans(std::size_t(std::max(count, 0)));
-    if (length <= 0)
-        return spans;
-    for (int i = 0; i < count; ++i) {
-        SourceSpan &span = spans[std::size_t(i)];
-        if (length >= count) {
-            // Source pixel x falls in result pixel x * count / length.
-            span.begin = first + int((std::int64_t(i) * length + count - 1) / count);
-            span.end = first + int((std::int64_t(i + 1) * length + count - 1) / count);
-        } else {
-            span.begin = first + int((2 * std::int64_t(i) + 1) * length / (2 * std::int64_t(count)));
-            span.end = span.begin + 1;
+    if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
+        return {};
+    std::vector<float> out(std::size_t(width) * std::size_t(height), 0.0F);
+    const AxisWeights across = axisWeights(rect.x, rect.width, width, sourceWidth);
+    const AxisWeights down = axisWeights(rect.y, rect.height, height, sourceHeight);
+    for (int y = 0; y < height; ++y) {
+        float *line = out.data() + std::size_t(y) * std::size_t(width);
+        for (std::size_t v = down.first[std::size_t(y)]; v < down.first[std::size_t(y) + 1]; ++v) {
+            const std::uint8_t *in = mask.data() + std::size_t(down.taps[v].index) * std::size_t(sourceWidth);
+            const float wy = down.taps[v].weight;
+            for (int x = 0; x < width; ++x)
+                for (std::size_t h = across.first[std::size_t(x)]; h < across.first[std::size_t(x) + 1]; ++h)
+                    if (in[across.taps[h].index])
+                        line[x] += wy * across.taps[h].weight;
         }
     }
-    return spans;
+    return out;
 }

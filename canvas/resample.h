@@ -78,13 +78,8 @@ Placement PlacePicture(int sourceWidth, int sourceHeight, int boxWidth, int boxH
 // brightness, as on the screen it is seen on.
 LinearPicture ResampleArea(const Rgba8View &source, const SourceRect &rect, int width, int height);
 
-// The source pixels [begin, end) that each of count result pixels along an
-// axis stands for, out of [first, first + length). Scaled down, every
-// source pixel falls in exactly one result pixel; scaled up, each result
-// pixel takes the one under its centre.
-struct SourceSpan
-{
-    int begin = 0;
-    int end = 0;
-};
-std::vector<SourceSpan> SourceSpans(int first, int length, int count);
+// The share of each result pixel's area that set source pixels (a mask of
+// the source's size, one byte a pixel) cover, the source rectangle scaled
+// to width x height as by ResampleArea.
+std::vector<float> ResampleShare(const std::vector<std::uint8_t> &mask, int sourceWidth, int sourceHeight,
+                                 const SourceRect &rect, int width, int height);

@@ -284,7 +284,8 @@ void TestConvertRules::lineArtKeepsItsLines_data()
 
 // One-pixel black lines, scaled down with --black-only or by the default
 // rule, which takes the drawing for line art: every line is still there,
-// black, in the row or column it falls into.
+// black, in the row or column that holds most of it (the one before, where
+// it is split evenly).
 void TestConvertRules::lineArtKeepsItsLines()
 {
     QFETCH(QSize, size);
@@ -318,12 +319,12 @@ void TestConvertRules::lineArtKeepsItsLines()
     QCOMPARE(read.error, 0);
     const QImage scaled = pictureOf(read.variables.value(0));
     for (const int x : columns) {
-        const int at = int(qint64(x) * scaled.width() / size.width());
+        const int at = int(((2 * qint64(x) + 1) * scaled.width() - 1) / (2 * qint64(size.width())));
         for (int y = 0; y < scaled.height(); ++y)
             QVERIFY2(scaled.pixel(at, y) == qRgb(0, 0, 0), qPrintable(QStringLiteral("column %1, row %2").arg(at).arg(y)));
     }
     for (const int y : rows) {
-        const int at = int(qint64(y) * scaled.height() / size.height());
+        const int at = int(((2 * qint64(y) + 1) * scaled.height() - 1) / (2 * qint64(size.height())));
         for (int x = 0; x < scaled.width(); ++x)
             QVERIFY2(scaled.pixel(x, at) == qRgb(0, 0, 0), qPrintable(QStringLiteral("row %1, column %2").arg(at).arg(x)));
     }

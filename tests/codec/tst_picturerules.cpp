@@ -116,6 +116,8 @@ private slots:
     void defaultRuleByThePicture_data();
     void defaultRuleByThePicture();
     void otsuSplitsTwoTones();
+    void lineArtKeepsItsEdges_data();
+    void lineArtKeepsItsEdges();
     void placement_data();
     void placement();
     void letterboxAndBackground();
@@ -272,6 +274,54 @@ void TestPictureRules::otsuSplitsTwoTones()
     histogram[60] = 2000;   // a third tone, nearer the dark one
     QVERIFY(OtsuThreshold(histogram, 128) > 60 && OtsuThreshold(histogram, 128) <= 220);
     QCOMPARE(OtsuThreshold(std::array<std::uint64_t, 256>{}, 77), 77);
+}
+
+void TestPictureRules::lineArtKeepsItsEdges_data()
+{
+    QTest::addColumn<QRect>("block");
+    QTest::addColumn<QSize>("size");
+    // Edges between result pixels' borders, where a few source rows or
+    // columns fall into the result pixel beyond the edge.
+    QTest::newRow("inside, 84x63") << QRect(430, 60, 130, 160) << QSize(84, 63);
+    QTest::newRow("inside, 137x103") << QRect(83, 57, 301, 203) << QSize(137, 103);
+    QTest::newRow("meeting the top and left, 84x63") << QRect(0, 0, 290, 203) << QSize(84, 63);
+    QTest::newRow("meeting the bottom and right, 137x103") << QRect(341, 279, 299, 201) << QSize(137, 103);
+}
+
+// A flat block, scaled down by the default rule, comes out a block: no
+// pixel of the rows or columns it covers less than half of passes for a
+// thin line, not even along an edge of equal shares or at the border.
+void TestPictureRules::lineArtKeepsItsEdges()
+{
+    QFETCH(QRect, block);
+    QFETCH(QSize, size);
+
+    QImage picture = flat(640, 480, qRgb(250, 248, 240));
+    QPainter(&picture).fillRect(block, qRgb(20, 50, 140));
+    PictureOptions options;
+    options.scaled = true;
+    options.shape = PictureShape::Stretch;
+    const QImage made = PictureMaker(picture).make({size, false, TargetColours::BlackWhite}, options).image;
+    QCOMPARE(made.size(), size);
+    // How much of result pixel i the block covers along an axis.
+    const auto covered = [](int i, int from, int to, double scale) {
+        return std::clamp(std::min(to * scale, i + 1.0) - std::max(from * scale, double(i)), 0.0, 1.0);
+    };
+    const double sx = size.width() / 640.0, sy = size.height() / 480.0;
+    int black = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const double across = covered(x, block.left(), block.left() + block.width(), sx);
+            const double down = covered(y, block.top(), block.top() + block.height(), sy);
+            const bool isBlack = made.pixel(x, y) == qRgb(0, 0, 0);
+            black += isBlack ? 1 : 0;
+            // Inside, black; in a column or row it covers less than half of, white.
+            if (across == 1 && down == 1)
+                QVERIFY2(isBlack, qPrintable(QStringLiteral("(%1, %2) inside").arg(x).arg(y)));
+            if (across < 0.5 || down < 0.5)
+                QVERIFY2(!isBlack, qPrintable(QStringLiteral("(%1, %2) outside").arg(x).arg(y)));
+        }
+    QVERIFY(black > 0);
 }
 
 void TestPictureRules::placement_data()

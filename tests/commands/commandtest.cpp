@@ -2,6 +2,7 @@
 #include "testfiles.h"
 
 #include "canvas/picturebox.h"
+#include "common/bytes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QtEndian>
 
 QString CommandsFixture(const QString &name)
 {
@@ -263,8 +263,8 @@ QImage DecodeBmp24(const QByteArray &file, QString *why)
         *why = reason;
         return QImage();
     };
-    const auto u16 = [&file](int at) { return qFromLittleEndian<quint16>(file.constData() + at); };
-    const auto u32 = [&file](int at) { return qFromLittleEndian<quint32>(file.constData() + at); };
+    const auto u16 = [&file](int at) { return Le16At(file, at); };
+    const auto u32 = [&file](int at) { return Le32At(file, at); };
     if (file.size() < 54 || !file.startsWith("BM"))
         return fail(QStringLiteral("no BM file header"));
     if (u32(2) != quint32(file.size()))

@@ -80,6 +80,8 @@ private slots:
     void manPage();
     void bashCompletion_data();
     void bashCompletion();
+    void fishCompletion_data();
+    void fishCompletion();
     void zshCompletionParses();
     void viewerWithoutDisplay();
 
@@ -228,6 +230,43 @@ void TestReference::bashCompletion()
                                 environment, m_files.path());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QStringList got = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    got.sort();
+    offered.sort();
+    QCOMPARE(got, offered);
+}
+
+void TestReference::fishCompletion_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("commands") << "corvane-convert " << QStringList{"convert", "formats", "info", "probe", "receive", "screenshot", "send", "thumbnail"};
+    QTest::newRow("kinds after --to") << "corvane-convert convert --to p" << QStringList{"pbm", "png"};
+    QTest::newRow("an option begun") << "corvane-convert convert --sc" << QStringList{"--scale"};
+    QTest::newRow("TI files for info") << "corvane-convert info " << QStringList{"B.8XI", "a.92i", "e.8ca", "sub/"};
+    QTest::newRow("the viewer's files") << "corvane " << QStringList{"B.8XI", "a.92i", "c.png", "e.8ca", "sub/"};
+}
+
+// fish loads the installed file by the command's name from the data folders.
+void TestReference::fishCompletion()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, offered);
+    const QString fish = QStandardPaths::findExecutable(QStringLiteral("fish"));
+    if (fish.isEmpty())
+        QSKIP("fish is not installed here");
+    // A home of its own: fish keeps its history and variables there.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = m_tree.environment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    const ToolRun run = RunTool(fish, {QStringLiteral("-c"),
+                                       QStringLiteral("complete -C'%1'").arg(line)}, environment, m_files.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QStringList got;
+    for (const QString &entry : QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts))
+        got << entry.section(u'\t', 0, 0);
+    got.removeDuplicates();
     got.sort();
     offered.sort();
     QCOMPARE(got, offered);

@@ -200,6 +200,12 @@ void ConverterLossTest::batchEndedBySignal()
 
     QProcess converter;
     converter.setWorkingDirectory(dir.path());
+    // Under AddressSanitizer its runtime would take the fault signals for
+    // its own report; what the converter does with them is what counts.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                                          + QStringLiteral(":handle_segv=0:handle_sigbus=0:handle_sigfpe=0"));
+    converter.setProcessEnvironment(environment);
     converter.start(Converter, arguments);
     QVERIFY2(converter.waitForStarted(), qPrintable(converter.errorString()));
     // Taken while it runs: once QProcess has reaped a child its id reads 0,
