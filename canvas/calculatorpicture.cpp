@@ -23,6 +23,53 @@ bool pureBlack(const std::uint8_t *p)
     return p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 255;
 }
 
+// Draws the ink's shares onto the picture's place in image: a result pixel
+// takes the ink where most of its area has it, and where it has more than
+// its neighbours on either side along a row, a column or a diagonal.
+bool DrawInk(QImage &image, const Placement &place, const std::vector<float> &share, bool inkIsBlack)
+{
+    bool anyBlack = false;
+    // Beyond the border the picture is taken as mirrored: taken as
+    // empty, every edge of ink meeting the border would peak there.
+    const auto mirrored = [](int i, int size) {
+        if (i < 0)
+            i = -i;
+        else if (i >= size)
+            i = 2 * size - 2 - i;
+        return std::clamp(i, 0, size - 1);
+    };
+    const auto inkAt = [&](int x, int y) {
+        x = mirrored(x, place.width);
+        y = mirrored(y, place.height);
+        return share[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
+    };
+    for (int y = 0; y < place.height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
+        for (int x = 0; x < place.width; ++x) {
+            const float c = inkAt(x, y);
+            // Equal shares summed over different weights differ in
+            // their last bits: within Same they are equal, so that no
+            // pixel of an even edge passes for a peak along it.
+            constexpr float Same = 1.0F / 4096;
+            // A peak with a drawn pixel on one side across it and no
+            // ink at all on the other is the rim of a shape already
+            // drawn (the top of a circle), not part of a thin line.
+            const auto rim = [&](float a, float b) { return a + Same >= 0.5F && b == 0; };
+            const auto peak = [&](int dx, int dy) {
+                const float left = inkAt(x - dy, y + dx);
+                const float right = inkAt(x + dy, y - dx);
+                return c > inkAt(x - dx, y - dy) + Same && c + Same >= inkAt(x + dx, y + dy) && !rim(left, right)
+                       && !rim(right, left);
+            };
+            const bool ink = c + Same >= 0.5F || (c > 0 && (peak(1, 0) || peak(0, 1) || peak(1, 1) || peak(1, -1)));
+            const bool isBlackPixel = ink == inkIsBlack;
+            line[x] = isBlackPixel ? Black : White;
+            anyBlack = anyBlack || isBlackPixel;
+        }
+    }
+    return anyBlack;
+}
+
 } // namespace
 
 const char *DitherMethodName(DitherMethod method)
@@ -103,109 +150,9 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
     if (image.isNull())
         return {};
     image.fill(options.blackBackground.value_or(false) ? Black : White);
-    bool anyBlack = false;
-
-    if (result.rule == PictureRule::Dither) {
-        // The picture's light, scaled, then dithered in the chosen space.
-        const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
-        std::vector<float> light(std::size_t(place.width) * std::size_t(place.height));
-        for (std::size_t i = 0; i < light.size(); ++i) {
-            const float linear = tonedLinear(std::clamp(LuminanceOverWhite(&scaled.rgba[i * 4]), 0.0F, 1.0F), options.tone);
-            light[i] = options.space == DitherSpace::Linear ? linear : EncodedOfLinear(linear);
-        }
-        const std::vector<std::uint8_t> white = DitherTwoTone(light, place.width, place.height, result.method);
-        for (int y = 0; y < place.height; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
-            for (int x = 0; x < place.width; ++x) {
-                const bool black = !white[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
-                line[x] = black ? Black : White;
-                anyBlack = anyBlack || black;
-            }
-        }
-    } else {
-        // Which pixels are black is decided on the source first, then
-        // scaled down.
-        std::array<bool, 256> blackLevel{};
-        for (int level = 0; level < 256; ++level) {
-            const int toned = int(std::lround(Toned(float(level) / 255.0F, options.tone) * 255.0F));
-            blackLevel[std::size_t(level)] = result.rule == PictureRule::BlackOnly ? toned == 0 : toned < result.threshold;
-        }
-        const bool neutral = options.tone.neutral();
-        const auto isBlack = [&](const std::uint8_t *p) {
-            if (result.rule == PictureRule::BlackOnly && neutral)
-                return pureBlack(p);
-            return blackLevel[std::size_t(LightnessOverWhite(p))];
-        };
-        const int x0 = std::clamp(int(std::lround(place.source.x)), 0, m_source.width() - 1);
-        const int y0 = std::clamp(int(std::lround(place.source.y)), 0, m_source.height() - 1);
-        const int w = std::clamp(int(std::lround(place.source.width)), 1, m_source.width() - x0);
-        const int h = std::clamp(int(std::lround(place.source.height)), 1, m_source.height() - y0);
-        const Rgba8View source = view();
-        std::vector<std::uint8_t> ink(std::size_t(source.width) * std::size_t(source.height), 0);
-        std::int64_t blacks = 0;
-        for (int y = 0; y < source.height; ++y)
-            for (int x = 0; x < source.width; ++x) {
-                const bool b = isBlack(source.row(y) + std::size_t(x) * 4);
-                ink[std::size_t(y) * std::size_t(source.width) + std::size_t(x)] = b ? 1 : 0;
-                if (b && x >= x0 && x < x0 + w && y >= y0 && y < y0 + h)
-                    ++blacks;
-            }
-        // The ink is the rarer tone (black only, for --black-only). A result
-        // pixel takes it where most of its area has it, and where it has
-        // more than its neighbours on either side along a row, a column or a
-        // diagonal: a line thinner than a result pixel stays, an edge stays
-        // where it was.
-        const bool inkIsBlack = result.rule == PictureRule::BlackOnly || blacks * 2 <= std::int64_t(w) * h;
-        if (!inkIsBlack)
-            for (std::uint8_t &b : ink)
-                b = b ? 0 : 1;
-        // The share of each result pixel's area that has ink, by the exact
-        // part of every source pixel it covers: binning whole source pixels
-        // instead weighs a result pixel of four source rows against one of
-        // five and shifts everything by half a source pixel, so that of two
-        // result pixels a line straddles the wrong one wins. Summed over the
-        // ink itself, an area without any stays exactly 0.
-        const std::vector<float> share =
-            ResampleShare(ink, source.width, source.height, place.source, place.width, place.height);
-        // Beyond the border the picture is taken as mirrored: taken as
-        // empty, every edge of ink meeting the border would peak there.
-        const auto mirrored = [](int i, int size) {
-            if (i < 0)
-                i = -i;
-            else if (i >= size)
-                i = 2 * size - 2 - i;
-            return std::clamp(i, 0, size - 1);
-        };
-        const auto inkAt = [&](int x, int y) {
-            x = mirrored(x, place.width);
-            y = mirrored(y, place.height);
-            return share[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
-        };
-        for (int y = 0; y < place.height; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
-            for (int x = 0; x < place.width; ++x) {
-                const float c = inkAt(x, y);
-                // Equal shares summed over different weights differ in
-                // their last bits: within Same they are equal, so that no
-                // pixel of an even edge passes for a peak along it.
-                constexpr float Same = 1.0F / 4096;
-                // A peak with a drawn pixel on one side across it and no
-                // ink at all on the other is the rim of a shape already
-                // drawn (the top of a circle), not part of a thin line.
-                const auto rim = [&](float a, float b) { return a + Same >= 0.5F && b == 0; };
-                const auto peak = [&](int dx, int dy) {
-                    const float left = inkAt(x - dy, y + dx);
-                    const float right = inkAt(x + dy, y - dx);
-                    return c > inkAt(x - dx, y - dy) + Same && c + Same >= inkAt(x + dx, y + dy) && !rim(left, right)
-                           && !rim(right, left);
-                };
-                const bool ink = c + Same >= 0.5F || (c > 0 && (peak(1, 0) || peak(0, 1) || peak(1, 1) || peak(1, -1)));
-                const bool isBlackPixel = ink == inkIsBlack;
-                line[x] = isBlackPixel ? Black : White;
-                anyBlack = anyBlack || isBlackPixel;
-            }
-        }
-    }
+    const bool anyBlack = result.rule == PictureRule::Dither
+                              ? ditherInto(image, place, options, result.method)
+                              : thresholdInto(image, place, options, result.rule, result.threshold);
     // Dark content that came out all white calls for another rule.
     if (!anyBlack) {
         const Rgba8View source = view();
@@ -215,6 +162,78 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
     }
     result.image = image;
     return result;
+}
+
+bool PictureMaker::ditherInto(QImage &image, const Placement &place, const PictureOptions &options,
+                              DitherMethod method) const
+{
+    bool anyBlack = false;
+    // The picture's light, scaled, then dithered in the chosen space.
+    const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
+    std::vector<float> light(std::size_t(place.width) * std::size_t(place.height));
+    for (std::size_t i = 0; i < light.size(); ++i) {
+        const float linear = tonedLinear(std::clamp(LuminanceOverWhite(&scaled.rgba[i * 4]), 0.0F, 1.0F), options.tone);
+        light[i] = options.space == DitherSpace::Linear ? linear : EncodedOfLinear(linear);
+    }
+    const std::vector<std::uint8_t> white = DitherTwoTone(light, place.width, place.height, method);
+    for (int y = 0; y < place.height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
+        for (int x = 0; x < place.width; ++x) {
+            const bool black = !white[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
+            line[x] = black ? Black : White;
+            anyBlack = anyBlack || black;
+        }
+    }
+    return anyBlack;
+}
+
+bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const PictureOptions &options,
+                                 PictureRule rule, int threshold) const
+{
+    // Which pixels are black is decided on the source first, then
+    // scaled down.
+    std::array<bool, 256> blackLevel{};
+    for (int level = 0; level < 256; ++level) {
+        const int toned = int(std::lround(Toned(float(level) / 255.0F, options.tone) * 255.0F));
+        blackLevel[std::size_t(level)] = rule == PictureRule::BlackOnly ? toned == 0 : toned < threshold;
+    }
+    const bool neutral = options.tone.neutral();
+    const auto isBlack = [&](const std::uint8_t *p) {
+        if (rule == PictureRule::BlackOnly && neutral)
+            return pureBlack(p);
+        return blackLevel[std::size_t(LightnessOverWhite(p))];
+    };
+    const int x0 = std::clamp(int(std::lround(place.source.x)), 0, m_source.width() - 1);
+    const int y0 = std::clamp(int(std::lround(place.source.y)), 0, m_source.height() - 1);
+    const int w = std::clamp(int(std::lround(place.source.width)), 1, m_source.width() - x0);
+    const int h = std::clamp(int(std::lround(place.source.height)), 1, m_source.height() - y0);
+    const Rgba8View source = view();
+    std::vector<std::uint8_t> ink(std::size_t(source.width) * std::size_t(source.height), 0);
+    std::int64_t blacks = 0;
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x) {
+            const bool b = isBlack(source.row(y) + std::size_t(x) * 4);
+            ink[std::size_t(y) * std::size_t(source.width) + std::size_t(x)] = b ? 1 : 0;
+            if (b && x >= x0 && x < x0 + w && y >= y0 && y < y0 + h)
+                ++blacks;
+        }
+    // The ink is the rarer tone (black only, for --black-only). A result
+    // pixel takes it where most of its area has it, and where it has
+    // more than its neighbours on either side along a row, a column or a
+    // diagonal: a line thinner than a result pixel stays, an edge stays
+    // where it was.
+    const bool inkIsBlack = rule == PictureRule::BlackOnly || blacks * 2 <= std::int64_t(w) * h;
+    if (!inkIsBlack)
+        for (std::uint8_t &b : ink)
+            b = b ? 0 : 1;
+    // The share of each result pixel's area that has ink, by the exact
+    // part of every source pixel it covers: binning whole source pixels
+    // instead weighs a result pixel of four source rows against one of
+    // five and shifts everything by half a source pixel, so that of two
+    // result pixels a line straddles the wrong one wins. Summed over the
+    // ink itself, an area without any stays exactly 0.
+    return DrawInk(image, place, ResampleShare(ink, source.width, source.height, place.source, place.width, place.height),
+                   inkIsBlack);
 }
 
 CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOptions &options, bool palette) const

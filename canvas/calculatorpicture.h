@@ -72,6 +72,11 @@ public:
 private:
     CalculatorPicture twoTone(const Placement &place, const PictureOptions &options) const;
     CalculatorPicture coloured(const Placement &place, const PictureOptions &options, bool palette) const;
+    // Each draws the picture's place in image and says whether anything
+    // came out black.
+    bool ditherInto(QImage &image, const Placement &place, const PictureOptions &options, DitherMethod method) const;
+    bool thresholdInto(QImage &image, const Placement &place, const PictureOptions &options, PictureRule rule,
+                       int threshold) const;
     Rgba8View view() const;
 
     QImage m_source;   // RGBA8888, straight alpha
