@@ -217,21 +217,8 @@ void ConverterLossTest::batchEndedBySignal()
     ::kill(pid, signal);
     QVERIFY(converter.waitForFinished(20000));
 
-#ifdef CORVANE_SANITIZED
-    // AddressSanitizer keeps SIGSEGV, SIGBUS and SIGFPE for itself: once
-    // the temporaries are gone it reports the fault and exits 1 instead of
-    // ending by the signal.
-    const bool sanitizerReports = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE;
-#else
-    const bool sanitizerReports = false;
-#endif
-    if (sanitizerReports) {
-        QCOMPARE(converter.exitStatus(), QProcess::NormalExit);
-        QVERIFY(converter.exitCode() != 0);
-    } else {
-        QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(converter.exitCode(), signal);
-    }
+    QCOMPARE(converter.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(converter.exitCode(), signal);
     QCOMPARE(EntriesOf(out), QStringList());
     QCOMPARE(ReadBytes(in.filePath("p0.92i")), input);
     QDir(out).removeRecursively();
