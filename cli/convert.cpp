@@ -286,7 +286,7 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     return prepared;
 }
 
-EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names)
+Result<QByteArray> EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names)
 {
     const OutputKindFacts &facts = FactsOf(kind);
     const QImage &image = prepared.image;
@@ -294,9 +294,7 @@ EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, c
     if (kind == OutputKind::Pbm && (image.width() > MostPbmSide || image.height() > MostPbmSide))
         return {{CodecError::TooLarge, SizeDetail(image.width(), image.height())}, {}};
     if (facts.picture != Kind::None) {
-        const Result<QByteArray> encoded = EncodeTiPictureImage(image, facts.picture, facts.model, names.name,
-                                                              names.comment);
-        return {encoded.status, encoded.value};
+        return EncodeTiPictureImage(image, facts.picture, facts.model, names.name, names.comment);
     }
     if (facts.format) {
         // Black and white as one bit a pixel; a colour picture as it is,
@@ -309,8 +307,7 @@ EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, c
             encoded = EncodeBlackWhiteBitmap(image);
         else
             encoded = EncodeImageData(MonoBlackOnWhite(image), facts.format);
-        return {encoded.status, encoded.value};
+        return encoded;
     }
-    const Result<QByteArray> encoded = EncodePackedTi92File(image, names.name, names.folder, names.comment, facts.model);
-    return {encoded.status, encoded.value};
+    return EncodePackedTi92File(image, names.name, names.folder, names.comment, facts.model);
 }

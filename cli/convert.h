@@ -2,6 +2,7 @@
 
 #include "canvas/calculatorpicture.h"
 #include "common/codecerror.h"
+#include "common/result.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti92format.h"
 #include "codec/tifile.h"
@@ -141,9 +142,4 @@ struct VariableNames
 
 // A prepared picture as the whole content of one output file (a TI
 // picture or an image file; not a group). A Z80 picture's name is a token.
-struct EncodedPicture
-{
-    CodecStatus status;
-    QByteArray bytes;
-};
-EncodedPicture EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names);
+Result<QByteArray> EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names);

@@ -165,12 +165,12 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.note(label, chosenRule(prepared.made, FactsOf(kind).picture == TiPictureKind::Colour));
     if (prepared.noBlack)
         reporter.note(label, noBlackAdvice(prepared.made));
-    const EncodedPicture encoded = EncodePicture(request.scale > 1 ? scaled(prepared, request.scale) : prepared, kind, names);
+    const Result<QByteArray> encoded = EncodePicture(request.scale > 1 ? scaled(prepared, request.scale) : prepared, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, reasonFor(encoded.status, kind, request.options));
         return std::nullopt;
     }
-    return encoded.bytes;
+    return encoded.value;
 }
 
 // The size an image input may be before it is decoded: the target's,

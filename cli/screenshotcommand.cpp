@@ -51,12 +51,12 @@ int RunScreenshot(const Request &request)
     names.comment = QString::fromLatin1(TiDefaultComment);
     names.folder = QString::fromLatin1(TiDefaultFolder);
     names.name = facts.picture != TiPictureKind::None ? TiDefaultTokenName(facts.picture) : TiNameOfFile(request.output);
-    const EncodedPicture encoded = prepared.status.ok() ? EncodePicture(prepared, kind, names)
-                                                        : EncodedPicture{prepared.status, {}};
+    const Result<QByteArray> encoded = prepared.status.ok() ? EncodePicture(prepared, kind, names)
+                                                            : Result<QByteArray>(prepared.status);
     if (!encoded.status.ok()) {
         reporter.fail(label, encoded.status);
         return Finished(out, ConverterFailed);
     }
-    Outputs(guard, reporter, out, false).write(request.output, encoded.bytes, label);
+    Outputs(guard, reporter, out, false).write(request.output, encoded.value, label);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }

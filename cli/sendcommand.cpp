@@ -51,13 +51,13 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
         names.folder = QString::fromLatin1(TiDefaultFolder);
         names.name = TiNameOfFile(path);
     }
-    const EncodedPicture encoded = EncodePicture(prepared, kind, names);
+    const Result<QByteArray> encoded = EncodePicture(prepared, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, encoded.status);
         return std::nullopt;
     }
     reporter.note(label, QStringLiteral("sent as the %1 picture %2").arg(link.modelName(), names.name));
-    return encoded.bytes;
+    return encoded.value;
 }
 
 } // namespace
