@@ -5,6 +5,7 @@
 #include "cli/outputs.h"
 #include "cli/report.h"
 #include "cli/request.h"
+#include "codec/tifamily.h"
 #include "io/outputguard.h"
 
 #include <QDir>
@@ -67,7 +68,9 @@ int RunReceive(const Request &request)
                                     .arg(link->modelName(), names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
             continue;
         }
-        const QString path = QDir(request.output).filePath(var->name + u'.' + suffix);
+        // The name is the calculator's: kept to letters, digits and _, it
+        // can name no other folder, hidden file or device.
+        const QString path = QDir(request.output).filePath(TiFileNameOf(var->name) + u'.' + suffix);
         if (const std::optional<QString> refusal = guard.refusal(path)) {
             reporter.fail(var->fullName(), *refusal);
             continue;
