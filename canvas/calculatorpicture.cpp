@@ -72,28 +72,6 @@ bool DrawInk(QImage &image, const Placement &place, const std::vector<float> &sh
 
 } // namespace
 
-const char *DitherMethodName(DitherMethod method)
-{
-    switch (method) {
-    case DitherMethod::FloydSteinberg:
-        return "Floyd-Steinberg";
-    case DitherMethod::Atkinson:
-        return "Atkinson";
-    case DitherMethod::Ordered:
-        return "ordered";
-    case DitherMethod::None:
-        break;
-    }
-    return "none";
-}
-
-Placement PlaceFor(QSize size, const CalculatorTarget &target, const PictureOptions &options)
-{
-    const QSize box = target.box.isValid() ? target.box : size;
-    return PlacePicture(size.width(), size.height(), box.width(), box.height(), options.scaled, options.shape,
-                        target.fixedSize && target.box.isValid());
-}
-
 PictureMaker::PictureMaker(const QImage &source)
     : m_source(source.convertToFormat(QImage::Format_RGBA8888))
 {

@@ -1,5 +1,7 @@
 #include "canvas/packedimage.h"
 
+#include "canvas/packedraster.h"
+#include "canvas/rasterimage.h"
 #include "codec/packedbits.h"
 #include "codec/ti92format.h"
 
@@ -15,20 +17,8 @@ bool isPureBlack(QRgb colour)
 
 Result<PackedPicture> DecodePackedTiPicture(const QByteArray &file, const TiVariable &var, const TiPictureFields &fields)
 {
-    const Result<TiBitmapPlace> place = TiPictureBitmap(file, var, fields);
-    Result<PackedPicture> picture{place.status, {fields.rows, fields.cols, {}}};
-    if (!place.ok() || fields.rows == 0 || fields.cols == 0)
-        return picture;
-    QImage image(fields.cols, fields.rows, QImage::Format_Mono);
-    if (image.isNull()) {
-        picture.status = {CodecError::OutOfMemory, SizeDetail(fields.cols, fields.rows)};
-        return picture;
-    }
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    DecodePackedBitmap(QByteArrayView(file).sliced(place->at, place->size), fields.rows, fields.cols, image.bits(),
-                       image.bytesPerLine());
-    picture->image = image;
-    return picture;
+    const Result<Raster> raster = DecodePackedTiRaster(file, var, fields);
+    return {raster.status, {fields.rows, fields.cols, ImageOfRaster(raster.value)}};
 }
 
 Result<PackedPicture> DecodePackedPicture(const QByteArray &file)
@@ -87,10 +77,5 @@ QByteArray EncodePackedPicture(const QImage &image)
 Result<QByteArray> EncodePackedTi92File(const QImage &image, const QString &varName, const QString &folder,
                                       const QString &comment, TiModel model)
 {
-    const int cols = image.width();
-    const int rows = image.height();
-    // Refused before a bitmap of any size is made.
-    if (cols > Ti92::MaxFieldValue || rows > Ti92::MaxFieldValue)
-        return AssembleTi92File({}, cols, rows, varName, folder, comment, model);
-    return AssembleTi92File(EncodePackedPicture(image), cols, rows, varName, folder, comment, model);
+    return EncodePackedTi92Raster(BlackPixels(RasterOfImage(image)), varName, folder, comment, model);
 }

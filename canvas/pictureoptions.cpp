@@ -1,0 +1,23 @@
+#include "canvas/pictureoptions.h"
+
+const char *DitherMethodName(DitherMethod method)
+{
+    switch (method) {
+    case DitherMethod::FloydSteinberg:
+        return "Floyd-Steinberg";
+    case DitherMethod::Atkinson:
+        return "Atkinson";
+    case DitherMethod::Ordered:
+        return "ordered";
+    case DitherMethod::None:
+        break;
+    }
+    return "none";
+}
+
+Placement PlaceFor(QSize size, const CalculatorTarget &target, const PictureOptions &options)
+{
+    const QSize box = target.box.isValid() ? target.box : size;
+    return PlacePicture(size.width(), size.height(), box.width(), box.height(), options.scaled, options.shape,
+                        target.fixedSize && target.box.isValid());
+}
