@@ -48,6 +48,7 @@ struct OutputBatch::Staged
     QString path;
     CodecStatus status;
     bool done = false;   // written in place when staged
+    bool fresh = false;  // to a name where nothing was
     int folder = -1;     // in m_folders
     TemporaryFile temporary;
 };
@@ -108,6 +109,7 @@ CodecStatus OutputBatch::stage(const QString &path, const QByteArray &bytes, boo
     auto staged = std::make_unique<Staged>();
     staged->path = path;
     staged->done = true;
+    staged->fresh = nothingThere;
     if (to.special) {
         if (const CodecStatus written = WriteToSpecialFile(to.native, to.pipe, bytes); !written.ok())
             return written;
@@ -166,7 +168,7 @@ QList<OutputBatch::Outcome> OutputBatch::commit()
     outcomes.reserve(qsizetype(m_staged.size()));
     for (const auto &staged : m_staged) {
         if (!staged->done && staged->status.ok()) {
-            if (const int error = staged->temporary.putInPlace())
+            if (const int error = staged->temporary.putInPlace(!staged->fresh))
                 staged->status = WriteFailure(error);
             else
                 m_folders[std::size_t(staged->folder)].renamedInto = true;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
-#include <utility>
+#include <vector>
 #include <sys/types.h>
 
 // The files one run of the converter reads and writes, known by what they
@@ -13,6 +14,11 @@
 // hard link or a folder that ignores case (exFAT or FAT on a USB stick)
 // can make two names one file. No output of a run may land on one of its
 // inputs, or on a file the same run has already written.
+//
+// A batch of thousands of files costs it no look at each of them: names
+// are kept by folder, a folder's files are listed once where its names
+// are exact, and what a file is on disk is only asked once some output
+// is about to replace a file already there.
 class OutputGuard
 {
 public:
@@ -53,16 +59,32 @@ private:
         friend bool operator==(const Identity &, const Identity &) = default;
         friend size_t qHash(const Identity &id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode); }
     };
-    struct Known
+    static constexpr quint32 None = 0xFFFFFFFF;
+
+    // A name in a folder, and what it stands for. Names and labels are
+    // kept in m_text, each once.
+    struct Entry
     {
-        QString label;
+        quint32 hash = 0;   // of the folder and the name in one case
+        quint32 folder = None;
+        quint32 name = None;    // offset in m_text
+        quint32 label = None;   // offset in m_text
         bool input = false;
+        bool gone = false;      // dropped
+    };
+    struct Folder
+    {
+        QString path;   // as first given, for what is looked up in it
+        std::optional<bool> ignoresCase;
+        std::optional<bool> exactNames;   // a file system whose names are bytes
+        int asked = 0;                    // outputs asked of it
+        bool listed = false;
+        std::vector<size_t> present;      // hashes of what its listing held, sorted
     };
     struct Name
     {
-        QString folder;   // canonical
-        QString exact;    // folder/name
-        QString folded;   // folder/name in one case
+        quint32 folder = None;
+        QString name;
     };
 
     // Where an output to a path would go: the file there now (behind a
@@ -74,20 +96,39 @@ private:
         bool nothing = false;   // no file, link or anything else by that name
     };
 
-    static std::optional<Identity> identityOf(const QString &path);
+    quint32 folderOf(const QString &folder);
     Name nameOf(const QString &path);
-    static Name nameIn(const QString &folder, const QString &name);
-    Place placeOf(const QString &path);
-    static QString refusalText(const QString &path, const Known &known);
-    void remember(const Place &place, const Known &known);
-    bool ignoresCase(const QString &folder);
-    void identifyWritten();
+    QString pathOf(const Entry &entry) const;
+    Place placeOf(const QString &path, bool listing);
+    bool listedAbsent(const Name &name);
+    QString textAt(quint32 offset) const;
+    quint32 keep(const QString &text);
+    static quint32 hashOf(quint32 folder, const QString &folded);
+    quint32 labelOfOutput(const QString &label);
+    // The entry known by a name, and one by the name in another case.
+    struct Found
+    {
+        quint32 exact = None;
+        quint32 otherCase = None;
+    };
+    Found find(const Name &name) const;
+    quint32 remember(const Name &name, quint32 label, bool input);
+    void rememberPlace(const Place &place, quint32 label, bool input);
+    QString refusalText(const QString &path, quint32 entry) const;
+    bool ignoresCase(quint32 folder);
+    bool exactNames(quint32 folder);
+    void settleInputs();
+    void identifyAll();
 
-    QHash<Identity, Known> m_byIdentity;
-    QList<std::pair<QString, QString>> m_unidentified;   // outputs written (path, label), not yet in m_byIdentity
-    QHash<QString, Known> m_byExactName;
-    QHash<QString, Known> m_byFoldedName;
-    QHash<QString, bool> m_folderIgnoresCase;
-    QHash<QString, QString> m_canonicalFolders;   // by the folder as a path names it
+    std::vector<Entry> m_entries;
+    std::vector<quint32> m_slots;   // entries by hash, open addressing
+    QByteArray m_text;
+    std::vector<Folder> m_folders;
+    QHash<QString, quint32> m_folderByPath;   // as given
+    QHash<QString, quint32> m_missingFolders;   // by absolute path
+    QHash<Identity, quint32> m_folderByIdentity;
+    QHash<Identity, quint32> m_byIdentity;   // entries
+    std::vector<quint32> m_unsettled;        // inputs not yet looked at
+    std::vector<quint32> m_unidentified;     // entries whose files are not in m_byIdentity yet
     std::optional<std::pair<QString, Place>> m_lastAsked;
 };

@@ -28,9 +28,8 @@ struct Destination
     QByteArray base;
 };
 
-// nothingThere: the caller has just found no file by that name, and it
-// is not looked for again (a file made there since is not replaced by
-// linking, and goes by a rename instead).
+// nothingThere: the caller has found no file by that name, and it is not
+// looked for again (see TemporaryFile::putInPlace for one made since).
 Destination DestinationOf(const QString &path, bool nothingThere = false);
 
 // Devices and named pipes take the bytes as they are.
@@ -64,8 +63,10 @@ public:
     bool park();
     // Its data made durable; 0 or the reason.
     int sync();
-    // Under the name of the file it replaces; 0 or the reason.
-    int putInPlace();
+    // Under the name of the file it replaces; 0 or the reason. Where
+    // nothing was to be replaced (mayReplace false), a file that took the
+    // name meanwhile is left as it is (EEXIST): nobody asked what it is.
+    int putInPlace(bool mayReplace = true);
     // Closed, and removed unless it was put in place.
     void discard();
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -226,13 +227,13 @@ int TemporaryFile::linkAs(const QByteArray &name)
     return ::linkat(AT_FDCWD, self.constData(), m_dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-int TemporaryFile::putInPlace()
+int TemporaryFile::putInPlace(bool mayReplace)
 {
     if (m_unnamed && !m_named) {
         // Complete, it takes a name nobody has yet at once; over an old
         // file it goes by a name of its own and a rename.
         const int error = linkAs(m_base);
-        if (error != EEXIST)
+        if (error != EEXIST || !mayReplace)
             return error;
         for (int attempt = 0; attempt < 100 && !m_named; ++attempt) {
             m_name = temporaryName(m_base, nameLimitOf(m_dirFd));
@@ -246,8 +247,13 @@ int TemporaryFile::putInPlace()
         if (!m_named)
             return EEXIST;
     }
-    if (::renameat(m_dirFd, m_name.constData(), m_dirFd, m_base.constData()) != 0)
-        return errno;
+    // A file system that cannot refuse to replace (FUSE) renames as before.
+    if (mayReplace || ::renameat2(m_dirFd, m_name.constData(), m_dirFd, m_base.constData(), RENAME_NOREPLACE) != 0) {
+        if (!mayReplace && errno != EINVAL)
+            return errno;
+        if (::renameat(m_dirFd, m_name.constData(), m_dirFd, m_base.constData()) != 0)
+            return errno;
+    }
     m_named = false;
     m_registered.release();
     return 0;

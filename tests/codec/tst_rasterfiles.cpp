@@ -185,8 +185,9 @@ class TestRasterFiles : public QObject
 
 private slots:
     // Every format at sizes whose rows end inside a byte and at word
-    // edges, read back by Qt and by ImageMagick pixel for pixel, in the
-    // layout chosen for it: 1-bit grey, 8-bit RGB, 8-bit RGBA.
+    // edges, read back by Qt and by ImageMagick (both through libpng)
+    // pixel for pixel, in the layout chosen for it: 1-bit grey, 8-bit RGB,
+    // 8-bit RGBA.
     void encodesPng_data()
     {
         QTest::addColumn<Raster>("raster");
@@ -290,7 +291,10 @@ private slots:
         const QByteArray png = writtenByQt(colour, "png");
         QTest::newRow("ImageMagick bilevel, version 4 header") << byImageMagick(pbm, {"pbm:-", "-type", "bilevel", "bmp:-"}) << true;
         QTest::newRow("ImageMagick bilevel BMP3") << byImageMagick(pbm, {"pbm:-", "-type", "bilevel", "bmp3:-"}) << true;
-        QTest::newRow("ImageMagick 24-bit, version 5 header") << byImageMagick(png, {"png:-", "-type", "truecolor", "bmp:-"}) << false;
+        const QByteArray version5 = byImageMagick(png, {"png:-", "-type", "truecolor", "bmp:-"});
+        QTest::newRow("ImageMagick 24-bit, version 5 header") << version5 << false;
+        // Colour masks mean nothing to uncompressed pixels.
+        QTest::newRow("version 5 header, masks swapped") << patched32(patched32(version5, 54, 0xFF), 62, 0xFF0000) << false;
         QTest::newRow("ImageMagick 24-bit BMP3") << byImageMagick(png, {"png:-", "-type", "truecolor", "bmp3:-"}) << false;
         QTest::newRow("1-bit top down") << topDown(writtenByQt(mono, "bmp")) << true;
         QTest::newRow("1-bit black and white, top down") << topDown(writtenByQt(blackFirst(mono), "bmp")) << true;

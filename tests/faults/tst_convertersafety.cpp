@@ -84,6 +84,8 @@ private slots:
     void outputIsAnInput();
     void folderThatIgnoresCase_data();
     void folderThatIgnoresCase();
+    void manyFilesInOneFolder_data();
+    void manyFilesInOneFolder();
     void groupBuiltToExhaustMemory_data();
     void groupBuiltToExhaustMemory();
     void interruptedBatch_data();
@@ -206,6 +208,71 @@ void ConverterSafetyTest::folderThatIgnoresCase()
     after.remove("D");
     after.remove("D/" + made.first());
     QCOMPARE(after, inputs);
+}
+
+void ConverterSafetyTest::manyFilesInOneFolder_data()
+{
+    QTest::addColumn<QString>("arranged");
+    QTest::addColumn<QStringList>("failures");   // what stderr tells of each, in order
+
+    QTest::newRow("an old output name that is an input by a hard link")
+        << "hard" << QStringList{"n15.92i: Not written: out/n15.bmp would replace the input in/n17.92i."};
+    QTest::newRow("an input that is a link to where an output goes")
+        << "dangling"
+        << QStringList{"n12.92i: Not written: out/n12.bmp would replace the input in/n19.92i.", "n19.92i: "};
+    QTest::newRow("an old output name that is a link to an input")
+        << "symlink" << QStringList{"n09.92i: Not written: out/n09.bmp would replace the input in/n03.92i."};
+    QTest::newRow("an unrelated old file") << "unrelated" << QStringList{};
+}
+
+// Twenty inputs from one folder into one output folder: enough that the
+// inputs are not each looked at before the run, nor every output name
+// before it is written. A file an output would replace is still known for
+// what it is, and an input's link for where it leads.
+void ConverterSafetyTest::manyFilesInOneFolder()
+{
+    QFETCH(QString, arranged);
+    QFETCH(QStringList, failures);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir work(dir.path());
+    QVERIFY(work.mkdir("in") && work.mkdir("out"));
+    const QString first = work.filePath("in/n00.92i");
+    QCOMPARE(WriteWithTifiles(first, "n", "main", blackWhite(24, 6, 2)), QString());
+    QStringList arguments{"convert", "--to", "bmp", "--output-dir", "out"};
+    for (int i = 0; i < 20; ++i) {
+        const QString name = QStringLiteral("in/n%1.92i").arg(i, 2, 10, QChar(u'0'));
+        QVERIFY(i == 0 || QFile::copy(first, work.filePath(name)));
+        arguments << name;
+    }
+    const auto encoded = [&](const char *name) { return QFile::encodeName(work.filePath(name)); };
+    if (arranged == u"hard") {
+        QVERIFY(::link(encoded("in/n17.92i").constData(), encoded("out/n15.bmp").constData()) == 0);
+    } else if (arranged == u"dangling") {
+        QVERIFY(QFile::remove(work.filePath("in/n19.92i")));
+        QVERIFY(QFile::link("../out/n12.bmp", work.filePath("in/n19.92i")));
+    } else if (arranged == u"symlink") {
+        QVERIFY(QFile::link("../in/n03.92i", work.filePath("out/n09.bmp")));
+    } else {
+        QVERIFY(WriteBytes(work.filePath("out/n11.bmp"), "not a picture"));
+    }
+    const auto inputs = Snapshot(work.filePath("in"));
+
+    const ProcessRun run = RunProgram(Converter, arguments, dir.path());
+    QVERIFY2(run.finished, qPrintable(run.failure));
+    QCOMPARE(run.exitCode, failures.isEmpty() ? 0 : 1);
+    QStringList told = run.err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(told.takeLast(), QStringLiteral("corvane-convert: %1 converted, %2 failed")
+                                  .arg(QString::number(20 - failures.size()), QString::number(failures.size())));
+    QCOMPARE(told.size(), failures.size());
+    for (qsizetype i = 0; i < told.size(); ++i)
+        QVERIFY2(told.at(i).startsWith(QStringLiteral("corvane-convert: in/") + failures.at(i)), qPrintable(run.err));
+    QCOMPARE(Snapshot(work.filePath("in")), inputs);
+    // Every other output is there, the unrelated file replaced by one.
+    const QStringList made = EntriesOf(work.filePath("out"));
+    QCOMPARE(made.size(), arranged == u"dangling" ? 18 : 20);
+    QCOMPARE(QImage(work.filePath("out/n11.bmp")).convertToFormat(QImage::Format_RGB32), blackWhite(24, 6, 2));
 }
 
 void ConverterSafetyTest::groupBuiltToExhaustMemory_data()
