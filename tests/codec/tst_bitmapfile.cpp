@@ -1,11 +1,10 @@
 // Windows bitmaps as the Load command reads them: every layout other
 // programs write, the size limit by the header, and damaged files.
 #include "canvas/bitmapfile.h"
+#include "imagemagick.h"
 #include "testfiles.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,23 +54,7 @@ QString firstDifference(const QImage &expected, const QImage &actual)
 // ImageMagick's reading of a bitmap, as a binary PBM (1 = black), or why not.
 QImage readWithImageMagick(const QByteArray &bmp, QString *why)
 {
-    QString program = QStandardPaths::findExecutable(QStringLiteral("magick"));
-    QStringList arguments{QStringLiteral("bmp:-"), QStringLiteral("pbm:-")};
-    if (program.isEmpty())
-        program = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));
-    if (program.isEmpty()) {
-        *why = QStringLiteral("ImageMagick is not installed (scripts/install-deps.sh test)");
-        return {};
-    }
-    QProcess magick;
-    magick.start(program, arguments);
-    magick.write(bmp);
-    magick.closeWriteChannel();
-    if (!magick.waitForFinished(20000) || magick.exitCode() != 0) {
-        *why = QString::fromLocal8Bit(magick.readAllStandardError());
-        return {};
-    }
-    return QImage::fromData(magick.readAllStandardOutput(), "PBM");
+    return QImage::fromData(RunImageMagick({QStringLiteral("bmp:-"), QStringLiteral("pbm:-")}, bmp, why), "PBM");
 }
 
 } // namespace

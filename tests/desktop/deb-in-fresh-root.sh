@@ -24,6 +24,7 @@ version=$(dpkg-deb -f "$deb" Version)
 arch=$(dpkg-deb -f "$deb" Architecture)
 [ "$(basename "$deb")" = "corvane_${version}_${arch}.deb" ] || fail "named $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no dependencies found by dpkg-shlibdeps"
+dpkg-deb -f "$deb" Depends | grep -q 'libspng0' || fail "no dependency on libspng0, which writes the PNG files"
 for script in preinst postinst prerm postrm; do
     dpkg-deb -I "$deb" "$script" >/dev/null 2>&1 && fail "it has a $script script"
 done

@@ -1,0 +1,34 @@
+#pragma once
+
+// The image files the converter writes, and the plain bitmaps it reads,
+// on rasters: nothing of QtGui, so that these paths start without it.
+
+#include "canvas/raster.h"
+#include "common/codecerror.h"
+#include "common/result.h"
+
+#include <QByteArray>
+#include <QSize>
+
+#include <optional>
+
+// A PNG of the raster: Mono as 1-bit greyscale (0 black, 1 white), Rgb32
+// as 8-bit RGB, Argb32 as 8-bit RGBA with straight alpha. EmptyPicture
+// for a null raster; OutOfMemory or CannotWrite when libspng fails.
+Result<QByteArray> EncodePngRaster(const Raster &raster);
+
+// The opaque pure black pixels as a 1-bit BMP: a 40-byte info header, a
+// two-colour table (white, then black), rows bottom up.
+Result<QByteArray> EncodeBlackWhiteBitmapRaster(const Raster &raster);
+
+// The opaque pure black pixels as a PBM, byte for byte what Qt's "pbm"
+// writer makes of the same pixels: "P4", the size, then packed rows.
+Result<QByteArray> EncodePbmRaster(const Raster &raster);
+
+// The pixels of the bitmaps a batch meets most, exactly as Qt's reader
+// decodes them: uncompressed, a 40-, 108- or 124-byte info header, 1 bit
+// a pixel with a black-and-white table (a Mono raster) or 24 bits (an
+// Rgb32 raster), every row present, within limit. Any other file is
+// declined (std::nullopt), never refused: Qt's reader then decodes it or
+// says what is wrong with it.
+std::optional<Raster> ReadPlainBitmap(const QByteArray &data, QSize limit);
