@@ -185,7 +185,27 @@ QList<OutputBatch::Outcome> OutputBatch::commit()
 
 void OutputBatch::discard()
 {
-    // The files before the folders they are removed from.
+    // The files before the folders they are removed from. A batch's
+    // temporaries were opened one after another, mostly with descriptors
+    // that follow each other: each such run is closed by one call.
+    std::vector<int> open;
+    for (const auto &staged : m_staged) {
+        if (const int fd = staged->temporary.descriptor(); fd >= 0)
+            open.push_back(fd);
+    }
+    std::sort(open.begin(), open.end());
+    std::vector<int> closed;
+    for (std::size_t first = 0, last = 0; first < open.size(); first = last + 1) {
+        last = first;
+        while (last + 1 < open.size() && open[last + 1] == open[last] + 1)
+            ++last;
+        if (last > first && ::close_range(unsigned(open[first]), unsigned(open[last]), 0) == 0)
+            closed.insert(closed.end(), open.begin() + qsizetype(first), open.begin() + qsizetype(last) + 1);
+    }
+    for (const auto &staged : m_staged) {
+        if (std::binary_search(closed.cbegin(), closed.cend(), staged->temporary.descriptor()))
+            staged->temporary.closedElsewhere();
+    }
     m_staged.clear();
     m_named = 0;
     for (const Folder &folder : m_folders)

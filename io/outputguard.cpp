@@ -113,6 +113,11 @@ QString OutputGuard::textAt(quint32 offset) const
     return QString::fromUtf8(m_text.constData() + offset);
 }
 
+QString OutputGuard::labelText(quint32 label) const
+{
+    return label & PathOfEntry ? pathOf(m_entries[label & ~PathOfEntry]) : textAt(label);
+}
+
 quint32 OutputGuard::keep(const QString &text)
 {
     const auto offset = quint32(m_text.size());
@@ -267,7 +272,7 @@ bool OutputGuard::exactNames(quint32 index)
 QString OutputGuard::refusalText(const QString &path, quint32 entry) const
 {
     const QString shown = QDir::toNativeSeparators(path);
-    const QString label = textAt(m_entries[entry].label);
+    const QString label = labelText(m_entries[entry].label);
     if (m_entries[entry].input)
         return QStringLiteral("Not written: %1 would replace the input %2.").arg(shown, label);
     return QStringLiteral("Not written: %1 was already made from %2.").arg(shown, label);
@@ -288,7 +293,11 @@ void OutputGuard::rememberPlace(const Place &place, quint32 label, bool input)
 void OutputGuard::protectInput(const QString &path)
 {
     // Looked at once the first output is asked about, all together.
-    m_unsettled.push_back(remember(nameOf(path), keep(QDir::toNativeSeparators(path)), true));
+    const quint32 entry = remember(nameOf(path), None, true);
+    // Mostly named by the path its folder was first given by, kept once.
+    const QString label = QDir::toNativeSeparators(path);
+    m_entries[entry].label = pathOf(m_entries[entry]) == label ? PathOfEntry | entry : keep(label);
+    m_unsettled.push_back(entry);
 }
 
 void OutputGuard::settleInputs()
@@ -302,26 +311,39 @@ void OutputGuard::settleInputs()
     for (auto from = unsettled.begin(); from != unsettled.end();) {
         const quint32 folder = m_entries[*from].folder;
         const auto to = std::find_if(from, unsettled.end(), [&](quint32 e) { return m_entries[e].folder != folder; });
-        QHash<QByteArray, quint32> unseen;
-        for (auto it = from; it != to; ++it)
-            unseen.insert(QFile::encodeName(textAt(m_entries[*it].name)), *it);
+        // By the hash of the name, as a listing's names are looked up.
+        std::vector<std::pair<size_t, quint32>> unseen;
+        for (auto it = from; it != to; ++it) {
+            const char *name = m_text.constData() + m_entries[*it].name;
+            unseen.emplace_back(listedHash(QByteArray::fromRawData(name, qsizetype(std::strlen(name)))), *it);
+        }
+        std::sort(unseen.begin(), unseen.end());
+        unseen.erase(std::unique(unseen.begin(), unseen.end()), unseen.end());
         // A regular file by the very name given is no link: what it is
         // on disk can wait until a file an output would replace is found.
         // Everything else (links, names not listed) is looked at now.
-        const std::size_t count = std::size_t(unseen.size());
-        if (count >= InputsForListing) {
-            listFolder(m_folders[folder].path, count * EntriesForEachInput + 1024,
+        std::size_t left = unseen.size();
+        if (left >= InputsForListing) {
+            listFolder(m_folders[folder].path, left * EntriesForEachInput + 1024,
                        [&](const QByteArray &name, unsigned char type) {
-                           if (type == DT_REG) {
-                               if (const auto it = unseen.find(name); it != unseen.end()) {
-                                   m_unidentified.push_back(*it);
-                                   unseen.erase(it);
+                           if (type != DT_REG)
+                               return true;
+                           const size_t hash = listedHash(name);
+                           auto it = std::lower_bound(unseen.begin(), unseen.end(), std::pair(hash, quint32(0)));
+                           for (; it != unseen.end() && it->first == hash; ++it) {
+                               if (it->second != None
+                                   && std::strcmp(m_text.constData() + m_entries[it->second].name, name.constData()) == 0) {
+                                   m_unidentified.push_back(it->second);
+                                   it->second = None;
+                                   --left;
                                }
                            }
-                           return !unseen.isEmpty();
+                           return left > 0;
                        });
         }
-        for (const quint32 entry : std::as_const(unseen)) {
+        for (const auto &[hash, entry] : unseen) {
+            if (entry == None)
+                continue;
             Place place = placeOf(pathOf(m_entries[entry]), false);
             if (place.identity)
                 m_byIdentity.insert(*place.identity, entry);
@@ -357,7 +379,7 @@ quint32 OutputGuard::labelOfOutput(const QString &label)
 {
     // Mostly the name of the input it is made from, kept once for both.
     const quint32 input = find(nameOf(label)).exact;
-    if (input != None && m_entries[input].input && textAt(m_entries[input].label) == label)
+    if (input != None && m_entries[input].input && labelText(m_entries[input].label) == label)
         return m_entries[input].label;
     return keep(label);
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <optional>
 #include <vector>
 #include <sys/types.h>
@@ -60,6 +61,8 @@ private:
         friend size_t qHash(const Identity &id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode); }
     };
     static constexpr quint32 None = 0xFFFFFFFF;
+    // A label that is the path of entry (label & ~PathOfEntry) itself.
+    static constexpr quint32 PathOfEntry = 0x80000000;
 
     // A name in a folder, and what it stands for. Names and labels are
     // kept in m_text, each once.
@@ -68,7 +71,7 @@ private:
         quint32 hash = 0;   // of the folder and the name in one case
         quint32 folder = None;
         quint32 name = None;    // offset in m_text
-        quint32 label = None;   // offset in m_text
+        quint32 label = None;   // offset in m_text, or PathOfEntry
         bool input = false;
         bool gone = false;      // dropped
     };
@@ -102,6 +105,7 @@ private:
     Place placeOf(const QString &path, bool listing);
     bool listedAbsent(const Name &name);
     QString textAt(quint32 offset) const;
+    QString labelText(quint32 label) const;
     quint32 keep(const QString &text);
     static quint32 hashOf(quint32 folder, const QString &folded);
     quint32 labelOfOutput(const QString &label);
@@ -120,7 +124,7 @@ private:
     void settleInputs();
     void identifyAll();
 
-    std::vector<Entry> m_entries;
+    std::deque<Entry> m_entries;   // grown without copying what it holds
     std::vector<quint32> m_slots;   // entries by hash, open addressing
     QByteArray m_text;
     std::vector<Folder> m_folders;

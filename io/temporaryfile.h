@@ -69,6 +69,10 @@ public:
     int putInPlace(bool mayReplace = true);
     // Closed, and removed unless it was put in place.
     void discard();
+    // The open file, for a caller that closes many at once and then says
+    // so (closedElsewhere), or -1.
+    int descriptor() const { return m_fd; }
+    void closedElsewhere() { m_fd = -1; }
 
 private:
     int linkAs(const QByteArray &name);

@@ -42,6 +42,31 @@ QImage blackWhite(int width, int height, int seed)
 
 
 
+// A folder holding in/n00.92i ... in/n19.92i, one picture, and an empty
+// out; arguments is the batch of them all into out.
+struct TwentyInputs
+{
+    TwentyInputs()
+    {
+        const QString first = work.filePath("in/n00.92i");
+        if (!dir.isValid() || !work.mkdir("in") || !work.mkdir("out")
+            || !WriteWithTifiles(first, "n", "main", blackWhite(24, 6, 2)).isEmpty())
+            return;
+        for (int i = 0; i < 20; ++i) {
+            const QString name = QStringLiteral("in/n%1.92i").arg(i, 2, 10, QChar(u'0'));
+            if (i > 0 && !QFile::copy(first, work.filePath(name)))
+                return;
+            arguments << name;
+        }
+        ready = true;
+    }
+
+    QTemporaryDir dir;
+    QDir work{dir.path()};
+    QStringList arguments{"convert", "--to", "bmp", "--output-dir", "out"};
+    bool ready = false;
+};
+
 // A TI-92 group of n entries that all name the one picture after the
 // table, rows x cols of alternating bits.
 QByteArray groupBomb(int n, int rows, int cols)
@@ -86,6 +111,8 @@ private slots:
     void folderThatIgnoresCase();
     void manyFilesInOneFolder_data();
     void manyFilesInOneFolder();
+    void fileMadeWhileStaged_data();
+    void fileMadeWhileStaged();
     void groupBuiltToExhaustMemory_data();
     void groupBuiltToExhaustMemory();
     void interruptedBatch_data();
@@ -234,18 +261,9 @@ void ConverterSafetyTest::manyFilesInOneFolder()
     QFETCH(QString, arranged);
     QFETCH(QStringList, failures);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QDir work(dir.path());
-    QVERIFY(work.mkdir("in") && work.mkdir("out"));
-    const QString first = work.filePath("in/n00.92i");
-    QCOMPARE(WriteWithTifiles(first, "n", "main", blackWhite(24, 6, 2)), QString());
-    QStringList arguments{"convert", "--to", "bmp", "--output-dir", "out"};
-    for (int i = 0; i < 20; ++i) {
-        const QString name = QStringLiteral("in/n%1.92i").arg(i, 2, 10, QChar(u'0'));
-        QVERIFY(i == 0 || QFile::copy(first, work.filePath(name)));
-        arguments << name;
-    }
+    TwentyInputs batch;
+    QVERIFY(batch.ready);
+    const QDir &work = batch.work;
     const auto encoded = [&](const char *name) { return QFile::encodeName(work.filePath(name)); };
     if (arranged == u"hard") {
         QVERIFY(::link(encoded("in/n17.92i").constData(), encoded("out/n15.bmp").constData()) == 0);
@@ -259,7 +277,7 @@ void ConverterSafetyTest::manyFilesInOneFolder()
     }
     const auto inputs = Snapshot(work.filePath("in"));
 
-    const ProcessRun run = RunProgram(Converter, arguments, dir.path());
+    const ProcessRun run = RunProgram(Converter, batch.arguments, work.path());
     QVERIFY2(run.finished, qPrintable(run.failure));
     QCOMPARE(run.exitCode, failures.isEmpty() ? 0 : 1);
     QStringList told = run.err.split(u'\n', Qt::SkipEmptyParts);
@@ -273,6 +291,48 @@ void ConverterSafetyTest::manyFilesInOneFolder()
     const QStringList made = EntriesOf(work.filePath("out"));
     QCOMPARE(made.size(), arranged == u"dangling" ? 18 : 20);
     QCOMPARE(QImage(work.filePath("out/n11.bmp")).convertToFormat(QImage::Format_RGB32), blackWhite(24, 6, 2));
+}
+
+void ConverterSafetyTest::fileMadeWhileStaged_data()
+{
+    QTest::addColumn<QString>("made");
+
+    QTest::newRow("a name looked up on its own") << "n03.bmp";
+    QTest::newRow("a name the folder's listing had free") << "n15.bmp";
+}
+
+// Another program makes a file under an output's name after the converter
+// found none there, while the output waits to be put in place: the file
+// is kept as it is, and that output alone fails.
+void ConverterSafetyTest::fileMadeWhileStaged()
+{
+    QFETCH(QString, made);
+
+    TwentyInputs batch;
+    QVERIFY(batch.ready);
+    const QDir &work = batch.work;
+    const QString first = work.filePath("in/n00.92i");
+    // Standard input last: the converter waits there with all twenty staged.
+    QProcess converter;
+    converter.setWorkingDirectory(work.path());
+    converter.start(Converter, batch.arguments << QStringLiteral("-"));
+    QVERIFY2(converter.waitForStarted(), qPrintable(converter.errorString()));
+    const QString out = QFileInfo(work.filePath("out")).canonicalFilePath();
+    QVERIFY(QTest::qWaitFor([&] { return StagedIn(converter.processId(), out) >= 20; }, 20000));
+
+    QVERIFY(WriteBytes(work.filePath("out/" + made), "someone else's"));
+    converter.write(ReadBytes(first));
+    converter.closeWriteChannel();
+    QVERIFY(converter.waitForFinished(20000));
+    QCOMPARE(converter.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(converter.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(converter.readAllStandardError());
+    const QStringList told = err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(told.size(), 2);
+    QVERIFY2(told.first().startsWith(QStringLiteral("corvane-convert: out/%1: ").arg(made)), qPrintable(err));
+    QCOMPARE(told.last(), QStringLiteral("corvane-convert: 20 converted, 1 failed"));
+    QCOMPARE(ReadBytes(work.filePath("out/" + made)), QByteArray("someone else's"));
+    QCOMPARE(EntriesOf(work.filePath("out")).size(), 21);   // with pic.bmp, from standard input
 }
 
 void ConverterSafetyTest::groupBuiltToExhaustMemory_data()
