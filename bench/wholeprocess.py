@@ -11,7 +11,9 @@ runs, printed beside its target.
    registered on it as on a desktop). Every program is ended by the
    preloaded firstpaint hook at its first frame.
 2. One picture converted by one process (to png, bmp and pbm, and the
-   thumbnailer), and --version alone, against cp of the same file.
+   thumbnailer), and --version alone, against cp of the same file and
+   against the least QtCore program (bench/corefloor), which no program
+   on QtCore starts faster than.
 3. The converter on 1,000 and on 10,000 pictures in one invocation, 92i to
    bmp and bmp to 92i, against cp of the same files, a small libtifiles
    program (92i to pbm) and bench/barebatch (the least a durable batch can
@@ -237,13 +239,14 @@ def single(runner, build, runs):
         out = lambda name: os.path.join(work, name)
         programs = {
             "cp": ["cp", PICTURE, out("copy.92i")],
+            "QtCore floor": [os.path.join(build, "corefloor")],
             "--version": [converter, "--version"],
             "92i -> png": [converter, "convert", PICTURE, out("p.png")],
             "92i -> bmp": [converter, "convert", PICTURE, out("p.bmp")],
             "92i -> pbm": [converter, "convert", PICTURE, out("p.pbm")],
             "thumbnail": [converter, "thumbnail", "--size", "256", PICTURE, out("t.png")],
         }
-        outputs = {name: argv[-1] for name, argv in programs.items() if name != "--version"}
+        outputs = {name: argv[-1] for name, argv in programs.items() if name not in ("--version", "QtCore floor")}
 
         def tidy(name, _):
             if name in outputs:
@@ -255,8 +258,11 @@ def single(runner, build, runs):
     finally:
         shutil.rmtree(work, ignore_errors=True)
     ms, mib = times(samples), memories(samples)
-    rows = [(f"one picture, {name}", ms[name], "ms", "cp", ms["cp"], SINGLE_TARGET)
+    rows = [(f"one picture, {name}", ms[name], "ms", "cp", ms["cp"], None if name == "QtCore floor" else SINGLE_TARGET)
             for name in programs if name != "cp"]
+    # What of it is the start of any program on QtCore.
+    rows += [(f"one picture, {name}", ms[name], "ms", "QtCore floor", ms["QtCore floor"], None)
+             for name in programs if name not in ("cp", "QtCore floor")]
     notes = [f"  {name:12} {ms[name][0]:6.1f} ms ({ms[name][1]:.1f}-{ms[name][2]:.1f}) {mib[name][0]:5.1f} MiB"
              for name in programs]
     return rows, notes

@@ -35,7 +35,7 @@ void Outputs::write(const QString &output, const QByteArray &bytes, const QStrin
     }
     if (!m_batch) {
         m_guard.staged(output, label);
-        settle(output, WriteWholeFile(output, bytes), label);
+        settle(output, WriteWholeFile(output, bytes, m_lasting), label);
         return;
     }
     if (const CodecStatus staged = m_batch->stage(output, bytes, m_guard.foundNothingAt(output)); !staged.ok()) {

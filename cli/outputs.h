@@ -31,6 +31,9 @@ public:
     void write(const QString &output, const QByteArray &bytes, const QString &label);
     // Everything staged, in place.
     void commit();
+    // The files from now on are caches, put in place whole but not made
+    // durable (see WriteWholeFile).
+    void asCache() { m_lasting = Lasting::Cache; }
 
 private:
     void settle(const QString &output, const CodecStatus &written, const QString &label);
@@ -40,4 +43,5 @@ private:
     Output &m_out;
     std::optional<OutputBatch> m_batch;
     QStringList m_labels;   // of the staged outputs, in order
+    Lasting m_lasting = Lasting::Durable;
 };

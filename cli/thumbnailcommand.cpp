@@ -77,6 +77,11 @@ int RunThumbnail(const Request &request)
         reporter.fail(label, png.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, png.value, label);
+    {
+        // A file manager's cache: whole, but not waited onto the disk.
+        Outputs outputs(guard, reporter, out, false);
+        outputs.asCache();
+        outputs.write(output, png.value, label);
+    }
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }

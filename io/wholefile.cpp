@@ -296,7 +296,7 @@ int OpenFolder(const QByteArray &folder)
     return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-CodecStatus WriteWholeFile(const QString &path, const QByteArray &bytes)
+CodecStatus WriteWholeFile(const QString &path, const QByteArray &bytes, Lasting lasting)
 {
     const Destination to = DestinationOf(path);
     if (!to.status.ok())
@@ -314,11 +314,14 @@ CodecStatus WriteWholeFile(const QString &path, const QByteArray &bytes)
         return WriteWithoutTemporary(to, error, bytes);
     if (const int error = temporary.fill(to, bytes))
         return WriteFailure(error);
-    if (const int error = temporary.sync())
-        return WriteFailure(error);
+    if (lasting == Lasting::Durable) {
+        if (const int error = temporary.sync())
+            return WriteFailure(error);
+    }
     if (const int error = temporary.putInPlace())
         return WriteFailure(error);
     // The rename itself lasts once the folder is on disk too.
-    ::fsync(dirFd);
+    if (lasting == Lasting::Durable)
+        ::fsync(dirFd);
     return {};
 }

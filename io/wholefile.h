@@ -18,5 +18,10 @@
 // so running out of space or over the size limit still leaves the old
 // content whole.
 //
+// A cache (a thumbnail a file manager asked for) is put in place whole as
+// well, but not made durable: a power cut costs only its making again,
+// and waiting for the disk is most of the time a small file takes.
+//
 // A failure is CodecError::CannotWrite with the system's reason.
-CodecStatus WriteWholeFile(const QString &path, const QByteArray &bytes);
+enum class Lasting { Durable, Cache };
+CodecStatus WriteWholeFile(const QString &path, const QByteArray &bytes, Lasting lasting = Lasting::Durable);

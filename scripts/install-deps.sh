@@ -16,7 +16,7 @@ declare -A groups=(
     [test]="libtifiles-dev xvfb xauth x11-utils libxtst-dev
             desktop-file-utils shared-mime-info gtk-update-icon-cache appstream
             libglib2.0-bin xdg-utils libfile-mimeinfo-perl
-            dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
+            dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0 strace
             xdotool xclip exfat-fuse exfatprogs imagemagick bash-completion zsh fish man-db"
     [fuzz]="clang libclang-rt-14-dev"
     [package]="dpkg-dev lintian debootstrap"

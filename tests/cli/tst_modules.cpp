@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 // The converter loads QtGui (with its image module) and the link
@@ -65,6 +66,8 @@ private slots:
     void imagesLoadTheImageModule_data();
     void imagesLoadTheImageModule();
     void missingModulesAreSaidPerPicture();
+    void onlyCachesSkipTheDisk_data();
+    void onlyCachesSkipTheDisk();
 
 private:
     QTemporaryDir m_dir;
@@ -176,6 +179,38 @@ void TestModules::missingModulesAreSaidPerPicture()
                                          picturePath()}, alone.path());
     QCOMPARE(send.exitCode, 1);
     QVERIFY2(send.err.contains(QStringLiteral("module")), qPrintable(send.err));
+}
+
+void TestModules::onlyCachesSkipTheDisk_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("synced");
+    const QString picture = picturePath();
+    QTest::newRow("convert") << QStringList{QStringLiteral("convert"), picture, QStringLiteral("kept.png")} << true;
+    QTest::newRow("thumbnail") << QStringList{QStringLiteral("thumbnail"), QStringLiteral("-s"), QStringLiteral("128"), picture,
+                                              QStringLiteral("thumb.png")} << false;
+}
+
+// A picture the user asked for is on the disk before the converter ends;
+// a file manager's thumbnail is only whole.
+void TestModules::onlyCachesSkipTheDisk()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, synced);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed (scripts/install-deps.sh test)");
+    QFile::remove(file(arguments.last()));
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                                      QStringLiteral("trace=fsync,fdatasync,syncfs,sync_file_range"),
+                                      QStringLiteral(CONVERTER_PATH)} + arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString calls = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY(QFileInfo(file(arguments.last())).size() > 0);
+    QVERIFY2(calls.contains(QStringLiteral("sync")) == synced, qPrintable(calls));
 }
 
 QTEST_GUILESS_MAIN(TestModules)
