@@ -1,5 +1,7 @@
 #include "canvas/raster.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -79,6 +81,84 @@ Raster ScaledBy(const Raster &raster, int factor)
             std::memcpy(scaled.line(y * factor + copy), first, size_t(scaled.stride));
     }
     return scaled;
+}
+
+Raster TopLeft(const Raster &raster, int width, int height)
+{
+    if (width >= raster.width && height >= raster.height)
+        return raster;
+    Raster part = Raster::make(std::min(width, raster.width), std::min(height, raster.height), raster.format);
+    for (int y = 0; y < part.height; ++y)
+        std::memcpy(part.line(y), raster.line(y), size_t(part.stride));
+    if (part.format == Raster::Format::Mono && part.width % 32 != 0) {
+        // The bits beyond the last column stay clear.
+        const quint32 kept = ~0u << (32 - part.width % 32);
+        for (int y = 0; y < part.height; ++y) {
+            uchar *last = part.line(y) + part.stride - 4;
+            const quint32 word = quint32(last[0]) << 24 | quint32(last[1]) << 16 | quint32(last[2]) << 8 | last[3];
+            const quint32 cut = word & kept;
+            last[0] = uchar(cut >> 24); last[1] = uchar(cut >> 16); last[2] = uchar(cut >> 8); last[3] = uchar(cut);
+        }
+    }
+    return part;
+}
+
+QSize FittedSize(QSize picture, int size)
+{
+    if (picture.isEmpty())
+        return {};
+    const qint64 width = picture.width();
+    const qint64 height = picture.height();
+    if (width >= height)
+        return {size, int(std::max<qint64>(1, height * size / width))};
+    return {int(std::max<qint64>(1, width * size / height)), size};
+}
+
+Raster ShrunkToFit(const Rgba8View &source, int size)
+{
+    const QSize fitted = FittedSize({source.width, source.height}, size);
+    const LinearPicture linear = ResampleArea(source, {0, 0, double(source.width), double(source.height)},
+                                              fitted.width(), fitted.height());
+    Raster shrunk = Raster::make(fitted.width(), fitted.height(), Raster::Format::Argb32);
+    if (shrunk.isNull() || linear.rgba.empty())
+        return {};
+    const auto byteOf = [](float linearValue) {
+        return quint32(std::lround(std::clamp(EncodedOfLinear(std::clamp(linearValue, 0.0F, 1.0F)), 0.0F, 1.0F) * 255.0F));
+    };
+    for (int y = 0; y < shrunk.height; ++y) {
+        uchar *line = shrunk.line(y);
+        for (int x = 0; x < shrunk.width; ++x) {
+            const float *p = linear.rgba.data() + (std::size_t(y) * std::size_t(shrunk.width) + std::size_t(x)) * 4;
+            const float alpha = p[3];
+            quint32 value = 0;
+            if (alpha > 0.0F) {
+                value = std::min<quint32>(255, quint32(std::lround(alpha * 255.0F))) << 24 | byteOf(p[0] / alpha) << 16
+                        | byteOf(p[1] / alpha) << 8 | byteOf(p[2] / alpha);
+            }
+            std::memcpy(line + qsizetype(x) * 4, &value, sizeof value);
+        }
+    }
+    return shrunk;
+}
+
+std::vector<std::uint8_t> Rgba8Of(const Raster &raster)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(std::max(raster.width, 0)) * std::size_t(std::max(raster.height, 0)) * 4);
+    std::uint8_t *out = rgba.data();
+    for (int y = 0; y < raster.height; ++y) {
+        for (int x = 0; x < raster.width; ++x, out += 4) {
+            quint32 value;
+            if (raster.format == Raster::Format::Mono)
+                value = raster.black(x, y) ? 0xFF000000 : 0xFFFFFFFF;
+            else
+                value = pixel32(raster, x, y) | (raster.format == Raster::Format::Rgb32 ? 0xFF000000 : 0);
+            out[0] = std::uint8_t(value >> 16);
+            out[1] = std::uint8_t(value >> 8);
+            out[2] = std::uint8_t(value);
+            out[3] = std::uint8_t(value >> 24);
+        }
+    }
+    return rgba;
 }
 
 bool OnlyBlackAndWhite(const Raster &raster)

@@ -5,8 +5,13 @@
 // The layouts are QImage's own, so that the image module wraps a raster
 // without converting it.
 
+#include "canvas/resample.h"
+
 #include <QByteArray>
 #include <QSize>
+
+#include <cstdint>
+#include <vector>
 
 struct Raster
 {
@@ -38,6 +43,21 @@ struct Raster
 
 // Every pixel an N x N square; null when there is no memory for it.
 Raster ScaledBy(const Raster &raster, int factor);
+
+// The top left part of at most width x height pixels.
+Raster TopLeft(const Raster &raster, int width, int height);
+
+// The size of a picture of this size scaled to fit size x size,
+// keeping its shape (at least 1 x 1).
+QSize FittedSize(QSize picture, int size);
+
+// A picture shrunk to fit size x size by the area each pixel covers,
+// averaged in linear light as the picture rules scale, so that a dithered
+// area keeps its brightness: Argb32, straight alpha. Null for no memory.
+Raster ShrunkToFit(const Rgba8View &source, int size);
+
+// The pixels as 8-bit R, G, B, A, for the plain-buffer rules.
+std::vector<std::uint8_t> Rgba8Of(const Raster &raster);
 
 // Whether every pixel is opaque pure black or opaque pure white.
 bool OnlyBlackAndWhite(const Raster &raster);

@@ -1,14 +1,13 @@
 #include "cli/convert.h"
 
-#include "canvas/bitmapfile.h"
-#include "canvas/packedimage.h"
-#include "cli/quietstderr.h"
+#include "canvas/packedraster.h"
+#include "canvas/rasterfiles.h"
 #include "codec/ti92format.h"
-#include "canvas/tiimage.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -42,50 +41,47 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     picture.damage = facts.problems;
     if (var.layout == TiLayout::Z80) {
         picture.kind = TiPictureKindOf(var);
-        const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
-        picture.status = decoded.status;
-        picture.image = decoded.value;
+        if (picture.kind != Kind::Monochrome) {
+            const ImageWork *work = Imaging();
+            const Result<Picture> decoded = work ? work->decodeTiPicture(bytes, var) : Result<Picture>(ImagingMissing());
+            picture.status = decoded.status;
+            picture.image = decoded.value;
+            return picture;
+        }
+        const Result<TiPixels> pixels = DecodeTi8xPicture(bytes, var);
+        picture.status = pixels.status;
+        if (pixels.ok()) {
+            picture.image.raster = MonoRasterOf(pixels.value);
+            if (picture.image.raster.isNull())
+                picture.status = {CodecError::OutOfMemory, SizeDetail(pixels->width, pixels->height)};
+        }
         return picture;
     }
     if (!facts.decodable) {
         picture.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
         return picture;
     }
-    Result<PackedPicture> decoded = DecodePackedTiPicture(bytes, var, facts);
+    Result<Raster> decoded = DecodePackedTiRaster(bytes, var, facts);
     picture.status = decoded.status;
-    picture.image = std::move(decoded->image);
+    picture.image.raster = std::move(decoded.value);
     return picture;
 }
 
 // A picture black and white already, at its own size, comes out of the
 // automatic rule (or black only) pixel for pixel as it is: the rules are
 // not run for it, nor its pixels widened to 32 bits.
-bool keepsItsPixels(const QImage &image, const Placement &place, const PictureOptions &rules)
+bool keepsItsPixels(const Picture &picture, const Placement &place, const PictureOptions &rules)
 {
     if ((rules.rule != PictureRule::Auto && rules.rule != PictureRule::BlackOnly) || !rules.tone.neutral())
         return false;
-    if (place.x != 0 || place.y != 0 || place.width != image.width() || place.height != image.height()
-        || place.canvasWidth != image.width() || place.canvasHeight != image.height())
+    const QSize size = picture.size();
+    if (place.x != 0 || place.y != 0 || place.width != size.width() || place.height != size.height()
+        || place.canvasWidth != size.width() || place.canvasHeight != size.height())
         return false;
-    const auto blackOrWhite = [](QRgb colour) { return colour == 0xFF000000 || colour == 0xFFFFFFFF; };
-    switch (image.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB: {
-        const QList<QRgb> table = image.colorTable();
-        return table.size() == 2 && std::all_of(table.cbegin(), table.cend(), blackOrWhite);
-    }
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        for (int y = 0; y < image.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            if (!std::all_of(line, line + image.width(), blackOrWhite))
-                return false;
-        }
-        return true;
-    default:
-        return false;
-    }
+    if (!picture.held)
+        return OnlyBlackAndWhite(picture.raster);
+    const ImageWork *work = Imaging();
+    return work && work->onlyBlackAndWhite(picture);
 }
 
 } // namespace
@@ -176,19 +172,19 @@ Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit
     if (TiModelOfSignature(bytes) == TiModel::Unknown) {
         // No limit means as large as Qt's readers will go.
         const QSize limit = readLimit.isValid() ? readLimit : QSize(1 << 20, 1 << 20);
-        // Bitmaps are read by Qt's own code, which has nothing to say on
-        // stderr; the other formats' libraries may.
-        const Result<DecodedImage> read = [&] {
-            std::optional<QuietStderr> quiet;
-            if (!bytes.startsWith("BM"))
-                quiet.emplace();
-            return ReadImageData(bytes, limit);
-        }();
-        if (read.status.error == CodecError::UnknownFileType) {
+        // The plain bitmaps a batch meets most are read here; Qt's readers
+        // take every other image, and every fault of these.
+        if (std::optional<Raster> plain = ReadPlainBitmap(bytes, limit)) {
+            m_image.image.raster = std::move(*plain);
+            return;
+        }
+        const ImageWork *work = Imaging();
+        const Result<Picture> read = work ? work->readImage(bytes, limit) : Result<Picture>(ImagingMissing());
+        if (read.status.error == CodecError::UnknownFileType || !work) {
             m_status = read.status;
             return;
         }
-        m_image.image = read->image;
+        m_image.image = read.value;
         m_image.status = read.status;
         return;
     }
@@ -244,13 +240,14 @@ SourcePicture Source::picture(qsizetype index) const
 
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options)
 {
-    const QImage &image = picture.image;
+    const Picture &image = picture.image;
     if (image.isNull())
         return {{}, {CodecError::EmptyPicture, {}}};
+    const QSize size = image.size();
     const QSize limit = LimitFor(kind, options);
-    const bool fits = !limit.isValid() || (image.width() <= limit.width() && image.height() <= limit.height());
+    const bool fits = !limit.isValid() || (size.width() <= limit.width() && size.height() <= limit.height());
     if (!fits && options.fit == ConvertOptions::Fit::None)
-        return {{}, {CodecError::TooLarge, SizeDetail(image.width(), image.height())}};
+        return {{}, {CodecError::TooLarge, SizeDetail(size.width(), size.height())}};
 
     const OutputKindFacts &facts = FactsOf(kind);
     CalculatorTarget target;
@@ -269,45 +266,57 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     if (colours)
         target.colours = facts.picture == Kind::Colour ? TargetColours::Palette : TargetColours::FullColour;
     PreparedPicture prepared;
-    if (!colours && facts.picture == Kind::None && keepsItsPixels(image, PlaceFor(image.size(), target, rules), rules)) {
-        prepared.made.image = image;
+    if (!colours && facts.picture == Kind::None && keepsItsPixels(image, PlaceFor(size, target, rules), rules)) {
         prepared.made.rule = PictureRule::BlackOnly;
         prepared.made.method = DitherMethod::FloydSteinberg;
         prepared.made.threshold = PictureLook().threshold;
         prepared.image = image;
         return prepared;
     }
-    prepared.made = PictureMaker(image).make(target, rules);
-    prepared.image = prepared.made.image;
+    const ImageWork *work = Imaging();
+    if (!work)
+        return {{}, ImagingMissing()};
+    prepared = work->make(image, target, rules);
     prepared.colours = colours;
-    prepared.noBlack = prepared.made.noBlack;
-    if (prepared.image.isNull())
+    if (prepared.status.ok() && prepared.image.isNull())
         prepared.status = {CodecError::OutOfMemory, {}};
     return prepared;
+}
+
+PreparedPicture ScaledPicture(PreparedPicture picture, int factor)
+{
+    if (!picture.image.held) {
+        picture.image.raster = ScaledBy(picture.image.raster, factor);
+    } else if (const ImageWork *work = Imaging()) {
+        picture.image = work->scaled(picture.image, factor);
+    }
+    return picture;
 }
 
 Result<QByteArray> EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names)
 {
     const OutputKindFacts &facts = FactsOf(kind);
-    const QImage &image = prepared.image;
+    const QSize size = prepared.image.size();
     // Qt's reader, this program's own, takes no PBM larger.
-    if (kind == OutputKind::Pbm && (image.width() > MostPbmSide || image.height() > MostPbmSide))
-        return {{CodecError::TooLarge, SizeDetail(image.width(), image.height())}, {}};
-    if (facts.picture != Kind::None) {
-        return EncodeTiPictureImage(image, facts.picture, facts.model, names.name, names.comment);
+    if (kind == OutputKind::Pbm && (size.width() > MostPbmSide || size.height() > MostPbmSide))
+        return {{CodecError::TooLarge, SizeDetail(size.width(), size.height())}, {}};
+    // Black and white at one bit a pixel is written here; colours, the
+    // Z80 kinds and what the module made, by the module.
+    if (prepared.image.held || prepared.colours || facts.picture != Kind::None) {
+        const ImageWork *work = Imaging();
+        return work ? work->encode(prepared, kind, names) : Result<QByteArray>(ImagingMissing());
     }
-    if (facts.format) {
-        // Black and white as one bit a pixel; a colour picture as it is,
-        // transparency included, in a bitmap at 24 bits.
-        Result<QByteArray> encoded;
-        if (prepared.colours)
-            encoded = EncodeImageData(kind == OutputKind::Bmp ? image.convertToFormat(QImage::Format_RGB888) : image,
-                                      facts.format);
-        else if (kind == OutputKind::Bmp)
-            encoded = EncodeBlackWhiteBitmap(image);
-        else
-            encoded = EncodeImageData(MonoBlackOnWhite(image), facts.format);
-        return encoded;
+    const Raster mono = BlackPixels(prepared.image.raster);
+    if (mono.isNull() && !prepared.image.raster.isNull())
+        return {{CodecError::OutOfMemory, SizeDetail(size.width(), size.height())}, {}};
+    switch (kind) {
+    case OutputKind::Bmp:
+        return EncodeBlackWhiteBitmapRaster(mono);
+    case OutputKind::Png:
+        return EncodePngRaster(mono);
+    case OutputKind::Pbm:
+        return EncodePbmRaster(mono);
+    default:
+        return EncodePackedTi92Raster(mono, names.name, names.folder, names.comment, facts.model);
     }
-    return EncodePackedTi92File(image, names.name, names.folder, names.comment, facts.model);
 }

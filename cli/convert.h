@@ -1,13 +1,13 @@
 #pragma once
 
-#include "canvas/calculatorpicture.h"
+#include "canvas/pictureoptions.h"
+#include "cli/imagework.h"
 #include "common/codecerror.h"
 #include "common/result.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti92format.h"
 #include "codec/tifile.h"
 
-#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -76,7 +76,7 @@ QSize LimitFor(OutputKind kind, const ConvertOptions &options);
 
 struct SourcePicture
 {
-    QImage image;
+    Picture image;
     QString varName;      // a TI variable's name; empty for an image file
     QString folder;       // a TI variable's folder
     TiPictureKind kind = TiPictureKind::None;   // a Z80 picture's kind
@@ -120,16 +120,8 @@ private:
 
 // The picture in black and white within the limit for its output, or why
 // not. noBlack: nothing came out black although the picture shows dark
-// content, which calls for another rule.
-struct PreparedPicture
-{
-    QImage image;
-    CodecStatus status;
-    bool noBlack = false;
-    bool colours = false;   // a CE picture's colours, kept
-    CalculatorPicture made{};   // how the rules made it
-};
-// A picture in colour (a CE picture) keeps its colours in an image file.
+// content, which calls for another rule. A picture in colour (a CE
+// picture) keeps its colours in an image file.
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options);
 
 // What a picture needs to be a TI variable.
@@ -139,6 +131,9 @@ struct VariableNames
     QString folder;
     QString comment;
 };
+
+// Every pixel an N x N square.
+PreparedPicture ScaledPicture(PreparedPicture picture, int factor);
 
 // A prepared picture as the whole content of one output file (a TI
 // picture or an image file; not a group). A Z80 picture's name is a token.

@@ -58,7 +58,7 @@ QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptio
     return holds + u'.';
 }
 
-QString noBlackAdvice(const CalculatorPicture &made)
+QString noBlackAdvice(const PictureMade &made)
 {
     switch (made.rule) {
     case PictureRule::BlackOnly:
@@ -75,7 +75,7 @@ QString noBlackAdvice(const CalculatorPicture &made)
 }
 
 // Which rule the picture chose, and the option for the other.
-QString chosenRule(const CalculatorPicture &made, bool palette)
+QString chosenRule(const PictureMade &made, bool palette)
 {
     const QString method = QLatin1String(DitherMethodName(made.method));
     if (palette) {
@@ -140,13 +140,6 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
     return names;
 }
 
-// Every pixel an N x N square.
-PreparedPicture scaled(PreparedPicture picture, int scale)
-{
-    picture.image = picture.image.scaled(picture.image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return picture;
-}
-
 // The picture, ready for the kind; nothing when the reporter was told why.
 std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, const VariableNames &names,
                                  const QString &label, const Request &request, Reporter &reporter)
@@ -165,7 +158,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.note(label, chosenRule(prepared.made, FactsOf(kind).picture == TiPictureKind::Colour));
     if (prepared.noBlack)
         reporter.note(label, noBlackAdvice(prepared.made));
-    const Result<QByteArray> encoded = EncodePicture(request.scale > 1 ? scaled(prepared, request.scale) : prepared, kind, names);
+    const Result<QByteArray> encoded = EncodePicture(request.scale > 1 ? ScaledPicture(prepared, request.scale) : prepared, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, reasonFor(encoded.status, kind, request.options));
         return std::nullopt;

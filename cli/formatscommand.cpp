@@ -5,7 +5,6 @@
 #include "cli/report.h"
 #include "codec/ti8xformat.h"
 
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -66,7 +65,8 @@ QList<Row> rows()
     }
     for (const TiModelFacts &model : TiFamilyModels())
         add(QLatin1String(model.groupSuffix), QLatin1String(model.name), QStringLiteral("group"), QStringLiteral("-"));
-    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    const ImageWork *work = Imaging();
+    const QList<QByteArray> readable = work ? work->readableFormats() : QList<QByteArray>();
     for (const OutputKindFacts &kind : OutputKinds()) {
         if (kind.format) {
             rows.append({SuffixOf(kind.kind), QStringLiteral("image file"), QStringLiteral("any"),

@@ -1,12 +1,10 @@
 #include "cli/inspect.h"
 
-#include "cli/quietstderr.h"
+#include "cli/imagework.h"
 #include "codec/tifile.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
 
-#include <QBuffer>
-#include <QImageReader>
 
 namespace {
 
@@ -18,19 +16,11 @@ QString checkLine(const QStringList &problems)
 // What a file that is no TI file holds, as far as its first bytes say.
 QString kindOfOther(const QByteArray &bytes)
 {
-    const QuietStderr quiet;
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    if (format.isEmpty())
-        return QStringLiteral("not a picture file");
-    const QSize size = reader.size();
-    const QString kind = QStringLiteral("%1 image").arg(QString::fromLatin1(format.toUpper()));
-    return size.isValid() ? QStringLiteral("%1, %2 x %3").arg(kind, QString::number(size.width()),
-                                                              QString::number(size.height()))
-                          : kind;
+    const ImageWork *work = Imaging();
+    if (!work)
+        return CodecErrorText(ImagingMissing());
+    const QString kind = work->describe(bytes);
+    return kind.isEmpty() ? QStringLiteral("not a picture file") : kind;
 }
 
 QString shortLine(TiModel model, const TiVariable &var, const TiPictureFacts &facts)

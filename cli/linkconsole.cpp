@@ -35,7 +35,7 @@ void TerminalProgress::clear()
 std::unique_ptr<CalculatorLink> ConnectCalculator(const Request &request, TerminalProgress &progress)
 {
     if (!LinkSupported()) {
-        PrintError(QStringLiteral("corvane-convert: %1\n").arg(QString::fromLatin1(NoLinkSupport)));
+        PrintError(QStringLiteral("corvane-convert: %1\n").arg(LinkUnavailable()));
         return nullptr;
     }
     auto link = std::make_unique<CalculatorLink>(request.cable, &progress);

@@ -11,7 +11,7 @@ int RunProbe(const Request &request)
 {
     Output out;
     if (!LinkSupported()) {
-        PrintError(QStringLiteral("corvane-convert: %1\n").arg(QString::fromLatin1(NoLinkSupport)));
+        PrintError(QStringLiteral("corvane-convert: %1\n").arg(LinkUnavailable()));
         return Finished(out, ConverterFailed);
     }
     LinkResult result;

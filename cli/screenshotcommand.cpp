@@ -34,7 +34,7 @@ int RunScreenshot(const Request &request)
         return Finished(out, ConverterFailed);
     }
     SourcePicture screen;
-    const LinkResult taken = link->screenshot(screen.image);
+    const LinkResult taken = link->screenshot(screen.image.raster);
     progress.clear();
     if (!taken.ok) {
         reporter.fail(label, taken.message);
@@ -43,8 +43,7 @@ int RunScreenshot(const Request &request)
     // A picture holds what the graph screen shows: the screen's top-left part.
     if (facts.model != TiModel::Unknown) {
         const QSize most = LimitFor(kind, ConvertOptions());
-        screen.image = screen.image.copy(0, 0, qMin(most.width(), screen.image.width()),
-                                         qMin(most.height(), screen.image.height()));
+        screen.image.raster = TopLeft(screen.image.raster, most.width(), most.height());
     }
     const PreparedPicture prepared = PreparePicture(screen, kind, ConvertOptions());
     VariableNames names;

@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 
-#include "canvas/bitmapfile.h"
+#include "canvas/rasterfiles.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/outputs.h"
@@ -14,15 +14,33 @@
 // corvane-convert thumbnail -s SIZE INPUT OUTPUT.png, as a file manager
 // runs it: the first picture of a TI file (a group's first), as a PNG.
 
-QImage ThumbnailImage(const QImage &picture, int size)
+namespace {
+
+// The picture enlarged by the largest whole number that keeps both sides
+// within size, every pixel a square; a picture larger than size is
+// shrunk to fit instead, keeping its shape. An image the module holds is
+// made by the module the same way.
+Result<QByteArray> thumbnailOf(const Picture &picture, int size)
 {
-    const int longest = std::max(picture.width(), picture.height());
-    if (longest > size)
-        return picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const int factor = size / longest;
-    return factor == 1 ? picture
-                       : picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (picture.held) {
+        const ImageWork *work = Imaging();
+        return work ? work->thumbnail(picture, size) : Result<QByteArray>(ImagingMissing());
+    }
+    const Raster &raster = picture.raster;
+    const int longest = std::max(raster.width, raster.height);
+    Raster made;
+    if (longest > size) {
+        const std::vector<std::uint8_t> rgba = Rgba8Of(raster);
+        made = ShrunkToFit({rgba.data(), raster.width, raster.height, std::ptrdiff_t(raster.width) * 4}, size);
+    } else {
+        made = ScaledBy(raster, size / longest);
+    }
+    if (made.isNull())
+        return CodecStatus{CodecError::OutOfMemory, {}};
+    return EncodePngRaster(made);
 }
+
+} // namespace
 
 int RunThumbnail(const Request &request)
 {
@@ -54,7 +72,7 @@ int RunThumbnail(const Request &request)
                                                  : CodecErrorText(picture.status));
         return ConverterFailed;
     }
-    const Result<QByteArray> png = EncodeImageData(ThumbnailImage(picture.image, request.thumbnailSize), "png");
+    const Result<QByteArray> png = thumbnailOf(picture.image, request.thumbnailSize);
     if (!png.status.ok()) {
         reporter.fail(label, png.status);
         return ConverterFailed;

@@ -6,7 +6,7 @@ set(CORVANE_FUZZ_TARGETS ti92reader packedbits bitmap inspect ti8xfile)
 set(corvane_fuzz_libs_ti92reader corvane_codec corvane_canvas)
 set(corvane_fuzz_libs_packedbits corvane_codec corvane_canvas)
 set(corvane_fuzz_libs_bitmap corvane_canvas)
-set(corvane_fuzz_libs_inspect corvane_convert_core)
+set(corvane_fuzz_libs_inspect corvane_convert_core corvane_imagework_builtin corvane_link_builtin)
 set(corvane_fuzz_libs_ti8xfile corvane_codec corvane_canvas)
 
 set(corvane_fuzz_seeds_ti92reader "*.92i" "*.92I")

@@ -6,10 +6,10 @@
 // as this program writes them, images and messages a user can act on.
 // Built without those libraries, every call says so.
 
+#include "canvas/raster.h"
 #include "codec/tifile.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -25,8 +25,11 @@ QString CableChoiceNames();
 // The choice when none is given: CORVANE_CABLE names one, else Auto.
 CableChoice DefaultCableChoice();
 
-// Whether this build speaks to calculators at all.
+// Whether this run can speak to calculators at all: built with the link
+// libraries, and its link module there.
 bool LinkSupported();
+// Why not: NoLinkSupport, or why the link module cannot be loaded.
+QString LinkUnavailable();
 inline constexpr char NoLinkSupport[] =
     "This build of Corvane has no link support (it was built without libticalcs).";
 
@@ -68,6 +71,8 @@ struct ProbeLine
     QString calculator;   // the model that answered, or why none did
 };
 
+class LinkBackend;
+
 class CalculatorLink
 {
 public:
@@ -98,11 +103,10 @@ public:
     // One of them as a whole file of the calculator's own kind.
     LinkResult receive(const CalcVariable &var, QByteArray &file);
     // The screen as it is shown: black pixels on white.
-    LinkResult screenshot(QImage &out);
+    LinkResult screenshot(Raster &out);
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<LinkBackend> d;
 };
 
 // Every cable found and the calculator on each; result says why none was.

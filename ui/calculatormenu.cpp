@@ -2,6 +2,7 @@
 
 #include "canvas/picturebox.h"
 #include "canvas/picturecanvas.h"
+#include "canvas/rasterimage.h"
 #include "canvas/tiimage.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti92format.h"
@@ -88,7 +89,7 @@ CalculatorMenu::~CalculatorMenu() = default;
 std::unique_ptr<CalculatorLink> CalculatorMenu::connectCalculator()
 {
     if (!LinkSupported()) {
-        ShowMessage(m_window, QString::fromLatin1(NoLinkSupport));
+        ShowMessage(m_window, LinkUnavailable());
         return nullptr;
     }
     WaitCursor hourglass;
@@ -190,18 +191,18 @@ void CalculatorMenu::takeScreenshot()
     const std::unique_ptr<CalculatorLink> link = connectCalculator();
     if (!link)
         return;
-    QImage screen;
+    Raster taken;
     LinkResult result;
     {
         WindowProgress progress(m_window, tr("Taking the screen of the %1").arg(link->modelName()));
         link->setProgress(&progress);
-        result = link->screenshot(screen);
+        result = link->screenshot(taken);
         link->setProgress(nullptr);
     }
     if (!result.ok)
         return ShowMessage(m_window, result.message);
     // The canvas holds what a TI-92 picture can: the screen's top-left part.
-    screen = screen.copy(0, 0, qMin(screen.width(), Ti92::MaxWidth), qMin(screen.height(), Ti92::MaxHeight));
+    const QImage screen = ImageOfRaster(TopLeft(taken, Ti92::MaxWidth, Ti92::MaxHeight));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

@@ -47,6 +47,7 @@ private slots:
     void initTestCase();
     void installedFiles_data();
     void installedFiles();
+    void installedConverterFindsItsModules();
     void iconSizes_data();
     void iconSizes();
     void scalableIcon();
@@ -105,6 +106,10 @@ void TestInstall::installedFiles_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("viewer") << "bin/corvane";
     QTest::newRow("converter") << "bin/corvane-convert";
+    QTest::newRow("image module") << CORVANE_MODULE_DIR "/corvane-imaging.so";
+#ifdef CORVANE_LINK
+    QTest::newRow("link module") << CORVANE_MODULE_DIR "/corvane-link.so";
+#endif
     QTest::newRow("desktop entry") << "share/applications/corvane.desktop";
     QTest::newRow("file type") << "share/mime/packages/corvane.xml";
     QTest::newRow("metainfo") << "share/metainfo/org.corvane.corvane.metainfo.xml";
@@ -119,6 +124,28 @@ void TestInstall::installedFiles()
         if (path.startsWith(QLatin1String("bin/")))
             QVERIFY(info.isExecutable());
     }
+}
+
+// Installed, the converter finds its modules in the library folder beside
+// its own, wherever the prefix is.
+void TestInstall::installedConverterFindsItsModules()
+{
+    QImage photo(30, 20, QImage::Format_RGB32);
+    photo.fill(qRgb(90, 140, 200));
+    QTemporaryDir work;
+    QVERIFY(work.isValid() && photo.save(work.filePath(QStringLiteral("photo.png"))));
+    const QString converter = installed(QStringLiteral("bin/corvane-convert"));
+    const Run convert = run(converter, {QStringLiteral("convert"), work.filePath(QStringLiteral("photo.png")),
+                                        work.filePath(QStringLiteral("photo.92i"))});
+    QVERIFY2(convert.exitCode == 0, convert.output.constData());
+    QVERIFY(QFileInfo(work.filePath(QStringLiteral("photo.92i"))).size() > 0);
+#ifdef CORVANE_LINK
+    // No calculator is there, and the module that would speak to one is.
+    const Run probe = run(converter, {QStringLiteral("send"), QStringLiteral("--cable"), QStringLiteral("silverlink"),
+                                      work.filePath(QStringLiteral("photo.92i"))});
+    QCOMPARE(probe.exitCode, 1);
+    QVERIFY2(!probe.output.contains("module"), probe.output.constData());
+#endif
 }
 
 void TestInstall::iconSizes_data()

@@ -72,6 +72,11 @@ apt-get install -y -q xdg-utils man-db >>apt.log 2>&1 || { cat apt.log; fail "ap
 dpkg -L corvane | sort >files
 
 corvane-convert info plot.92i | grep -qx "Check : ok" || fail "corvane-convert info"
+# A PNG read back needs the image module, which the package puts where
+# the installed converter looks for it.
+corvane-convert convert --scale 2 plot.92i big.png || fail "corvane-convert convert plot.92i big.png"
+corvane-convert convert --fit big.png back.92i || fail "corvane-convert convert big.png back.92i (the image module)"
+corvane-convert info back.92i | grep -qx "Check : ok" || fail "corvane-convert info back.92i"
 printf "neutral" >any.89i
 type=$(xdg-mime query filetype any.89i)
 [ "$type" = image/x-ti89-picture ] || fail "xdg-mime query filetype any.89i says $type"

@@ -126,11 +126,23 @@ void TestXvfbEnlarged::cleanupTestCase()
 bool TestXvfbEnlarged::moveTo(QPoint device, QWidget *receiver)
 {
     receiver->installEventFilter(&m_motion);
+    // The server reports no motion to where the pointer already is: from
+    // there it goes a pixel aside first.
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    if (QPoint(rootX, rootY) == device) {
+        const int aside = m_motion.moves;
+        XTestFakeMotionEvent(m_display, -1, device.x() + 1, device.y(), CurrentTime);
+        XSync(m_display, False);
+        if (!QTest::qWaitFor([&] { return m_motion.moves > aside; }, 5000))
+            return false;
+    }
     const int before = m_motion.moves;
     XTestFakeMotionEvent(m_display, -1, device.x(), device.y(), CurrentTime);
     XSync(m_display, False);
-    const bool moved = QTest::qWaitFor([&] { return m_motion.moves > before; }, 5000);
-    return moved;
+    return QTest::qWaitFor([&] { return m_motion.moves > before; }, 5000);
 }
 
 bool TestXvfbEnlarged::focus(QWidget *window)

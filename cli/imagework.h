@@ -1,0 +1,91 @@
+#pragma once
+
+// What the converter does with images through QtGui: reading the image
+// files Qt's plugins know, the picture rules, the CE's colours, and
+// writing what its own writers do not. It lives in a module of its own,
+// loaded the first time a picture needs it, so that a TI picture going
+// into a bitmap, PBM, PNG or another TI file starts and ends without
+// QtGui and its libraries.
+
+#include "canvas/pictureoptions.h"
+#include "canvas/raster.h"
+#include "codec/tifile.h"
+#include "common/codecerror.h"
+#include "common/result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+enum class OutputKind;
+struct VariableNames;
+
+// An image the module made and keeps in its own form; the converter only
+// hands it back.
+class HeldImage
+{
+public:
+    virtual ~HeldImage() = default;
+    virtual QSize size() const = 0;
+};
+
+// A picture's pixels: a raster of the converter's own, or an image the
+// module holds.
+struct Picture
+{
+    Raster raster;
+    std::shared_ptr<const HeldImage> held;
+
+    QSize size() const { return held ? held->size() : raster.size(); }
+    bool isNull() const { return size().isEmpty(); }
+};
+
+// A picture as the rules left it for an output.
+struct PreparedPicture
+{
+    Picture image;
+    CodecStatus status;
+    bool noBlack = false;
+    bool colours = false;   // a CE picture's colours, kept
+    PictureMade made{};     // how the rules made it
+};
+
+class ImageWork
+{
+public:
+    virtual ~ImageWork() = default;
+
+    // Any image Qt's readers decode, measured by its header first: no
+    // larger than limit. UnknownFileType for anything else.
+    virtual Result<Picture> readImage(const QByteArray &bytes, QSize limit) const = 0;
+    // A TI-84 Plus CE picture or image variable of a file.
+    virtual Result<Picture> decodeTiPicture(const QByteArray &bytes, const TiVariable &var) const = 0;
+    // Whether every pixel is opaque pure black or white, in a form that
+    // holds only those two.
+    virtual bool onlyBlackAndWhite(const Picture &picture) const = 0;
+    // The rules' picture for the target (OutOfMemory when none came out).
+    virtual PreparedPicture make(const Picture &picture, const CalculatorTarget &target,
+                                 const PictureOptions &rules) const = 0;
+    // Every pixel an N x N square.
+    virtual Picture scaled(const Picture &picture, int factor) const = 0;
+    // The whole output file of a prepared picture (not a group).
+    virtual Result<QByteArray> encode(const PreparedPicture &prepared, OutputKind kind,
+                                      const VariableNames &names) const = 0;
+    // A PNG of the picture fitted into size x size, smoothly where it shrinks.
+    virtual Result<QByteArray> thumbnail(const Picture &picture, int size) const = 0;
+    // What an image file is, as far as its header says: "PNG image, 20 x 10";
+    // empty for no image Qt knows.
+    virtual QString describe(const QByteArray &bytes) const = 0;
+    // The formats Qt's readers take, in lower case.
+    virtual QList<QByteArray> readableFormats() const = 0;
+};
+
+// The module, loaded on first use; null, with why in *why, when it
+// cannot be.
+const ImageWork *Imaging(QString *why = nullptr);
+
+// The failure a picture meets when the module is not there.
+CodecStatus ImagingMissing();

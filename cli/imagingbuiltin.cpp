@@ -1,0 +1,9 @@
+// For programs that link the image work in (the tests, the fuzzers)
+// instead of loading the module.
+
+#include "cli/qtimagework.h"
+
+const ImageWork *Imaging(QString *)
+{
+    return &QtImageWork();
+}

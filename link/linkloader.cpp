@@ -1,0 +1,23 @@
+// The programs' way to the link module.
+
+#include "common/module.h"
+#include "link/linkbackend.h"
+
+const LinkLibrary *LinkModule(QString *why)
+{
+#ifdef CORVANE_LINK
+    using Entry = const LinkLibrary *(*)();
+    static QString failure;
+    static const LinkLibrary *const library = [] {
+        const auto entry = reinterpret_cast<Entry>(ModuleEntry(QStringLiteral("corvane-link.so"), "corvane_link_library", &failure));
+        return entry ? entry() : nullptr;
+    }();
+    if (why)
+        *why = library ? QString() : QStringLiteral("The link module cannot be loaded: %1").arg(failure);
+    return library;
+#else
+    if (why)
+        *why = QString::fromLatin1(NoLinkSupport);
+    return nullptr;
+#endif
+}
