@@ -60,6 +60,14 @@ bool listFolder(const QString &folder, std::size_t most, Visit visit)
     return whole;
 }
 
+// The folder a path names its file in, as given, and the file's name.
+std::pair<QString, QString> splitPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    return {folder, path.mid(slash + 1)};
+}
+
 size_t listedHash(const QByteArray &name)
 {
     return qHash(name, QHashSeed::globalSeed());
@@ -77,8 +85,12 @@ quint32 OutputGuard::folderOf(const QString &given)
         const Identity id{st.st_dev, st.st_ino};
         quint32 index = m_folderByIdentity.value(id, None);
         if (index == None) {
-            index = quint32(m_folders.size());
-            m_folders.emplace_back().path = given;
+            // Perhaps met before it was there, by the same path.
+            index = m_missingFolders.value(QDir::cleanPath(QFileInfo(given).absoluteFilePath()), None);
+            if (index == None) {
+                index = quint32(m_folders.size());
+                m_folders.emplace_back().path = given;
+            }
             m_folderByIdentity.insert(id, index);
         }
         m_folderByPath.insert(given, index);
@@ -97,9 +109,8 @@ quint32 OutputGuard::folderOf(const QString &given)
 
 OutputGuard::Name OutputGuard::nameOf(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QString given = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-    return {folderOf(given), path.mid(slash + 1)};
+    const auto [folder, name] = splitPath(path);
+    return {folderOf(folder), name};
 }
 
 QString OutputGuard::pathOf(const Entry &entry) const
@@ -377,8 +388,11 @@ void OutputGuard::staged(const QString &path, const QString &label)
 
 quint32 OutputGuard::labelOfOutput(const QString &label)
 {
-    // Mostly the name of the input it is made from, kept once for both.
-    const quint32 input = find(nameOf(label)).exact;
+    // Mostly the name of the input it is made from, kept once for both;
+    // looked up among the folders already known, as that input's is.
+    const auto [given, name] = splitPath(label);
+    const quint32 folder = m_folderByPath.value(given, None);
+    const quint32 input = folder == None ? None : find({folder, name}).exact;
     if (input != None && m_entries[input].input && labelText(m_entries[input].label) == label)
         return m_entries[input].label;
     return keep(label);
