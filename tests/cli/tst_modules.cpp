@@ -203,6 +203,12 @@ void TestModules::onlyCachesSkipTheDisk()
     QFile::remove(file(arguments.last()));
     QProcess process;
     process.setWorkingDirectory(m_dir.path());
+    // LeakSanitizer cannot look at a process that is traced (an ASan
+    // build ends with a fatal error instead); the calls traced are the same.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(environment);
     process.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
                                       QStringLiteral("trace=fsync,fdatasync,syncfs,sync_file_range"),
                                       QStringLiteral(CONVERTER_PATH)} + arguments);
