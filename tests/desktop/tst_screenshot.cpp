@@ -86,16 +86,10 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("graph.92i"));
         QVERIFY(WriteBytes(path, EncodeFixture(picture, QStringLiteral("graph"))));
 
-        QProcess viewer;
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(QStringLiteral(CORVANE_BINARY), {path});
-        QVERIFY2(viewer.waitForStarted(), qPrintable(viewer.errorString()));
-        const auto stop = qScopeGuard([&] {
-            viewer.kill();
-            viewer.waitForFinished(5000);
-        });
-        std::optional<XWindow> window;
-        QVERIFY(QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 15000));
+        const ViewerProcess viewer(QStringLiteral(CORVANE_BINARY), {path});
+        QVERIFY2(viewer.started(), qPrintable(viewer.errorString()));
+        const std::optional<XWindow> window = viewer.mainWindow();
+        QVERIFY(window);
 
         // The canvas starts 9, 12 into the client area, the bottom 133 pixels.
         const QRect canvas(QPoint(10, window->geometry.height() - 133 + 13), picture.size());

@@ -42,19 +42,12 @@ private slots:
         QVERIFY(WriteBytes(screen, ScreenBytes(240, 128)));
         SimulatedCalculator calc(QStringLiteral("ti89"), {}, screen);
 
-        QProcess viewer;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("CORVANE_CABLE"), QStringLiteral("virtual"));
-        viewer.setProcessEnvironment(environment);
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(QStringLiteral(CORVANE_BINARY), {});
-        QVERIFY2(viewer.waitForStarted(), qPrintable(viewer.errorString()));
-        const auto stop = qScopeGuard([&] {
-            viewer.kill();
-            viewer.waitForFinished(5000);
-        });
-        std::optional<XWindow> window;
-        QVERIFY(QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 15000));
+        const ViewerProcess viewer(QStringLiteral(CORVANE_BINARY), {}, environment);
+        QVERIFY2(viewer.started(), qPrintable(viewer.errorString()));
+        const std::optional<XWindow> window = viewer.mainWindow();
+        QVERIFY(window);
 
         // File, up round to its last item (Exit), up past the separator to
         // Calculator, into it, down to its third item, Screenshot.

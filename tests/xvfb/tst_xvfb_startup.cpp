@@ -52,18 +52,10 @@ private slots:
                            EncodeFixture(picture, QStringLiteral("startup"))));
 
         // Unquoted, as a shell would pass it: two arguments that make one path.
-        QProcess viewer;
-        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
-        viewer.start(QStringLiteral(CORVANE_BINARY),
-                     {dir.filePath(QStringLiteral("start")), QStringLiteral("up.92i")});
-        QVERIFY2(viewer.waitForStarted(), qPrintable(viewer.errorString()));
-        const auto stop = qScopeGuard([&] {
-            viewer.kill();
-            viewer.waitForFinished(5000);
-        });
-
-        std::optional<XWindow> window;
-        QVERIFY(QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 15000));
+        const ViewerProcess viewer(QStringLiteral(CORVANE_BINARY), {dir.filePath(QStringLiteral("start")), QStringLiteral("up.92i")});
+        QVERIFY2(viewer.started(), qPrintable(viewer.errorString()));
+        const std::optional<XWindow> window = viewer.mainWindow();
+        QVERIFY(window);
 
         const QString properties = RunTool(QStringLiteral(XPROP),
                                        {QStringLiteral("-id"), window->id, QStringLiteral("_NET_WM_NAME"),

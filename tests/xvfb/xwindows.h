@@ -5,6 +5,8 @@
 // would know them.
 
 #include <QList>
+#include <QProcessEnvironment>
+#include <QTest>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -67,3 +69,39 @@ inline std::optional<XWindow> MainWindow()
             return window;
     return std::nullopt;
 }
+
+// The real viewer, started with the arguments and the environment, and
+// ended when this goes.
+class ViewerProcess
+{
+public:
+    ViewerProcess(const QString &program, const QStringList &arguments,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(program, arguments);
+        m_started = m_process.waitForStarted();
+    }
+    ~ViewerProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    ViewerProcess(const ViewerProcess &) = delete;
+    ViewerProcess &operator=(const ViewerProcess &) = delete;
+
+    bool started() const { return m_started; }
+    QString errorString() const { return m_process.errorString(); }
+    QProcess::ProcessState state() const { return m_process.state(); }
+    // Its main window, waited for as long as a loaded machine may take.
+    std::optional<XWindow> mainWindow() const
+    {
+        std::optional<XWindow> window;
+        return QTest::qWaitFor([&] { return (window = MainWindow()).has_value(); }, 15000) ? window : std::nullopt;
+    }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
