@@ -285,11 +285,17 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
 
 PreparedPicture ScaledPicture(PreparedPicture picture, int factor)
 {
+    const QSize size = picture.image.size();
     if (!picture.image.held) {
         picture.image.raster = ScaledBy(picture.image.raster, factor);
     } else if (const ImageWork *work = Imaging()) {
         picture.image = work->scaled(picture.image, factor);
+    } else {
+        picture.status = ImagingMissing();
+        return picture;
     }
+    if (picture.image.isNull())
+        picture.status = {CodecError::OutOfMemory, SizeDetail(qint64(size.width()) * factor, qint64(size.height()) * factor)};
     return picture;
 }
 

@@ -132,7 +132,8 @@ struct VariableNames
     QString comment;
 };
 
-// Every pixel an N x N square.
+// Every pixel an N x N square; OutOfMemory ("W x H") when there is no
+// room for that many.
 PreparedPicture ScaledPicture(PreparedPicture picture, int factor);
 
 // A prepared picture as the whole content of one output file (a TI

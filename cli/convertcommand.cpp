@@ -158,7 +158,12 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.note(label, chosenRule(prepared.made, FactsOf(kind).picture == TiPictureKind::Colour));
     if (prepared.noBlack)
         reporter.note(label, noBlackAdvice(prepared.made));
-    const Result<QByteArray> encoded = EncodePicture(request.scale > 1 ? ScaledPicture(prepared, request.scale) : prepared, kind, names);
+    const PreparedPicture ready = request.scale > 1 ? ScaledPicture(prepared, request.scale) : prepared;
+    if (!ready.status.ok()) {
+        reporter.fail(label, reasonFor(ready.status, kind, request.options));
+        return std::nullopt;
+    }
+    const Result<QByteArray> encoded = EncodePicture(ready, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, reasonFor(encoded.status, kind, request.options));
         return std::nullopt;

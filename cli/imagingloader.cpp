@@ -5,13 +5,5 @@
 
 const ImageWork *Imaging(QString *why)
 {
-    using Entry = const ImageWork *(*)();
-    static QString failure;
-    static const ImageWork *const work = [] {
-        const auto entry = reinterpret_cast<Entry>(ModuleEntry(QStringLiteral("corvane-imaging.so"), "corvane_image_work", &failure));
-        return entry ? entry() : nullptr;
-    }();
-    if (why)
-        *why = failure;
-    return work;
+    return ModuleInterface<ImageWork>("corvane-imaging.so", "corvane_image_work", why);
 }

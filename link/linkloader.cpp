@@ -6,12 +6,8 @@
 const LinkLibrary *LinkModule(QString *why)
 {
 #ifdef CORVANE_LINK
-    using Entry = const LinkLibrary *(*)();
-    static QString failure;
-    static const LinkLibrary *const library = [] {
-        const auto entry = reinterpret_cast<Entry>(ModuleEntry(QStringLiteral("corvane-link.so"), "corvane_link_library", &failure));
-        return entry ? entry() : nullptr;
-    }();
+    QString failure;
+    const LinkLibrary *library = ModuleInterface<LinkLibrary>("corvane-link.so", "corvane_link_library", &failure);
     if (why)
         *why = library ? QString() : QStringLiteral("The link module cannot be loaded: %1").arg(failure);
     return library;

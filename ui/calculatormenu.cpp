@@ -62,12 +62,22 @@ public:
     ~WindowProgress() override { m_menuBar->setEnabled(true); }
 
     bool cancelled() override { return m_dialog.wasCanceled(); }
-    void close() { m_dialog.close(); }
 
 private:
     QMenuBar *m_menuBar;
     QProgressDialog m_dialog;
 };
+
+// One transfer, its progress in a dialog of its own until it ends.
+template <typename Transfer>
+LinkResult withProgress(QMainWindow *window, CalculatorLink &link, const QString &title, Transfer transfer)
+{
+    WindowProgress progress(window, title);
+    link.setProgress(&progress);
+    const LinkResult result = transfer();
+    link.setProgress(nullptr);
+    return result;
+}
 
 } // namespace
 
@@ -140,11 +150,8 @@ void CalculatorMenu::sendPicture()
         file = encoded.value;
     }
     QStringList sent;
-    WindowProgress progress(m_window, tr("Sending %1 to the %2").arg(name, link->modelName()));
-    link->setProgress(&progress);
-    const LinkResult result = link->send(file, sent);
-    link->setProgress(nullptr);
-    progress.close();
+    const LinkResult result = withProgress(m_window, *link, tr("Sending %1 to the %2").arg(name, link->modelName()),
+                                           [&] { return link->send(file, sent); });
     ShowMessage(m_window, result.ok ? tr("%1 is on the %2 now.").arg(name, link->modelName()) : result.message);
 }
 
@@ -154,13 +161,8 @@ void CalculatorMenu::receivePicture()
     if (!link)
         return;
     QList<CalcVariable> pictures;
-    LinkResult result;
-    {
-        WindowProgress progress(m_window, tr("Listing the pictures of the %1").arg(link->modelName()));
-        link->setProgress(&progress);
-        result = link->pictures(pictures);
-        link->setProgress(nullptr);
-    }
+    LinkResult result = withProgress(m_window, *link, tr("Listing the pictures of the %1").arg(link->modelName()),
+                                     [&] { return link->pictures(pictures); });
     if (!result.ok)
         return ShowMessage(m_window, result.message);
     if (pictures.isEmpty())
@@ -175,12 +177,8 @@ void CalculatorMenu::receivePicture()
         return;
     const CalcVariable &var = pictures.at(names.indexOf(chosen));
     QByteArray file;
-    {
-        WindowProgress progress(m_window, tr("Receiving %1 from the %2").arg(var.fullName(), link->modelName()));
-        link->setProgress(&progress);
-        result = link->receive(var, file);
-        link->setProgress(nullptr);
-    }
+    result = withProgress(m_window, *link, tr("Receiving %1 from the %2").arg(var.fullName(), link->modelName()),
+                          [&] { return link->receive(var, file); });
     if (!result.ok)
         return ShowMessage(m_window, result.message);
     showFile(file, var.name + u'.' + QLatin1String(TiModelFactsOf(link->model()).pictureSuffix));
@@ -192,13 +190,8 @@ void CalculatorMenu::takeScreenshot()
     if (!link)
         return;
     Raster taken;
-    LinkResult result;
-    {
-        WindowProgress progress(m_window, tr("Taking the screen of the %1").arg(link->modelName()));
-        link->setProgress(&progress);
-        result = link->screenshot(taken);
-        link->setProgress(nullptr);
-    }
+    const LinkResult result = withProgress(m_window, *link, tr("Taking the screen of the %1").arg(link->modelName()),
+                                           [&] { return link->screenshot(taken); });
     if (!result.ok)
         return ShowMessage(m_window, result.message);
     // The canvas holds what a TI-92 picture can: the screen's top-left part.

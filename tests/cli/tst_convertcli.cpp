@@ -658,6 +658,16 @@ void TestConvertCli::scale()
                 QCOMPARE(large.pixel(x, y), small.pixel(x / 3, y / 3));
         }
     }
+    // Thirty-two times a wide bitmap is more than memory holds: said so,
+    // and nothing written.
+    QImage wide(16384, 4000, QImage::Format_Mono);
+    wide.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    wide.fill(0);
+    QVERIFY(wide.save(path(QStringLiteral("wide.bmp"))));
+    const Run huge = run({"convert", "--scale", "32", "wide.bmp", "huge.png"});
+    QCOMPARE(huge.exitCode, 1);
+    QCOMPARE(huge.err, QStringLiteral("corvane-convert: wide.bmp: There is not enough memory for the picture (524288 x 128000).\n"));
+    QVERIFY(!QFile::exists(path(QStringLiteral("huge.png"))));
 }
 
 void TestConvertCli::shortInfo()
