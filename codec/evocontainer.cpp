@@ -273,26 +273,33 @@ Core::Result<Variable> ReadEvoFile(std::span<const std::byte> file)
         if (key == "metaData") {
             haveMeta = true;
             return c.map(1, [&](std::string_view meta) {
-                if (meta == "type")
-                    return haveKind = true, c.unsignedValue(var.kind, meta);
+                if (meta == "type") {
+                    haveKind = true;
+                    return c.unsignedValue(var.kind, meta);
+                }
                 if (meta == "version")
                     return c.unsignedValue(var.metaVersion, meta);
                 if (meta == "flags")
                     return c.unsignedValue(var.flags, meta);
-                if (meta == "name")
-                    return haveName = true, c.byteString(var.name, meta);
+                if (meta == "name") {
+                    haveName = true;
+                    return c.byteString(var.name, meta);
+                }
                 return c.skip(2);
             });
         }
         if (key == "version")
             return c.unsignedValue(var.version, key);
-        if (key == "size")
-            return haveSize = true, c.unsignedValue(var.size, key);
+        if (key == "size") {
+            haveSize = true;
+            return c.unsignedValue(var.size, key);
+        }
         if (key == "data") {
             // Other kinds hold an array here; only a byte string is a variable's data.
             if (!c.peekBreak() && c.ok() && (U8(file, c.at()) >> 5) != MajorBytes)
                 return c.skip(1);
-            return haveData = true, c.byteString(var.data, key);
+            haveData = true;
+            return c.byteString(var.data, key);
         }
         return c.skip(1);
     });
