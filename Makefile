@@ -14,7 +14,7 @@
 
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
-FUZZ_TARGETS ?= ti92reader packedbits bitmap inspect ti8xfile
+FUZZ_TARGETS ?= ti92reader packedbits bitmap inspect ti8xfile evofile ti85file im8cimage
 BENCH_RUNS ?= 11
 BENCH_BATCH_RUNS ?= 9
 JOBS ?= $(shell nproc)

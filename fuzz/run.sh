@@ -18,6 +18,9 @@ case $target in
     ti92reader | packedbits | inspect) options+=(-max_len=8400 -dict=fuzz/ti92.dict) ;;
     bitmap) options+=(-max_len=4096) ;;
     ti8xfile) options+=(-max_len=48000 -dict=fuzz/ti8x.dict) ;;
+    evofile) options+=(-max_len=40000 -dict=fuzz/evo.dict) ;;
+    ti85file) options+=(-max_len=12000) ;;
+    im8cimage) options+=(-max_len=4096) ;;
 esac
 if [ "$workers" -gt 1 ]; then
     options+=(-fork="$workers")

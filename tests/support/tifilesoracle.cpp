@@ -33,6 +33,8 @@ CalcModel calcModel(OracleModel model)
     case OracleModel::Ti83: return CALC_TI83;
     case OracleModel::Ti83Plus: return CALC_TI83P;
     case OracleModel::Ti84PlusCe: return CALC_TI84PCE_USB;
+    case OracleModel::Ti85: return CALC_TI85;
+    case OracleModel::Ti86: return CALC_TI86;
     case OracleModel::None: break;
     }
     return CALC_NONE;
@@ -53,6 +55,8 @@ OracleModel oracleModel(CalcModel model)
     case CALC_TI84PC_USB:
     case CALC_TI83PCE_USB:
     case CALC_TI84PCE_USB: return OracleModel::Ti84PlusCe;
+    case CALC_TI85: return OracleModel::Ti85;
+    case CALC_TI86: return OracleModel::Ti86;
     default: return OracleModel::None;
     }
 }

@@ -1,0 +1,421 @@
+// The TI-84 Evo's files: the container (its CBOR, its checksum), the
+// picture and image data, the names; what TI's calculator wrote, byte for
+// byte; libcbor as an independent reader of what we write.
+#include "corebytes.h"
+#include "codec/evocontainer.h"
+#include "codec/evopicture.h"
+
+#include <QTest>
+
+#include <cbor.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using Evo::IndexedPicture;
+using Evo::Rgb565Picture;
+
+IndexedPicture blankPicture()
+{
+    return {Evo::PictureWidth, Evo::PictureHeight,
+            std::vector<std::uint8_t>(std::size_t(Evo::PictureWidth) * Evo::PictureHeight, 0)};
+}
+
+// Every pixel its own colour, so that a row or byte out of place shows.
+Rgb565Picture patternImage()
+{
+    Rgb565Picture image{Evo::ImageWidth, Evo::ImageHeight, {}, Evo::CalculatorImageMarker};
+    for (int y = 0; y < Evo::ImageHeight; ++y)
+        for (int x = 0; x < Evo::ImageWidth; ++x)
+            image.colours.push_back(std::uint16_t(y * 512 + x * 3 + 1));
+    return image;
+}
+
+QByteArray pictureFile(const IndexedPicture &picture, const char *name)
+{
+    const auto file = Evo::WriteEvoPictureFile(picture, name);
+    return file.ok() ? qBytes(file.value) : QByteArray();
+}
+
+// What libcbor finds in a file less its checksum: the keys of the top map
+// and of metaData, with their unsigned values or byte strings.
+struct CborView
+{
+    bool parsed = false;
+    bool indefinite = false;
+    std::size_t consumed = 0;
+    std::vector<std::string> keys, metaKeys;
+    std::map<std::string, std::uint64_t> numbers;
+    std::map<std::string, QByteArray> strings;
+};
+
+std::string keyOf(cbor_item_t *item)
+{
+    return std::string(reinterpret_cast<const char *>(cbor_string_handle(item)), cbor_string_length(item));
+}
+
+void readMap(cbor_item_t *map, const std::string &prefix, std::vector<std::string> &keys, CborView &view)
+{
+    const cbor_pair *pairs = cbor_map_handle(map);
+    for (std::size_t i = 0; i < cbor_map_size(map); ++i) {
+        const std::string key = prefix + keyOf(pairs[i].key);
+        keys.push_back(key);
+        if (cbor_isa_uint(pairs[i].value))
+            view.numbers[key] = cbor_get_int(pairs[i].value);
+        else if (cbor_isa_bytestring(pairs[i].value))
+            view.strings[key] = QByteArray(reinterpret_cast<const char *>(cbor_bytestring_handle(pairs[i].value)),
+                                           qsizetype(cbor_bytestring_length(pairs[i].value)));
+        else if (cbor_isa_map(pairs[i].value))
+            readMap(pairs[i].value, key + ".", view.metaKeys, view);
+    }
+}
+
+CborView viewWithLibcbor(const QByteArray &file)
+{
+    CborView view;
+    cbor_load_result result;
+    cbor_item_t *root = cbor_load(reinterpret_cast<const unsigned char *>(file.constData()),
+                                  std::size_t(file.size() - 2), &result);
+    if (!root)
+        return view;
+    view.parsed = result.error.code == CBOR_ERR_NONE && cbor_isa_map(root);
+    view.indefinite = view.parsed && cbor_map_is_indefinite(root);
+    view.consumed = result.read;
+    if (view.parsed)
+        readMap(root, "", view.keys, view);
+    cbor_decref(&root);
+    return view;
+}
+
+} // namespace
+
+class TestEvoFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Pic2 ... Pic6 of the calculator (tivars_lib_cpp's evo samples): one
+    // blank, the others with their top-left pixel set. Our writer makes
+    // the same files, every byte, the checksum included.
+    void writerMakesTheCalculatorsFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("topLeft");
+        QTest::addColumn<QByteArray>("sha256");
+        QTest::addColumn<int>("checksum");
+        QTest::newRow("Pic2 blank") << "Pic2" << 0
+            << QByteArray("13e63a1e4fde31be5dffb1d12be855c3b01baf691264fdd043d0f42e78b6f20f") << 0x61AC;
+        QTest::newRow("Pic3 index 1") << "Pic3" << 1
+            << QByteArray("364cb165fe2015932c2658d8fe68667fb20cd8ea3a6c68a27d80917def467037") << 0x62BC;
+        QTest::newRow("Pic4 index 3") << "Pic4" << 3
+            << QByteArray("9b46748b7da35d915e434a214a1437640dafe3c2d0bb2122b20053f343551b06") << 0x639C;
+        QTest::newRow("Pic5 index 2") << "Pic5" << 2
+            << QByteArray("9270817944e5a08b89b73d4fcbf61b1ea111c12290c0d6b30a880e50ed5f5211") << 0x648C;
+        QTest::newRow("Pic6 index 4") << "Pic6" << 4
+            << QByteArray("533623ba047864741747257704939c7f5e5c6edfd63b0f5de18c94a9d2ae0f91") << 0x65EC;
+    }
+    void writerMakesTheCalculatorsFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, topLeft);
+        QFETCH(QByteArray, sha256);
+        QFETCH(int, checksum);
+        IndexedPicture picture = blankPicture();
+        picture.indices[0] = std::uint8_t(topLeft);
+        const QByteArray file = pictureFile(picture, name.toLatin1().constData());
+        QCOMPARE(file.size(), 33513);
+        QCOMPARE(std::uint8_t(file.at(file.size() - 2)) << 8 | std::uint8_t(file.at(file.size() - 1)), checksum);
+        QCOMPARE(sha256Hex(file), sha256);
+    }
+
+    // The layout, byte by byte where it is fixed, for both kinds.
+    void writerLayout_data()
+    {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray head = QByteArray::fromHex("bf686d65746144617461bf6474797065");
+        QTest::newRow("picture head") << false << 0 << head;
+        QTest::newRow("picture type") << false << 16 << QByteArray::fromHex("04");
+        QTest::newRow("picture flags") << false << 26 << QByteArray::fromHex("65666c61677301");
+        QTest::newRow("picture name Pic7") << false << 33 << QByteArray::fromHex("646e616d654486e80000ff");
+        QTest::newRow("picture size") << false << 53 << QByteArray::fromHex("6473697a651982a1");
+        QTest::newRow("picture data") << false << 61 << QByteArray::fromHex("64646174615982a10f");
+        QTest::newRow("picture end") << false << 33510 << QByteArray::fromHex("ff");
+        QTest::newRow("image type") << true << 11 << QByteArray::fromHex("647479706505");
+        QTest::newRow("image name Image0") << true << 38 << QByteArray::fromHex("44b9e80000ff");
+        QTest::newRow("image data") << true << 53 << QByteArray::fromHex("6473697a651983416464617461598341" "16");
+        QTest::newRow("image end") << true << 33670 << QByteArray::fromHex("ff");
+    }
+    void writerLayout()
+    {
+        QFETCH(bool, image);
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        const auto file = image ? Evo::WriteEvoImageFile(patternImage(), "Image0")
+                                : Evo::WriteEvoPictureFile(blankPicture(), "Pic7");
+        QVERIFY(file.ok());
+        QCOMPARE(int(file->size()), image ? 33673 : 33513);
+        QCOMPARE(qBytes(file.value).mid(offset, bytes.size()).toHex(), bytes.toHex());
+    }
+
+    // libcbor, not our reader, takes our files apart.
+    void libcborReadsWhatWeWrite()
+    {
+        const auto file = Evo::WriteEvoImageFile(patternImage(), "Image3");
+        QVERIFY(file.ok());
+        const QByteArray bytes = qBytes(file.value);
+        const CborView view = viewWithLibcbor(bytes);
+        QVERIFY(view.parsed);
+        QVERIFY(view.indefinite);
+        QCOMPARE(view.consumed, std::size_t(bytes.size() - 2));
+        QCOMPARE(view.keys, (std::vector<std::string>{"metaData", "version", "size", "data"}));
+        QCOMPARE(view.metaKeys, (std::vector<std::string>{"metaData.type", "metaData.version", "metaData.flags",
+                                                          "metaData.name"}));
+        QCOMPARE(view.numbers.at("metaData.type"), 5u);
+        QCOMPARE(view.numbers.at("metaData.version"), 1u);
+        QCOMPARE(view.numbers.at("metaData.flags"), 1u);
+        QCOMPARE(view.numbers.at("version"), 1u);
+        QCOMPARE(view.numbers.at("size"), 33601u);
+        QCOMPARE(view.strings.at("metaData.name").toHex(), QByteArray("b2e80000"));
+        const QByteArray data = view.strings.at("data");
+        QCOMPARE(data.size(), 33601);
+        // Stored bottom row first: the first stored pixel is the last row's first.
+        const std::uint16_t first = std::uint16_t(std::uint8_t(data.at(1)) | std::uint8_t(data.at(2)) << 8);
+        QCOMPARE(first, patternImage().colours[std::size_t(Evo::ImageHeight - 1) * Evo::ImageWidth]);
+    }
+
+    void picturesAndImagesComeBack()
+    {
+        IndexedPicture picture = blankPicture();
+        for (std::size_t i = 0; i < picture.indices.size(); ++i)
+            picture.indices[i] = std::uint8_t((i * 7 + i / 320) % 16);
+        const auto file = Evo::WriteEvoPictureFile(picture, "Pic0");
+        QVERIFY(file.ok());
+        const auto var = Evo::ReadEvoFile(file.value);
+        QVERIFY2(var.ok(), var.status.detail.c_str());
+        QVERIFY(var->checksumOk());
+        QCOMPARE(var->kind, Evo::KindPicture);
+        QCOMPARE(Evo::EvoNameText(var->kind, var->name).value, std::string("Pic0"));
+        const auto back = Evo::DecodeEvoPicture(var->data);
+        QVERIFY(back.ok());
+        QVERIFY(back->indices == picture.indices);
+
+        const auto imageFile = Evo::WriteEvoImageFile(patternImage(), "Image1");
+        QVERIFY(imageFile.ok());
+        const auto imageVar = Evo::ReadEvoFile(imageFile.value);
+        QVERIFY(imageVar.ok() && imageVar->checksumOk());
+        const auto image = Evo::DecodeEvoImage(imageVar->data);
+        QVERIFY(image.ok());
+        QVERIFY(image->colours == patternImage().colours);
+    }
+
+    // The formula on small files, worked by hand: the words of the first
+    // (size - 5) bytes, one word fewer when that is odd.
+    void checksum_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("expected");
+        const QByteArray bytes = QByteArray::fromHex("0102030405060708090a");
+        QTest::newRow("4 bytes: none") << bytes.left(4) << 0;
+        QTest::newRow("7 bytes: one word") << bytes.left(7) << 0x0201;
+        QTest::newRow("8 bytes: odd 3, no word") << bytes.left(8) << 0;
+        QTest::newRow("9 bytes: two words") << bytes.left(9) << (0x0201 ^ 0x0403);
+        QTest::newRow("10 bytes: odd 5, one word") << bytes.left(10) << 0x0201;
+        QTest::newRow("11 bytes: three words") << bytes + '\x0b' << (0x0201 ^ 0x0403 ^ 0x0605);
+    }
+    void checksum()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, expected);
+        QCOMPARE(int(Evo::EvoChecksum(bytesOf(file), std::size_t(file.size()))), expected);
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");   // empty: refused
+        QTest::newRow("Pic1") << 4 << "Pic1" << QByteArray("80e80000");
+        QTest::newRow("Pic9") << 4 << "Pic9" << QByteArray("88e80000");
+        QTest::newRow("Pic0") << 4 << "Pic0" << QByteArray("89e80000");
+        QTest::newRow("Image1") << 5 << "Image1" << QByteArray("b0e80000");
+        QTest::newRow("Image0") << 5 << "Image0" << QByteArray("b9e80000");
+        QTest::newRow("Image for a picture") << 4 << "Image1" << QByteArray();
+        QTest::newRow("lower case") << 4 << "pic1" << QByteArray();
+        QTest::newRow("two digits") << 4 << "Pic10" << QByteArray();
+        QTest::newRow("no digit") << 5 << "Image" << QByteArray();
+    }
+    void names()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const auto made = Evo::EvoNameBytes(std::uint64_t(kind), name.toStdString());
+        QCOMPARE(made.ok(), !bytes.isEmpty());
+        if (!made.ok()) {
+            QCOMPARE(made.status.fault, Core::Fault::InvalidName);
+            return;
+        }
+        QCOMPARE(qBytes(made.value).toHex(), bytes);
+        QCOMPARE(Evo::EvoNameText(std::uint64_t(kind), made.value).value, name.toStdString());
+    }
+
+    // Damaged files: each refused for what it is, nothing read past the end.
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Core::Fault>("fault");
+        const QByteArray good = pictureFile(blankPicture(), "Pic1");
+        auto with = [&](int at, const char *hex) {
+            QByteArray b = good;
+            const QByteArray patch = QByteArray::fromHex(hex);
+            b.replace(at, patch.size(), patch);
+            return b;
+        };
+        QTest::newRow("empty") << QByteArray() << Core::Fault::NotThisLayout;
+        QTest::newRow("a TI-83 Plus file") << QByteArray("**TI83F*\x1a\x0a") << Core::Fault::NotThisLayout;
+        QTest::newRow("only the map") << good.left(1) << Core::Fault::TooShort;
+        QTest::newRow("cut in metaData") << good.left(40) << Core::Fault::TooShort;
+        QTest::newRow("cut in the data") << good.left(20000) << Core::Fault::TooShort;
+        QTest::newRow("no checksum") << good.left(good.size() - 2) << Core::Fault::TooShort;
+        QTest::newRow("half a checksum") << good.left(good.size() - 1) << Core::Fault::TooShort;
+        QTest::newRow("a byte more") << good + '\0' << Core::Fault::Damaged;
+        QTest::newRow("size not the data's") << with(58, "1982a0") << Core::Fault::Damaged;
+        QTest::newRow("type as text") << with(16, "61") << Core::Fault::Damaged;
+        QTest::newRow("a reserved byte") << with(16, "1c") << Core::Fault::Damaged;
+        QTest::newRow("data longer than the file") << with(66, "5affffffff") << Core::Fault::TooShort;
+        QTest::newRow("a key not text") << with(44, "07") << Core::Fault::Damaged;
+        QTest::newRow("no metaData") << QByteArray::fromHex("bf6776657273696f6e01ff0000") << Core::Fault::Damaged;
+        QTest::newRow("a definite map counting past the end")
+            << QByteArray::fromHex("bf6178bbffffffffffffffff0000") << Core::Fault::TooShort;
+        QByteArray deep = QByteArray::fromHex("bf6178");
+        deep += QByteArray(40, char(0x81)) + QByteArray(1, '\0') + QByteArray::fromHex("ff0000");
+        QTest::newRow("arrays nested 40 deep") << deep << Core::Fault::Damaged;
+        QTest::newRow("larger than any variable") << QByteArray(Evo::MaxFileSize + 1, char(0xBF)) << Core::Fault::TooLarge;
+    }
+    void damagedFiles()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Core::Fault, fault);
+        const auto var = Evo::ReadEvoFile(bytesOf(file));
+        QVERIFY(!var.ok());
+        QCOMPARE(var.status.fault, fault);
+        QVERIFY(!var.status.detail.empty());
+    }
+
+    void badChecksumIsReportedNotRefused()
+    {
+        QByteArray file = pictureFile(blankPicture(), "Pic1");
+        file[file.size() - 1] = char(file.at(file.size() - 1) ^ 1);
+        const auto var = Evo::ReadEvoFile(bytesOf(file));
+        QVERIFY(var.ok());
+        QVERIFY(!var->checksumOk());
+    }
+
+    void damagedData_data()
+    {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<Core::Fault>("fault");
+        QByteArray picture(int(Evo::PictureDataSize), '\0');
+        picture[0] = char(Evo::PictureMarker);
+        QByteArray image(int(Evo::ImageDataSize), '\0');
+        image[0] = char(Evo::ConnectImageMarker);
+        QTest::newRow("picture a byte short") << false << picture.chopped(1) << Core::Fault::TooShort;
+        QTest::newRow("picture a byte long") << false << picture + '\0' << Core::Fault::Damaged;
+        QTest::newRow("picture marker of an image") << false << QByteArray(1, 0x16) + picture.mid(1) << Core::Fault::Damaged;
+        QTest::newRow("image a byte short") << true << image.chopped(1) << Core::Fault::TooShort;
+        QTest::newRow("image marker of a picture") << true << QByteArray(1, 0x0F) + image.mid(1) << Core::Fault::Damaged;
+    }
+    void damagedData()
+    {
+        QFETCH(bool, image);
+        QFETCH(QByteArray, data);
+        QFETCH(Core::Fault, fault);
+        const Core::Status status = image ? Evo::DecodeEvoImage(bytesOf(data)).status
+                                          : Evo::DecodeEvoPicture(bytesOf(data)).status;
+        QCOMPARE(status.fault, fault);
+    }
+
+    void writerRefusesWhatTheLayoutCannotHold()
+    {
+        IndexedPicture picture = blankPicture();
+        picture.indices[5] = 16;
+        QCOMPARE(Evo::EncodeEvoPicture(picture).status.fault, Core::Fault::Damaged);
+        QCOMPARE(Evo::EncodeEvoPicture({266, 165, std::vector<std::uint8_t>(266 * 165)}).status.fault,
+                 Core::Fault::TooLarge);
+        QCOMPARE(Evo::WriteEvoPictureFile(blankPicture(), "Image1").status.fault, Core::Fault::InvalidName);
+    }
+
+    // Every picture and image of the public samples, read and decoded:
+    // the digests are of tivars_lib_cpp's reading (the SHA-256 of the
+    // indices, or of the RGB565 words, top row first).
+    void publicSamples_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("marker");
+        QTest::addColumn<QByteArray>("sha256");
+        const char *rows[][4] = {
+            {"Pic1.8ci2", "Pic1", "15", "a2a0867957505b8fa27e4500722d5f8b8ddde2b518253133616420c8fe48edfc"},
+            {"Pic2.8ci2", "Pic2", "15", "ec6f580be72b8338ab53ae9634f526ab786b6417f05f8bc5c6f31d643373e391"},
+            {"Pic3.8ci2", "Pic3", "15", "3c13e116bfeb95c2467f9581d8a7df4577562ccec3bdfb59d6672bc0786665ae"},
+            {"Pic4.8ci2", "Pic4", "15", "8ef92a294548fd1f8724d68c40831302a949356cdaf476b0c61e8e84e3720b18"},
+            {"Pic5.8ci2", "Pic5", "15", "527f1c4a61c65b285a09de6ad4854350737c2d788207dfd318936017696bb576"},
+            {"Pic6.8ci2", "Pic6", "15", "9aad344ff469850a388a2fb1dca3fb5ad1c6900005b07974a4e301b6da1a4e0d"},
+            {"img_compare/Zelda.8ci2", "Pic1", "15", "199a17476c1b8b9feb8487784c85c0e582eba1de1284fa6e9c7616cc059bb534"},
+            {"Image1.8ca2", "Image1", "22", "2597d4e880aac0c884c70b76142011b9c4a4a209669fea62c4b584da4509af4e"},
+            {"Image2.8ca2", "Image2", "22", "399207d5d579009b1a07e970d4011b7c642d2d1eb2f0832db6e68483a57a2ecd"},
+            {"Image3.8ca2", "Image3", "22", "cd97f6a8c666c6973acf057fde5c01f466e51348efcf7a7d2f7454ac1b56e7c3"},
+            {"Image4.8ca2", "Image4", "22", "7d064f114bc65dc2c9ccbcdc9766cc9a02eb2c9b318865adbe74d52a6504dd1c"},
+            {"Image5.8ca2", "Image5", "22", "f62aa4787afc3531fa3ed96ac247d87506aa5651a3c7911c34eb3c7926c35e05"},
+            {"Image6.8ca2", "Image6", "22", "96a3de50c38e0de7c63c36fbe47998a143584d66e98c4951b557ed823fa57f20"},
+            {"Image7.8ca2", "Image7", "22", "c999ede55282438540559197231f212b873fff5566afe69cd663938b96172caa"},
+            {"img_compare/background.8ca2", "Image1", "22", "65815f4f905400772933a180d6aeb44e1a02aaa05cffa9fbd910244e5cd89959"},
+            {"img_compare/background_ticonnectevo.8ca2", "Image1", "11",
+             "e75dd7ae9ab7c383b8aa38d77c6dcaf145e45f402134a2ed8c74f938339da21c"},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1])
+                                  << QByteArray(row[2]).toInt() << QByteArray(row[3]);
+    }
+    void publicSamples()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(int, marker);
+        QFETCH(QByteArray, sha256);
+        const QString path = sampleFile(QStringLiteral("evo/") + file);
+        if (path.isEmpty())
+            QSKIP("CORVANE_TI_SAMPLES names no folder with the Evo samples");
+        const QByteArray bytes = readAll(path);
+        const auto var = Evo::ReadEvoFile(bytesOf(bytes));
+        QVERIFY2(var.ok(), var.status.detail.c_str());
+        QVERIFY(var->checksumOk());
+        QCOMPARE(var->metaVersion, 1u);
+        QCOMPARE(var->flags, 1u);
+        QCOMPARE(var->version, 1u);
+        QCOMPARE(Evo::EvoNameText(var->kind, var->name).value, name.toStdString());
+        QCOMPARE(int(std::to_integer<std::uint8_t>(var->data.at(0))), marker);
+        QByteArray pixels;
+        if (var->kind == Evo::KindPicture) {
+            const auto picture = Evo::DecodeEvoPicture(var->data);
+            QVERIFY(picture.ok());
+            pixels = QByteArray(reinterpret_cast<const char *>(picture->indices.data()), qsizetype(picture->indices.size()));
+        } else {
+            const auto image = Evo::DecodeEvoImage(var->data);
+            QVERIFY(image.ok());
+            for (std::uint16_t c : image->colours)
+                pixels.append(char(c & 0xFF)).append(char(c >> 8));
+        }
+        QCOMPARE(sha256Hex(pixels), sha256);
+        // Read and written again, the same file.
+        QCOMPARE(qBytes(Evo::WriteEvoFile(var.value)), bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEvoFile)
+#include "tst_evofile.moc"
