@@ -116,8 +116,8 @@ QList<ConverterOption> otherRows()
              .arg(CableChoiceNames()),
          {Send, Receive, Screenshot, Probe}, {}, {}, {}},
         {QStringLiteral("background"), {}, QStringLiteral("COLOUR"),
-         QStringLiteral("white or black: what is around a picture smaller than the TI-83's or TI-84 Plus's "
-                        "(default: white; transparent in a CE colour picture)."),
+         QStringLiteral("white or black: what is around a picture smaller than the TI-83's or TI-84 Plus's, "
+                        "and what its transparent pixels show (default: white; transparent in a CE colour picture)."),
          {Convert}, {}, {}, {}},
         {QStringLiteral("scale"), {}, QStringLiteral("N"),
          QStringLiteral("Enlarges each picture written as %1 N times, every pixel an N x N square, N from 1 "
