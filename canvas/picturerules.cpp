@@ -357,9 +357,9 @@ std::vector<std::uint8_t> RefinedBySearch(const std::vector<float> &values, int 
         const int left = std::max(x - radius, 0);
         const int right = std::min(x + radius, width - 1);
         for (int v = top; v <= bottom; ++v) {
-            float *row = ce.data() + std::size_t(v) * std::size_t(width);
-            const float *weights = centre + std::ptrdiff_t(v - y) * side - x;
-            for (int u = left; u <= right; ++u)
+            float *row = ce.data() + std::size_t(v) * std::size_t(width) + left;
+            const float *weights = centre + std::ptrdiff_t(v - y) * side + (left - x);
+            for (int u = 0; u <= right - left; ++u)
                 row[u] += amount * weights[u];
         }
     };
