@@ -160,7 +160,7 @@ std::vector<Version> versions(const QString &folder)
         {"dbs-lin", false, false, rule(R::Dither, M::BinarySearch, S::Linear)},
         {"dbs-s0.7", false, false, sigma(0.7F)},
         {"dbs-s1.4", false, false, sigma(1.4F)},
-        {"dbs-mild", false, false, sigma(1.0F, 1.0F, 1.5F, 0.7F)},
+        {"dbs-strong", false, false, sigma(1.0F, 1.5F, 1.5F, 1.5F)},
         {"fs", false, false, rule(R::Dither, M::FloydSteinberg, S::Lightness)},
         {"fs-enc", false, false, rule(R::Dither, M::FloydSteinberg, S::Encoded)},
         {"atkinson", false, false, rule(R::Dither, M::Atkinson, S::Lightness)},

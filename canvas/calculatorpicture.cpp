@@ -14,9 +14,9 @@ constexpr QRgb White = 0xFFFFFFFF;
 
 // How much a photograph dithered by its own choice is sharpened, in
 // calculator pixels.
-constexpr float EdgeAmount = 1.5F;
+constexpr float EdgeAmount = 1.0F;
 constexpr float EdgeSigma = 1.5F;
-constexpr float ShapeAmount = 1.5F;
+constexpr float ShapeAmount = 0.7F;
 constexpr float ShapeSigma = 6.0F;
 
 // A linear value through the tone adjustments, which work on encoded ones.
