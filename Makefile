@@ -4,7 +4,8 @@
 #   make test            the whole suite (./test.sh)
 #   make test-sanitize   the whole suite under ASan + UBSan, in build-sanitize
 #   make fuzz            every libFuzzer target for FUZZ_SECONDS each (clang, build-fuzz)
-#   make bench           codec benchmarks, the pictures' quality beside ImageMagick's,
+#   make bench           codec benchmarks, the pictures' quality beside ImageMagick's
+#                        and the maker's (contact sheets and scores in bench/sheets),
 #                        whole-process figures and the start-up's instruction
 #                        profile (build-bench)
 #   make bench-build     builds the benchmarks and runs bench_codec briefly, so that
@@ -66,7 +67,7 @@ bench-build:
 
 bench: bench-build
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec
-	build-bench/bench_quality
+	build-bench/bench_quality --sheets bench/sheets
 	python3 bench/wholeprocess.py build-bench --runs $(BENCH_RUNS) --batch-runs $(BENCH_BATCH_RUNS)
 	python3 bench/startprofile.py build-bench
 

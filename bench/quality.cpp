@@ -1,302 +1,40 @@
-// How much like the picture a calculator picture looks: a few pictures
-// drawn here (photographs and line art), each made into a TI-92 and a
-// TI-84 Plus picture by the converter's rules (its default and each
-// dither method) and by ImageMagick at the same size, and scored.
-// Photographs by SSIM of both blurred as the eye sees a small screen
-// (sigma 1 px, in linear light); line art by the share of pixels equal to
-// its own two-tone drawing at that size. Also where dithering works best
-// (linear light or the encoded values) and how long a preview takes.
-//   bench_quality [--keep DIR]
+// How much like the picture a calculator picture looks. Photographs,
+// documents and screenshots from Debian's packages and line art drawn
+// here, each made into a TI-92 and a TI-84 Plus picture by the
+// converter's default rule, by its other methods and by its peers at the
+// same size: ImageMagick's Floyd-Steinberg, ordered and 50 % threshold,
+// and the calculator maker's own software, which thresholds at 42 % of
+// the histogram (the darkest 42 % of the pixels black). Each is scored
+// under both models of the eye (qualitymeasures.h): blurred SSIM and
+// the error seen through a contrast sensitivity model, on lightness and
+// on light, and by how much darker or lighter it looks (mean L*). Line
+// art is also scored by the share of pixels equal to its own two-tone
+// drawing. Numbers can favour what they assume; the contact sheets are
+// for looking.
+//   bench_quality [--sheets DIR] [--blind DIR [--seed N]] [--only NAME]
+// --sheets writes a contact sheet per picture (the source at the
+// calculator's size, ours, each peer, 3 x) and the tables as scores.txt;
+// --blind writes sheets for a blind ranking: the versions under letters
+// shuffled per sheet, the key in key.txt beside them.
+#include "qualitymeasures.h"
+#include "qualitypictures.h"
+#include "qualitysheets.h"
+
 #include "canvas/calculatorpicture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
-#include <vector>
+#include <map>
+#include <random>
 
 namespace {
-
-// ---------------------------------------------------------------- pictures
-
-// Smooth noise of several octaves, 0 to 1, the same for the same seed.
-class Noise
-{
-public:
-    explicit Noise(quint32 seed)
-    {
-        for (float &v : m_lattice) {
-            seed = seed * 1664525u + 1013904223u;
-            v = float(seed >> 8) / float(1 << 24);
-        }
-    }
-    float at(double x, double y, int octaves = 5) const
-    {
-        double sum = 0, weight = 0, amplitude = 1;
-        for (int o = 0; o < octaves; ++o) {
-            sum += amplitude * smooth(x, y);
-            weight += amplitude;
-            x *= 2.03;
-            y *= 2.03;
-            amplitude *= 0.5;
-        }
-        return float(sum / weight);
-    }
-
-private:
-    float lattice(int x, int y) const { return m_lattice[std::size_t((x & 63) + 64 * (y & 63))]; }
-    float smooth(double x, double y) const
-    {
-        const int ix = int(std::floor(x)), iy = int(std::floor(y));
-        const double fx = x - ix, fy = y - iy;
-        const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-        const double top = lattice(ix, iy) + sx * (lattice(ix + 1, iy) - lattice(ix, iy));
-        const double bottom = lattice(ix, iy + 1) + sx * (lattice(ix + 1, iy + 1) - lattice(ix, iy + 1));
-        return float(top + sy * (bottom - top));
-    }
-    float m_lattice[64 * 64];
-};
-
-int channel(double v)
-{
-    return std::clamp(int(std::lround(v)), 0, 255);
-}
-
-// A landscape: sky, clouds, a sun, hills in haze, a meadow with grain.
-QImage landscape(QSize size)
-{
-    const Noise noise(3);
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const double u = double(x) / size.width(), v = double(y) / size.height();
-            const double ridge = 0.45 + 0.12 * noise.at(u * 3, 0.5, 4) - 0.08 * std::sin(u * 5);
-            double r, g, b;
-            if (v < ridge) {
-                const double cloud = std::clamp((noise.at(u * 6, v * 10) - 0.45) * 3, 0.0, 1.0);
-                const double sun = std::exp(-((u - 0.7) * (u - 0.7) + (v - 0.18) * (v - 0.18)) * 120);
-                r = 90 + 100 * v + 140 * cloud + 200 * sun;
-                g = 140 + 80 * v + 110 * cloud + 180 * sun;
-                b = 220 - 20 * v + 30 * cloud + 80 * sun;
-            } else {
-                const double depth = (v - ridge) / (1 - ridge);
-                const double grass = noise.at(u * 40, v * 60, 3);
-                r = 40 + 60 * (1 - depth) + 50 * grass;
-                g = 70 + 70 * (1 - depth) + 70 * grass;
-                b = 30 + 40 * (1 - depth) + 20 * grass;
-            }
-            image.setPixel(x, y, qRgb(channel(r), channel(g), channel(b)));
-        }
-    return image;
-}
-
-// A face-like head and shoulders in low light, lit from one side.
-QImage lowKeyPortrait(QSize size)
-{
-    const Noise noise(11);
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const double u = double(x) / size.width() - 0.5, v = double(y) / size.height();
-            double l = 18 + 20 * noise.at(u * 4 + 3, v * 4);
-            const double hx = u / 0.17, hy = (v - 0.4) / 0.26;
-            const double head = hx * hx + hy * hy;
-            const double shoulders = (v > 0.72) ? std::pow(std::abs(u) / (0.2 + (v - 0.72) * 1.6), 2) : 9;
-            if (head < 1) {
-                const double light = std::max(0.0, 1 - (hx + 0.7) * (hx + 0.7) * 0.35 - hy * hy * 0.3);
-                l = 35 + 190 * light * (0.85 + 0.15 * noise.at(u * 30, v * 30, 3));
-                if (std::abs(hy + 0.15) < 0.08 && std::abs(std::abs(hx) - 0.38) < 0.14)
-                    l *= 0.4;   // eyes
-            } else if (shoulders < 1) {
-                l = 30 + 70 * (1 - shoulders) * (u < 0 ? 1.0 : 0.35);
-            }
-            image.setPixel(x, y, qRgb(channel(l * 1.05), channel(l * 0.9), channel(l * 0.8)));
-        }
-    return image;
-}
-
-// Stone: fractal texture over a bright, soft gradient.
-QImage highKeyStone(QSize size)
-{
-    const Noise noise(29);
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const double u = double(x) / size.width(), v = double(y) / size.height();
-            const double l = 150 + 70 * u + 120 * (noise.at(u * 8, v * 6) - 0.5) + 20 * std::sin(v * 9);
-            image.setPixel(x, y, qRgb(channel(l), channel(l * 0.97), channel(l * 0.92)));
-        }
-    return image;
-}
-
-// Line art, drawn at any size: anti-aliased with its colours for the
-// source, or crisp in two tones (each colour black or white by its
-// lightness) with one-pixel lines for the size it is judged at.
-using Drawing = std::function<void(QPainter &, bool twoTone)>;
-
-QColor tone(QColor colour, bool twoTone)
-{
-    if (!twoTone)
-        return colour;
-    return qGray(colour.rgb()) < 128 ? Qt::black : Qt::white;
-}
-
-void diagram(QPainter &p, bool twoTone)
-{
-    p.fillRect(QRectF(0, 0, 640, 480), tone(Qt::white, twoTone));
-    QPen pen(tone(Qt::black, twoTone), twoTone ? 0 : 2.5);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(40, 40, 200, 120));
-    p.drawRect(QRectF(400, 40, 200, 120));
-    p.drawEllipse(QRectF(220, 260, 200, 160));
-    p.drawLine(QPointF(240, 100), QPointF(400, 100));
-    p.drawLine(QPointF(140, 160), QPointF(260, 300));
-    p.drawLine(QPointF(500, 160), QPointF(380, 300));
-    for (int i = 0; i < 6; ++i)
-        p.drawLine(QPointF(60, 190 + i * 45), QPointF(180, 190 + i * 45));
-    QPainterPath curve(QPointF(440, 460));
-    curve.cubicTo(QPointF(500, 300), QPointF(600, 460), QPointF(620, 240));
-    p.drawPath(curve);
-}
-
-void logo(QPainter &p, bool twoTone)
-{
-    p.fillRect(QRectF(0, 0, 640, 480), tone(QColor(250, 248, 240), twoTone));
-    p.setPen(Qt::NoPen);
-    p.setBrush(tone(QColor(20, 50, 140), twoTone));
-    p.drawEllipse(QRectF(80, 80, 320, 320));
-    p.setBrush(tone(QColor(245, 200, 40), twoTone));
-    p.drawEllipse(QRectF(160, 160, 160, 160));
-    p.setBrush(tone(QColor(200, 30, 40), twoTone));
-    QPolygonF bolt;
-    bolt << QPointF(430, 60) << QPointF(560, 60) << QPointF(500, 220) << QPointF(590, 220) << QPointF(420, 430)
-         << QPointF(470, 260) << QPointF(400, 260);
-    p.drawPolygon(bolt);
-}
-
-void screenshot(QPainter &p, bool twoTone)
-{
-    p.fillRect(QRectF(0, 0, 640, 480), tone(QColor(236, 236, 236), twoTone));
-    p.fillRect(QRectF(0, 0, 640, 36), tone(QColor(60, 60, 70), twoTone));
-    p.fillRect(QRectF(20, 60, 280, 400), tone(Qt::white, twoTone));
-    p.setPen(QPen(tone(QColor(40, 40, 40), twoTone), twoTone ? 0 : 2));
-    p.drawRect(QRectF(20, 60, 280, 400));
-    for (int i = 0; i < 9; ++i)
-        p.drawLine(QPointF(40, 90 + i * 40), QPointF(40 + 60 + (i * 37) % 180, 90 + i * 40));
-    p.setBrush(tone(QColor(70, 110, 200), twoTone));
-    p.drawRect(QRectF(340, 400, 120, 40));
-    p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 5; ++i)
-        p.drawRect(QRectF(340, 70 + i * 60, 260, 40));
-}
-
-QImage drawn(const Drawing &draw, QSize size, bool twoTone)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, !twoTone);
-    painter.scale(size.width() / 640.0, size.height() / 480.0);
-    draw(painter, twoTone);
-    return image;
-}
-
-// ------------------------------------------------------------------ scores
-
-using Plane = std::vector<double>;
-
-// Linear light of each pixel, in the part of the image given.
-Plane luminance(const QImage &image, QRect part)
-{
-    Plane plane;
-    plane.reserve(std::size_t(part.width()) * std::size_t(part.height()));
-    const float *linear = LinearOfByte();
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        for (int x = part.left(); x <= part.right(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            plane.push_back(0.2126 * linear[qRed(c)] + 0.7152 * linear[qGreen(c)] + 0.0722 * linear[qBlue(c)]);
-        }
-    return plane;
-}
-
-Plane blurred(const Plane &in, int width, int height, double sigma)
-{
-    const int radius = int(std::ceil(3 * sigma));
-    std::vector<double> kernel(std::size_t(2 * radius + 1));
-    double sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += kernel[std::size_t(i + radius)] = std::exp(-i * i / (2 * sigma * sigma));
-    for (double &k : kernel)
-        k /= sum;
-    Plane across(in.size()), out(in.size());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            double v = 0;
-            for (int i = -radius; i <= radius; ++i)
-                v += kernel[std::size_t(i + radius)] * in[std::size_t(y * width + std::clamp(x + i, 0, width - 1))];
-            across[std::size_t(y * width + x)] = v;
-        }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            double v = 0;
-            for (int i = -radius; i <= radius; ++i)
-                v += kernel[std::size_t(i + radius)] * across[std::size_t(std::clamp(y + i, 0, height - 1) * width + x)];
-            out[std::size_t(y * width + x)] = v;
-        }
-    return out;
-}
-
-// SSIM with Gaussian windows (sigma 1.5) of both pictures blurred by sigma 1.
-double blurredSsim(const Plane &a, const Plane &b, int width, int height)
-{
-    const Plane x = blurred(a, width, height, 1.0);
-    const Plane y = blurred(b, width, height, 1.0);
-    Plane xx(x.size()), yy(x.size()), xy(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        xx[i] = x[i] * x[i];
-        yy[i] = y[i] * y[i];
-        xy[i] = x[i] * y[i];
-    }
-    const Plane mx = blurred(x, width, height, 1.5), my = blurred(y, width, height, 1.5);
-    const Plane sxx = blurred(xx, width, height, 1.5), syy = blurred(yy, width, height, 1.5),
-                sxy = blurred(xy, width, height, 1.5);
-    constexpr double C1 = 0.01 * 0.01, C2 = 0.03 * 0.03;
-    double total = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double vx = sxx[i] - mx[i] * mx[i], vy = syy[i] - my[i] * my[i], cov = sxy[i] - mx[i] * my[i];
-        total += ((2 * mx[i] * my[i] + C1) * (2 * cov + C2)) / ((mx[i] * mx[i] + my[i] * my[i] + C1) * (vx + vy + C2));
-    }
-    return total / double(x.size());
-}
-
-double sameShare(const QImage &a, const QImage &b, QRect partA)
-{
-    int same = 0;
-    for (int y = 0; y < partA.height(); ++y)
-        for (int x = 0; x < partA.width(); ++x)
-            same += (qGray(a.pixel(partA.x() + x, partA.y() + y)) < 128) == (qGray(b.pixel(x, y)) < 128) ? 1 : 0;
-    return double(same) / (double(partA.width()) * partA.height());
-}
-
-double blackShare(const QImage &image, QRect part)
-{
-    int black = 0;
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        for (int x = part.left(); x <= part.right(); ++x)
-            black += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
-    return double(black) / (double(part.width()) * part.height());
-}
-
-// ------------------------------------------------------------- the bench
 
 struct Target
 {
@@ -304,49 +42,164 @@ struct Target
     QSize size;
     bool fixed;
 };
+const Target Targets[] = {{"TI-92", {239, 103}, false}, {"TI-84 Plus", {96, 63}, true}};
 
-struct Rule
+// One way of making a calculator picture.
+struct Version
 {
     const char *name;
-    PictureRule rule;
-    DitherMethod method;
-    DitherSpace space;
+    bool peer;
+    bool shown;   // on the contact and blind sheets
+    std::function<QImage(const QString &file, const PictureMaker &, const CalculatorTarget &, const QRect &part)> make;
 };
 
-const Rule OurRules[] = {
-    {"default", PictureRule::Auto, DitherMethod::FloydSteinberg, DitherSpace::Linear},
-    {"fs", PictureRule::Dither, DitherMethod::FloydSteinberg, DitherSpace::Linear},
-    {"atkinson", PictureRule::Dither, DitherMethod::Atkinson, DitherSpace::Linear},
-    {"ordered", PictureRule::Dither, DitherMethod::Ordered, DitherSpace::Linear},
-    {"none", PictureRule::Dither, DitherMethod::None, DitherSpace::Linear},
-};
-const Rule EncodedRules[] = {
-    {"fs-enc", PictureRule::Dither, DitherMethod::FloydSteinberg, DitherSpace::Encoded},
-    {"atk-enc", PictureRule::Dither, DitherMethod::Atkinson, DitherSpace::Encoded},
-    {"ord-enc", PictureRule::Dither, DitherMethod::Ordered, DitherSpace::Encoded},
-};
-
-struct MagickRule
+QImage magick(const QString &source, QSize size, const QStringList &options, const QString &out)
 {
-    const char *name;
-    QStringList options;
-};
-const MagickRule MagickRules[] = {
-    {"im-fs", {"-dither", "FloydSteinberg", "-monochrome"}},
-    {"im-o8x8", {"-colorspace", "Gray", "-ordered-dither", "o8x8"}},
-    {"im-50%", {"-colorspace", "Gray", "-threshold", "50%"}},
-};
-
-QImage magick(const QString &source, QSize size, const QStringList &options, const QString &folder)
-{
-    const QString out = QDir(folder).filePath(QStringLiteral("im.pbm"));
     QProcess convert;
-    convert.start(QStringLiteral("convert"), QStringList{source, QStringLiteral("-resize"),
-                                                        QStringLiteral("%1x%2!").arg(size.width()).arg(size.height())}
-                                                 + options + QStringList{out});
+    convert.start(QStringLiteral("convert"),
+                  QStringList{source, QStringLiteral("-background"), QStringLiteral("white"), QStringLiteral("-alpha"),
+                              QStringLiteral("remove"), QStringLiteral("-alpha"), QStringLiteral("off"),
+                              QStringLiteral("-resize"), QStringLiteral("%1x%2!").arg(size.width()).arg(size.height())}
+                      + options + QStringList{out});
     if (!convert.waitForFinished(60000) || convert.exitCode() != 0)
         return {};
     return QImage(out).convertToFormat(QImage::Format_RGB32);
+}
+
+// The darkest 42 % black, of the picture scaled and made grey by ImageMagick.
+QImage histogramThreshold(const QString &source, QSize size, const QString &folder)
+{
+    const QImage grey = magick(source, size, {QStringLiteral("-colorspace"), QStringLiteral("Gray")},
+                               QDir(folder).filePath(QStringLiteral("grey.pgm")));
+    if (grey.isNull())
+        return {};
+    std::array<int, 256> histogram{};
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            ++histogram[std::size_t(qGray(grey.pixel(x, y)))];
+    const int wanted = int(std::lround(0.42 * grey.width() * grey.height()));
+    int level = 0;
+    for (int below = 0; level < 256 && below + histogram[std::size_t(level)] <= wanted; ++level)
+        below += histogram[std::size_t(level)];
+    QImage out(grey.size(), QImage::Format_RGB32);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            out.setPixel(x, y, qGray(grey.pixel(x, y)) < level ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return out;
+}
+
+QImage ours(const PictureMaker &maker, const CalculatorTarget &target, const QRect &part, PictureRule rule,
+            DitherMethod method, DitherSpace space)
+{
+    PictureOptions options;
+    options.scaled = true;
+    options.rule = rule;
+    options.method = method;
+    options.space = space;
+    return maker.make(target, options).image.copy(part);
+}
+
+// Binary search with another model of the eye's blur, straight on the rules.
+QImage searched(const QImage &source, const QRect &part, float sigma, float sharpen = 0, float radius = 1, float wide = 0)
+{
+    const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
+    PictureOptions options;
+    options.scaled = true;
+    options.shape = PictureShape::Stretch;
+    const Placement place = PlaceFor(source.size(), {part.size(), false, TargetColours::BlackWhite}, options);
+    const LinearPicture scaled = ResampleArea({rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine()},
+                                              place.source, place.width, place.height);
+    std::vector<float> values(std::size_t(place.width) * std::size_t(place.height));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = InDitherSpace(LuminanceOverWhite(&scaled.rgba[i * 4]), DitherSpace::Lightness);
+    values = Sharpened(values, place.width, place.height, sharpen, radius);
+    if (wide > 0)
+        values = Sharpened(values, place.width, place.height, wide, 6.0F);
+    const std::vector<std::uint8_t> dots = RefinedBySearch(
+        values, place.width, place.height, DitherTwoTone(values, place.width, place.height, DitherMethod::FloydSteinberg),
+        sigma);
+    QImage out(place.width, place.height, QImage::Format_RGB32);
+    for (int y = 0; y < place.height; ++y)
+        for (int x = 0; x < place.width; ++x)
+            out.setPixel(x, y, dots[std::size_t(y * place.width + x)] ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    return out;
+}
+
+std::vector<Version> versions(const QString &folder)
+{
+    using R = PictureRule;
+    using M = DitherMethod;
+    using S = DitherSpace;
+    const auto rule = [](R r, M m, S s) {
+        return [r, m, s](const QString &, const PictureMaker &maker, const CalculatorTarget &target, const QRect &part) {
+            return ours(maker, target, part, r, m, s);
+        };
+    };
+    const auto im = [folder](QStringList options) {
+        return [folder, options](const QString &file, const PictureMaker &, const CalculatorTarget &, const QRect &part) {
+            return magick(file, part.size(), options, QDir(folder).filePath(QStringLiteral("im.pbm")));
+        };
+    };
+    const auto sigma = [](float s, float sharpen = 0, float radius = 1, float wide = 0) {
+        return [s, sharpen, radius, wide](const QString &file, const PictureMaker &, const CalculatorTarget &, const QRect &part) {
+            return searched(QImage(file), part, s, sharpen, radius, wide);
+        };
+    };
+    return {
+        {"ours", false, true, rule(R::Auto, M::FloydSteinberg, S::Lightness)},
+        {"before", false, true, rule(R::Dither, M::FloydSteinberg, S::Linear)},
+        {"dbs", false, true, rule(R::Dither, M::BinarySearch, S::Lightness)},
+        {"im-fs", true, true, im({QStringLiteral("-dither"), QStringLiteral("FloydSteinberg"), QStringLiteral("-monochrome")})},
+        {"im-o8x8", true, true, im({QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-ordered-dither"), QStringLiteral("o8x8")})},
+        {"im-50%", true, true, im({QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-threshold"), QStringLiteral("50%")})},
+        {"maker-42%", true, true,
+         [folder](const QString &file, const PictureMaker &, const CalculatorTarget &, const QRect &part) {
+             return histogramThreshold(file, part.size(), folder);
+         }},
+        {"dbs-enc", false, false, rule(R::Dither, M::BinarySearch, S::Encoded)},
+        {"dbs-lin", false, false, rule(R::Dither, M::BinarySearch, S::Linear)},
+        {"dbs-s0.7", false, false, sigma(0.7F)},
+        {"dbs-s1.4", false, false, sigma(1.4F)},
+        {"dbs-strong", false, false, sigma(1.0F, 1.5F, 1.5F, 1.5F)},
+        {"fs", false, false, rule(R::Dither, M::FloydSteinberg, S::Lightness)},
+        {"fs-enc", false, false, rule(R::Dither, M::FloydSteinberg, S::Encoded)},
+        {"atkinson", false, false, rule(R::Dither, M::Atkinson, S::Lightness)},
+        {"ordered", false, false, rule(R::Dither, M::Ordered, S::Lightness)},
+        {"thresh", false, false, rule(R::Threshold, M::None, S::Lightness)},
+    };
+}
+
+struct Scores
+{
+    double ssimLightness = 0;
+    double ssimLight = 0;
+    double seenLightness = 0;
+    double seenLight = 0;
+    double darker = 0;   // mean L* below the picture's
+    double same = -1;    // line art: share equal to its drawing
+};
+
+constexpr const char *MeasureNames[] = {"SSIM L*", "SSIM light", "seen err L*", "seen err light", "mean L* off",
+                                        "same as drawing"};
+constexpr bool HigherIsBetter[] = {true, true, false, false, false, true};
+
+double measure(const Scores &s, int i)
+{
+    switch (i) {
+    case 0: return s.ssimLightness;
+    case 1: return s.ssimLight;
+    case 2: return s.seenLightness;
+    case 3: return s.seenLight;
+    case 4: return std::abs(s.darker);
+    default: return s.same;
+    }
+}
+
+QString out;
+void say(const QString &text)
+{
+    std::fputs(qPrintable(text), stdout);
+    out += text;
 }
 
 } // namespace
@@ -356,141 +209,221 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir temporary;
-    QString folder = temporary.path();
+    const QString folder = temporary.path();
     const QStringList arguments = app.arguments();
-    if (const qsizetype keep = arguments.indexOf(QStringLiteral("--keep")); keep > 0 && keep + 1 < arguments.size()) {
-        folder = arguments.at(keep + 1);
-        QDir().mkpath(folder);
-    }
-
-    const QSize sourceSize(640, 480);
-    struct Picture
-    {
-        const char *name;
-        QImage image;
-        Drawing drawing;   // line art: its own two-tone drawing
+    const auto valueOf = [&](const char *option) {
+        const qsizetype at = arguments.indexOf(QLatin1String(option));
+        return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
     };
-    const std::vector<Picture> pictures = {
-        {"landscape", landscape(sourceSize), {}},
-        {"low-key portrait", lowKeyPortrait(sourceSize), {}},
-        {"high-key stone", highKeyStone(sourceSize), {}},
-        {"diagram", drawn(diagram, sourceSize, false), diagram},
-        {"logo", drawn(logo, sourceSize, false), logo},
-        {"screenshot", drawn(screenshot, sourceSize, false), screenshot},
-    };
-    const Target targets[] = {{"TI-92", {239, 103}, false}, {"TI-84 Plus", {96, 63}, true}};
+    const QString sheets = valueOf("--sheets");
+    const QString blind = valueOf("--blind");
+    const unsigned seed = valueOf("--seed").isEmpty() ? 30u : valueOf("--seed").toUInt();
+    for (const QString &dir : {sheets, blind})
+        if (!dir.isEmpty())
+            QDir().mkpath(dir);
 
-    std::printf("Scores: photographs by blurred SSIM in linear light, line art by the share of pixels equal to its\n"
-                "two-tone drawing; 1 is best. black: our default's share of black pixels.\n\n");
-    std::printf("%-17s %-10s", "picture", "target");
-    for (const Rule &rule : OurRules)
-        std::printf(" %8s", rule.name);
-    for (const MagickRule &rule : MagickRules)
-        std::printf(" %8s", rule.name);
-    std::printf(" %6s  %s\n", "black", "default vs best ImageMagick");
+    std::vector<BenchPicture> pictures = BenchPictures();
+    if (const QString only = valueOf("--only"); !only.isEmpty())
+        std::erase_if(pictures, [&](const BenchPicture &p) { return p.name != only; });
+    const std::vector<Version> all = versions(folder);
+    say(QStringLiteral("Measures (qualitymeasures.h): SSIM of both blurred (higher is better) and the error seen through\n"
+                       "a contrast sensitivity model (lower is better), on lightness (L*, dots resolved) and on light\n"
+                       "(dots unresolved); mean L* off: how much darker (+) or lighter (-) than the picture.\n"
+                       "ours: the converter's default; before: its earlier default for photographs (Floyd-Steinberg\n"
+                       "in linear light).\n"));
 
-    bool allAhead = true;
-    std::vector<std::pair<const Rule *, double>> spaceTotals;
-    for (const Picture &picture : pictures) {
-        const QString source = QDir(folder).filePath(QStringLiteral("%1.png").arg(QLatin1String(picture.name)).replace(u' ', u'-'));
-        picture.image.save(source);
+    // scores[version][picture/target]
+    std::map<std::string, std::vector<Scores>> scores;
+    std::vector<PictureKind> kindOf;
+    QString key;
+    std::mt19937 shuffle(seed);
+    for (const BenchPicture &picture : pictures) {
+        const QString file = QDir(folder).filePath(picture.name + QStringLiteral(".png"));
+        picture.image.save(file);
         const PictureMaker maker(picture.image);
-        for (const Target &target : targets) {
+        std::vector<std::vector<Tile>> rows, blindRows;
+        std::vector<int> letters;
+        for (const Version &v : all)
+            if (v.shown)
+                letters.push_back(int(letters.size()));
+        std::shuffle(letters.begin(), letters.end(), shuffle);
+        for (const Target &target : Targets) {
             PictureOptions options;
             options.scaled = true;
             const CalculatorTarget calculator{target.size, target.fixed, TargetColours::BlackWhite};
             const Placement place = PlaceFor(picture.image.size(), calculator, options);
             const QRect part(place.x, place.y, place.width, place.height);
-            const QImage reference =
-                maker.make({part.size(), false, TargetColours::FullColour}, options).image.convertToFormat(QImage::Format_RGB32);
-            const QImage twoTone = picture.drawing ? drawn(picture.drawing, part.size(), true) : QImage();
-            if (!twoTone.isNull() && folder != temporary.path())
-                twoTone.save(QDir(folder).filePath(QStringLiteral("%1-%2-truth.png").arg(QLatin1String(picture.name), QLatin1String(target.name)).replace(u' ', u'-')));
-            const auto score = [&](const QImage &made, QRect where) {
-                if (picture.drawing)
-                    return sameShare(made, twoTone, where);
-                return blurredSsim(luminance(reference, reference.rect()), luminance(made, where), where.width(),
-                                   where.height());
-            };
-            std::printf("%-17s %-10s", picture.name, target.name);
-            double ours = 0;
-            double black = 0;
-            for (const Rule &rule : OurRules) {
-                options.rule = rule.rule;
-                options.method = rule.method;
-                options.space = rule.space;
-                const QImage made = maker.make(calculator, options).image;
-                const double s = score(made, part);
-                if (folder != temporary.path())
-                    made.save(QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(QLatin1String(picture.name), QLatin1String(target.name), QLatin1String(rule.name)).replace(u' ', u'-')));
-                if (rule.rule == PictureRule::Auto) {
-                    ours = s;
-                    black = blackShare(made, part);
+            // The picture at the part's size, the same source pixels in each.
+            PictureOptions exact = options;
+            exact.shape = PictureShape::Stretch;
+            const QImage reference = maker.make({part.size(), false, TargetColours::FullColour}, exact).image;
+            const Plane lightness = LightnessPlane(reference), light = LightPlane(reference);
+            const QImage truth = picture.drawing ? Drawn(picture.drawing, part.size(), true) : QImage();
+            say(QStringLiteral("\n%1 (%2, %3), %4 at %5 x %6\n")
+                    .arg(picture.name, QLatin1String(KindName(picture.kind)), picture.what, QLatin1String(target.name))
+                    .arg(part.width())
+                    .arg(part.height()));
+            QString header = QStringLiteral("  %1").arg(QString(), -16);
+            for (const Version &v : all)
+                header += QStringLiteral(" %1").arg(QLatin1String(v.name), 9);
+            say(header + u'\n');
+            std::vector<Scores> here;
+            std::vector<Tile> row{{QStringLiteral("%1, %2").arg(picture.name, QLatin1String(target.name)), reference}};
+            std::vector<Tile> blindRow{{QStringLiteral("%1, %2").arg(picture.name, QLatin1String(target.name)), reference}};
+            std::vector<Tile> lettered(letters.size());
+            int shownIndex = 0;
+            for (const Version &v : all) {
+                const QImage made = v.make(file, maker, calculator, part);
+                Scores s;
+                if (!made.isNull() && made.size() == part.size()) {
+                    const Plane l = LightnessPlane(made), y = LightPlane(made);
+                    s.ssimLightness = BlurredSsim(lightness, l, part.width(), part.height());
+                    s.ssimLight = BlurredSsim(light, y, part.width(), part.height());
+                    s.seenLightness = SeenError(lightness, l, part.width(), part.height());
+                    s.seenLight = SeenError(light, y, part.width(), part.height());
+                    s.darker = MeanOf(lightness) - MeanOf(l);
+                    if (!truth.isNull())
+                        s.same = SameShare(made, truth);
                 }
-                std::printf(" %8.4f", s);
-            }
-            double best = 0;
-            for (const MagickRule &rule : MagickRules) {
-                const QImage made = magick(source, part.size(), rule.options, folder);
-                const double s = made.isNull() ? 0 : score(made, made.rect());
-                best = std::max(best, s);
-                std::printf(" %8.4f", s);
-            }
-            const bool ahead = ours >= best;
-            const bool extreme = !picture.drawing && (black < 0.05 || black > 0.95);
-            allAhead = allAhead && ahead && !extreme;
-            std::printf(" %6.3f  %s%s\n", black, ahead ? "at least as good" : "BEHIND", extreme ? ", ALMOST ONE TONE" : "");
-            if (!picture.drawing) {
-                for (const Rule &rule : EncodedRules) {
-                    options.rule = rule.rule;
-                    options.method = rule.method;
-                    options.space = rule.space;
-                    spaceTotals.push_back({&rule, score(maker.make(calculator, options).image, part)});
-                }
-                for (const Rule &rule : OurRules) {
-                    if (rule.rule != PictureRule::Dither || rule.method == DitherMethod::None)
-                        continue;
-                    options.rule = rule.rule;
-                    options.method = rule.method;
-                    options.space = rule.space;
-                    spaceTotals.push_back({&rule, score(maker.make(calculator, options).image, part)});
+                here.push_back(s);
+                scores[v.name].push_back(s);
+                if (v.shown) {
+                    row.push_back({QLatin1String(v.name), made});
+                    const int letter = letters[std::size_t(shownIndex++)];
+                    lettered[std::size_t(letter)] = {QString(QChar(u'A' + letter)), made};
+                    if (target.name == Targets[0].name)
+                        key += QStringLiteral("%1 %2=%3").arg(picture.name).arg(QChar(u'A' + letter)).arg(QLatin1String(v.name)) + u'\n';
                 }
             }
+            for (int m = 0; m < 6; ++m) {
+                if (m == 5 && truth.isNull())
+                    continue;
+                QString line = QStringLiteral("  %1").arg(QLatin1String(MeasureNames[m]), -16);
+                for (const Scores &s : here)
+                    line += QStringLiteral(" %1").arg(m == 4 ? s.darker : measure(s, m), 9, 'f', m == 2 || m == 3 || m == 4 ? 2 : 4);
+                say(line + u'\n');
+            }
+            kindOf.push_back(picture.kind);
+            rows.push_back(row);
+            blindRow.insert(blindRow.end(), lettered.begin(), lettered.end());
+            blindRows.push_back(blindRow);
+        }
+        if (!sheets.isEmpty())
+            ContactSheet(QStringLiteral("%1: %2 (%3). Source at the calculator's size, ours, before, peers; 3 x")
+                             .arg(picture.name, QLatin1String(KindName(picture.kind)), picture.what),
+                         rows)
+                .save(QDir(sheets).filePath(picture.name + QStringLiteral(".png")));
+        if (!blind.isEmpty())
+            ContactSheet(QStringLiteral("%1: the picture, then versions A to %2; 3 x")
+                             .arg(picture.name)
+                             .arg(QChar(u'A' + int(letters.size()) - 1)),
+                         blindRows, 3, int(letters.size()) + 1)
+                .save(QDir(blind).filePath(picture.name + QStringLiteral(".png")));
+    }
+
+    // Summaries by kind: the mean of each measure, and how often ours is
+    // ahead of each peer.
+    for (const PictureKind kind : {PictureKind::Photograph, PictureKind::Document, PictureKind::Screenshot, PictureKind::LineArt}) {
+        std::vector<std::size_t> of;
+        for (std::size_t i = 0; i < kindOf.size(); ++i)
+            if (kindOf[i] == kind)
+                of.push_back(i);
+        if (of.empty())
+            continue;
+        say(QStringLiteral("\n%1s, %2 pictures and targets: mean of each measure\n").arg(QLatin1String(KindName(kind))).arg(of.size()));
+        QString header = QStringLiteral("  %1").arg(QString(), -16);
+        for (const Version &v : all)
+            header += QStringLiteral(" %1").arg(QLatin1String(v.name), 9);
+        say(header + u'\n');
+        for (int m = 0; m < 6; ++m) {
+            if (m == 5 && scores["ours"][of.front()].same < 0)
+                continue;
+            QString line = QStringLiteral("  %1").arg(QLatin1String(MeasureNames[m]), -16);
+            for (const Version &v : all) {
+                double sum = 0;
+                for (const std::size_t i : of)
+                    sum += measure(scores[v.name][i], m);
+                line += QStringLiteral(" %1").arg(sum / double(of.size()), 9, 'f', m == 2 || m == 3 || m == 4 ? 2 : 4);
+            }
+            say(line + u'\n');
+        }
+        for (const Version &v : all) {
+            if (!v.peer && QLatin1String(v.name) != QLatin1String("before"))
+                continue;
+            QString line = QStringLiteral("  ours ahead of %1:").arg(QLatin1String(v.name), -9);
+            for (int m = 0; m < 5; ++m) {
+                int ahead = 0;
+                for (const std::size_t i : of) {
+                    const double a = measure(scores["ours"][i], m), b = measure(scores[v.name][i], m);
+                    ahead += (HigherIsBetter[m] ? a >= b : a <= b) ? 1 : 0;
+                }
+                line += QStringLiteral("  %1 %2/%3").arg(QLatin1String(MeasureNames[m])).arg(ahead).arg(of.size());
+            }
+            say(line + u'\n');
+        }
+        if (kind == PictureKind::Photograph) {
+            double worst = 0;
+            for (const std::size_t i : of)
+                worst = std::max(worst, std::abs(scores["ours"][i].darker));
+            say(QStringLiteral("  ours: the furthest a photograph's mean L* is off: %1 (goal at most 10)\n").arg(worst, 0, 'f', 1));
         }
     }
 
-    std::printf("\nWhere dithering works, mean blurred SSIM over the photographs and both targets:\n");
-    const std::pair<const char *, const char *> pairs[] = {{"fs", "fs-enc"}, {"atkinson", "atk-enc"}, {"ordered", "ord-enc"}};
-    for (const auto &[linear, encoded] : pairs) {
-        double sumLinear = 0, sumEncoded = 0;
-        int n = 0;
-        for (const auto &[rule, s] : spaceTotals) {
-            if (QLatin1String(rule->name) == QLatin1String(linear)) {
-                sumLinear += s;
-                ++n;
-            } else if (QLatin1String(rule->name) == QLatin1String(encoded)) {
-                sumEncoded += s;
-            }
+    // Binary search's time on one 239 x 103 photograph, and a preview as
+    // the import window makes it.
+    const auto median = [](std::vector<qint64> times) {
+        std::sort(times.begin(), times.end());
+        return double(times[times.size() / 2]) / 1e6;
+    };
+    const auto photo = std::find_if(pictures.begin(), pictures.end(),
+                                    [](const BenchPicture &p) { return p.kind == PictureKind::Photograph; });
+    if (photo != pictures.end()) {
+        PictureOptions options;
+        options.scaled = true;
+        options.shape = PictureShape::Cover;
+        const QImage full = PictureMaker(photo->image).make({QSize(239, 103), false, TargetColours::FullColour}, options).image;
+        const Plane lightness = LightnessPlane(full);
+        const std::vector<float> values(lightness.begin(), lightness.end());
+        std::vector<qint64> dbs, fs;
+        for (int run = 0; run < 11; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            DitherTwoTone(values, 239, 103, DitherMethod::BinarySearch);
+            dbs.push_back(timer.nsecsElapsed());
+            timer.start();
+            DitherTwoTone(values, 239, 103, DitherMethod::FloydSteinberg);
+            fs.push_back(timer.nsecsElapsed());
         }
-        std::printf("  %-9s linear light %.4f, encoded values %.4f\n", linear, sumLinear / n, sumEncoded / n);
+        say(QStringLiteral("\nDithering a 239 x 103 photograph (%1), median: direct binary search %2 ms (target 100 ms), "
+                           "Floyd-Steinberg %3 ms\n")
+                .arg(photo->name)
+                .arg(median(dbs), 0, 'f', 1)
+                .arg(median(fs), 0, 'f', 2));
+        std::vector<qint64> times;
+        for (int run = 0; run < 11; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const PictureMaker maker(photo->image);
+            options.tone.brightness = run;
+            maker.make({QSize(239, 103), true, TargetColours::BlackWhite}, options);
+            times.push_back(timer.nsecsElapsed());
+        }
+        say(QStringLiteral("A preview of %1 (%2 x %3) onto 239 x 103, from the image: median %4 ms (target 50 ms)\n")
+                .arg(photo->name)
+                .arg(photo->image.width())
+                .arg(photo->image.height())
+                .arg(median(times), 0, 'f', 1));
     }
-
-    // A preview as the import window makes it: a 640 x 480 photograph onto 239 x 103.
-    PictureOptions options;
-    options.scaled = true;
-    std::vector<qint64> times;
-    for (int run = 0; run < 21; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const PictureMaker maker(pictures.front().image);
-        options.tone.brightness = run;
-        maker.make({QSize(239, 103), true, TargetColours::BlackWhite}, options);
-        times.push_back(timer.nsecsElapsed());
+    if (!sheets.isEmpty()) {
+        QFile scoresFile(QDir(sheets).filePath(QStringLiteral("scores.txt")));
+        if (scoresFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            scoresFile.write(out.toUtf8());
     }
-    std::sort(times.begin(), times.end());
-    std::printf("\nA preview of a 640 x 480 photograph onto 239 x 103, from the image: median %.1f ms (target 50 ms)\n",
-                double(times[times.size() / 2]) / 1e6);
-    std::printf("%s\n", allAhead ? "Our default is at least as good as the best ImageMagick rule on every picture."
-                                 : "Our default is behind ImageMagick somewhere, or a photograph came out almost one tone.");
+    if (!blind.isEmpty()) {
+        QFile keyFile(QDir(blind).filePath(QStringLiteral("key.txt")));
+        if (keyFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            keyFile.write(key.toUtf8());
+        say(QStringLiteral("Blind sheets in %1, their key in %1/key.txt\n").arg(blind));
+    }
     return 0;
 }

@@ -12,6 +12,13 @@ namespace {
 constexpr QRgb Black = 0xFF000000;
 constexpr QRgb White = 0xFFFFFFFF;
 
+// How much a photograph dithered by its own choice is sharpened, in
+// calculator pixels.
+constexpr float EdgeAmount = 1.0F;
+constexpr float EdgeSigma = 1.5F;
+constexpr float ShapeAmount = 0.7F;
+constexpr float ShapeSigma = 6.0F;
+
 // A linear value through the tone adjustments, which work on encoded ones.
 float tonedLinear(float linear, const Tone &tone)
 {
@@ -110,13 +117,15 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
     result.threshold = options.threshold;
     if (options.rule == PictureRule::Auto) {
         result.chosen = !(m_look.blackAndWhite && options.tone.neutral());
-        result.photograph = result.chosen && m_look.photograph;
+        result.document = result.chosen && m_look.document;
+        result.photograph = result.chosen && m_look.photograph && !result.document;
         // A picture black and white already keeps its pixels; scaled, its
         // lines stay black.
-        result.rule = !result.chosen ? PictureRule::BlackOnly
+        result.rule = !result.chosen     ? PictureRule::BlackOnly
+                      : result.document   ? PictureRule::Adaptive
                       : result.photograph ? PictureRule::Dither
                                           : PictureRule::Threshold;
-        result.method = DitherMethod::FloydSteinberg;
+        result.method = DefaultDitherMethod;
         result.threshold = m_look.threshold;
     }
     if (result.rule == PictureRule::Dither && result.method == DitherMethod::None) {
@@ -129,7 +138,7 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
         return {};
     image.fill(options.blackBackground.value_or(false) ? Black : White);
     const bool anyBlack = result.rule == PictureRule::Dither
-                              ? ditherInto(image, place, options, result.method)
+                              ? ditherInto(image, place, options, result.method, result.photograph)
                               : thresholdInto(image, place, options, result.rule, result.threshold);
     // Dark content that came out all white calls for another rule.
     if (!anyBlack) {
@@ -143,17 +152,27 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
 }
 
 bool PictureMaker::ditherInto(QImage &image, const Placement &place, const PictureOptions &options,
-                              DitherMethod method) const
+                              DitherMethod method, bool sharpen) const
 {
     bool anyBlack = false;
     // The picture's light, scaled, then dithered in the chosen space.
     const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
-    std::vector<float> light(std::size_t(place.width) * std::size_t(place.height));
-    for (std::size_t i = 0; i < light.size(); ++i) {
-        const float linear = tonedLinear(std::clamp(LuminanceOverWhite(&scaled.rgba[i * 4]), 0.0F, 1.0F), options.tone);
-        light[i] = options.space == DitherSpace::Linear ? linear : EncodedOfLinear(linear);
+    const float behind = options.blackBackground.value_or(false) ? 0.0F : 1.0F;
+    std::vector<float> values(std::size_t(place.width) * std::size_t(place.height));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const float *p = &scaled.rgba[i * 4];
+        const float light = LuminanceOverWhite(p) - (1.0F - behind) * (1.0F - p[3]);
+        values[i] = InDitherSpace(tonedLinear(std::clamp(light, 0.0F, 1.0F), options.tone), options.space);
     }
-    const std::vector<std::uint8_t> white = DitherTwoTone(light, place.width, place.height, method);
+    if (sharpen) {
+        // The photograph's own choice: its edges and its middle-sized
+        // shapes (eyes, a mouth, stripes) a little stronger, which the
+        // dots then show as marks; measured against plain binary search
+        // in bench/quality.cpp, where the contact sheets show why.
+        values = Sharpened(values, place.width, place.height, EdgeAmount, EdgeSigma);
+        values = Sharpened(values, place.width, place.height, ShapeAmount, ShapeSigma);
+    }
+    const std::vector<std::uint8_t> white = DitherTwoTone(values, place.width, place.height, method);
     for (int y = 0; y < place.height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
         for (int x = 0; x < place.width; ++x) {
@@ -170,16 +189,26 @@ bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const Pi
 {
     // Which pixels are black is decided on the source first, then
     // scaled down.
+    std::array<int, 256> toned{};
     std::array<bool, 256> blackLevel{};
     for (int level = 0; level < 256; ++level) {
-        const int toned = int(std::lround(Toned(float(level) / 255.0F, options.tone) * 255.0F));
-        blackLevel[std::size_t(level)] = rule == PictureRule::BlackOnly ? toned == 0 : toned < threshold;
+        toned[std::size_t(level)] = int(std::lround(Toned(float(level) / 255.0F, options.tone) * 255.0F));
+        blackLevel[std::size_t(level)] = rule == PictureRule::BlackOnly ? toned[std::size_t(level)] == 0
+                                                                         : toned[std::size_t(level)] < threshold;
     }
     const bool neutral = options.tone.neutral();
-    const auto isBlack = [&](const std::uint8_t *p) {
+    const bool blackBehind = options.blackBackground.value_or(false);
+    const bool adaptive = rule == PictureRule::Adaptive && !m_look.adaptive.empty();
+    const auto isBlack = [&](const std::uint8_t *p, int x, int y) {
         if (rule == PictureRule::BlackOnly && neutral)
             return pureBlack(p);
-        return blackLevel[std::size_t(LightnessOverWhite(p))];
+        const int lightness = blackBehind ? LightnessOverBlack(p) : LightnessOverWhite(p);
+        if (adaptive) {
+            // Against the toned threshold, so that --invert swaps ink and paper.
+            const float level = std::clamp(m_look.adaptive.at(x, y), 0.0F, 255.0F) / 255.0F;
+            return float(toned[std::size_t(lightness)]) < Toned(level, options.tone) * 255.0F;
+        }
+        return blackLevel[std::size_t(lightness)];
     };
     const int x0 = std::clamp(int(std::lround(place.source.x)), 0, m_source.width() - 1);
     const int y0 = std::clamp(int(std::lround(place.source.y)), 0, m_source.height() - 1);
@@ -190,7 +219,7 @@ bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const Pi
     std::int64_t blacks = 0;
     for (int y = 0; y < source.height; ++y)
         for (int x = 0; x < source.width; ++x) {
-            const bool b = isBlack(source.row(y) + std::size_t(x) * 4);
+            const bool b = isBlack(source.row(y) + std::size_t(x) * 4, x, y);
             ink[std::size_t(y) * std::size_t(source.width) + std::size_t(x)] = b ? 1 : 0;
             if (b && x >= x0 && x < x0 + w && y >= y0 && y < y0 + h)
                 ++blacks;
@@ -214,19 +243,45 @@ bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const Pi
                    inkIsBlack);
 }
 
+// Whether every pixel is fully transparent or opaque in a colour within
+// RGB565's rounding of one of the palette's: a picture made on the
+// calculator, which keeps its colours rather than being dithered.
+bool PictureMaker::inPaletteColours() const
+{
+    std::array<bool, 65536> own{};
+    const QList<QRgb> table = CeColourTable();
+    for (qsizetype i = 1; i < table.size(); ++i)
+        own[Rgb565Of(table.at(i))] = true;
+    const Rgba8View source = view();
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint8_t *p = source.row(y);
+        for (int x = 0; x < source.width; ++x, p += 4) {
+            if (p[3] == 0)
+                continue;
+            if (p[3] != 255 || !own[Rgb565Of(qRgb(p[0], p[1], p[2]))])
+                return false;
+        }
+    }
+    return true;
+}
+
 CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOptions &options, bool palette) const
 {
     CalculatorPicture result;
     result.rule = PictureRule::Dither;
     result.method = options.rule == PictureRule::Dither ? options.method : DitherMethod::None;
+    if (result.method == DitherMethod::BinarySearch)
+        result.method = DefaultPaletteMethod;
     if (palette && options.rule == PictureRule::Auto) {
         result.chosen = true;
-        result.photograph = m_look.photograph;
-        result.method = m_look.photograph ? DitherMethod::FloydSteinberg : DitherMethod::None;
+        result.photograph = m_look.photograph && !(options.tone.neutral() && inPaletteColours());
+        result.method = result.photograph ? DefaultPaletteMethod : DitherMethod::None;
     }
     const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
     const std::size_t count = std::size_t(place.width) * std::size_t(place.height);
     const bool black = options.blackBackground.value_or(false);
+    const bool filled = options.blackBackground.has_value();
+    const float behind = black ? 0.0F : 1.0F;
 
     if (!palette) {
         QImage image(place.canvasWidth, place.canvasHeight, QImage::Format_ARGB32);
@@ -237,14 +292,15 @@ CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOp
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
             for (int x = 0; x < place.width; ++x) {
                 const float *p = &scaled.rgba[(std::size_t(y) * std::size_t(place.width) + std::size_t(x)) * 4];
-                const float a = p[3];
+                // Over the background where one is asked for, else as it is.
+                const float a = filled ? 1.0F : p[3];
                 if (a <= 0) {
                     line[x] = qRgba(0, 0, 0, 0);
                     continue;
                 }
                 const auto channel = [&](float premultiplied) {
-                    const float linear = tonedLinear(std::clamp(premultiplied / a, 0.0F, 1.0F), options.tone);
-                    return int(std::lround(EncodedOfLinear(linear) * 255.0F));
+                    const float straight = filled ? premultiplied + (1.0F - p[3]) * behind : premultiplied / a;
+                    return int(ByteOfLinear(tonedLinear(std::clamp(straight, 0.0F, 1.0F), options.tone)));
                 };
                 line[x] = qRgba(channel(p[0]), channel(p[1]), channel(p[2]), int(std::lround(a * 255.0F)));
             }
@@ -253,23 +309,24 @@ CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOp
         return result;
     }
 
-    // A pixel less than half opaque is transparent; any other shows over white.
+    // A pixel less than half opaque is transparent, unless a background
+    // is asked for; any other shows over white, or over the background.
     std::vector<float> rgb(count * 3);
     std::vector<std::uint8_t> opaque(count);
     for (std::size_t i = 0; i < count; ++i) {
         const float *p = &scaled.rgba[i * 4];
-        opaque[i] = p[3] >= 0.5F ? 1 : 0;
+        opaque[i] = filled || p[3] >= 0.5F ? 1 : 0;
         for (int c = 0; c < 3; ++c)
-            rgb[i * 3 + std::size_t(c)] = tonedLinear(std::clamp(p[c] + 1.0F - p[3], 0.0F, 1.0F), options.tone);
+            rgb[i * 3 + std::size_t(c)] =
+                tonedLinear(std::clamp(p[c] + (1.0F - p[3]) * behind, 0.0F, 1.0F), options.tone);
     }
     const std::vector<std::uint8_t> indices =
-        DitherOntoPalette(rgb, opaque, place.width, place.height, result.method, CeDitherPalette());
+        DitherOntoPalette(rgb, opaque, place.width, place.height, result.method, CeDitherPalette(), options.space);
     QImage image(place.canvasWidth, place.canvasHeight, QImage::Format_Indexed8);
     if (image.isNull())
         return {};
     image.setColorTable(CeColourTable());
-    image.fill(!options.blackBackground ? uint(Ti8x::Transparent)
-                                        : uint(NearestCeColour(black ? qRgb(0, 0, 0) : qRgb(255, 255, 255))));
+    image.fill(!filled ? uint(Ti8x::Transparent) : uint(NearestCeColour(black ? qRgb(0, 0, 0) : qRgb(255, 255, 255))));
     for (int y = 0; y < place.height; ++y)
         std::copy_n(indices.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(place.width)), place.width,
                     image.scanLine(place.y + y) + place.x);

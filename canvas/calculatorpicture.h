@@ -33,9 +33,11 @@ private:
     CalculatorPicture coloured(const Placement &place, const PictureOptions &options, bool palette) const;
     // Each draws the picture's place in image and says whether anything
     // came out black.
-    bool ditherInto(QImage &image, const Placement &place, const PictureOptions &options, DitherMethod method) const;
+    bool ditherInto(QImage &image, const Placement &place, const PictureOptions &options, DitherMethod method,
+                    bool sharpen) const;
     bool thresholdInto(QImage &image, const Placement &place, const PictureOptions &options, PictureRule rule,
                        int threshold) const;
+    bool inPaletteColours() const;
     Rgba8View view() const;
 
     QImage m_source;   // RGBA8888, straight alpha

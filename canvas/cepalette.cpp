@@ -125,7 +125,8 @@ QImage mapDithered(const QImage &argb)
         }
     }
     const std::vector<std::uint8_t> indices =
-        DitherOntoPalette(rgb, opaque, out.width(), out.height(), DitherMethod::FloydSteinberg, CeDitherPalette());
+        DitherOntoPalette(rgb, opaque, out.width(), out.height(), DitherMethod::FloydSteinberg, CeDitherPalette(),
+                          DitherSpace::Linear);
     for (int y = 0; y < out.height(); ++y)
         std::copy_n(indices.begin() + std::ptrdiff_t(std::size_t(y) * width), width, out.scanLine(y));
     return out;
@@ -173,6 +174,7 @@ const DitherPalette &CeDitherPalette()
         p.colours.assign(space.linear.begin(), space.linear.end());
         p.colours[Ti8x::Transparent] = {1.0F, 1.0F, 1.0F};
         p.nearest = nearestIndex;
+        p.first = 1;
         return p;
     }();
     return palette;

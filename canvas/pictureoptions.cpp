@@ -9,6 +9,8 @@ const char *DitherMethodName(DitherMethod method)
         return "Atkinson";
     case DitherMethod::Ordered:
         return "ordered";
+    case DitherMethod::BinarySearch:
+        return "direct binary search";
     case DitherMethod::None:
         break;
     }

@@ -15,18 +15,25 @@ enum class PictureRule {
     Threshold,   // black when the lightness is below the threshold
     Dither,      // by the method
     BlackOnly,   // only pure black stays black, as the viewer saves
+    Adaptive,    // black where darker than the picture around it: a document's text, whatever its light
 };
+
+// The method a photograph is dithered with unless one is asked for, onto
+// black and white and onto a palette (which has no binary search).
+inline constexpr DitherMethod DefaultDitherMethod = DitherMethod::BinarySearch;
+inline constexpr DitherMethod DefaultPaletteMethod = DitherMethod::FloydSteinberg;
 
 struct PictureOptions
 {
     PictureRule rule = PictureRule::Auto;
     int threshold = 128;   // 0..255
     DitherMethod method = DitherMethod::FloydSteinberg;
-    DitherSpace space = DitherSpace::Linear;
+    DitherSpace space = DitherSpace::Lightness;
     Tone tone;
     bool scaled = false;   // --fit and its shapes; otherwise the picture keeps its size
     PictureShape shape = PictureShape::Fit;
-    // The letterbox; unset, white (transparent in a CE colour picture).
+    // The letterbox, and what transparent pixels show over; unset, white
+    // (transparent in a CE colour picture, and kept in a colour image).
     std::optional<bool> blackBackground;
 };
 
@@ -52,6 +59,7 @@ struct PictureMade
     int threshold = 128;
     bool chosen = false;   // the rule was the picture's own choice, to be said
     bool photograph = false;
+    bool document = false;  // thresholded by Adaptive as ink on paper
     bool noBlack = false;  // nothing came out black although the picture shows dark content
 };
 

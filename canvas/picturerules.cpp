@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace {
@@ -27,7 +28,8 @@ std::span<const Tap> tapsOf(DitherMethod method)
 }
 
 // Error diffusion of Channels values a pixel, serpentine. quantize takes
-// the wanted values, writes the ones it chose and returns the output.
+// the pixel's index and wanted values, writes the ones it chose and
+// returns the output.
 // Primed, the first row is run once more before itself, unwritten: the
 // error it leaves primes the row, which would otherwise start from none
 // and, between black and white, show its first dots late (a dark grey's
@@ -52,7 +54,7 @@ std::vector<std::uint8_t> diffuse(const std::vector<float> &values, const std::v
             std::array<float, Channels> chosen;
             for (int c = 0; c < Channels; ++c)
                 wanted[c] = values[at * Channels + c] + here[std::size_t(x + Margin) * Channels + c];
-            const std::uint8_t shown = quantize(wanted, chosen);
+            const std::uint8_t shown = quantize(at, wanted, chosen);
             if (y >= 0)
                 out[at] = shown;
             for (const Tap &tap : taps) {
@@ -98,6 +100,168 @@ const std::array<std::uint8_t, 4097> &encodedByteTable()
     return table;
 }
 
+
+// Lightness of a byte value, L* from 0 to 100.
+float lightnessOfByte(double encoded)
+{
+    return LightnessOfLinear(LinearOfEncoded(float(encoded / 255.0)));
+}
+
+// A picture reduced for its analysis: cells of step x step source
+// pixels, each the mean of at most a few samples of it, as lightness
+// (encoded, 0 to 1, over white) and as OKLab chroma.
+struct Reduced
+{
+    int width = 0;
+    int height = 0;
+    int step = 1;
+    std::vector<float> grey;
+    std::vector<float> chroma;
+};
+
+Reduced reduced(const Rgba8View &source, int longest)
+{
+    Reduced r;
+    r.step = std::max(1, (std::max(source.width, source.height) + longest - 1) / longest);
+    r.width = std::max(1, source.width / r.step);
+    r.height = std::max(1, source.height / r.step);
+    r.grey.resize(std::size_t(r.width) * std::size_t(r.height));
+    r.chroma.resize(r.grey.size());
+    // At most four samples a side in each cell.
+    const int stride = std::max(1, r.step / 4);
+    const float *linear = LinearOfByte();
+    for (int cy = 0; cy < r.height; ++cy)
+        for (int cx = 0; cx < r.width; ++cx) {
+            std::array<float, 3> sum{};
+            int grey = 0;
+            int n = 0;
+            for (int y = cy * r.step; y < std::min((cy + 1) * r.step, source.height); y += stride)
+                for (int x = cx * r.step; x < std::min((cx + 1) * r.step, source.width); x += stride) {
+                    const std::uint8_t *p = source.row(y) + std::size_t(x) * 4;
+                    const float a = float(p[3]) / 255.0F;
+                    for (int c = 0; c < 3; ++c)
+                        sum[std::size_t(c)] += linear[p[c]] * a + 1.0F - a;
+                    grey += LightnessOverWhite(p);
+                    ++n;
+                }
+            for (float &c : sum)
+                c /= float(std::max(n, 1));
+            const std::size_t at = std::size_t(cy) * std::size_t(r.width) + std::size_t(cx);
+            // The lightness averaged as seen, so that thin strokes stay as
+            // dark as they look.
+            r.grey[at] = float(grey) / (255.0F * float(std::max(n, 1)));
+            const std::array<float, 3> lab = OklabOfLinear(sum);
+            r.chroma[at] = std::hypot(lab[1], lab[2]);
+        }
+    return r;
+}
+
+// A running window of radius r along rows, then columns: the mean, or
+// the largest value.
+std::vector<float> windowed(const std::vector<float> &in, int width, int height, int r, bool largest)
+{
+    std::vector<float> across(in.size());
+    std::vector<float> out(in.size());
+    const auto pass = [&](const std::vector<float> &from, std::vector<float> &to, int length, int lines,
+                          std::size_t along, std::size_t between) {
+        for (int line = 0; line < lines; ++line) {
+            const float *src = from.data() + std::size_t(line) * between;
+            float *dst = to.data() + std::size_t(line) * between;
+            if (largest) {
+                for (int i = 0; i < length; ++i) {
+                    float m = 0;
+                    for (int k = std::max(i - r, 0); k <= std::min(i + r, length - 1); ++k)
+                        m = std::max(m, src[std::size_t(k) * along]);
+                    dst[std::size_t(i) * along] = m;
+                }
+                continue;
+            }
+            double sum = 0;
+            int lo = 0;
+            int hi = -1;
+            for (int i = 0; i < length; ++i) {
+                while (hi < std::min(i + r, length - 1))
+                    sum += src[std::size_t(++hi) * along];
+                while (lo < i - r)
+                    sum -= src[std::size_t(lo++) * along];
+                dst[std::size_t(i) * along] = float(sum / (hi - lo + 1));
+            }
+        }
+    };
+    pass(in, across, width, height, 1, std::size_t(width));
+    pass(across, out, height, width, std::size_t(width), 1);
+    return out;
+}
+
+// Whether a picture is ink on paper. Its paper is found as the largest
+// lightness near each cell, smoothed (a shadow lowers it gently); each
+// cell against it is paper, ink or neither. A page has mostly paper,
+// some ink and little between, in thin strokes (not a silhouette's
+// solid shapes) and with little strong colour (not a cartoon on white).
+bool inkOnPaper(const Reduced &r, int radius)
+{
+    const std::vector<float> paper = windowed(windowed(r.grey, r.width, r.height, radius, true), r.width, r.height,
+                                              radius, false);
+    const std::size_t count = r.grey.size();
+    std::vector<std::uint8_t> ink(count, 0);
+    std::size_t papers = 0, inks = 0, between = 0, dark = 0, coloured = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        coloured += r.chroma[i] > 0.08F ? 1 : 0;
+        if (paper[i] <= 0.35F) {
+            ++dark;
+            continue;
+        }
+        const float share = r.grey[i] / paper[i];
+        if (share > 0.85F) {
+            ++papers;
+        } else if (share < 0.6F) {
+            ++inks;
+            ink[i] = 1;
+        } else {
+            ++between;
+        }
+    }
+    const double n = double(count);
+    if (papers < 0.55 * n || inks < 0.01 * n || inks > 0.3 * n || between > 0.2 * n || between > 3 * inks
+        || dark > 0.2 * n || coloured > 0.15 * n)
+        return false;
+    // Ink with ink all around it, two cells each way: the inside of shapes.
+    std::size_t inside = 0;
+    for (int y = 2; y + 2 < r.height; ++y)
+        for (int x = 2; x + 2 < r.width; ++x) {
+            bool all = true;
+            for (int v = y - 2; v <= y + 2 && all; ++v)
+                for (int u = x - 2; u <= x + 2 && all; ++u)
+                    all = ink[std::size_t(v) * std::size_t(r.width) + std::size_t(u)] != 0;
+            inside += all ? 1 : 0;
+        }
+    return double(inside) <= 0.15 * double(inks);
+}
+
+// Sauvola's thresholds: the local mean lowered where the picture is flat
+// (by k, against the deviation of R), so that paper without ink, even in
+// shadow, stays white while ink beside it is darker than its surround.
+ThresholdMap sauvola(const Reduced &r, int radius)
+{
+    constexpr float K = 0.2F;
+    constexpr float R = 0.5F;
+    std::vector<float> squares(r.grey.size());
+    for (std::size_t i = 0; i < squares.size(); ++i)
+        squares[i] = r.grey[i] * r.grey[i];
+    const std::vector<float> mean = windowed(r.grey, r.width, r.height, radius, false);
+    const std::vector<float> meanSquare = windowed(squares, r.width, r.height, radius, false);
+    ThresholdMap map;
+    map.width = r.width;
+    map.height = r.height;
+    map.step = r.step;
+    map.level.resize(r.grey.size());
+    for (std::size_t i = 0; i < map.level.size(); ++i) {
+        const float deviation = std::sqrt(std::max(meanSquare[i] - mean[i] * mean[i], 0.0F));
+        map.level[i] = 255.0F * mean[i] * (1.0F + K * (deviation / R - 1.0F));
+    }
+    return map;
+}
+
 } // namespace
 
 float Toned(float encoded, const Tone &tone)
@@ -115,36 +279,278 @@ float Toned(float encoded, const Tone &tone)
     return tone.invert ? 1.0F - v : v;
 }
 
-std::vector<std::uint8_t> DitherTwoTone(const std::vector<float> &lightness, int width, int height,
+float LightnessOfLinear(float linear)
+{
+    constexpr float Epsilon = 216.0F / 24389.0F;
+    constexpr float Kappa = 24389.0F / 27.0F;
+    const float y = std::clamp(linear, 0.0F, 1.0F);
+    return y > Epsilon ? 116.0F * std::cbrt(y) - 16.0F : Kappa * y;
+}
+
+float InDitherSpace(float linear, DitherSpace space)
+{
+    switch (space) {
+    case DitherSpace::Lightness:
+        return LightnessOfLinear(linear) / 100.0F;
+    case DitherSpace::Encoded:
+        return EncodedOfLinear(std::clamp(linear, 0.0F, 1.0F));
+    case DitherSpace::Linear:
+        break;
+    }
+    return std::clamp(linear, 0.0F, 1.0F);
+}
+
+std::vector<std::uint8_t> DitherTwoTone(const std::vector<float> &values, int width, int height,
                                         DitherMethod method)
 {
     std::vector<std::uint8_t> out(std::size_t(width) * std::size_t(height), 0);
     switch (method) {
     case DitherMethod::None:
         for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = lightness[i] >= 0.5F ? 1 : 0;
+            out[i] = values[i] >= 0.5F ? 1 : 0;
         return out;
     case DitherMethod::Ordered:
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
-                out[at] = lightness[at] > orderedThreshold(x, y) ? 1 : 0;
+                out[at] = values[at] > orderedThreshold(x, y) ? 1 : 0;
             }
         return out;
     case DitherMethod::FloydSteinberg:
     case DitherMethod::Atkinson:
+    case DitherMethod::BinarySearch:
         break;
     }
-    return diffuse<1>(lightness, nullptr, width, height, tapsOf(method), true,
-                      [](const std::array<float, 1> &wanted, std::array<float, 1> &chosen) {
-                          chosen[0] = wanted[0] < 0.5F ? 0.0F : 1.0F;
-                          return std::uint8_t(chosen[0] > 0 ? 1 : 0);
-                      });
+    out = diffuse<1>(values, nullptr, width, height,
+                     tapsOf(method), true,
+                     [](std::size_t, const std::array<float, 1> &wanted, std::array<float, 1> &chosen) {
+                         chosen[0] = wanted[0] < 0.5F ? 0.0F : 1.0F;
+                         return std::uint8_t(chosen[0] > 0 ? 1 : 0);
+                     });
+    if (method == DitherMethod::BinarySearch)
+        out = RefinedBySearch(values, width, height, std::move(out));
+    return out;
+}
+
+std::vector<std::uint8_t> RefinedBySearch(const std::vector<float> &values, int width, int height,
+                                          std::vector<std::uint8_t> dots, float sigma)
+{
+    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    if (count == 0 || dots.size() != count || values.size() != count || !(sigma > 0))
+        return dots;
+    // The error the eye sees is the blurred difference e = h * (dots -
+    // values); its energy changes with a dot's toggle by a * a * c(0) + 2
+    // a * ce(m), where c is h's autocorrelation (for a Gaussian, a
+    // Gaussian of sigma times the root of two) and ce = c * (dots -
+    // values), kept up to date as dots change.
+    const int radius = std::max(1, int(std::ceil(3.0F * sigma * std::sqrt(2.0F))));
+    const int side = 2 * radius + 1;
+    std::vector<float> c(std::size_t(side) * std::size_t(side));
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            c[std::size_t((dy + radius) * side + dx + radius)] = std::exp(-float(dx * dx + dy * dy) / (4 * sigma * sigma));
+    const float *centre = c.data() + std::size_t(radius * side + radius);
+    std::vector<float> ce(count, 0.0F);
+    const auto spread = [&](int x, int y, float amount) {
+        const int top = std::max(y - radius, 0);
+        const int bottom = std::min(y + radius, height - 1);
+        const int left = std::max(x - radius, 0);
+        const int right = std::min(x + radius, width - 1);
+        for (int v = top; v <= bottom; ++v) {
+            float *row = ce.data() + std::size_t(v) * std::size_t(width) + left;
+            const float *weights = centre + std::ptrdiff_t(v - y) * side + (left - x);
+            for (int u = 0; u <= right - left; ++u)
+                row[u] += amount * weights[u];
+        }
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            spread(x, y, float(dots[at]) - values[at]);
+        }
+
+    constexpr int Neighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    // Passes until one changes almost nothing: the last few changes move
+    // the picture less than a pass costs.
+    constexpr int MostPasses = 16;
+    const std::size_t enough = std::max<std::size_t>(1, count / 1000);
+    for (int pass = 0; pass < MostPasses; ++pass) {
+        std::size_t changes = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+                const float a = dots[at] ? -1.0F : 1.0F;
+                float best = 1.0F + 2.0F * a * ce[at];
+                int swap = -1;
+                for (int k = 0; k < 8; ++k) {
+                    const int u = x + Neighbours[k][0];
+                    const int v = y + Neighbours[k][1];
+                    if (u < 0 || u >= width || v < 0 || v >= height)
+                        continue;
+                    const std::size_t other = std::size_t(v) * std::size_t(width) + std::size_t(u);
+                    if (dots[other] == dots[at])
+                        continue;
+                    const float change = 2.0F - 2.0F * centre[Neighbours[k][1] * side + Neighbours[k][0]]
+                                         + 2.0F * a * (ce[at] - ce[other]);
+                    if (change < best) {
+                        best = change;
+                        swap = k;
+                    }
+                }
+                if (best >= -1e-4F)
+                    continue;
+                dots[at] ^= 1;
+                spread(x, y, a);
+                if (swap >= 0) {
+                    const int u = x + Neighbours[swap][0];
+                    const int v = y + Neighbours[swap][1];
+                    dots[std::size_t(v) * std::size_t(width) + std::size_t(u)] ^= 1;
+                    spread(u, v, -a);
+                }
+                ++changes;
+            }
+        }
+        if (changes < enough)
+            break;
+    }
+    return dots;
+}
+
+std::vector<float> Sharpened(const std::vector<float> &values, int width, int height, float amount, float sigma)
+{
+    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    if (count == 0 || values.size() != count || !(sigma > 0) || amount == 0)
+        return values;
+    const int radius = std::max(1, int(std::ceil(3 * sigma)));
+    std::vector<float> kernel(std::size_t(2 * radius + 1));
+    float sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[std::size_t(i + radius)] = std::exp(-float(i * i) / (2 * sigma * sigma));
+    for (float &k : kernel)
+        k /= sum;
+    // Beyond the border the picture is taken as mirrored, so that its
+    // edge is no step to sharpen.
+    const auto mirrored = [](int i, int size) {
+        while (size > 1 && (i < 0 || i >= size))
+            i = i < 0 ? -i : 2 * size - 2 - i;
+        return size > 1 ? i : 0;
+    };
+    std::vector<float> across(count);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float v = 0;
+            for (int i = -radius; i <= radius; ++i)
+                v += kernel[std::size_t(i + radius)] * values[std::size_t(y) * std::size_t(width) + std::size_t(mirrored(x + i, width))];
+            across[std::size_t(y) * std::size_t(width) + std::size_t(x)] = v;
+        }
+    std::vector<float> out(count);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float blurred = 0;
+            for (int i = -radius; i <= radius; ++i)
+                blurred += kernel[std::size_t(i + radius)] * across[std::size_t(mirrored(y + i, height)) * std::size_t(width) + std::size_t(x)];
+            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            out[at] = std::clamp(values[at] + amount * (values[at] - blurred), 0.0F, 1.0F);
+        }
+    return out;
+}
+
+std::array<float, 3> OklabOfLinear(const std::array<float, 3> &c)
+{
+    const float l = std::cbrt(0.4122214708F * c[0] + 0.5363325363F * c[1] + 0.0514459929F * c[2]);
+    const float m = std::cbrt(0.2119034982F * c[0] + 0.6806995451F * c[1] + 0.1073969566F * c[2]);
+    const float s = std::cbrt(0.0883024619F * c[0] + 0.2817188376F * c[1] + 0.6299787005F * c[2]);
+    return {0.2104542553F * l + 0.7936177850F * m - 0.0040720468F * s,
+            1.9779984951F * l - 2.4285922050F * m + 0.4505937099F * s,
+            0.0259040371F * l + 0.7827717662F * m - 0.8086757660F * s};
 }
 
 std::vector<std::uint8_t> DitherOntoPalette(const std::vector<float> &rgb, const std::vector<std::uint8_t> &mask,
-                                            int width, int height, DitherMethod method, const DitherPalette &palette)
+                                            int width, int height, DitherMethod method, const DitherPalette &palette,
+                                            DitherSpace space)
 {
+    const bool diffused = method != DitherMethod::Ordered && method != DitherMethod::None;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    if (space != DitherSpace::Linear && method != DitherMethod::None) {
+        // Differences of colour count ChromaWeight times those of
+        // lightness: the greys lie far apart in lightness, and the
+        // nearest to a dark grey would otherwise often be the navy.
+        constexpr float ChromaWeight = 3.0F;
+        // A pixel of less chroma than Neutral is a grey: it takes one of
+        // the palette's greys and passes on no error of colour, which
+        // nothing would pay back (the greys' own faint tints add up, row
+        // after row, until a green or a magenta dot pays them).
+        constexpr float Neutral = 0.025F;
+        // OKLab's colour axes, with L* for the lightness: the same
+        // lightness as black and white dither in, steeper than OKLab's
+        // near black.
+        const auto labOf = [](const std::array<float, 3> &c) {
+            std::array<float, 3> lab = OklabOfLinear(c);
+            lab[0] = LightnessOfLinear(0.2126F * c[0] + 0.7152F * c[1] + 0.0722F * c[2]) / 100.0F;
+            return lab;
+        };
+        std::vector<std::array<float, 3>> lab;
+        std::vector<bool> grey;
+        for (const std::array<float, 3> &colour : palette.colours) {
+            lab.push_back(labOf(colour));
+            grey.push_back(std::hypot(lab.back()[1], lab.back()[2]) < Neutral);
+        }
+        const auto nearest = [&](const std::array<float, 3> &wanted, bool greysOnly = false) {
+            int best = palette.first;
+            float bestDistance = std::numeric_limits<float>::max();
+            for (std::size_t i = std::size_t(palette.first); i < lab.size(); ++i) {
+                if (greysOnly && !grey[i])
+                    continue;
+                const float dl = wanted[0] - lab[i][0];
+                const float da = wanted[1] - lab[i][1];
+                const float db = wanted[2] - lab[i][2];
+                const float distance = dl * dl + ChromaWeight * (da * da + db * db);
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    best = int(i);
+                }
+            }
+            return best;
+        };
+        std::vector<float> values(count * 3);
+        std::vector<bool> neutral(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::array<float, 3> c = labOf({std::clamp(rgb[i * 3], 0.0F, 1.0F), std::clamp(rgb[i * 3 + 1], 0.0F, 1.0F),
+                                                  std::clamp(rgb[i * 3 + 2], 0.0F, 1.0F)});
+            std::copy(c.begin(), c.end(), values.begin() + std::ptrdiff_t(i * 3));
+            neutral[i] = std::hypot(c[1], c[2]) < Neutral;
+        }
+        if (diffused) {
+            return diffuse<3>(values, &mask, width, height, tapsOf(method), false,
+                              [&](std::size_t at, std::array<float, 3> &wanted, std::array<float, 3> &chosen) {
+                                  // Within what the palette can pay back.
+                                  wanted[0] = std::clamp(wanted[0], 0.0F, 1.0F);
+                                  wanted[1] = std::clamp(wanted[1], -0.35F, 0.35F);
+                                  wanted[2] = std::clamp(wanted[2], -0.35F, 0.35F);
+                                  const int index = nearest(wanted, neutral[at]);
+                                  chosen = lab[std::size_t(index)];
+                                  if (neutral[at]) {
+                                      chosen[1] = wanted[1];
+                                      chosen[2] = wanted[2];
+                                  }
+                                  return std::uint8_t(index);
+                              });
+        }
+        // Ordered: the lightness moved by up to the widest gap between
+        // neighbouring greys (black to dark grey).
+        constexpr float Spread = 0.4F;
+        std::vector<std::uint8_t> out(count, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+                if (!mask[at])
+                    continue;
+                const float shift = (orderedThreshold(x, y) - 0.5F) * Spread;
+                out[at] = std::uint8_t(nearest({values[at * 3] + shift, values[at * 3 + 1], values[at * 3 + 2]}, neutral[at]));
+            }
+        return out;
+    }
+
     const auto nearest = [&](std::array<float, 3> wanted, std::array<float, 3> &chosen) {
         for (float &c : wanted)
             c = std::clamp(c, 0.0F, 1.0F);
@@ -152,17 +558,18 @@ std::vector<std::uint8_t> DitherOntoPalette(const std::vector<float> &rgb, const
         chosen = palette.colours[std::size_t(index)];
         return std::uint8_t(index);
     };
-    if (method == DitherMethod::FloydSteinberg || method == DitherMethod::Atkinson) {
+    if (diffused) {
         // A colour beyond the palette's reach would pile up error that
         // nothing can pay back; the wanted colour is kept within it.
-        return diffuse<3>(rgb, &mask, width, height, tapsOf(method), false,
-                          [&](std::array<float, 3> &wanted, std::array<float, 3> &chosen) {
+        return diffuse<3>(rgb, &mask, width, height,
+                          tapsOf(method), false,
+                          [&](std::size_t, std::array<float, 3> &wanted, std::array<float, 3> &chosen) {
                               for (float &c : wanted)
                                   c = std::clamp(c, 0.0F, 1.0F);
                               return nearest(wanted, chosen);
                           });
     }
-    std::vector<std::uint8_t> out(std::size_t(width) * std::size_t(height), 0);
+    std::vector<std::uint8_t> out(count, 0);
     // Ordered dithering moves each colour by up to half the distance
     // between neighbouring greys of a palette of a few levels.
     constexpr float Spread = 0.3F;
@@ -179,11 +586,35 @@ std::vector<std::uint8_t> DitherOntoPalette(const std::vector<float> &rgb, const
     return out;
 }
 
+float ThresholdMap::at(int x, int y) const
+{
+    const double u = std::clamp((x + 0.5) / step - 0.5, 0.0, double(width - 1));
+    const double v = std::clamp((y + 0.5) / step - 0.5, 0.0, double(height - 1));
+    const int x0 = int(u);
+    const int y0 = int(v);
+    const int x1 = std::min(x0 + 1, width - 1);
+    const int y1 = std::min(y0 + 1, height - 1);
+    const float fx = float(u - x0);
+    const float fy = float(v - y0);
+    const auto cell = [&](int cx, int cy) { return level[std::size_t(cy) * std::size_t(width) + std::size_t(cx)]; };
+    const float top = cell(x0, y0) + fx * (cell(x1, y0) - cell(x0, y0));
+    const float bottom = cell(x0, y1) + fx * (cell(x1, y1) - cell(x0, y1));
+    return top + fy * (bottom - top);
+}
+
 int LightnessOverWhite(const std::uint8_t *rgba)
 {
     const float *linear = LinearOfByte();
     const float a = float(rgba[3]) / 255.0F;
     const float y = (0.2126F * linear[rgba[0]] + 0.7152F * linear[rgba[1]] + 0.0722F * linear[rgba[2]]) * a + 1.0F - a;
+    return encodedByteTable()[std::size_t(std::clamp(y, 0.0F, 1.0F) * 4096.0F + 0.5F)];
+}
+
+int LightnessOverBlack(const std::uint8_t *rgba)
+{
+    const float *linear = LinearOfByte();
+    const float a = float(rgba[3]) / 255.0F;
+    const float y = (0.2126F * linear[rgba[0]] + 0.7152F * linear[rgba[1]] + 0.0722F * linear[rgba[2]]) * a;
     return encodedByteTable()[std::size_t(std::clamp(y, 0.0F, 1.0F) * 4096.0F + 0.5F)];
 }
 
@@ -260,7 +691,27 @@ PictureLook LookAt(const Rgba8View &source)
             ++histogram[std::size_t(c)];
         }
     }
-    look.threshold = OtsuThreshold(histogram, 128);
+    // By lightness, unless nothing (or everything) is darker than the
+    // middle while the tones are far apart: light grey text on white.
+    constexpr int Middle = 128;
+    const int otsu = OtsuThreshold(histogram, Middle);
+    std::uint64_t darker = 0;
+    double sumDark = 0;
+    double sumLight = 0;
+    std::uint64_t below = 0;
+    for (int i = 0; i < 256; ++i) {
+        const std::uint64_t n = histogram[std::size_t(i)];
+        darker += i < Middle ? n : 0;
+        (i < otsu ? sumDark : sumLight) += double(i) * double(n);
+        below += i < otsu ? n : 0;
+    }
+    const double total = double(samples.size());
+    look.threshold = Middle;
+    if ((double(darker) < 0.01 * total || double(darker) > 0.99 * total) && below > 0 && double(below) < total) {
+        const double apart = lightnessOfByte(sumLight / (total - double(below))) - lightnessOfByte(sumDark / double(below));
+        if (apart >= 25)
+            look.threshold = otsu;
+    }
 
     // Flat tones are sharp peaks of the histogram: most of a peak's pixels
     // within two levels of it, few in the levels around.
@@ -297,5 +748,12 @@ PictureLook LookAt(const Rgba8View &source)
         continuous += std::none_of(s.begin(), s.end(), [&](int l) { return flat[std::size_t(l)]; }) ? 1 : 0;
     look.continuous = samples.empty() ? 0 : double(continuous) / double(samples.size());
     look.photograph = look.continuous > 0.1;
+    if (look.photograph) {
+        const Reduced cells = reduced(source, 400);
+        const int radius = std::max(3, std::min(cells.width, cells.height) / 24);
+        look.document = inkOnPaper(cells, radius);
+        if (look.document)
+            look.adaptive = sauvola(cells, radius);
+    }
     return look;
 }

@@ -34,43 +34,97 @@ enum class DitherMethod {
     Atkinson,   // spreads three quarters of the error only: more contrast, less noise
     Ordered,    // Bayer 8 x 8: the same tone always gives the same pattern
     None,
+    // Direct binary search: Floyd-Steinberg's dots moved, one toggle or
+    // swap at a time, while a model of the eye says the picture comes
+    // closer. Black and white only; onto a palette, Floyd-Steinberg.
+    BinarySearch,
 };
 
-// Where dithering keeps the mean. The screen mixes light physically, so
-// an area of dots looks like the mean of its light: dithered on the
-// encoded values, grey 128 comes out half white, which shows as bright
-// as grey 188; in linear light it comes out 22 % white and shows as 128.
-// Measured by the quality benchmark (bench/quality.cpp, blurred SSIM
-// against the photographs), linear light scores higher for every method:
-// Floyd-Steinberg 0.67 against 0.46, Atkinson 0.54 against 0.50, ordered
-// 0.59 against 0.40. Encoded stays for that measurement.
-enum class DitherSpace { Linear, Encoded };
+// Where dithering keeps the mean. A calculator's pixels, about 0.3 mm at
+// arm's length, and the viewer's enlarged views are dots the eye resolves:
+// it then weighs black and white dots by their lightness, so that half
+// white reads as a middle grey (L* 50). Lightness dithers on CIE L*, so an
+// area's share of white dots is its lightness. Linear keeps an area's
+// light instead, as the eye sees dots too fine to resolve (print, very
+// fine screens): grey 128 comes out 22 % white there, which shows as a
+// dark grey once the dots are seen. Encoded (the sRGB values) is close to
+// lightness and stays for the quality benchmark, which measures which of
+// the two people's measures prefer.
+enum class DitherSpace { Lightness, Linear, Encoded };
 
-// Black (0) or white (1) for each pixel of a picture of lightness values
-// from 0 to 1 in the space the method works in (linear light or encoded),
-// row by row. Error diffusion runs the rows in alternate directions
-// (serpentine), so that its patterns lean no way. None is a threshold at
-// the middle.
-std::vector<std::uint8_t> DitherTwoTone(const std::vector<float> &lightness, int width, int height,
+// A luminance in linear light, 0 to 1, as the value a space dithers on.
+float InDitherSpace(float linear, DitherSpace space);
+// CIE L* of a luminance, 0 to 100.
+float LightnessOfLinear(float linear);
+
+// Black (0) or white (1) for each pixel of a picture of values from 0 to
+// 1 in the space the method works in, row by row. Error diffusion runs
+// the rows in alternate directions (serpentine), so that its patterns
+// lean no way. None is a threshold at the middle.
+std::vector<std::uint8_t> DitherTwoTone(const std::vector<float> &values, int width, int height,
                                         DitherMethod method);
 
+// Direct binary search from a black (0) and white (1) start: the error
+// between the dots and the values, both seen through the eye's blur (a
+// Gaussian of sigma pixels), made smaller by toggling a dot or swapping
+// it with a neighbour until a pass finds almost nothing to improve.
+inline constexpr float BinarySearchSigma = 1.0F;
+std::vector<std::uint8_t> RefinedBySearch(const std::vector<float> &values, int width, int height,
+                                          std::vector<std::uint8_t> start, float sigma = BinarySearchSigma);
+
+// Unsharp masking: each value moved away from its surround (a Gaussian
+// of sigma pixels) by amount times the difference, kept within 0 to 1.
+// At a calculator's few pixels a face's eyes and mouth are only a pixel
+// or two darker than the skin around them; made a little darker still,
+// they survive dithering as marks rather than as a dot among many.
+std::vector<float> Sharpened(const std::vector<float> &values, int width, int height, float amount, float sigma);
+
+// OKLab of a linear sRGB colour: L from 0 (black) to 1 (white), a and b
+// the colour's two opponent axes, distances near what the eye judges.
+std::array<float, 3> OklabOfLinear(const std::array<float, 3> &linear);
+
 // A palette of linear RGB colours, and which of them is nearest to a
-// linear colour as the eye judges it.
+// linear colour as the eye judges it (for flat colours). Colours before
+// first stand for no colour (the CE's transparent) and are never chosen
+// while dithering.
 struct DitherPalette
 {
     std::vector<std::array<float, 3>> colours;
     std::function<int(const std::array<float, 3> &)> nearest;
+    int first = 0;
 };
 
 // Each pixel of a picture of linear RGB (three floats a pixel) as an index
 // into the palette; a pixel not in the mask (0) gets index 0 and takes no
-// error. The error is spread in linear light.
+// error. In Lightness (or Encoded) the error is spread in OKLab (its L
+// replaced by L*, the lightness black and white dither in) and each
+// pixel takes the palette colour nearest in it, differences of colour
+// weighed above those of lightness, so that a grey is made of greys
+// rather than of a dark blue beside an orange; in Linear the error is
+// spread in linear light.
 std::vector<std::uint8_t> DitherOntoPalette(const std::vector<float> &rgb, const std::vector<std::uint8_t> &mask,
-                                            int width, int height, DitherMethod method, const DitherPalette &palette);
+                                            int width, int height, DitherMethod method, const DitherPalette &palette,
+                                            DitherSpace space = DitherSpace::Lightness);
 
 // The lightness a pixel shows drawn over white: the sRGB encoding of its
 // luminance, 0 to 255.
 int LightnessOverWhite(const std::uint8_t *rgba);
+// The same drawn over black.
+int LightnessOverBlack(const std::uint8_t *rgba);
+
+// Thresholds that follow the picture's light, on a grid coarser than the
+// picture (or as fine): a page's shadow lowers them where it falls.
+struct ThresholdMap
+{
+    int width = 0;
+    int height = 0;
+    double step = 1;            // source pixels a cell stands for, along each axis
+    std::vector<float> level;   // lightness, 0 to 255
+
+    bool empty() const { return level.empty(); }
+    // Interpolated between the cells' centres, at a source pixel.
+    float at(int x, int y) const;
+};
 
 // What a picture is, from its own pixels.
 struct PictureLook
@@ -78,14 +132,23 @@ struct PictureLook
     // Continuous tone, which dithering shows; otherwise a few flat tones
     // (line art, text, a screenshot, a logo), which a threshold keeps crisp.
     bool photograph = false;
-    // The threshold between its dark and light tones (Otsu's), on
-    // LightnessOverWhite: darker is black.
+    // Continuous tone that is ink on paper (a photographed or scanned page,
+    // handwriting, a whiteboard): a threshold that follows its light keeps
+    // the text, where dithering would make it grey noise and one
+    // threshold would make a shadow a black field.
+    bool document = false;
+    // The threshold between its dark and light tones, on
+    // LightnessOverWhite: darker is black. By lightness, the middle (a
+    // light grey window stays white, its dark text black), unless all its
+    // tones lie on one side of it and differ widely: then Otsu's split.
     int threshold = 128;
     // The share of pixels that belong to no flat tone and have no
     // neighbour that does: the inside of continuous areas.
     double continuous = 0;
     // Whether every pixel is opaque pure black or pure white.
     bool blackAndWhite = false;
+    // A document's thresholds (Sauvola's), made only for a document.
+    ThresholdMap adaptive;
 };
 PictureLook LookAt(const Rgba8View &source);
 

@@ -122,9 +122,7 @@ Raster ShrunkToFit(const Rgba8View &source, int size)
     Raster shrunk = Raster::make(fitted.width(), fitted.height(), Raster::Format::Argb32);
     if (shrunk.isNull() || linear.rgba.empty())
         return {};
-    const auto byteOf = [](float linearValue) {
-        return quint32(std::lround(std::clamp(EncodedOfLinear(std::clamp(linearValue, 0.0F, 1.0F)), 0.0F, 1.0F) * 255.0F));
-    };
+    const auto byteOf = [](float linearValue) { return quint32(ByteOfLinear(linearValue)); };
     for (int y = 0; y < shrunk.height; ++y) {
         uchar *line = shrunk.line(y);
         for (int x = 0; x < shrunk.width; ++x) {

@@ -76,6 +76,40 @@ const float *LinearOfByte()
     return table.data();
 }
 
+std::uint8_t ByteOfLinear(float linear)
+{
+    // The linear value halfway between each byte's and the next, with a
+    // coarse index into them: the index gives the byte below, and at
+    // most a step or two of the exact edges settles it.
+    constexpr int Steps = 4096;
+    struct Table
+    {
+        std::array<float, 256> edge;   // edge[b]: between byte b and b + 1 (edge[255] above all)
+        std::array<std::uint8_t, Steps + 1> below;
+    };
+    static const Table table = [] {
+        Table t{};
+        for (int b = 0; b < 255; ++b)
+            t.edge[std::size_t(b)] = LinearOfEncoded((float(b) + 0.5F) / 255.0F);
+        t.edge[255] = 2.0F;
+        int b = 0;
+        for (int i = 0; i <= Steps; ++i) {
+            while (t.edge[std::size_t(b)] <= float(i) / Steps)
+                ++b;
+            t.below[std::size_t(i)] = std::uint8_t(b);
+        }
+        return t;
+    }();
+    if (!(linear > 0.0F))
+        return 0;
+    if (linear >= 1.0F)
+        return 255;
+    int b = table.below[std::size_t(linear * Steps)];
+    while (linear >= table.edge[std::size_t(b)])
+        ++b;
+    return std::uint8_t(b);
+}
+
 Placement PlacePicture(int sourceWidth, int sourceHeight, int boxWidth, int boxHeight, bool scaled,
                        PictureShape shape, bool fixedCanvas)
 {

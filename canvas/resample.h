@@ -12,6 +12,10 @@ float LinearOfEncoded(float encoded);
 float EncodedOfLinear(float linear);
 // LinearOfEncoded of each 8-bit value.
 const float *LinearOfByte();
+// The 8-bit value whose LinearOfEncoded is nearest a linear value (clamped
+// to 0..1), by table: a shrink asks it for every channel of every pixel,
+// where the curve's power would cost more than the rest of the work.
+std::uint8_t ByteOfLinear(float linear);
 
 // 8-bit sRGB pixels R, G, B, A with straight alpha, rows stride bytes apart.
 struct Rgba8View

@@ -69,6 +69,7 @@ QString noBlackAdvice(const PictureMade &made)
                               "try --dither or a higher --threshold.").arg(QString::number(made.threshold));
     case PictureRule::Auto:
     case PictureRule::Dither:
+    case PictureRule::Adaptive:
         break;
     }
     return QStringLiteral("nothing came out black; try --threshold.");
@@ -83,6 +84,8 @@ QString chosenRule(const PictureMade &made, bool palette)
                                      .arg(method)
                                : QStringLiteral("flat colours: the nearest of the palette; --dither for shades");
     }
+    if (made.document)
+        return QStringLiteral("document: adaptive threshold; --dither for shades");
     return made.photograph ? QStringLiteral("photograph: dithered (%1); --threshold to keep lines").arg(method)
                            : QStringLiteral("line art: thresholded at %1; --dither for shades")
                                  .arg(QString::number(made.threshold));

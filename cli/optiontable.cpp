@@ -67,9 +67,14 @@ QList<ConverterOption> pictureRows()
          {Convert, Send}, {}, {}, {}},
         {QStringLiteral("dither"), {}, {},
          QStringLiteral("Dithers grey and colour pictures, for a TI-84 Plus CE picture onto its palette: "
-                        "--dither=floyd-steinberg (as --dither alone), atkinson, ordered (Bayer 8 x 8) or none "
-                        "(default: Floyd-Steinberg for a photograph)."),
-         {Convert, Send}, {}, QStringLiteral("dither-method"), QStringLiteral("^(floyd-steinberg|atkinson|ordered|none)$")},
+                        "--dither=dbs (direct binary search, as --dither alone; Floyd-Steinberg onto the palette), "
+                        "floyd-steinberg, atkinson, ordered (Bayer 8 x 8) or none (default: dbs for a photograph, "
+                        "Floyd-Steinberg onto the palette)."),
+         {Convert, Send}, {}, QStringLiteral("dither-method"), QStringLiteral("^(dbs|floyd-steinberg|atkinson|ordered|none)$")},
+        {QStringLiteral("light"), {}, QStringLiteral("SPACE"),
+         QStringLiteral("What dithering keeps of an area: lightness, as the eye weighs dots it can tell apart "
+                        "(default), or linear, its light, for dots too fine to see (print)."),
+         {Convert, Send}, {}, {}, {}},
         {QStringLiteral("black-only"), {}, {},
          QStringLiteral("Only pure black pixels become black, as the viewer saves."), {Convert, Send}, {}, {}, {}},
         {QStringLiteral("brightness"), {}, QStringLiteral("N"),
@@ -111,8 +116,8 @@ QList<ConverterOption> otherRows()
              .arg(CableChoiceNames()),
          {Send, Receive, Screenshot, Probe}, {}, {}, {}},
         {QStringLiteral("background"), {}, QStringLiteral("COLOUR"),
-         QStringLiteral("white or black: what is around a picture smaller than the TI-83's or TI-84 Plus's "
-                        "(default: white; transparent in a CE colour picture)."),
+         QStringLiteral("white or black: what is around a picture smaller than the TI-83's or TI-84 Plus's, "
+                        "and what its transparent pixels show (default: white; transparent in a CE colour picture)."),
          {Convert}, {}, {}, {}},
         {QStringLiteral("scale"), {}, QStringLiteral("N"),
          QStringLiteral("Enlarges each picture written as %1 N times, every pixel an N x N square, N from 1 "

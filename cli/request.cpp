@@ -74,10 +74,10 @@ std::optional<QString> checkLength(const QString &option, const QString &value, 
     return std::nullopt;
 }
 
-const QString DitherMethods[] = {QStringLiteral("floyd-steinberg"), QStringLiteral("atkinson"),
+const QString DitherMethods[] = {QStringLiteral("dbs"), QStringLiteral("floyd-steinberg"), QStringLiteral("atkinson"),
                                  QStringLiteral("ordered"), QStringLiteral("none")};
-constexpr DitherMethod DitherMethodsInOrder[] = {DitherMethod::FloydSteinberg, DitherMethod::Atkinson,
-                                                 DitherMethod::Ordered, DitherMethod::None};
+constexpr DitherMethod DitherMethodsInOrder[] = {DitherMethod::BinarySearch, DitherMethod::FloydSteinberg,
+                                                 DitherMethod::Atkinson, DitherMethod::Ordered, DitherMethod::None};
 
 bool ditherGiven(const QCommandLineParser &parser)
 {
@@ -149,11 +149,12 @@ std::optional<QString> readPictureRules(const QCommandLineParser &parser, Conver
             return QStringLiteral("--threshold takes a number from 0 to 255");
     } else if (dither) {
         rules.rule = PictureRule::Dither;
+        rules.method = DefaultDitherMethod;
         if (parser.isSet(QStringLiteral("dither-method"))) {
             const QString method = parser.value(QStringLiteral("dither-method"));
             const auto *found = std::find(std::begin(DitherMethods), std::end(DitherMethods), method);
             if (found == std::end(DitherMethods))
-                return QStringLiteral("--dither takes floyd-steinberg, atkinson, ordered or none; \"%1\" is none of them")
+                return QStringLiteral("--dither takes dbs, floyd-steinberg, atkinson, ordered or none; \"%1\" is none of them")
                     .arg(method);
             rules.method = DitherMethodsInOrder[found - std::begin(DitherMethods)];
         }
@@ -171,6 +172,12 @@ std::optional<QString> readPictureRules(const QCommandLineParser &parser, Conver
             return QStringLiteral("--gamma takes a number from %1 to %2").arg(QString::number(LeastGamma), QString::number(MostGamma));
     }
     rules.tone.invert = parser.isSet(QStringLiteral("invert"));
+    if (parser.isSet(QStringLiteral("light"))) {
+        const QString light = parser.value(QStringLiteral("light"));
+        if (light != u"lightness" && light != u"linear")
+            return QStringLiteral("--light takes lightness or linear");
+        rules.space = light == u"linear" ? DitherSpace::Linear : DitherSpace::Lightness;
+    }
     return std::nullopt;
 }
 

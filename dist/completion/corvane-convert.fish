@@ -35,6 +35,7 @@ complete -c corvane-convert -l to -x -a '(__corvane_convert_kinds)'
 complete -c corvane-convert -s o -l output -r -F
 complete -c corvane-convert -s d -l output-dir -x -a '(__fish_complete_directories)'
 complete -c corvane-convert -l background -x -a 'white black'
+complete -c corvane-convert -l light -x -a 'lightness linear'
 complete -c corvane-convert -n 'string match -q -- "-*" (commandline -ct)' -a '--(__corvane_convert_options)'
 complete -c corvane-convert -n '__fish_seen_subcommand_from info thumbnail' -a "(__corvane_files $ti)"
 complete -c corvane-convert -n '__fish_seen_subcommand_from convert' -a "(__corvane_files $ti $images)"

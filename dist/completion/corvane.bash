@@ -33,8 +33,12 @@ _corvane_convert()
             COMPREPLY=($(compgen -W 'white black' -- "$cur"))
             return
             ;;
+        --light)
+            COMPREPLY=($(compgen -W 'lightness linear' -- "$cur"))
+            return
+            ;;
         --dither)
-            $split && COMPREPLY=($(compgen -W 'floyd-steinberg atkinson ordered none' -- "$cur"))
+            $split && COMPREPLY=($(compgen -W 'dbs floyd-steinberg atkinson ordered none' -- "$cur"))
             return
             ;;
         --fit)

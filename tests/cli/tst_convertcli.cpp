@@ -364,8 +364,9 @@ void TestConvertCli::blackAndWhite_data()
                            qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 64), qRgba(0, 0, 0, 0)};
     for (int x = 0; x < 6; ++x)
         colours.setPixel(x, 0, pixels[x]);
+    // Flat tones are split by lightness, at the middle.
     QTest::newRow("colours and transparency") << colours << QStringList{} << "101100"
-                                              << "corvane-convert: grey.png: line art: thresholded at 176; --dither for shades\n";
+                                              << "corvane-convert: grey.png: line art: thresholded at 128; --dither for shades\n";
     QTest::newRow("colours, black only") << colours << QStringList{"--black-only"} << "000100" << "";
 }
 
@@ -407,9 +408,10 @@ void TestConvertCli::dither()
         QCOMPARE(row.right(8), QStringLiteral("00000000"));
         greyBlack += row.mid(8, 48).count(u'1');
     }
-    // As much of the grey is black as keeps its light: grey 128 is 21.6 %
-    // of white's light. Spread out rather than in bands.
-    QVERIFY2(qAbs(greyBlack - qRound(48 * 32 * 0.784)) < 48, qPrintable(QString::number(greyBlack)));
+    // As much of the grey is black as keeps its lightness, as the eye
+    // weighs dots it tells apart: grey 128 is L* 53.6. Spread out rather
+    // than in bands.
+    QVERIFY2(qAbs(greyBlack - qRound(48 * 32 * 0.464)) < 48, qPrintable(QString::number(greyBlack)));
     for (const QString &row : rows)
         QVERIFY2(row.mid(8, 48).contains(u'1') && row.mid(8, 48).contains(u'0'), qPrintable(row));
 }

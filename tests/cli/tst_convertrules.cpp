@@ -70,6 +70,10 @@ private slots:
     void nothingBlackIsSaid();
     void defaultRuleForAPhotograph_data();
     void defaultRuleForAPhotograph();
+    void photographTone_data();
+    void photographTone();
+    void documentsAndScreenshots_data();
+    void documentsAndScreenshots();
     void shapes_data();
     void shapes();
     void groupMembersKeepTheirFolders();
@@ -168,6 +172,9 @@ void TestConvertRules::refusedOptions_data()
     QTest::newRow("a group kind into a folder") << QStringList{"convert", "--to", "92g", "-d", "out", "a.png"}
                                                 << "a group kind goes with --output";
     QTest::newRow("standard output without a kind") << QStringList{"convert", "a.png", "-"} << "needs --to";
+    QTest::newRow("light, unknown") << QStringList{"convert", "--light", "bright"} + in << "--light takes lightness or linear";
+    QTest::newRow("dither, unknown") << QStringList{"convert", "--dither=dither"} + in
+                                     << "--dither takes dbs, floyd-steinberg, atkinson, ordered or none";
 }
 
 // Wrong usage: exit 2, one message saying why, nothing written.
@@ -367,10 +374,15 @@ void TestConvertRules::defaultRuleForAPhotograph_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("said");   // empty: nothing
 
+    // Binary search from Floyd-Steinberg's dots, by default (the quality
+    // benchmark's sheets and measures chose it).
     QTest::newRow("TI-92") << QStringList{} << "photo.92i"
-                           << "corvane-convert: photo.png: photograph: dithered (Floyd-Steinberg); --threshold to keep lines\n";
+                           << "corvane-convert: photo.png: photograph: dithered (direct binary search); --threshold to keep lines\n";
     QTest::newRow("TI-84 Plus") << QStringList{} << "photo.8xi"
-                                << "corvane-convert: photo.png: photograph: dithered (Floyd-Steinberg); --threshold to keep lines\n";
+                                << "corvane-convert: photo.png: photograph: dithered (direct binary search); --threshold to keep lines\n";
+    QTest::newRow("binary search asked for") << QStringList{"--dither=dbs"} << "photo.92i" << "";
+    QTest::newRow("Floyd-Steinberg in linear light") << QStringList{"--dither=floyd-steinberg", "--light", "linear"}
+                                                     << "photo.92i" << "";
     QTest::newRow("Atkinson asked for") << QStringList{"--dither=atkinson"} << "photo.92i" << "";
     QTest::newRow("ordered asked for") << QStringList{"--dither", "ordered"} << "photo.89i" << "";
     QTest::newRow("a threshold asked for") << QStringList{"--threshold", "100"} << "photo.92i" << "";
@@ -403,6 +415,112 @@ void TestConvertRules::defaultRuleForAPhotograph()
             black += picture.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
     const double share = double(black) / (picture.width() * picture.height());
     QVERIFY2(share > 0.05 && share < 0.95, qPrintable(QString::number(share)));
+}
+
+void TestConvertRules::photographTone_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<double>("white");   // the share of white dots a grey of L* 50 makes
+
+    // Resolved dots weighed by lightness: half white; in linear light its
+    // light, 18 %.
+    QTest::newRow("default") << QStringList{} << 0.5;
+    QTest::newRow("--light lightness") << QStringList{"--dither", "--light", "lightness"} << 0.5;
+    QTest::newRow("--light linear") << QStringList{"--dither", "--light=linear"} << 0.184;
+    QTest::newRow("Floyd-Steinberg, linear") << QStringList{"--dither=floyd-steinberg", "--light", "linear"} << 0.184;
+}
+
+// A photograph of middle grey (L* 50) as much lighter or darker shade
+// noise: the picture keeps its mean lightness, not about a quarter white
+// as in linear light.
+void TestConvertRules::photographTone()
+{
+    QFETCH(QStringList, options);
+    QFETCH(double, white);
+
+    QImage grey(478, 206, QImage::Format_RGB32);
+    std::uint32_t seed = 9;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int g = 119 + int(seed >> 29) - 4;
+            grey.setPixel(x, y, qRgb(g, g, g));
+        }
+    QVERIFY(grey.save(path("grey.png"), "PNG"));
+    const Run result = run(QStringList{"convert", "--fit"} + options + QStringList{"grey.png", "grey.92i"});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QImage written = pictureOf(OracleRead(path("grey.92i")).variables.value(0));
+    QCOMPARE(written.size(), QSize(239, 103));
+    int whites = 0;
+    for (int y = 0; y < written.height(); ++y)
+        for (int x = 0; x < written.width(); ++x)
+            whites += written.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+    const double share = double(whites) / (239.0 * 103);
+    QVERIFY2(std::abs(share - white) < 0.03, qPrintable(QString::number(share)));
+}
+
+void TestConvertRules::documentsAndScreenshots_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("said");   // after "corvane-convert: in.png: "; empty: nothing
+
+    QTest::newRow("a photographed page") << "document" << QStringList{} << "document: adaptive threshold; --dither for shades";
+    QTest::newRow("a page, dithered as asked") << "document" << QStringList{"--dither"} << "";
+    QTest::newRow("a page, at a threshold asked for") << "document" << QStringList{"--threshold", "100"} << "";
+    QTest::newRow("a grey window") << "window" << QStringList{} << "line art: thresholded at 128; --dither for shades";
+}
+
+// A page keeps its writing and loses its shadow; a grey window stays
+// white with its text black; --dither and --threshold still choose.
+void TestConvertRules::documentsAndScreenshots()
+{
+    QFETCH(QString, picture);
+    QFETCH(QStringList, options);
+    QFETCH(QString, said);
+
+    // The page scaled onto the TI-92's screen, the window at its own size.
+    const bool page = picture == u"document";
+    const QImage source = page ? TestDocument() : TestGreyWindow();
+    QVERIFY(source.save(path("in.png"), "PNG"));
+    const Run result = run(QStringList{"convert"} + (page ? QStringList{"--fit"} : QStringList{}) + options
+                           + QStringList{"in.png", page ? "out.92i" : "out.pbm"});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.err, said.isEmpty() ? QString() : QStringLiteral("corvane-convert: in.png: %1\n").arg(said));
+    QImage written;
+    if (page) {
+        const OracleFile read = OracleRead(path("out.92i"));
+        QCOMPARE(read.error, 0);
+        written = pictureOf(read.variables.value(0));
+    } else {
+        written = QImage(path("out.pbm")).convertToFormat(QImage::Format_RGB32);
+    }
+    const auto whiteShare = [&](QRect area) {
+        int whites = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                whites += written.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+        return double(whites) / (double(area.width()) * area.height());
+    };
+    if (!options.isEmpty())
+        return;
+    if (picture == u"window") {
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                QVERIFY2((written.pixel(x, y) == qRgb(0, 0, 0)) == (qGray(source.pixel(x, y)) < 100),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        return;
+    }
+    // The page at 137 x 103: the rows without writing white in the shadow
+    // and out of it, each line of writing with ink on both sides.
+    QCOMPARE(written.size(), QSize(137, 103));
+    const double scale = 137.0 / 640;
+    QVERIFY(whiteShare(QRect(0, 90, 137, 13)) > 0.98);
+    for (int line = 0; line < 7; ++line) {
+        const int top = int((60 + line * 48 - 16) * scale);
+        for (const QRect half : {QRect(13, top, 38, 4), QRect(71, top, 55, 4)})
+            QVERIFY2(whiteShare(half) < 0.92, qPrintable(QStringLiteral("line %1 at %2").arg(line).arg(half.x())));
+    }
 }
 
 void TestConvertRules::shapes_data()

@@ -1,7 +1,9 @@
 // The picture rules shared by the converter and the viewer: each dither
-// method keeps a grey ramp's light and stays within black and white or the
-// CE's palette, the methods differ, error diffusion leans no way on a
-// flat grey, the default tells line art from a photograph, and pictures
+// method keeps a grey ramp's lightness (or its light, in linear light) and
+// stays within black and white or the CE's palette, greys stay grey on the
+// palette, the methods differ, error diffusion leans no way on a flat
+// grey, binary search lowers the error the eye sees, the default tells
+// line art, screenshots, documents and photographs apart, and pictures
 // are placed, scaled and toned as the options say.
 #include "canvas/calculatorpicture.h"
 #include "canvas/cepalette.h"
@@ -14,6 +16,7 @@
 #include <random>
 
 Q_DECLARE_METATYPE(DitherMethod)
+Q_DECLARE_METATYPE(DitherSpace)
 Q_DECLARE_METATYPE(PictureShape)
 Q_DECLARE_METATYPE(Placement)
 
@@ -38,6 +41,31 @@ double meanLuminance(const QImage &image, QRect area)
         for (int x = area.left(); x <= area.right(); ++x)
             sum += luminance(image.pixel(x, y));
     return sum / (double(area.width()) * area.height());
+}
+
+// CIE L* of a luminance, from 0 to 1 (L* / 100), worked out apart.
+double lightnessOf(double y)
+{
+    return y > 216.0 / 24389 ? (116 * std::cbrt(y) - 16) / 100 : y * 24389.0 / 27 / 100;
+}
+
+// The mean lightness, as the eye weighs resolved dots: each pixel by its L*.
+double meanLightness(const QImage &image, QRect area)
+{
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += lightnessOf(luminance(image.pixel(x, y)));
+    return sum / (double(area.width()) * area.height());
+}
+
+double whiteShare(const QImage &image, QRect area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+    return double(n) / (double(area.width()) * area.height());
 }
 
 // Grey from black to white along the rows, even steps of encoded value.
@@ -75,11 +103,13 @@ QImage lineDrawing(int width, int height)
     return image;
 }
 
-CalculatorPicture dithered(const QImage &image, TargetColours colours, DitherMethod method)
+CalculatorPicture dithered(const QImage &image, TargetColours colours, DitherMethod method,
+                           DitherSpace space = DitherSpace::Lightness)
 {
     PictureOptions options;
     options.rule = PictureRule::Dither;
     options.method = method;
+    options.space = space;
     return PictureMaker(image).make({image.size(), false, colours}, options);
 }
 
@@ -110,12 +140,22 @@ class TestPictureRules : public QObject
 private slots:
     void methodsKeepTheRampsLight_data();
     void methodsKeepTheRampsLight();
+    void flatGreysByLightness_data();
+    void flatGreysByLightness();
+    void binarySearchLowersTheSeenError();
+    void greysStayGreyOnThePalette();
+    void paletteColoursAreKept();
+    void backgroundFillsTransparency();
+    void bytesOfLinearLight();
     void methodsDiffer();
     void serpentineLeansNoWay();
     void orderedRepeatsItsTile();
     void defaultRuleByThePicture_data();
     void defaultRuleByThePicture();
     void otsuSplitsTwoTones();
+    void screenshotsByLightness();
+    void documentsKeepTheirText();
+    void explicitRulesWinOverADocument();
     void lineArtKeepsItsEdges_data();
     void lineArtKeepsItsEdges();
     void placement_data();
@@ -129,34 +169,48 @@ void TestPictureRules::methodsKeepTheRampsLight_data()
 {
     QTest::addColumn<TargetColours>("colours");
     QTest::addColumn<DitherMethod>("method");
-    QTest::addColumn<double>("band");    // the most a band of 32 columns may be off, in luminance
+    QTest::addColumn<DitherSpace>("space");
+    QTest::addColumn<double>("band");    // the most a band of 32 columns may be off, in L* / 100 or luminance
     QTest::addColumn<double>("whole");   // the most the whole ramp may be off
 
-    QTest::newRow("Floyd-Steinberg") << TargetColours::BlackWhite << DitherMethod::FloydSteinberg << 0.02 << 0.005;
+    const auto add = [](const char *name, TargetColours colours, DitherMethod method, DitherSpace space, double band,
+                        double whole) { QTest::newRow(name) << colours << method << space << band << whole; };
+    const TargetColours bw = TargetColours::BlackWhite;
+    const TargetColours ce = TargetColours::Palette;
+    add("Floyd-Steinberg", bw, DitherMethod::FloydSteinberg, DitherSpace::Lightness, 0.02, 0.005);
+    add("binary search", bw, DitherMethod::BinarySearch, DitherSpace::Lightness, 0.02, 0.005);
     // Atkinson passes on only three quarters of each error: the darkest
     // and lightest bands go all black and all white, by design.
-    QTest::newRow("Atkinson") << TargetColours::BlackWhite << DitherMethod::Atkinson << 0.1 << 0.03;
-    QTest::newRow("ordered") << TargetColours::BlackWhite << DitherMethod::Ordered << 0.02 << 0.01;
-    QTest::newRow("CE, Floyd-Steinberg") << TargetColours::Palette << DitherMethod::FloydSteinberg << 0.02 << 0.005;
-    QTest::newRow("CE, Atkinson") << TargetColours::Palette << DitherMethod::Atkinson << 0.03 << 0.01;
-    QTest::newRow("CE, ordered") << TargetColours::Palette << DitherMethod::Ordered << 0.04 << 0.02;
-    // No dithering keeps nothing of the light, only the palette.
-    QTest::newRow("none") << TargetColours::BlackWhite << DitherMethod::None << 1.0 << 1.0;
-    QTest::newRow("CE, none") << TargetColours::Palette << DitherMethod::None << 1.0 << 1.0;
+    add("Atkinson", bw, DitherMethod::Atkinson, DitherSpace::Lightness, 0.1, 0.03);
+    add("ordered", bw, DitherMethod::Ordered, DitherSpace::Lightness, 0.02, 0.01);
+    // In linear light, the ramp's light is kept instead.
+    add("Floyd-Steinberg, linear", bw, DitherMethod::FloydSteinberg, DitherSpace::Linear, 0.02, 0.005);
+    add("binary search, linear", bw, DitherMethod::BinarySearch, DitherSpace::Linear, 0.02, 0.005);
+    add("Atkinson, linear", bw, DitherMethod::Atkinson, DitherSpace::Linear, 0.1, 0.03);
+    add("ordered, linear", bw, DitherMethod::Ordered, DitherSpace::Linear, 0.02, 0.01);
+    add("CE, Floyd-Steinberg", ce, DitherMethod::FloydSteinberg, DitherSpace::Lightness, 0.02, 0.005);
+    add("CE, Atkinson", ce, DitherMethod::Atkinson, DitherSpace::Lightness, 0.03, 0.01);
+    add("CE, ordered", ce, DitherMethod::Ordered, DitherSpace::Lightness, 0.04, 0.02);
+    add("CE, Floyd-Steinberg, linear", ce, DitherMethod::FloydSteinberg, DitherSpace::Linear, 0.02, 0.005);
+    add("CE, ordered, linear", ce, DitherMethod::Ordered, DitherSpace::Linear, 0.04, 0.02);
+    // No dithering keeps nothing of the tone, only the palette.
+    add("none", bw, DitherMethod::None, DitherSpace::Lightness, 1.0, 1.0);
+    add("CE, none", ce, DitherMethod::None, DitherSpace::Lightness, 1.0, 1.0);
 }
 
-// The mean light of the ramp, whole and band by band, in linear light
-// where the dithering works; no pixel but black and white, or the
-// palette's opaque colours.
+// The mean of the ramp, whole and band by band, in the space the
+// dithering works in (lightness by default, light in linear light); no
+// pixel but black and white, or the palette's opaque colours.
 void TestPictureRules::methodsKeepTheRampsLight()
 {
     QFETCH(TargetColours, colours);
     QFETCH(DitherMethod, method);
+    QFETCH(DitherSpace, space);
     QFETCH(double, band);
     QFETCH(double, whole);
 
     const QImage ramp = greyRamp(256, 64);
-    const QImage out = dithered(ramp, colours, method).image;
+    const QImage out = dithered(ramp, colours, method, space).image;
     QCOMPARE(out.size(), ramp.size());
     if (colours == TargetColours::BlackWhite) {
         QVERIFY(blackAndWhiteOnly(out));
@@ -167,14 +221,51 @@ void TestPictureRules::methodsKeepTheRampsLight()
             for (int x = 0; x < out.width(); ++x)
                 QVERIFY(out.pixelIndex(x, y) >= 1 && out.pixelIndex(x, y) <= 15);
     }
-    const double wanted = meanLuminance(ramp, ramp.rect());
-    const double got = meanLuminance(out, out.rect());
+    const auto mean = space == DitherSpace::Linear ? meanLuminance : meanLightness;
+    const double wanted = mean(ramp, ramp.rect());
+    const double got = mean(out, out.rect());
     QVERIFY2(std::abs(got - wanted) <= whole, qPrintable(QStringLiteral("%1 for %2").arg(got).arg(wanted)));
     for (int x = 0; x < ramp.width(); x += 32) {
         const QRect area(x, 0, 32, ramp.height());
-        const double w = meanLuminance(ramp, area);
-        const double g = meanLuminance(out, area);
+        const double w = mean(ramp, area);
+        const double g = mean(out, area);
         QVERIFY2(std::abs(g - w) <= band, qPrintable(QStringLiteral("columns %1..: %2 for %3").arg(x).arg(g).arg(w)));
+    }
+}
+
+void TestPictureRules::flatGreysByLightness_data()
+{
+    QTest::addColumn<int>("grey");
+    QTest::addColumn<DitherMethod>("method");
+    QTest::addColumn<DitherSpace>("space");
+    QTest::addColumn<double>("white");   // the share of white dots
+
+    // Resolved dots are weighed by lightness: a middle grey (L* 50,
+    // sRGB 119) is half white; in linear light it is its light, 18 %.
+    for (const DitherMethod method : {DitherMethod::FloydSteinberg, DitherMethod::BinarySearch}) {
+        const char *name = DitherMethodName(method);
+        QTest::addRow("L* 50, %s", name) << 119 << method << DitherSpace::Lightness << 0.50;
+        QTest::addRow("L* 25, %s", name) << 59 << method << DitherSpace::Lightness << 0.25;
+        QTest::addRow("L* 80, %s", name) << 198 << method << DitherSpace::Lightness << 0.80;
+        QTest::addRow("L* 50 in linear light, %s", name) << 119 << method << DitherSpace::Linear << 0.184;
+    }
+}
+
+// A flat grey comes out with the share of white its space says, all over:
+// its top rows as well as the rest.
+void TestPictureRules::flatGreysByLightness()
+{
+    QFETCH(int, grey);
+    QFETCH(DitherMethod, method);
+    QFETCH(DitherSpace, space);
+    QFETCH(double, white);
+
+    const QImage out = dithered(flat(120, 80, qRgb(grey, grey, grey)), TargetColours::BlackWhite, method, space).image;
+    QVERIFY(blackAndWhiteOnly(out));
+    QVERIFY2(std::abs(whiteShare(out, out.rect()) - white) < 0.01, qPrintable(QString::number(whiteShare(out, out.rect()))));
+    for (int y = 0; y < out.height(); y += 20) {
+        const double band = whiteShare(out, QRect(0, y, out.width(), 20));
+        QVERIFY2(std::abs(band - white) < 0.04, qPrintable(QStringLiteral("rows %1..: %2").arg(y).arg(band)));
     }
 }
 
@@ -447,6 +538,225 @@ void TestPictureRules::tone()
     const QImage out = PictureMaker(flat(40, 40, qRgb(40, 40, 40))).make({QSize(40, 40), false, TargetColours::BlackWhite},
                                                                        options).image;
     QVERIFY(meanLuminance(out, out.rect()) > 0.6);
+}
+
+// The error the eye sees (the difference blurred by a Gaussian) is lower
+// after the search than from Floyd-Steinberg, where it starts, and the
+// tone stays.
+void TestPictureRules::binarySearchLowersTheSeenError()
+{
+    const QImage picture = TestPhotograph(160, 100);
+    std::vector<float> values;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            values.push_back(float(lightnessOf(luminance(picture.pixel(x, y)))));
+    const int w = picture.width(), h = picture.height();
+    const auto seen = [&](const std::vector<std::uint8_t> &dots) {
+        double energy = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double e = 0;
+                for (int v = std::max(y - 3, 0); v <= std::min(y + 3, h - 1); ++v)
+                    for (int u = std::max(x - 3, 0); u <= std::min(x + 3, w - 1); ++u) {
+                        const std::size_t at = std::size_t(v * w + u);
+                        e += std::exp(-((u - x) * (u - x) + (v - y) * (v - y)) / 2.0) * (dots[at] - values[at]);
+                    }
+                energy += e * e;
+            }
+        return energy;
+    };
+    const std::vector<std::uint8_t> start = DitherTwoTone(values, w, h, DitherMethod::FloydSteinberg);
+    const std::vector<std::uint8_t> searched = RefinedBySearch(values, w, h, start);
+    QCOMPARE(searched, DitherTwoTone(values, w, h, DitherMethod::BinarySearch));
+    QVERIFY2(seen(searched) < 0.8 * seen(start), qPrintable(QStringLiteral("%1 from %2").arg(seen(searched)).arg(seen(start))));
+    double wanted = 0, got = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        wanted += values[i];
+        got += searched[i];
+    }
+    QVERIFY2(std::abs(got - wanted) / double(values.size()) < 0.005, qPrintable(QString::number((got - wanted) / values.size())));
+    // Nothing to find in a picture already black and white.
+    std::vector<float> twoTone(values.size());
+    std::vector<std::uint8_t> dots(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        twoTone[i] = dots[i] = values[i] > 0.5F ? 1 : 0;
+    QCOMPARE(RefinedBySearch(twoTone, w, h, dots), dots);
+}
+
+// A grey ramp onto the CE's palette, by each diffusing method in
+// lightness: only its greys, black and white, never a colour.
+void TestPictureRules::greysStayGreyOnThePalette()
+{
+    const QSet<int> greys{3, 11, 12, 13, 14, 15};
+    for (const DitherMethod method : {DitherMethod::FloydSteinberg, DitherMethod::Atkinson, DitherMethod::Ordered}) {
+        const QImage out = dithered(greyRamp(256, 64), TargetColours::Palette, method).image;
+        int coloured = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                coloured += greys.contains(out.pixelIndex(x, y)) ? 0 : 1;
+        QVERIFY2(coloured == 0, qPrintable(QStringLiteral("%1: %2 coloured").arg(DitherMethodName(method)).arg(coloured)));
+    }
+    // The default, on a photograph's neutral shades.
+    QImage neutral = TestPhotograph(200, 120);
+    for (int y = 0; y < neutral.height(); ++y)
+        for (int x = 0; x < neutral.width(); ++x)
+            neutral.setPixel(x, y, qRgb(qGray(neutral.pixel(x, y)), qGray(neutral.pixel(x, y)), qGray(neutral.pixel(x, y))));
+    const CalculatorPicture made = PictureMaker(neutral).make({neutral.size(), false, TargetColours::Palette}, PictureOptions());
+    QVERIFY(made.photograph);
+    for (int y = 0; y < made.image.height(); ++y)
+        for (int x = 0; x < made.image.width(); ++x)
+            QVERIFY2(greys.contains(made.image.pixelIndex(x, y)), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+}
+
+// A picture in the palette's own colours (as a calculator exports it),
+// even one of many small specks: each pixel keeps its colour, transparent
+// ones stay transparent; one colour off by more than RGB565's rounding is
+// a picture to dither again.
+void TestPictureRules::paletteColoursAreKept()
+{
+    const QList<QRgb> table = CeColourTable();
+    // Specks of the palette's colours as a calculator exports them, their
+    // colours as RGB565 rounds them back and a corner transparent: green,
+    // grey, light blue and magenta lie so near in lightness that the
+    // picture passes for continuous tone.
+    constexpr int Specks[] = {4, 5, 9, 14};
+    QImage own(133, 83, QImage::Format_ARGB32);
+    std::mt19937 random(5);
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const QRgb c = table.at(Specks[random() % std::size(Specks)]);
+            own.setPixel(x, y, x < 10 && y < 10 ? qRgba(0, 0, 0, 0)
+                                                : qRgb(std::min(qRed(c) + int(random() % 3), 255), qGreen(c),
+                                                       std::max(qBlue(c) - int(random() % 3), 0)));
+        }
+    QVERIFY(PictureMaker(own).look().photograph);
+    const CalculatorPicture made = PictureMaker(own).make({own.size(), false, TargetColours::Palette}, PictureOptions());
+    QVERIFY(made.chosen && !made.photograph);
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const QRgb c = own.pixel(x, y);
+            const int index = made.image.pixelIndex(x, y);
+            if (qAlpha(c) == 0)
+                QCOMPARE(index, 0);
+            else
+                QCOMPARE(Rgb565Of(table.at(index)), Rgb565Of(c));
+        }
+    QImage off = own;
+    off.setPixel(40, 40, qRgb(100, 40, 200));
+    QVERIFY(PictureMaker(off).make({off.size(), false, TargetColours::Palette}, PictureOptions()).photograph);
+}
+
+// Transparent pixels show the background asked for, in black and white
+// and on the palette; unasked, white and transparent.
+void TestPictureRules::backgroundFillsTransparency()
+{
+    QImage clear(30, 20, QImage::Format_ARGB32);
+    clear.fill(qRgba(0, 0, 0, 0));
+    for (int x = 10; x < 20; ++x)
+        for (int y = 5; y < 15; ++y)
+            clear.setPixel(x, y, qRgb(255, 0, 0));
+    for (const std::optional<bool> black : {std::optional<bool>(), std::optional<bool>(false), std::optional<bool>(true)}) {
+        PictureOptions options;
+        options.blackBackground = black;
+        const QImage palette = PictureMaker(clear).make({clear.size(), false, TargetColours::Palette}, options).image;
+        QCOMPARE(palette.pixelIndex(0, 0), !black ? 0 : NearestCeColour(*black ? qRgb(0, 0, 0) : qRgb(255, 255, 255)));
+        QCOMPARE(palette.pixelIndex(15, 10), NearestCeColour(qRgb(255, 0, 0)));
+        for (const PictureRule rule : {PictureRule::Auto, PictureRule::Dither, PictureRule::Threshold}) {
+            options.rule = rule;
+            const QImage bw = PictureMaker(clear).make({clear.size(), false, TargetColours::BlackWhite}, options).image;
+            QCOMPARE(bw.pixel(0, 0), black.value_or(false) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            options.rule = PictureRule::Auto;
+        }
+        const QImage colour = PictureMaker(clear).make({clear.size(), false, TargetColours::FullColour}, options).image;
+        QCOMPARE(colour.pixel(0, 0), !black ? qRgba(0, 0, 0, 0) : *black ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+}
+
+// The shrink's bytes by table are the sRGB curve's, rounded to the nearest.
+void TestPictureRules::bytesOfLinearLight()
+{
+    for (int i = -10; i <= 100010; ++i) {
+        const float linear = float(i) / 100000.0F;
+        const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(double(linear), 1 / 2.4) - 0.055;
+        const int wanted = int(std::clamp(std::lround(std::clamp(encoded, 0.0, 1.0) * 255), 0L, 255L));
+        QVERIFY2(std::abs(int(ByteOfLinear(linear)) - wanted) <= (std::abs(encoded * 255 - std::floor(encoded * 255) - 0.5) < 1e-3 ? 1 : 0),
+                 qPrintable(QStringLiteral("%1: %2 for %3").arg(linear).arg(ByteOfLinear(linear)).arg(wanted)));
+    }
+}
+
+// Screenshots by lightness: a light grey window stays white, its text and
+// title bar black; light grey text on white, with nothing else darker
+// than the middle, is still text.
+void TestPictureRules::screenshotsByLightness()
+{
+    const QImage window = TestGreyWindow();
+    const CalculatorPicture made = PictureMaker(window).make({window.size(), false, TargetColours::BlackWhite}, PictureOptions());
+    QCOMPARE(made.rule, PictureRule::Threshold);
+    QCOMPARE(made.threshold, 128);
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x)
+            QVERIFY2((made.image.pixel(x, y) == qRgb(0, 0, 0)) == (qGray(window.pixel(x, y)) < 100),
+                     qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+
+    QImage pale = flat(120, 60, qRgb(255, 255, 255));
+    for (int x = 10; x < 110; ++x)
+        for (const int y : {20, 21, 40, 41})
+            pale.setPixel(x, y, qRgb(150, 150, 150));
+    const CalculatorPicture text = PictureMaker(pale).make({pale.size(), false, TargetColours::BlackWhite}, PictureOptions());
+    QVERIFY2(text.threshold > 150, qPrintable(QString::number(text.threshold)));
+    QCOMPARE(text.image.pixel(50, 20), qRgb(0, 0, 0));
+    QCOMPARE(text.image.pixel(50, 30), qRgb(255, 255, 255));
+}
+
+void TestPictureRules::documentsKeepTheirText()
+{
+    const QImage page = TestDocument();
+    const PictureMaker maker(page);
+    QVERIFY(maker.look().photograph && maker.look().document);
+    QVERIFY(!PictureMaker(TestPhotograph(640, 480)).look().document);
+    PictureOptions options;
+    options.scaled = true;
+    for (const QSize box : {QSize(239, 103), QSize(640, 480)}) {
+        const CalculatorPicture made = maker.make({box, false, TargetColours::BlackWhite}, options);
+        QCOMPARE(made.rule, PictureRule::Adaptive);
+        QVERIFY(made.document && made.chosen && !made.photograph);
+        const QImage out = made.image;
+        const double scale = double(out.width()) / page.width();
+        // The empty rows stay white, in the shadow and out of it.
+        const QRect empty(0, int(410 * scale), out.width(), out.height() - int(410 * scale));
+        QVERIFY2(whiteShare(out, empty) > 0.98, qPrintable(QString::number(whiteShare(out, empty))));
+        // Each line of writing has ink in the shadow and out of it, and
+        // no more than a line has.
+        for (int line = 0; line < 7; ++line) {
+            const QRect band(0, int((60 + line * 48 - 16) * scale), out.width(), std::max(2, int(20 * scale)));
+            for (const QRect half : {QRect(int(60 * scale), band.y(), int(180 * scale), band.height()),
+                                     QRect(int(330 * scale), band.y(), int(260 * scale), band.height())}) {
+                const double black = 1 - whiteShare(out, half);
+                QVERIFY2(black > 0.08 && black < 0.7,
+                         qPrintable(QStringLiteral("%1 x %2, line %3 at %4: %5 black").arg(box.width()).arg(box.height()).arg(line).arg(half.x()).arg(black)));
+            }
+        }
+    }
+}
+
+// --dither and --threshold still choose for a document.
+void TestPictureRules::explicitRulesWinOverADocument()
+{
+    const QImage page = TestDocument();
+    const PictureMaker maker(page);
+    PictureOptions options;
+    options.scaled = true;
+    options.rule = PictureRule::Dither;
+    options.method = DitherMethod::FloydSteinberg;
+    CalculatorPicture made = maker.make({QSize(239, 103), false, TargetColours::BlackWhite}, options);
+    QVERIFY(made.rule == PictureRule::Dither && !made.document && !made.chosen);
+    options.rule = PictureRule::Threshold;
+    options.threshold = 128;
+    made = maker.make({QSize(239, 103), false, TargetColours::BlackWhite}, options);
+    QVERIFY(made.rule == PictureRule::Threshold && !made.document);
+    // One threshold makes the shadow a black field.
+    const QRect shadow(0, made.image.height() - 10, made.image.width() / 4, 10);
+    QVERIFY(whiteShare(made.image, shadow) < 0.1);
 }
 
 QTEST_GUILESS_MAIN(TestPictureRules)

@@ -191,7 +191,9 @@ void TestReference::bashCompletion_data()
     QTest::newRow("colours after --background") << QStringList{convert, "convert", "--background", ""}
                                                 << QStringList{"black", "white"};
     QTest::newRow("methods after --dither=") << QStringList{convert, "convert", "--dither", "=", ""}
-                                             << QStringList{"atkinson", "floyd-steinberg", "none", "ordered"};
+                                             << QStringList{"atkinson", "dbs", "floyd-steinberg", "none", "ordered"};
+    QTest::newRow("spaces after --light") << QStringList{convert, "convert", "--light", ""}
+                                          << QStringList{"lightness", "linear"};
     QTest::newRow("nothing for a number") << QStringList{convert, "convert", "--gamma", ""} << QStringList{};
     QTest::newRow("the command after an option") << QStringList{convert, "-q", "info", ""}
                                                  << QStringList{"B.8XI", "a.92i", "e.8ca", "sub"};
