@@ -66,6 +66,7 @@ bench-build:
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec --benchmark_min_time=0.001
 
 bench: bench-build
+	scripts/install-deps.sh pictures
 	QT_QPA_PLATFORM=offscreen build-bench/bench_codec
 	build-bench/bench_quality --sheets bench/sheets
 	python3 bench/wholeprocess.py build-bench --runs $(BENCH_RUNS) --batch-runs $(BENCH_BATCH_RUNS)

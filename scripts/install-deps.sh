@@ -4,8 +4,9 @@
 #   build   compiling and running both programs (always included)
 #   test    the test tools: X server, libtifiles, desktop and AT-SPI tools
 #   fuzz    clang and its fuzzing and sanitizer runtimes
-#   bench   Google Benchmark, what the whole-process figures run, and the
-#           sample photographs, documents and screenshots of the quality bench
+#   bench   Google Benchmark and what the whole-process figures run
+#   pictures the sample photographs, documents and screenshots that the
+#           quality bench scores (make bench; CI only builds the bench)
 #   package the Debian package's tools: dpkg-shlibdeps, lintian, and
 #           debootstrap for the fresh root it is tried in
 # Quick when everything is already there; asks apt only for what is missing.
@@ -21,14 +22,14 @@ declare -A groups=(
             xdotool xclip exfat-fuse exfatprogs imagemagick bash-completion zsh fish man-db"
     [fuzz]="clang libclang-rt-14-dev"
     [package]="dpkg-dev lintian debootstrap"
-    [bench]="libbenchmark-dev libtifiles-dev imagemagick python3 xvfb xauth x11-utils dbus-daemon at-spi2-core valgrind strace
-            python3-skimage opencv-doc python-skimage-doc"
+    [bench]="libbenchmark-dev libtifiles-dev imagemagick python3 xvfb xauth x11-utils dbus-daemon at-spi2-core valgrind strace"
+    [pictures]="python3-skimage opencv-doc python-skimage-doc"
 )
 
 packages=()
 for group in build "$@"; do
     if [ -z "${groups[$group]+set}" ]; then
-        echo "install-deps: no group '$group' (build, test, fuzz, bench, package)" >&2
+        echo "install-deps: no group '$group' (build, test, fuzz, bench, pictures, package)" >&2
         exit 2
     fi
     read -r -d '' -a listed <<<"${groups[$group]}" || true
