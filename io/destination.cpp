@@ -1,0 +1,147 @@
+#include "io/destination.h"
+
+#include "io/writesafety.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The one way to save into a folder that takes no new files.
+CodecStatus overwriteInPlace(const QByteArray &target, const struct stat &old, const QByteArray &bytes)
+{
+    const int fd = ::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return WriteFailure(errno);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const InterruptsHeld held;
+    // Space and the size limit are claimed before the first old byte is
+    // overwritten; a file system that cannot reserve goes without.
+    if (bytes.size() > old.st_size && ::fallocate(fd, 0, 0, off_t(bytes.size())) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS) {
+        const int error = errno;
+        // A partial reservation may have grown the file; its content is untouched.
+        [[maybe_unused]] const int trimmed = ::ftruncate(fd, old.st_size);
+        return WriteFailure(error);
+    }
+    if (const int error = WriteAll(fd, bytes.constData(), bytes.size(), 0))
+        return WriteFailure(error);
+    if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fdatasync(fd) != 0)
+        return WriteFailure(errno);
+    return {};
+}
+
+// Where a name really leads: the file behind a link, or a dangling
+// link's destination.
+QByteArray resolvedTarget(const QByteArray &native, bool exists)
+{
+    if (exists) {
+        char resolved[PATH_MAX];
+        if (::realpath(native.constData(), resolved))
+            return QByteArray(resolved);
+        return native;
+    }
+    struct stat link{};
+    if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return native;
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(native.constData(), to, sizeof to - 1);
+    if (n <= 0)
+        return native;
+    const QByteArray destination(to, n);
+    if (destination.startsWith('/'))
+        return destination;
+    const qsizetype slash = native.lastIndexOf('/');
+    return slash < 0 ? destination : native.left(slash + 1) + destination;
+}
+
+} // namespace
+
+int WriteAll(int fd, const char *data, qsizetype size, off_t at)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const size_t count = size_t(size - done);
+        const ssize_t n = at == InOrder ? ::write(fd, data + done, count) : ::pwrite(fd, data + done, count, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
+bool CannotCreateIn(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+CodecStatus WriteFailure(int error)
+{
+    return {CodecError::CannotWrite, QString::fromLocal8Bit(std::strerror(error))};
+}
+
+CodecStatus WriteToSpecialFile(const QByteArray &native, bool pipe, const QByteArray &bytes)
+{
+    const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (pipe && errno == ENXIO)
+            return {CodecError::CannotWrite, QStringLiteral("nothing reads from the named pipe")};
+        return WriteFailure(errno);
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (const int error = WriteAll(fd, bytes.constData(), bytes.size(), InOrder))
+        return WriteFailure(error);
+    return {};
+}
+
+Destination DestinationOf(const QString &path, bool nothingThere)
+{
+    Destination to;
+    to.native = QFile::encodeName(path);
+    // One look at the name itself; a link is followed only when it is one.
+    const bool named = !nothingThere && ::lstat(to.native.constData(), &to.old) == 0;
+    const bool link = named && S_ISLNK(to.old.st_mode);
+    to.exists = named && (!link || ::stat(to.native.constData(), &to.old) == 0);
+    if (to.exists && S_ISDIR(to.old.st_mode)) {
+        to.status = WriteFailure(EISDIR);
+        return to;
+    }
+    if (to.exists && !S_ISREG(to.old.st_mode)) {
+        to.special = true;
+        to.pipe = S_ISFIFO(to.old.st_mode);
+        return to;
+    }
+    if (to.exists && ::access(to.native.constData(), W_OK) != 0) {
+        to.status = WriteFailure(errno);
+        return to;
+    }
+    to.target = link ? resolvedTarget(to.native, to.exists) : to.native;
+    const qsizetype slash = to.target.lastIndexOf('/');
+    to.folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : to.target.left(slash);
+    to.base = to.target.mid(slash + 1);
+    if (to.base.isEmpty())
+        to.status = WriteFailure(EISDIR);
+    return to;
+}
+
+CodecStatus WriteWithoutTemporary(const Destination &to, int error, const QByteArray &bytes)
+{
+    if (CannotCreateIn(error) && to.exists)
+        return overwriteInPlace(to.target, to.old, bytes);
+    return WriteFailure(error);
+}
+
+int OpenFolder(const QByteArray &folder)
+{
+    return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
