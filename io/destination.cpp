@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,27 +15,46 @@
 
 namespace {
 
-// The one way to save into a folder that takes no new files.
-CodecStatus overwriteInPlace(const QByteArray &target, const struct stat &old, const QByteArray &bytes)
+// The one way to save into a folder that takes no new files. The file
+// first grows by what goes past its old end, made durable, so that a full
+// disk or the size limit stops the save before the first old byte is
+// touched; a file system that reserves no space ahead (exFAT and others
+// through FUSE, NFSv3) fails there as one that does. A failure after that
+// (the disk failing) puts the old bytes back where it can.
+CodecStatus overwriteInPlace(const QByteArray &target, const QByteArray &bytes)
 {
-    const int fd = ::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    // Read and written, for the old bytes to be put back.
+    int fd = ::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat old{};
+    if (fd < 0 || ::fstat(fd, &old) != 0)
         return WriteFailure(errno);
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     const InterruptsHeld held;
-    // Space and the size limit are claimed before the first old byte is
-    // overwritten; a file system that cannot reserve goes without.
-    if (bytes.size() > old.st_size && ::fallocate(fd, 0, 0, off_t(bytes.size())) != 0
-        && errno != EOPNOTSUPP && errno != ENOSYS) {
-        const int error = errno;
-        // A partial reservation may have grown the file; its content is untouched.
+    const qsizetype kept = std::min<qsizetype>(old.st_size, bytes.size());
+    if (bytes.size() > kept) {
+        const int error = WriteAll(fd, bytes.constData() + kept, bytes.size() - kept, off_t(kept));
+        if (error || ::fdatasync(fd) != 0) {
+            const int reason = error ? error : errno;
+            [[maybe_unused]] const int trimmed = ::ftruncate(fd, old.st_size);
+            return WriteFailure(reason);
+        }
+    }
+    // The old bytes the new ones cover, unless the file cannot be read.
+    QByteArray before(kept, Qt::Uninitialized);
+    if (::pread(fd, before.data(), size_t(kept), 0) != ssize_t(kept))
+        before.clear();
+    int error = WriteAll(fd, bytes.constData(), kept, 0);
+    if (!error && (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fdatasync(fd) != 0))
+        error = errno;
+    if (error) {
+        if (before.size() == kept)
+            WriteAll(fd, before.constData(), kept, 0);
         [[maybe_unused]] const int trimmed = ::ftruncate(fd, old.st_size);
+        ::fdatasync(fd);
         return WriteFailure(error);
     }
-    if (const int error = WriteAll(fd, bytes.constData(), bytes.size(), 0))
-        return WriteFailure(error);
-    if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fdatasync(fd) != 0)
-        return WriteFailure(errno);
     return {};
 }
 
@@ -137,7 +157,7 @@ Destination DestinationOf(const QString &path, bool nothingThere)
 CodecStatus WriteWithoutTemporary(const Destination &to, int error, const QByteArray &bytes)
 {
     if (CannotCreateIn(error) && to.exists)
-        return overwriteInPlace(to.target, to.old, bytes);
+        return overwriteInPlace(to.target, bytes);
     return WriteFailure(error);
 }
 

@@ -39,15 +39,30 @@ QMap<QString, QString> Snapshot(const QString &dir);
 // True while /dev/full is still the device and not a file put in its place.
 bool DevFullIntact();
 
+// Fills the file system that holds folder with a file there named
+// filler, so that the next byte written to it finds no space; false when
+// some space is left.
+bool FillFileSystem(const QString &folder);
+
+
+// How an exFAT stick is made and mounted.
+struct ExfatLayout
+{
+    int megabytes = 64;
+    int clusterBytes = 0;   // 0: mkfs.exfat's choice for the size
+    // Folders only root may make files in, files anyone may write: a
+    // folder that takes no new files, for a child without root's rights.
+    bool closedFolders = false;
+};
 
 // An exFAT file system in an image file, mounted through FUSE as a USB
-// stick would be: it ignores case and has no unnamed temporary files.
-// Needs root, a free loop device and the exFAT tools; unavailable() says
-// why when it could not be mounted.
+// stick would be: it ignores case, has no unnamed temporary files and
+// reserves no space ahead (fallocate). Needs root, a free loop device and
+// the exFAT tools; unavailable() says why when it could not be mounted.
 class ExfatMount
 {
 public:
-    explicit ExfatMount(const QString &workDir, int megabytes = 64);
+    explicit ExfatMount(const QString &workDir, const ExfatLayout &layout = {});
     ~ExfatMount();
     ExfatMount(const ExfatMount &) = delete;
     ExfatMount &operator=(const ExfatMount &) = delete;
