@@ -1,14 +1,14 @@
 #include "io/destination.h"
 
+#include "io/pathwalk.h"
 #include "io/writesafety.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,28 +58,32 @@ CodecStatus overwriteInPlace(const QByteArray &target, const QByteArray &bytes)
     return {};
 }
 
-// Where a name really leads: the file behind a link, or a dangling
-// link's destination.
-QByteArray resolvedTarget(const QByteArray &native, bool exists)
+// The file a path names, behind any link on the way, as the folder it
+// is in and its name there; folders is a batch's record of the folders
+// walked, if any.
+CodecStatus placeOf(Destination &to, bool link, FolderWalks *folders)
 {
-    if (exists) {
-        char resolved[PATH_MAX];
-        if (::realpath(native.constData(), resolved))
-            return QByteArray(resolved);
-        return native;
-    }
-    struct stat link{};
-    if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return native;
-    char to[PATH_MAX];
-    const ssize_t n = ::readlink(native.constData(), to, sizeof to - 1);
-    if (n <= 0)
-        return native;
-    const QByteArray destination(to, n);
-    if (destination.startsWith('/'))
-        return destination;
-    const qsizetype slash = native.lastIndexOf('/');
-    return slash < 0 ? destination : native.left(slash + 1) + destination;
+    const qsizetype slash = to.native.lastIndexOf('/');
+    to.base = to.native.mid(slash + 1);
+    if (to.base.isEmpty())
+        return WriteFailure(EISDIR);
+    // A link is walked to its end; otherwise only the folder, once a batch.
+    const std::string given = link ? to.native.toStdString()
+                              : slash < 0  ? std::string(".")
+                              : slash == 0 ? std::string("/")
+                                           : to.native.left(slash).toStdString();
+    const WalkedPath walked = link || !folders ? WalkPath(given) : folders->of(given);
+    if (!walked.refusedLink.empty())
+        return {CodecError::CannotWrite, QStringLiteral("%1 is another user's link in a folder anyone may write to")
+                                             .arg(QDir::toNativeSeparators(QFile::decodeName(walked.refusedLink.c_str())))};
+    if (walked.error)
+        return WriteFailure(walked.error);
+    const QByteArray path = QByteArray::fromStdString(walked.path);
+    to.target = link ? path : path == "." ? to.base : path.endsWith('/') ? path + to.base : path + '/' + to.base;
+    const qsizetype split = to.target.lastIndexOf('/');
+    to.folder = split < 0 ? QByteArray(".") : split == 0 ? QByteArray("/") : to.target.left(split);
+    to.base = to.target.mid(split + 1);
+    return {};
 }
 
 } // namespace
@@ -124,7 +128,7 @@ CodecStatus WriteToSpecialFile(const QByteArray &native, bool pipe, const QByteA
     return {};
 }
 
-Destination DestinationOf(const QString &path, bool nothingThere)
+Destination DestinationOf(const QString &path, bool nothingThere, FolderWalks *folders)
 {
     Destination to;
     to.native = QFile::encodeName(path);
@@ -132,6 +136,10 @@ Destination DestinationOf(const QString &path, bool nothingThere)
     const bool named = !nothingThere && ::lstat(to.native.constData(), &to.old) == 0;
     const bool link = named && S_ISLNK(to.old.st_mode);
     to.exists = named && (!link || ::stat(to.native.constData(), &to.old) == 0);
+    // Before anything is opened where the name leads: a device too.
+    to.status = placeOf(to, link, folders);
+    if (!to.status.ok())
+        return to;
     if (to.exists && S_ISDIR(to.old.st_mode)) {
         to.status = WriteFailure(EISDIR);
         return to;
@@ -141,16 +149,8 @@ Destination DestinationOf(const QString &path, bool nothingThere)
         to.pipe = S_ISFIFO(to.old.st_mode);
         return to;
     }
-    if (to.exists && ::access(to.native.constData(), W_OK) != 0) {
+    if (to.exists && ::access(to.native.constData(), W_OK) != 0)
         to.status = WriteFailure(errno);
-        return to;
-    }
-    to.target = link ? resolvedTarget(to.native, to.exists) : to.native;
-    const qsizetype slash = to.target.lastIndexOf('/');
-    to.folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : to.target.left(slash);
-    to.base = to.target.mid(slash + 1);
-    if (to.base.isEmpty())
-        to.status = WriteFailure(EISDIR);
     return to;
 }
 

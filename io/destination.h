@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+class FolderWalks;
+
 CodecStatus WriteFailure(int error);
 
 struct Destination
@@ -23,14 +25,17 @@ struct Destination
     bool exists = false;
     bool special = false;
     bool pipe = false;
-    QByteArray target;   // the file behind a link
+    QByteArray target;   // the file itself, behind any link
     QByteArray folder;
     QByteArray base;
 };
 
 // nothingThere: the caller has found no file by that name, and it is not
 // looked for again (see TemporaryFile::putInPlace for one made since).
-Destination DestinationOf(const QString &path, bool nothingThere = false);
+// folders: where a batch keeps the folders it has walked, or none.
+// Another user's link in a shared folder on the way is refused, naming it
+// (see WalkPath).
+Destination DestinationOf(const QString &path, bool nothingThere = false, FolderWalks *folders = nullptr);
 
 // Devices and named pipes take the bytes as they are.
 CodecStatus WriteToSpecialFile(const QByteArray &native, bool pipe, const QByteArray &bytes);
