@@ -5,6 +5,7 @@
 
 #include "childprocess.h"
 
+#include <QDir>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -27,6 +28,21 @@ enum class WriteFault { ReadOnlyFolder, Directory, DevFull, SizeLimit };
 // folder made read-only, a directory of that name, a link to /dev/full, or
 // an old file for a size limit to cut short. The error, or empty.
 QString ArrangeWriteFault(WriteFault fault, const QString &folder, const QString &path);
+
+// The process's current folder for the while it lives.
+class InFolder
+{
+public:
+    explicit InFolder(const QString &folder) : m_old(QDir::currentPath()) { m_ok = QDir::setCurrent(folder); }
+    ~InFolder() { QDir::setCurrent(m_old); }
+    InFolder(const InFolder &) = delete;
+    InFolder &operator=(const InFolder &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_old;
+    bool m_ok = false;
+};
 
 // The system's text for an errno value, as Qt puts it in its error strings.
 QString SystemReason(int errorNumber);

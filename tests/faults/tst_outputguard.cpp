@@ -34,19 +34,6 @@ struct Earlier
     Fate fate = Fate::Written;
 };
 
-// The run's current folder for the while it lives.
-class InFolder
-{
-public:
-    explicit InFolder(const QString &folder) : m_old(QDir::currentPath()) { m_ok = QDir::setCurrent(folder); }
-    ~InFolder() { QDir::setCurrent(m_old); }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_old;
-    bool m_ok = false;
-};
-
 // Enough inputs in one folder, and outputs asked of each, for the guard
 // to read listings instead of looking at names one by one.
 constexpr int CrowdInputs = 24;
