@@ -69,11 +69,13 @@ QStringList argumentsOf(Writer writer, const QString &output)
     }
 }
 
-struct Outcome
+// What the program said, less the summary of suppressed leaks that a
+// sanitizer's build adds at its end (libticalcs' known one, on receive).
+QString saidBy(const ProcessRun &run)
 {
-    int exitCode = -1;
-    QString err;
-};
+    const qsizetype note = run.err.indexOf(QStringLiteral("\n-----------------------------------------------------\nSuppressions used:"));
+    return note < 0 ? run.err : run.err.left(note + 1);
+}
 
 // The viewer's Save in this process, on the picture of in.92i.
 ViewerReport saveInViewer(Writer writer, const QString &work, const QString &path)
@@ -204,7 +206,7 @@ void ForeignLinksTest::plantedLink()
         const ProcessRun run = RunProgram(Converter, argumentsOf(writer, output), work.path());
         QVERIFY2(run.finished, qPrintable(run.failure));
         if (refused) {
-            QCOMPARE(run.err, QStringLiteral("corvane-convert: %1: The file cannot be written (%2).\n").arg(output, told(linkName)));
+            QCOMPARE(saidBy(run), QStringLiteral("corvane-convert: %1: The file cannot be written (%2).\n").arg(output, told(linkName)));
             QCOMPARE(run.exitCode, 1);
         } else {
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
