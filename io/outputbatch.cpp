@@ -103,7 +103,7 @@ int OutputBatch::folderOf(const QByteArray &folder, int &fd)
 
 CodecStatus OutputBatch::stage(const QString &path, const QByteArray &bytes, bool nothingThere)
 {
-    const Destination to = DestinationOf(path, nothingThere);
+    const Destination to = DestinationOf(path, nothingThere, &m_walked);
     if (!to.status.ok())
         return to.status;
     auto staged = std::make_unique<Staged>();

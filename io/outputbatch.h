@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/codecerror.h"
+#include "io/pathwalk.h"
 
 #include <QByteArray>
 #include <QList>
@@ -52,6 +53,7 @@ private:
 
     std::vector<std::unique_ptr<Staged>> m_staged;
     std::vector<Folder> m_folders;
+    FolderWalks m_walked;
     qsizetype m_capacity;
     qsizetype m_named = 0;   // staged under registered names
 };

@@ -1,45 +1,9 @@
 #pragma once
 
-// What WriteWholeFile and OutputBatch share: where the bytes for a path
-// go, and the temporary file that takes them beside the file it replaces.
-
-#include "common/codecerror.h"
+#include "io/destination.h"
 #include "io/writesafety.h"
 
 #include <QByteArray>
-#include <QString>
-
-#include <sys/stat.h>
-
-CodecStatus WriteFailure(int error);
-
-// Where the bytes for a path go: a regular file (there or not) replaced
-// through a temporary beside it, or a device or pipe written as it is.
-struct Destination
-{
-    CodecStatus status;
-    QByteArray native;
-    struct stat old{};
-    bool exists = false;
-    bool special = false;
-    bool pipe = false;
-    QByteArray target;   // the file behind a link
-    QByteArray folder;
-    QByteArray base;
-};
-
-// nothingThere: the caller has found no file by that name, and it is not
-// looked for again (see TemporaryFile::putInPlace for one made since).
-Destination DestinationOf(const QString &path, bool nothingThere = false);
-
-// Devices and named pipes take the bytes as they are.
-CodecStatus WriteToSpecialFile(const QByteArray &native, bool pipe, const QByteArray &bytes);
-
-// When no temporary can be made beside an existing file, the file is
-// written over instead.
-CodecStatus WriteWithoutTemporary(const Destination &to, int error, const QByteArray &bytes);
-
-int OpenFolder(const QByteArray &folder);
 
 // A new file in a folder, complete before it takes the place of the old
 // one. Unnamed where the system has them, so that a process killed while
@@ -86,4 +50,3 @@ private:
     QByteArray m_name;
     TemporaryName m_registered;
 };
-

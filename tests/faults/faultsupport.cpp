@@ -18,7 +18,9 @@
 #include <optional>
 #include <grp.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 QString FaultsFixture(const QString &relative)
@@ -224,6 +226,24 @@ bool DevFullIntact()
     return ::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+bool FillFileSystem(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/filler"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // Large pieces first, then ever smaller ones into what is left.
+    const QByteArray zeros(1 << 20, '\0');
+    for (qsizetype piece = zeros.size(); piece >= 1; piece /= 8) {
+        while (::write(fd, zeros.constData(), size_t(piece)) == ssize_t(piece)) {
+        }
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    struct statvfs fs{};
+    return synced && ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0;
+}
+
 namespace {
 
 // A command's output, or nothing when it did not run to a zero exit.
@@ -238,7 +258,7 @@ std::optional<QString> runTool(const QString &program, const QStringList &argume
 
 } // namespace
 
-ExfatMount::ExfatMount(const QString &workDir, int megabytes)
+ExfatMount::ExfatMount(const QString &workDir, const ExfatLayout &layout)
 {
     if (geteuid() != 0) {
         m_unavailable = QStringLiteral("mounting an exFAT image needs root");
@@ -254,12 +274,15 @@ ExfatMount::ExfatMount(const QString &workDir, int megabytes)
     const QString image = workDir + QStringLiteral("/exfat.img");
     m_mountPoint = workDir + QStringLiteral("/stick");
     QFile file(image);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(megabytes) << 20) || !QDir().mkpath(m_mountPoint)) {
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(layout.megabytes) << 20) || !QDir().mkpath(m_mountPoint)) {
         m_unavailable = QStringLiteral("cannot make the image file");
         return;
     }
     file.close();
-    if (!runTool(QStringLiteral("mkfs.exfat"), {image})) {
+    QStringList format{image};
+    if (layout.clusterBytes > 0)
+        format.prepend(QStringLiteral("--cluster-size=%1").arg(layout.clusterBytes));
+    if (!runTool(QStringLiteral("mkfs.exfat"), format)) {
         m_unavailable = QStringLiteral("mkfs.exfat failed");
         return;
     }
@@ -269,7 +292,10 @@ ExfatMount::ExfatMount(const QString &workDir, int megabytes)
         return;
     }
     m_device = *device;
-    if (!runTool(QStringLiteral("mount.exfat-fuse"), {m_device, m_mountPoint})) {
+    QStringList mount{m_device, m_mountPoint};
+    if (layout.closedFolders)
+        mount.prepend(QStringLiteral("-odmask=0022,fmask=0000"));
+    if (!runTool(QStringLiteral("mount.exfat-fuse"), mount)) {
         m_unavailable = QStringLiteral("FUSE cannot mount the exFAT image here");
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "childprocess.h"
 
+#include <QDir>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -28,6 +29,21 @@ enum class WriteFault { ReadOnlyFolder, Directory, DevFull, SizeLimit };
 // an old file for a size limit to cut short. The error, or empty.
 QString ArrangeWriteFault(WriteFault fault, const QString &folder, const QString &path);
 
+// The process's current folder for the while it lives.
+class InFolder
+{
+public:
+    explicit InFolder(const QString &folder) : m_old(QDir::currentPath()) { m_ok = QDir::setCurrent(folder); }
+    ~InFolder() { QDir::setCurrent(m_old); }
+    InFolder(const InFolder &) = delete;
+    InFolder &operator=(const InFolder &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_old;
+    bool m_ok = false;
+};
+
 // The system's text for an errno value, as Qt puts it in its error strings.
 QString SystemReason(int errorNumber);
 
@@ -39,15 +55,30 @@ QMap<QString, QString> Snapshot(const QString &dir);
 // True while /dev/full is still the device and not a file put in its place.
 bool DevFullIntact();
 
+// Fills the file system that holds folder with a file there named
+// filler, so that the next byte written to it finds no space; false when
+// some space is left.
+bool FillFileSystem(const QString &folder);
+
+
+// How an exFAT stick is made and mounted.
+struct ExfatLayout
+{
+    int megabytes = 64;
+    int clusterBytes = 0;   // 0: mkfs.exfat's choice for the size
+    // Folders only root may make files in, files anyone may write: a
+    // folder that takes no new files, for a child without root's rights.
+    bool closedFolders = false;
+};
 
 // An exFAT file system in an image file, mounted through FUSE as a USB
-// stick would be: it ignores case and has no unnamed temporary files.
-// Needs root, a free loop device and the exFAT tools; unavailable() says
-// why when it could not be mounted.
+// stick would be: it ignores case, has no unnamed temporary files and
+// reserves no space ahead (fallocate). Needs root, a free loop device and
+// the exFAT tools; unavailable() says why when it could not be mounted.
 class ExfatMount
 {
 public:
-    explicit ExfatMount(const QString &workDir, int megabytes = 64);
+    explicit ExfatMount(const QString &workDir, const ExfatLayout &layout = {});
     ~ExfatMount();
     ExfatMount(const ExfatMount &) = delete;
     ExfatMount &operator=(const ExfatMount &) = delete;

@@ -312,7 +312,7 @@ void ConverterDamageTest::memberNamesAsFileNames()
     QString out = dir.filePath("out");
     if (onExfat) {
         if (!m_stick)
-            m_stick.emplace(m_work.path(), 64);
+            m_stick.emplace(m_work.path(), ExfatLayout{.megabytes = 64});
         if (!m_stick->unavailable().isEmpty())
             QSKIP(qPrintable(QStringLiteral("no exFAT folder: ") + m_stick->unavailable()));
         out = m_stick->path() + QStringLiteral("/names");

@@ -52,7 +52,7 @@ void ConverterLossTest::initTestCase()
 {
     QVERIFY(m_work.isValid());
     // One stick for every row that needs one; each row has its own folder on it.
-    m_stick.emplace(m_work.path(), 96);
+    m_stick.emplace(m_work.path(), ExfatLayout{.megabytes = 96});
 }
 
 void ConverterLossTest::standardStreamOnAFile_data()

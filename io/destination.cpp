@@ -1,0 +1,167 @@
+#include "io/destination.h"
+
+#include "io/pathwalk.h"
+#include "io/writesafety.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The one way to save into a folder that takes no new files. The file
+// first grows by what goes past its old end, made durable, so that a full
+// disk or the size limit stops the save before the first old byte is
+// touched; a file system that reserves no space ahead (exFAT and others
+// through FUSE, NFSv3) fails there as one that does. A failure after that
+// (the disk failing) puts the old bytes back where it can.
+CodecStatus overwriteInPlace(const QByteArray &target, const QByteArray &bytes)
+{
+    // Read and written, for the old bytes to be put back.
+    int fd = ::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat old{};
+    if (fd < 0 || ::fstat(fd, &old) != 0)
+        return WriteFailure(errno);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const InterruptsHeld held;
+    const qsizetype kept = std::min<qsizetype>(old.st_size, bytes.size());
+    if (bytes.size() > kept) {
+        const int error = WriteAll(fd, bytes.constData() + kept, bytes.size() - kept, off_t(kept));
+        if (error || ::fdatasync(fd) != 0) {
+            const int reason = error ? error : errno;
+            [[maybe_unused]] const int trimmed = ::ftruncate(fd, old.st_size);
+            return WriteFailure(reason);
+        }
+    }
+    // The old bytes the new ones cover, unless the file cannot be read.
+    QByteArray before(kept, Qt::Uninitialized);
+    if (::pread(fd, before.data(), size_t(kept), 0) != ssize_t(kept))
+        before.clear();
+    int error = WriteAll(fd, bytes.constData(), kept, 0);
+    if (!error && (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fdatasync(fd) != 0))
+        error = errno;
+    if (error) {
+        if (before.size() == kept)
+            WriteAll(fd, before.constData(), kept, 0);
+        [[maybe_unused]] const int trimmed = ::ftruncate(fd, old.st_size);
+        ::fdatasync(fd);
+        return WriteFailure(error);
+    }
+    return {};
+}
+
+// The file a path names, behind any link on the way, as the folder it
+// is in and its name there; folders is a batch's record of the folders
+// walked, if any.
+CodecStatus placeOf(Destination &to, bool link, FolderWalks *folders)
+{
+    const qsizetype slash = to.native.lastIndexOf('/');
+    to.base = to.native.mid(slash + 1);
+    if (to.base.isEmpty())
+        return WriteFailure(EISDIR);
+    // A link is walked to its end; otherwise only the folder, once a batch.
+    const std::string given = link ? to.native.toStdString()
+                              : slash < 0  ? std::string(".")
+                              : slash == 0 ? std::string("/")
+                                           : to.native.left(slash).toStdString();
+    const WalkedPath walked = link || !folders ? WalkPath(given) : folders->of(given);
+    if (!walked.refusedLink.empty())
+        return {CodecError::CannotWrite, QStringLiteral("%1 is another user's link in a folder anyone may write to")
+                                             .arg(QDir::toNativeSeparators(QFile::decodeName(walked.refusedLink.c_str())))};
+    if (walked.error)
+        return WriteFailure(walked.error);
+    const QByteArray path = QByteArray::fromStdString(walked.path);
+    to.target = link ? path : path == "." ? to.base : path.endsWith('/') ? path + to.base : path + '/' + to.base;
+    const qsizetype split = to.target.lastIndexOf('/');
+    to.folder = split < 0 ? QByteArray(".") : split == 0 ? QByteArray("/") : to.target.left(split);
+    to.base = to.target.mid(split + 1);
+    return {};
+}
+
+} // namespace
+
+int WriteAll(int fd, const char *data, qsizetype size, off_t at)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const size_t count = size_t(size - done);
+        const ssize_t n = at == InOrder ? ::write(fd, data + done, count) : ::pwrite(fd, data + done, count, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
+bool CannotCreateIn(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+CodecStatus WriteFailure(int error)
+{
+    return {CodecError::CannotWrite, QString::fromLocal8Bit(std::strerror(error))};
+}
+
+CodecStatus WriteToSpecialFile(const QByteArray &native, bool pipe, const QByteArray &bytes)
+{
+    const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (pipe && errno == ENXIO)
+            return {CodecError::CannotWrite, QStringLiteral("nothing reads from the named pipe")};
+        return WriteFailure(errno);
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (const int error = WriteAll(fd, bytes.constData(), bytes.size(), InOrder))
+        return WriteFailure(error);
+    return {};
+}
+
+Destination DestinationOf(const QString &path, bool nothingThere, FolderWalks *folders)
+{
+    Destination to;
+    to.native = QFile::encodeName(path);
+    // One look at the name itself; a link is followed only when it is one.
+    const bool named = !nothingThere && ::lstat(to.native.constData(), &to.old) == 0;
+    const bool link = named && S_ISLNK(to.old.st_mode);
+    to.exists = named && (!link || ::stat(to.native.constData(), &to.old) == 0);
+    // Before anything is opened where the name leads: a device too.
+    to.status = placeOf(to, link, folders);
+    if (!to.status.ok())
+        return to;
+    if (to.exists && S_ISDIR(to.old.st_mode)) {
+        to.status = WriteFailure(EISDIR);
+        return to;
+    }
+    if (to.exists && !S_ISREG(to.old.st_mode)) {
+        to.special = true;
+        to.pipe = S_ISFIFO(to.old.st_mode);
+        return to;
+    }
+    if (to.exists && ::access(to.native.constData(), W_OK) != 0)
+        to.status = WriteFailure(errno);
+    return to;
+}
+
+CodecStatus WriteWithoutTemporary(const Destination &to, int error, const QByteArray &bytes)
+{
+    if (CannotCreateIn(error) && to.exists)
+        return overwriteInPlace(to.target, bytes);
+    return WriteFailure(error);
+}
+
+int OpenFolder(const QByteArray &folder)
+{
+    return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
