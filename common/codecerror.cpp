@@ -42,6 +42,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::GroupTooLarge, "The group is too large for a group file the link software reads", Detail::InParentheses},
     {CodecError::CannotWrite, "The file cannot be written", Detail::InParentheses},
     {CodecError::OutOfMemory, "There is not enough memory for the picture", Detail::InParentheses},
+    {CodecError::ModuleMissing, "The picture cannot be converted", Detail::AfterColon},
 };
 
 } // namespace

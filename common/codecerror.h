@@ -34,6 +34,7 @@ enum class CodecError {
     GroupTooLarge,    // more than a group file holds; detail: "N bytes of at most M", or the entries
     CannotWrite,      // creating, writing or replacing the file failed; detail: why
     OutOfMemory,      // no memory for the picture's raster
+    ModuleMissing,    // a module of the program that the picture needs; detail: why it cannot be loaded
 };
 
 struct CodecStatus
