@@ -72,6 +72,8 @@ private slots:
     void toTiPicture();
     void fromTiPicture_data();
     void fromTiPicture();
+    void imagesOfQtsPlugins_data();
+    void imagesOfQtsPlugins();
     void blackAndWhite_data();
     void blackAndWhite();
     void dither();
@@ -336,6 +338,33 @@ void TestConvertCli::fromTiPicture()
     const QImage image(path(output));
     QCOMPARE(image.size(), QSize(10, 2));
     QCOMPARE(rowsOf(image), CornerRows);
+}
+
+void TestConvertCli::imagesOfQtsPlugins_data()
+{
+    QTest::addColumn<QString>("image");
+    // The same black and white picture, written by ImageMagick.
+    QTest::newRow("WebP, lossless") << "pattern-lossless.webp";
+    QTest::newRow("TIFF, LZW") << "pattern.tiff";
+}
+
+// Read through Qt's image plugins (qt6-image-formats-plugins), where they
+// were once "The filetype of this file is unknown": pixel for pixel.
+void TestConvertCli::imagesOfQtsPlugins()
+{
+    QFETCH(QString, image);
+    const QString images = QStringLiteral(CLI_DATA_DIR "/../images/");
+    const Run toPbm = run({"convert", "--to", "pbm", "-o", "-", images + image});
+    QVERIFY2(toPbm.exitCode == 0, qPrintable(toPbm.err));
+    const QByteArray pbm = ReadFixture(images + QStringLiteral("pattern.pbm"));
+    QCOMPARE(toPbm.outBytes, pbm);
+    // A PBM's rows are a TI-92 bitmap's: one bit a pixel, black set.
+    const Run toTi = run({"convert", images + image, "pattern.92i"});
+    QVERIFY2(toTi.exitCode == 0, qPrintable(toTi.err));
+    const OracleFile file = OracleRead(path(QStringLiteral("pattern.92i")));
+    QCOMPARE(file.error, 0);
+    QCOMPARE(file.variables.size(), 1);
+    QCOMPARE(file.variables[0].data, pictureData(24, 12, pbm.mid(QByteArrayLiteral("P4\n24 12\n").size())));
 }
 
 void TestConvertCli::blackAndWhite_data()
