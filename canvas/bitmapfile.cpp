@@ -108,8 +108,8 @@ Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit)
     if (result->size.isValid() && beyond(result->size, limit))
         return tooLarge(result->size.width(), result->size.height());
     // A decoder shows what a cut file has and says nothing of the rest.
-    if (const std::optional<QString> damage = ImageDamage(data))
-        return CodecStatus{CodecError::DamagedImage, *damage};
+    if (const CodecStatus damage = ImageDamage(data); !damage.ok())
+        return damage;
     result->image = reader.read();
     // Past Qt's allocation limit, a size the header gave is too large,
     // as it is for any other limit.

@@ -29,6 +29,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::Truncated, "The bitmap's pixel data is cut short", Detail::InParentheses},
     {CodecError::CannotDecode, "The image cannot be read", Detail::InParentheses},
     {CodecError::DamagedImage, "The image is damaged", Detail::AfterColon},
+    {CodecError::TooManyScans, "The image has too many scans to be a photograph", Detail::InParentheses},
     {CodecError::TooLarge, "This picture is too large", Detail::InParentheses},
     {CodecError::EmptyPicture, "The picture is empty", Detail::None},
     {CodecError::EmptyName, "The variable name is empty", Detail::InParentheses},

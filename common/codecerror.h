@@ -21,6 +21,7 @@ enum class CodecError {
     Truncated,        // the bitmap's pixel data ends before the picture does
     CannotDecode,     // an image file Qt's readers cannot decode; detail: why
     DamagedImage,     // an image file cut short or failing its own checks; detail: how
+    TooManyScans,     // a JPEG of more scans than any photograph; detail: how many
     TooLarge,         // larger than the limit in force; detail: "W x H"
     EmptyPicture,     // no pixels at all
     EmptyName,        // a variable name needs at least one character
