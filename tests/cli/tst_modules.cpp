@@ -1,8 +1,8 @@
+#include "childprocess.h"
 #include "clitestsupport.h"
 
 #include <QDir>
 #include <QImage>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 // The converter loads QtGui (with its image module) and the link
@@ -293,26 +293,14 @@ void TestModules::onlyCachesSkipTheDisk()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, synced);
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        QSKIP("strace is not installed (scripts/install-deps.sh test)");
     QFile::remove(file(arguments.last()));
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
-    // LeakSanitizer cannot look at a process that is traced (an ASan
-    // build ends with a fatal error instead); the calls traced are the same.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("detect_leaks=0"));
-    process.setProcessEnvironment(environment);
-    process.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
-                                      QStringLiteral("trace=fsync,fdatasync,syncfs,sync_file_range"),
-                                      QStringLiteral(CONVERTER_PATH)} + arguments);
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), 0);
-    const QString calls = QString::fromUtf8(process.readAllStandardError());
+    const TracedCalls traced = TraceCalls(QStringLiteral(CONVERTER_PATH), arguments,
+                                          QStringLiteral("fsync,fdatasync,syncfs,sync_file_range"), m_dir.path());
+    if (!traced.unavailable.isEmpty())
+        QSKIP(qPrintable(traced.unavailable));
+    QCOMPARE(traced.exitCode, 0);
     QVERIFY(QFileInfo(file(arguments.last())).size() > 0);
-    QVERIFY2(calls.contains(QStringLiteral("sync")) == synced, qPrintable(calls));
+    QVERIFY2(traced.calls.contains(QStringLiteral("sync")) == synced, qPrintable(traced.calls));
 }
 
 QTEST_GUILESS_MAIN(TestModules)
