@@ -82,7 +82,7 @@ int RunThumbnail(const Request &request)
         return ConverterFailed;
     // An image file's picture is decoded only when its header says it is
     // no larger than a thumbnail could show at one pixel a pixel.
-    const Source source(*bytes, input, QSize(MaxThumbnailSize, MaxThumbnailSize));
+    const Source source(*bytes, input, {QSize(MaxThumbnailSize, MaxThumbnailSize), {}});
     if (!source.status().ok() || source.pictureCount() == 0) {
         reporter.fail(label, source.status().ok() ? QStringLiteral("The file holds no picture.")
                                                   : CodecErrorText(source.status()));

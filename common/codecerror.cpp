@@ -31,6 +31,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::DamagedImage, "The image is damaged", Detail::AfterColon},
     {CodecError::TooManyScans, "The image has too many scans to be a photograph", Detail::InParentheses},
     {CodecError::TooLarge, "This picture is too large", Detail::InParentheses},
+    {CodecError::TooLargeToDecode, "The image is too large to be decoded", Detail::InParentheses},
     {CodecError::EmptyPicture, "The picture is empty", Detail::None},
     {CodecError::EmptyName, "The variable name is empty", Detail::InParentheses},
     {CodecError::InvalidName, "%1", Detail::None},

@@ -23,6 +23,7 @@ enum class CodecError {
     DamagedImage,     // an image file cut short or failing its own checks; detail: how
     TooManyScans,     // a JPEG of more scans than any photograph; detail: how many
     TooLarge,         // larger than the limit in force; detail: "W x H"
+    TooLargeToDecode, // more pixels than an image is decoded into at once; detail: "W x H", the memory
     EmptyPicture,     // no pixels at all
     EmptyName,        // a variable name needs at least one character
     InvalidName,      // not a name a calculator takes; detail: why
