@@ -25,12 +25,12 @@ void KeepQuiet(QtMsgType type, const QMessageLogContext &, const QString &messag
 int main(int argc, char *argv[])
 {
     // Each picture of a batch takes a few hundred KiB and gives them back
-    // (zlib's state above all); at glibc's own thresholds the heap shrinks
+    // (zlib's state above all); at glibc's own threshold the heap shrinks
     // after every picture and grows again for the next, brk calls and page
     // faults each time. Up to 8 MiB of freed heap is kept for the next
-    // picture instead; blocks of 1 MiB and more still go back when freed.
+    // picture instead. Blocks of 128 KiB and more keep mappings of their
+    // own, given back when freed, so that the peak stays where it was.
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     GuardStandardStreams();
     GuardWrites();
     qInstallMessageHandler(KeepQuiet);
