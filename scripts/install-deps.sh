@@ -22,7 +22,8 @@ declare -A groups=(
             xdotool xclip exfat-fuse exfatprogs imagemagick bash-completion zsh fish man-db"
     [fuzz]="clang libclang-rt-14-dev"
     [package]="dpkg-dev lintian debootstrap"
-    [bench]="libbenchmark-dev libtifiles-dev imagemagick python3 xvfb xauth x11-utils dbus-daemon at-spi2-core valgrind strace"
+    [bench]="libbenchmark-dev libtifiles-dev imagemagick python3 python3-pil libgdk-pixbuf2.0-bin xvfb xauth x11-utils
+            dbus-daemon at-spi2-core valgrind strace"
     [pictures]="python3-skimage opencv-doc python-skimage-doc"
 )
 
