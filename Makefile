@@ -10,8 +10,9 @@
 #                        profile (build-bench)
 #   make bench-build     builds the benchmarks and runs bench_codec briefly, so that
 #                        they keep building and running (CI)
-#   make package-test    builds the Debian package, runs lintian on it and tries it
-#                        in a fresh Debian 12 root (CI; skipped where none can be made)
+#   make package-test    builds the Debian package (in build-package, for /usr), runs
+#                        lintian on it and tries it in a fresh Debian 12 root (CI;
+#                        skipped where none can be made)
 
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
@@ -74,6 +75,6 @@ bench: bench-build
 
 package-test:
 	scripts/install-deps.sh package
-	cmake -S . -B build >/dev/null
-	cmake --build build -j$(JOBS)
-	tests/desktop/deb-in-fresh-root.sh build; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 77 ]
+	cmake -S . -B build-package -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF $(WERROR) >/dev/null
+	cmake --build build-package -j$(JOBS)
+	tests/desktop/deb-in-fresh-root.sh build-package; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 77 ]

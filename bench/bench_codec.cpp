@@ -1,6 +1,7 @@
-// The codec on the largest picture the viewer writes (239 x 103), and the
-// bit-string procedures it is built on. Runs on the offscreen platform so
-// that the QLabel progress readout and the picture box really repaint.
+// The codec on the largest picture the viewer writes (239 x 103), the
+// bit-string procedures it is built on, and the import window's preview of
+// a large photograph. Runs on the offscreen platform so that the QLabel
+// progress readout, the picture box and the preview really repaint.
 
 #include "canvas/bitmapfile.h"
 #include "codec/bitstrings.h"
@@ -10,10 +11,15 @@
 #include "canvas/picturecanvas.h"
 #include "codec/ti92reader.h"
 #include "codec/ti92writer.h"
+#include "ui/importwindow.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QImageWriter>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSlider>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -209,6 +215,80 @@ void BM_ReadFileByte(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadFileByte)->Arg(2)->Arg(3);
+
+// A 4000 x 3000 JPEG like a camera's: gradients, shapes and grain, at
+// quality 90.
+const QByteArray &photoFile()
+{
+    static const QByteArray bytes = [] {
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 4000, 3000);
+        sky.setColorAt(0, QColor(40, 90, 200));
+        sky.setColorAt(1, QColor(250, 200, 120));
+        painter.fillRect(photo.rect(), sky);
+        std::mt19937 gen(12);
+        for (int i = 0; i < 400; ++i) {
+            painter.setBrush(QColor::fromRgb(gen() & 0xFFFFFF));
+            painter.drawEllipse(int(gen() % 4000), int(gen() % 3000), int(gen() % 600), int(gen() % 600));
+        }
+        painter.end();
+        for (int y = 0; y < photo.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x)
+                line[x] ^= gen() & 0x0F0F0F;
+        }
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        writer.write(photo);
+        return jpeg;
+    }();
+    return bytes;
+}
+
+// As the Import command reads a file: at any size Qt's readers take.
+constexpr QSize AnySize(1 << 15, 1 << 15);
+
+// From the chosen file's bytes to the import window showing its preview.
+void BM_ImportWindowOpen(benchmark::State &state)
+{
+    const QByteArray &jpeg = photoFile();
+    for (auto _ : state) {
+        const Result<DecodedImage> image = ReadImageData(jpeg, AnySize);
+        if (!image.ok()) {
+            state.SkipWithError("the photograph cannot be read");
+            return;
+        }
+        ImportWindow window(image->image, QStringLiteral("photo.jpg"));
+        window.show();
+        window.repaint();
+        benchmark::DoNotOptimize(window.picture());
+    }
+}
+BENCHMARK(BM_ImportWindowOpen)->Unit(benchmark::kMillisecond);
+
+// One move of a slider: the preview made again from the photograph.
+void BM_ImportWindowSlider(benchmark::State &state)
+{
+    const Result<DecodedImage> image = ReadImageData(photoFile(), AnySize);
+    if (!image.ok()) {
+        state.SkipWithError("the photograph cannot be read");
+        return;
+    }
+    ImportWindow window(image->image, QStringLiteral("photo.jpg"));
+    window.show();
+    auto *brightness = window.findChild<QSlider *>(QStringLiteral("brightness"));
+    int step = 0;
+    for (auto _ : state) {
+        brightness->setValue(++step % 2 ? 10 : 0);
+        window.repaint();
+        benchmark::DoNotOptimize(window.picture());
+    }
+}
+BENCHMARK(BM_ImportWindowSlider)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

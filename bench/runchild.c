@@ -1,8 +1,9 @@
 /* Runs one program and reports what it alone took:
  *   runchild PROGRAM [ARG...]
- * prints "STATUS WALL_NS MAXRSS_KIB CPU_NS" on stdout once the program has
- * ended, its own output going to /dev/null. STATUS is its exit status, or
- * 128 + the signal that ended it; CPU_NS its user and system time.
+ * prints "STATUS WALL_NS MAXRSS_KIB CPU_NS FAULTS" on stdout once the
+ * program has ended, its own output going to /dev/null. STATUS is its exit
+ * status, or 128 + the signal that ended it; CPU_NS its user and system
+ * time; FAULTS its page faults (minor and major).
  *
  * A process's peak memory carries over the peak of the process it was
  * forked from, through exec. Started straight from the Python benchmark,
@@ -55,6 +56,6 @@ int main(int argc, char *argv[])
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     const long long cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000000LL
                         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1000LL;
-    printf("%d %lld %ld %lld\n", code, wall, usage.ru_maxrss, cpu);
+    printf("%d %lld %ld %lld %ld\n", code, wall, usage.ru_maxrss, cpu, usage.ru_minflt + usage.ru_majflt);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "canvas/bitmapfile.h"
 
 #include "canvas/bmpheader.h"
+#include "canvas/decodesize.h"
 #include "canvas/imagedamage.h"
 #include "canvas/rasterfiles.h"
 #include "canvas/rasterimage.h"
@@ -91,7 +92,7 @@ Result<DecodedImage> ReadBitmapFile(const QString &path, QSize limit)
     return ReadBitmapData(bytes, limit);
 }
 
-Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit)
+Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit, QSize atLeast)
 {
     // Bitmaps by the header code above, which also catches pixel data cut short.
     if (data.startsWith("BM"))
@@ -108,15 +109,30 @@ Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit)
     if (result->size.isValid() && beyond(result->size, limit))
         return tooLarge(result->size.width(), result->size.height());
     // A decoder shows what a cut file has and says nothing of the rest.
-    if (const std::optional<QString> damage = ImageDamage(data))
-        return CodecStatus{CodecError::DamagedImage, *damage};
+    if (const CodecStatus damage = ImageDamage(data); !damage.ok())
+        return damage;
+    // Qt's JPEG decoder scales as it decodes; the others would decode the
+    // whole picture and scale it after, in time and memory of their own.
+    QSize decoded = result->size;
+    if (reader.format() == "jpeg" && result->size.isValid() && atLeast.isValid()) {
+        const DecodeSize smallest = SmallestDecodeSize(result->size.width(), result->size.height(),
+                                                       atLeast.width(), atLeast.height());
+        if (smallest.eighths < 8) {
+            decoded = QSize(smallest.width, smallest.height);
+            reader.setScaledSize(decoded);
+        }
+    }
     result->image = reader.read();
-    // Past Qt's allocation limit, a size the header gave is too large,
-    // as it is for any other limit.
-    const qint64 mostBytes = qint64(QImageReader::allocationLimit()) << 20;
-    if (result->image.isNull() && result->size.isValid() && mostBytes > 0
-        && qint64(result->size.width()) * result->size.height() * 4 > mostBytes)
-        return tooLarge(result->size.width(), result->size.height());
+    // Past Qt's allocation limit, the real reason: the memory the pixels need.
+    const qint64 mostMiB = QImageReader::allocationLimit();
+    const qint64 neededMiB = decoded.isValid() ? (qint64(decoded.width()) * decoded.height() * 4 + (1 << 20) - 1) >> 20 : 0;
+    if (result->image.isNull() && mostMiB > 0 && neededMiB > mostMiB) {
+        result.status = {CodecError::TooLargeToDecode,
+                         QStringLiteral("%1 pixels take %2 MiB; at most %3 MiB is decoded at once")
+                             .arg(SizeDetail(decoded.width(), decoded.height()), QString::number(neededMiB),
+                                  QString::number(mostMiB))};
+        return result;
+    }
     if (result->image.isNull())
         result.status = {CodecError::CannotDecode, reader.errorString()};
     else if (beyond(result->image.size(), limit))

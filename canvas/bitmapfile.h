@@ -25,9 +25,11 @@ Result<DecodedImage> ReadBitmapData(const QByteArray &data, QSize limit);
 
 // Any image file Qt reads, a bitmap included, recognised by its content
 // and measured by its header before it is decoded. Anything else is
-// CodecError::UnknownFileType.
+// CodecError::UnknownFileType. A JPEG is decoded at the smallest size
+// no smaller than atLeast (when valid) that its decoder gives, which may
+// be less than the whole picture.
 Result<DecodedImage> ReadImageFile(const QString &path, QSize limit);
-Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit);
+Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit, QSize atLeast = QSize());
 
 // An image file's bytes, encoded in memory, or why it could not be: the
 // image in one of Qt's formats ("png", "pbm" ...).

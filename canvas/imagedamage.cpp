@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <optional>
+
 #include <zlib.h>
 
 namespace {
@@ -19,8 +21,8 @@ quint32 be32(const QByteArray &bytes, qsizetype at)
 }
 
 // Markers, their segments and the entropy-coded data after each start of
-// scan, up to the end-of-image marker.
-std::optional<QString> jpegDamage(const QByteArray &bytes)
+// scan, up to the end-of-image marker; the scans counted on the way.
+std::optional<QString> jpegStructure(const QByteArray &bytes, int &scans)
 {
     constexpr int EndOfImage = 0xD9;
     constexpr int StartOfScan = 0xDA;
@@ -43,6 +45,7 @@ std::optional<QString> jpegDamage(const QByteArray &bytes)
             return EndsEarly;
         if (marker != StartOfScan)
             continue;
+        ++scans;
         // The scan's data runs to the next marker other than a stuffed
         // 0xFF or a restart.
         while (true) {
@@ -130,13 +133,19 @@ std::optional<QString> gifDamage(const QByteArray &bytes)
 
 } // namespace
 
-std::optional<QString> ImageDamage(const QByteArray &bytes)
+CodecStatus ImageDamage(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xFF\xD8"))
-        return jpegDamage(bytes);
-    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
-        return pngDamage(bytes);
-    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
-        return gifDamage(bytes);
-    return std::nullopt;
+    std::optional<QString> damage;
+    if (bytes.startsWith("\xFF\xD8")) {
+        int scans = 0;
+        damage = jpegStructure(bytes, scans);
+        // Refused for its scans even when cut: a decoder would spend as long.
+        if (scans > MostJpegScans)
+            return {CodecError::TooManyScans, QStringLiteral("%1 scans").arg(scans)};
+    } else if (bytes.startsWith("\x89PNG\r\n\x1A\n")) {
+        damage = pngDamage(bytes);
+    } else if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) {
+        damage = gifDamage(bytes);
+    }
+    return damage ? CodecStatus{CodecError::DamagedImage, *damage} : CodecStatus{};
 }

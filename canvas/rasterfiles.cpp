@@ -60,31 +60,95 @@ CodecStatus spngFailure(int error)
     return {CodecError::CannotWrite, QString::fromUtf8(spng_strerror(error))};
 }
 
-// A row as PNG stores it: greyscale bits with 0 black, or RGB(A) bytes.
-void pngRow(const Raster &raster, int y, uchar *out)
+// How a raster's pixels are stored in its PNG: the fewest bits that give
+// every pixel back as it is, the transparent ones' colours included.
+enum class PngLayout { Bilevel, Grey, GreyAlpha, Rgb, Rgba };
+
+struct PngLayoutFacts
+{
+    int bitDepth;
+    int colourType;
+    int channels;
+};
+
+PngLayoutFacts factsOf(PngLayout layout)
+{
+    switch (layout) {
+    case PngLayout::Bilevel:
+        return {1, SPNG_COLOR_TYPE_GRAYSCALE, 1};
+    case PngLayout::Grey:
+        return {8, SPNG_COLOR_TYPE_GRAYSCALE, 1};
+    case PngLayout::GreyAlpha:
+        return {8, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 2};
+    case PngLayout::Rgb:
+        return {8, SPNG_COLOR_TYPE_TRUECOLOR, 3};
+    case PngLayout::Rgba:
+        break;
+    }
+    return {8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 4};
+}
+
+PngLayout pngLayoutOf(const Raster &raster)
+{
+    if (raster.format == Raster::Format::Mono)
+        return PngLayout::Bilevel;
+    // An Rgb32 pixel's top byte is not alpha: every pixel is opaque.
+    const bool alpha = raster.format == Raster::Format::Argb32;
+    bool opaque = true;
+    bool grey = true;
+    bool bilevel = true;
+    for (int y = 0; y < raster.height && (opaque || grey); ++y) {
+        const uchar *line = raster.line(y);
+        for (int x = 0; x < raster.width; ++x) {
+            const quint32 pixel = pixelAt(line, x);
+            const quint32 level = pixel & 0xFF;
+            opaque = opaque && (!alpha || pixel >> 24 == 0xFF);
+            grey = grey && (pixel & 0xFFFFFF) == level * 0x010101;
+            bilevel = bilevel && (level == 0 || level == 0xFF);
+        }
+    }
+    if (grey && opaque)
+        return bilevel ? PngLayout::Bilevel : PngLayout::Grey;
+    if (grey)
+        return PngLayout::GreyAlpha;
+    return opaque ? PngLayout::Rgb : PngLayout::Rgba;
+}
+
+// A row as PNG stores it in the layout: grey bits with 0 black, grey
+// bytes (with alpha), or RGB(A) bytes.
+void pngRow(const Raster &raster, PngLayout layout, int y, uchar *out)
 {
     const uchar *in = raster.line(y);
-    switch (raster.format) {
-    case Raster::Format::Mono: {
+    if (raster.format == Raster::Format::Mono) {
         const qsizetype used = (qsizetype(raster.width) + 7) / 8;
         for (qsizetype i = 0; i < used; ++i)
             out[i] = uchar(~in[i]);
         out[used - 1] |= uchar(~lastByteMask(raster.width));
         return;
     }
-    case Raster::Format::Rgb32:
-    case Raster::Format::Argb32: {
-        const bool alpha = raster.format == Raster::Format::Argb32;
+    if (layout == PngLayout::Bilevel) {
+        std::memset(out, 0, (std::size_t(raster.width) + 7) / 8);
         for (int x = 0; x < raster.width; ++x) {
-            const quint32 pixel = pixelAt(in, x);
-            *out++ = uchar(pixel >> 16);
-            *out++ = uchar(pixel >> 8);
-            *out++ = uchar(pixel);
-            if (alpha)
-                *out++ = uchar(pixel >> 24);
+            if (pixelAt(in, x) & 0xFF)
+                out[x / 8] = uchar(out[x / 8] | 0x80 >> x % 8);
         }
         return;
     }
+    for (int x = 0; x < raster.width; ++x) {
+        const quint32 pixel = pixelAt(in, x);
+        switch (layout) {
+        case PngLayout::Grey:
+        case PngLayout::GreyAlpha:
+            *out++ = uchar(pixel);
+            break;
+        default:
+            *out++ = uchar(pixel >> 16);
+            *out++ = uchar(pixel >> 8);
+            *out++ = uchar(pixel);
+            break;
+        }
+        if (layout == PngLayout::GreyAlpha || layout == PngLayout::Rgba)
+            *out++ = uchar(pixel >> 24);
     }
 }
 
@@ -99,27 +163,14 @@ Result<QByteArray> EncodePngRaster(const Raster &raster)
         return {{CodecError::OutOfMemory, {}}, {}};
     spng_ctx *ctx = context.get();
 
+    const PngLayout layout = pngLayoutOf(raster);
+    const PngLayoutFacts facts = factsOf(layout);
     spng_ihdr ihdr{};
     ihdr.width = quint32(raster.width);
     ihdr.height = quint32(raster.height);
-    qsizetype rowBytes = 0;
-    switch (raster.format) {
-    case Raster::Format::Mono:
-        ihdr.bit_depth = 1;
-        ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
-        rowBytes = (qsizetype(raster.width) + 7) / 8;
-        break;
-    case Raster::Format::Rgb32:
-        ihdr.bit_depth = 8;
-        ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-        rowBytes = qsizetype(raster.width) * 3;
-        break;
-    case Raster::Format::Argb32:
-        ihdr.bit_depth = 8;
-        ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-        rowBytes = qsizetype(raster.width) * 4;
-        break;
-    }
+    ihdr.bit_depth = uint8_t(facts.bitDepth);
+    ihdr.color_type = uint8_t(facts.colourType);
+    const qsizetype rowBytes = (qsizetype(raster.width) * facts.channels * facts.bitDepth + 7) / 8;
     QByteArray row;
     try {
         row.resize(rowBytes);
@@ -128,13 +179,19 @@ Result<QByteArray> EncodePngRaster(const Raster &raster)
     }
 
     int error = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    // Calculator pictures are flat areas and dithered pixels: a row filter
+    // saves them little (nothing at a bit a pixel) and costs a trial of
+    // every filter on every row. A shrunk photograph's thumbnail comes out
+    // about a quarter larger, in a cache.
+    if (!error)
+        error = spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
     if (!error)
         error = spng_set_ihdr(ctx, &ihdr);
     if (!error)
         error = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     for (int y = 0; !error && y < raster.height; ++y) {
         auto *out = reinterpret_cast<uchar *>(row.data());
-        pngRow(raster, y, out);
+        pngRow(raster, layout, y, out);
         error = spng_encode_row(ctx, out, size_t(rowBytes));
         // The last row ends the image, and the encoder says so.
         if (error == SPNG_EOI && y == raster.height - 1)

@@ -12,9 +12,12 @@
 
 #include <optional>
 
-// A PNG of the raster: Mono as 1-bit greyscale (0 black, 1 white), Rgb32
-// as 8-bit RGB, Argb32 as 8-bit RGBA with straight alpha. EmptyPicture
-// for a null raster; OutOfMemory or CannotWrite when libspng fails.
+// A PNG of the raster, unfiltered, in the fewest bits that keep every
+// pixel as it is: 1-bit greyscale (0 black, 1 white) for a Mono raster
+// and for opaque pure black and white, 8-bit greyscale for opaque greys,
+// with alpha for greys that are not all opaque, 8-bit RGB for other
+// opaque pixels, else 8-bit RGBA with straight alpha. EmptyPicture for a
+// null raster; OutOfMemory or CannotWrite when libspng fails.
 Result<QByteArray> EncodePngRaster(const Raster &raster);
 
 // The opaque pure black pixels as a 1-bit BMP: a 40-byte info header, a

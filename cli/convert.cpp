@@ -167,11 +167,11 @@ QSize LimitFor(OutputKind kind, const ConvertOptions &options)
     return TiModelFactsOf(facts.model).graphScreen;
 }
 
-Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit)
+Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bounds)
 {
     if (TiModelOfSignature(bytes) == TiModel::Unknown) {
         // No limit means as large as Qt's readers will go.
-        const QSize limit = readLimit.isValid() ? readLimit : QSize(1 << 20, 1 << 20);
+        const QSize limit = bounds.most.isValid() ? bounds.most : QSize(1 << 20, 1 << 20);
         // The plain bitmaps a batch meets most are read here; Qt's readers
         // take every other image, and every fault of these.
         if (std::optional<Raster> plain = ReadPlainBitmap(bytes, limit)) {
@@ -179,7 +179,7 @@ Source::Source(const QByteArray &bytes, const QString &fileName, QSize readLimit
             return;
         }
         const ImageWork *work = Imaging();
-        const Result<Picture> read = work ? work->readImage(bytes, limit) : Result<Picture>(ImagingMissing());
+        const Result<Picture> read = work ? work->readImage(bytes, {limit, bounds.atLeast}) : Result<Picture>(ImagingMissing());
         if (read.status.error == CodecError::UnknownFileType || !work) {
             m_status = read.status;
             return;

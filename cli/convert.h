@@ -95,9 +95,9 @@ class Source
 public:
     // fileName is the input's name: a single TI file named as a picture
     // (.92i, .9xi ...) is read as one whatever its type field says, as the
-    // viewer reads it. An image larger than readLimit (when valid) is
+    // viewer reads it. An image larger than bounds.most (when valid) is
     // refused by its header, before it is decoded.
-    Source(const QByteArray &bytes, const QString &fileName, QSize readLimit);
+    Source(const QByteArray &bytes, const QString &fileName, ImageBounds bounds);
 
     TiModel model() const { return m_model; }
     bool group() const { return m_file.group; }

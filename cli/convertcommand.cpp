@@ -175,13 +175,15 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
 }
 
 // The size an image input may be before it is decoded: the target's,
-// unless it is to be scaled down or is going into an image file.
-QSize readLimitFor(OutputKind kind, const ConvertOptions &options)
+// unless it is to be scaled down (then decoded no smaller than the target
+// needs) or is going into an image file.
+ImageBounds readLimitFor(OutputKind kind, const ConvertOptions &options)
 {
-    return options.fit == ConvertOptions::Fit::None ? LimitFor(kind, options) : QSize();
+    const bool fitted = options.fit != ConvertOptions::Fit::None;
+    return {fitted ? QSize() : LimitFor(kind, options), fitted ? LimitFor(kind, options) : QSize()};
 }
 
-std::optional<Source> readSource(const QString &path, QSize readLimit, Reporter &reporter)
+std::optional<Source> readSource(const QString &path, ImageBounds readLimit, Reporter &reporter)
 {
     const std::optional<QByteArray> bytes = ReadWhole(path, reporter);
     if (!bytes)
@@ -381,7 +383,7 @@ int runBatch(const Request &request)
 
     for (const QString &input : inputs) {
         // An image becomes a TI-92 picture unless --to says otherwise.
-        const QSize readLimit = readLimitFor(to.value_or(OutputKind::Ti92), request.options);
+        const ImageBounds readLimit = readLimitFor(to.value_or(OutputKind::Ti92), request.options);
         if (const std::optional<Source> source = readSource(input, readLimit, reporter)) {
             // One picture at a time: decoded, written and let go.
             for (qsizetype i = 0; i < source->pictureCount(); ++i) {

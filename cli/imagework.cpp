@@ -4,5 +4,5 @@ CodecStatus ImagingMissing()
 {
     QString why;
     Imaging(&why);
-    return {CodecError::CannotDecode, QStringLiteral("the image module: %1").arg(why)};
+    return {CodecError::ModuleMissing, why};
 }

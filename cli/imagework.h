@@ -53,14 +53,25 @@ struct PreparedPicture
     PictureMade made{};     // how the rules made it
 };
 
+// The sizes an image input is read within: refused by its header past
+// most (when valid); decoded no smaller than atLeast (when valid), which
+// may be less than the whole where the decoder scales as it decodes
+// (JPEG), so that a photograph far larger than its target is read in a
+// fraction of the time and memory.
+struct ImageBounds
+{
+    QSize most;
+    QSize atLeast;
+};
+
 class ImageWork
 {
 public:
     virtual ~ImageWork() = default;
 
-    // Any image Qt's readers decode, measured by its header first: no
-    // larger than limit. UnknownFileType for anything else.
-    virtual Result<Picture> readImage(const QByteArray &bytes, QSize limit) const = 0;
+    // Any image Qt's readers decode, measured by its header first.
+    // UnknownFileType for anything else.
+    virtual Result<Picture> readImage(const QByteArray &bytes, ImageBounds bounds) const = 0;
     // A TI-84 Plus CE picture or image variable of a file.
     virtual Result<Picture> decodeTiPicture(const QByteArray &bytes, const TiVariable &var) const = 0;
     // Whether every pixel is opaque pure black or white, in a form that

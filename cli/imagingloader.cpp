@@ -5,5 +5,5 @@
 
 const ImageWork *Imaging(QString *why)
 {
-    return ModuleInterface<ImageWork>("corvane-imaging.so", "corvane_image_work", why);
+    return ModuleInterface<ImageWork>("the image module", "corvane-imaging.so", why);
 }

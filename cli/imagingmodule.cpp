@@ -1,9 +1,11 @@
 // The image module: corvane-convert loads it when a picture first needs
-// QtGui, and finds this one entry point in it.
+// QtGui, and asks its one entry point for the image work.
 
 #include "cli/qtimagework.h"
+#include "common/module.h"
 
-extern "C" Q_DECL_EXPORT const ImageWork *corvane_image_work()
+extern "C" Q_DECL_EXPORT const ModuleHead *corvane_module()
 {
-    return &QtImageWork();
+    static const ModuleAnswer<ImageWork> answer = ModuleAnswerOf<ImageWork>(&QtImageWork());
+    return &answer.head;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 namespace {
 
 // Qt's image plugins say what went wrong on stderr ("libpng error: Read
@@ -22,6 +24,13 @@ void KeepQuiet(QtMsgType type, const QMessageLogContext &, const QString &messag
 
 int main(int argc, char *argv[])
 {
+    // Each picture of a batch takes a few hundred KiB and gives them back
+    // (zlib's state above all); at glibc's own threshold the heap shrinks
+    // after every picture and grows again for the next, brk calls and page
+    // faults each time. Up to 8 MiB of freed heap is kept for the next
+    // picture instead. Blocks of 128 KiB and more keep mappings of their
+    // own, given back when freed, so that the peak stays where it was.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     GuardStandardStreams();
     GuardWrites();
     qInstallMessageHandler(KeepQuiet);

@@ -43,14 +43,14 @@ QImage imageOf(const Picture &picture)
 class Work final : public ImageWork
 {
 public:
-    Result<Picture> readImage(const QByteArray &bytes, QSize limit) const override
+    Result<Picture> readImage(const QByteArray &bytes, ImageBounds bounds) const override
     {
         // Bitmaps are read by Qt's own code, which has nothing to say on
         // stderr; the other formats' libraries may.
         std::optional<QuietStderr> quiet;
         if (!bytes.startsWith("BM"))
             quiet.emplace();
-        const Result<DecodedImage> read = ReadImageData(bytes, limit);
+        const Result<DecodedImage> read = ReadImageData(bytes, bounds.most, bounds.atLeast);
         return {read.status, held(read->image)};
     }
 

@@ -31,7 +31,9 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
         return std::nullopt;
     }
     const OutputKind kind = PictureKindOf(link.model());
-    const Source source(bytes, path, request.options.fit == ConvertOptions::Fit::None ? LimitFor(kind, request.options) : QSize());
+    const bool fitted = request.options.fit != ConvertOptions::Fit::None;
+    const Source source(bytes, path, {fitted ? QSize() : LimitFor(kind, request.options),
+                                      fitted ? LimitFor(kind, request.options) : QSize()});
     if (!source.status().ok() || source.pictureCount() != 1) {
         reporter.fail(label, source.status().ok() ? QStringLiteral("Not a picture.") : CodecErrorText(source.status()));
         return std::nullopt;

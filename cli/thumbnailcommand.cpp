@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+
 // corvane-convert thumbnail -s SIZE INPUT OUTPUT.png, as a file manager
 // runs it: the first picture of a TI file (a group's first), as a PNG.
 
@@ -40,10 +42,30 @@ Result<QByteArray> thumbnailOf(const Picture &picture, int size)
     return EncodePngRaster(made);
 }
 
+// A file manager runs the thumbnailer on every file of its kinds, one
+// after another: whatever a decoder meets, no file holds the queue for
+// longer than this much processor time. SIGXCPU ends the run as any
+// other signal does, its temporary removed.
+constexpr rlim_t MostProcessorSeconds = 5;
+
+void LimitProcessorTime()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_CPU, &limit) != 0)
+        return;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > MostProcessorSeconds)
+        limit.rlim_cur = MostProcessorSeconds;
+    // The hard limit, a second later, is SIGKILL for a process that outlives the first.
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > limit.rlim_cur + 1)
+        limit.rlim_max = limit.rlim_cur + 1;
+    setrlimit(RLIMIT_CPU, &limit);
+}
+
 } // namespace
 
 int RunThumbnail(const Request &request)
 {
+    LimitProcessorTime();
     const QString &input = request.files.first();
     const QString &output = request.output;
     const QString label = DisplayName(input);
@@ -60,7 +82,7 @@ int RunThumbnail(const Request &request)
         return ConverterFailed;
     // An image file's picture is decoded only when its header says it is
     // no larger than a thumbnail could show at one pixel a pixel.
-    const Source source(*bytes, input, QSize(MaxThumbnailSize, MaxThumbnailSize));
+    const Source source(*bytes, input, {QSize(MaxThumbnailSize, MaxThumbnailSize), {}});
     if (!source.status().ok() || source.pictureCount() == 0) {
         reporter.fail(label, source.status().ok() ? QStringLiteral("The file holds no picture.")
                                                   : CodecErrorText(source.status()));

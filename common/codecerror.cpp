@@ -29,7 +29,9 @@ constexpr Sentence Sentences[] = {
     {CodecError::Truncated, "The bitmap's pixel data is cut short", Detail::InParentheses},
     {CodecError::CannotDecode, "The image cannot be read", Detail::InParentheses},
     {CodecError::DamagedImage, "The image is damaged", Detail::AfterColon},
+    {CodecError::TooManyScans, "The image has too many scans to be a photograph", Detail::InParentheses},
     {CodecError::TooLarge, "This picture is too large", Detail::InParentheses},
+    {CodecError::TooLargeToDecode, "The image is too large to be decoded", Detail::InParentheses},
     {CodecError::EmptyPicture, "The picture is empty", Detail::None},
     {CodecError::EmptyName, "The variable name is empty", Detail::InParentheses},
     {CodecError::InvalidName, "%1", Detail::None},
@@ -42,6 +44,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::GroupTooLarge, "The group is too large for a group file the link software reads", Detail::InParentheses},
     {CodecError::CannotWrite, "The file cannot be written", Detail::InParentheses},
     {CodecError::OutOfMemory, "There is not enough memory for the picture", Detail::InParentheses},
+    {CodecError::ModuleMissing, "The picture cannot be converted", Detail::AfterColon},
 };
 
 } // namespace

@@ -21,7 +21,9 @@ enum class CodecError {
     Truncated,        // the bitmap's pixel data ends before the picture does
     CannotDecode,     // an image file Qt's readers cannot decode; detail: why
     DamagedImage,     // an image file cut short or failing its own checks; detail: how
+    TooManyScans,     // a JPEG of more scans than any photograph; detail: how many
     TooLarge,         // larger than the limit in force; detail: "W x H"
+    TooLargeToDecode, // more pixels than an image is decoded into at once; detail: "W x H", the memory
     EmptyPicture,     // no pixels at all
     EmptyName,        // a variable name needs at least one character
     InvalidName,      // not a name a calculator takes; detail: why
@@ -34,6 +36,7 @@ enum class CodecError {
     GroupTooLarge,    // more than a group file holds; detail: "N bytes of at most M", or the entries
     CannotWrite,      // creating, writing or replacing the file failed; detail: why
     OutOfMemory,      // no memory for the picture's raster
+    ModuleMissing,    // a module of the program that the picture needs; detail: why it cannot be loaded
 };
 
 struct CodecStatus

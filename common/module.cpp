@@ -1,25 +1,84 @@
 #include "common/module.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QLibrary>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder the build tree's programs and modules land in, and the one
+// an install puts the modules in: both fixed when the build is configured.
+const fs::path BuildFolder = CORVANE_BUILD_FOLDER;
+const fs::path InstalledFolder = CORVANE_INSTALLED_MODULES;
+
+// The running program's own folder, every link resolved: the kernel's
+// name for it, which no copy, link or argv[0] can change.
+fs::path programFolder()
+{
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : program.parent_path();
+}
+
+bool isBuildTreeProgram()
+{
+    std::error_code error;
+    const fs::path build = fs::canonical(BuildFolder, error);
+    return !error && programFolder() == build;
+}
+
+QString text(const fs::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+} // namespace
+
+QString ModuleFile(const QString &fileName, QString *why)
+{
+    const fs::path folder = isBuildTreeProgram() ? BuildFolder : InstalledFolder;
+    const fs::path path = folder / fileName.toStdString();
+    struct stat status{};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        return text(path);
+    if (why)
+        *why = QStringLiteral("is not installed (there is no %1)").arg(text(path));
+    return {};
+}
 
 QFunctionPointer ModuleEntry(const QString &fileName, const char *entry, QString *why)
 {
-    const QString folder = QCoreApplication::applicationDirPath();
-    const QString places[] = {folder + u'/' + fileName,
-                              folder + QStringLiteral("/" CORVANE_MODULES_FROM_BIN "/") + fileName};
     QString failure;
-    for (const QString &path : places) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        // QLibrary leaves the library loaded when it goes.
-        QLibrary library(path);
-        if (const QFunctionPointer found = library.resolve(entry))
-            return found;
-        failure = library.errorString();
+    const QString path = ModuleFile(fileName, &failure);
+    if (path.isEmpty()) {
+        if (why)
+            *why = failure;
+        return nullptr;
     }
+    // Loaded for the rest of the run, every symbol bound now, so that a
+    // module missing one of its libraries fails here and not in a call.
+    void *module = ::dlopen(path.toStdString().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        if (why)
+            *why = QStringLiteral("cannot be loaded (%1)").arg(QString::fromLocal8Bit(::dlerror()));
+        return nullptr;
+    }
+    // A file of that name without the entry point is another build's.
+    if (void *found = ::dlsym(module, entry))
+        return reinterpret_cast<QFunctionPointer>(found);
     if (why)
-        *why = failure.isEmpty() ? QStringLiteral("%1 is not installed").arg(fileName) : failure;
+        *why = QStringLiteral("is from another version of Corvane (it has no %1)").arg(QLatin1String(entry));
     return nullptr;
+}
+
+QString ModuleRefusal(const ModuleHead *head, std::uint64_t size)
+{
+    if (head && head->version == ModuleVersion && head->size == size)
+        return {};
+    return QStringLiteral("is from another version of Corvane");
 }

@@ -1,8 +1,13 @@
-# A Debian package of what `cmake --install` puts under /usr:
-#   cpack -G DEB --config build/CPackConfig.cmake   (or make package in build/)
+# A Debian package of what `cmake --install` puts under /usr, from a build
+# configured for /usr (its programs look for their modules in that prefix
+# alone; the install of any other build stops, saying so):
+#   cmake -S . -B build-package -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+#   cmake --build build-package && (cd build-package && cpack -G DEB)
 # makes corvane_<version>_<arch>.deb. Its dependencies come from
-# dpkg-shlibdeps; it has no maintainer scripts, since the file-type, menu
-# and icon caches are updated by the triggers of the packages owning them.
+# dpkg-shlibdeps, and Qt's plugins for WebP and TIFF, which it loads
+# rather than links; it has no maintainer scripts, since the file-type,
+# menu and icon caches are updated by the triggers of the packages owning
+# them.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -12,6 +17,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shell completion works without these; the desktop's caches need them.

@@ -7,9 +7,9 @@ const LinkLibrary *LinkModule(QString *why)
 {
 #ifdef CORVANE_LINK
     QString failure;
-    const LinkLibrary *library = ModuleInterface<LinkLibrary>("corvane-link.so", "corvane_link_library", &failure);
+    const LinkLibrary *library = ModuleInterface<LinkLibrary>("the link module", "corvane-link.so", &failure);
     if (why)
-        *why = library ? QString() : QStringLiteral("The link module cannot be loaded: %1").arg(failure);
+        *why = library ? QString() : QStringLiteral("The link cannot be used: %1.").arg(failure);
     return library;
 #else
     if (why)

@@ -13,7 +13,7 @@
 set -euo pipefail
 
 declare -A groups=(
-    [build]="make cmake g++ pkg-config qt6-base-dev qt6-qpa-plugins zlib1g-dev libspng-dev fonts-dejavu-core fonts-liberation
+    [build]="make cmake g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins zlib1g-dev libspng-dev fonts-dejavu-core fonts-liberation
             libticalcs-dev libticables-dev libtifiles-dev libticonv-dev libusb-1.0-0-dev"
     [test]="libtifiles-dev libcbor-dev xvfb xauth x11-utils libxtst-dev
             desktop-file-utils shared-mime-info gtk-update-icon-cache appstream
@@ -22,7 +22,8 @@ declare -A groups=(
             xdotool xclip exfat-fuse exfatprogs imagemagick bash-completion zsh fish man-db"
     [fuzz]="clang libclang-rt-14-dev"
     [package]="dpkg-dev lintian debootstrap"
-    [bench]="libbenchmark-dev libtifiles-dev imagemagick python3 xvfb xauth x11-utils dbus-daemon at-spi2-core valgrind strace"
+    [bench]="libbenchmark-dev libtifiles-dev imagemagick python3 python3-pil libgdk-pixbuf2.0-bin xvfb xauth x11-utils
+            dbus-daemon at-spi2-core valgrind strace"
     [pictures]="python3-skimage opencv-doc python-skimage-doc"
 )
 

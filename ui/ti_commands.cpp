@@ -15,7 +15,6 @@
 #include "ui/waitcursor.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -64,11 +63,12 @@ struct ClipboardPicture
 };
 
 // Other programs offer their pictures as image files (image/png ...): the
-// first kind Qt reads is fetched, once, and measured from its header
-// before it is decoded, so that a picture too large for Qt's reader is
-// refused as too large rather than taken for an empty clipboard, and data
-// that is no picture is said to be so. A picture this program itself put
-// there is an image already.
+// first kind Qt reads is fetched, once, and read as Load reads a file:
+// measured from its header before it is decoded, so that a picture too
+// large for Qt's reader is refused as too large rather than taken for an
+// empty clipboard, a damaged one or a JPEG of endless scans is refused for
+// what it is, and data that is no picture is said to be so. A picture this
+// program itself put there is an image already.
 ClipboardPicture ReadClipboardPicture()
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
@@ -77,18 +77,22 @@ ClipboardPicture ReadClipboardPicture()
     for (const QString &format : data ? data->formats() : QStringList()) {
         if (!format.startsWith(QLatin1String("image/")) || !readable.contains(format.toLatin1()))
             continue;
-        QByteArray bytes = data->data(format);
+        // Qt gives no way to ask how large the data on offer is before it
+        // is fetched (QMimeData has data() alone; on X11 the whole of an
+        // incremental transfer is read into memory first, on Wayland the
+        // whole pipe): its size is checked as soon as Qt hands it over.
+        const QByteArray bytes = data->data(format);
         if (bytes.size() > MostPictureFileBytes)
             return {{}, {}, FileTooLargeStatus()};
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (size.isValid() && Ti92::isTooLarge(size.width(), size.height()))
-            return {{}, size, {}};
-        QImage decoded = size.isValid() ? reader.read() : QImage();
-        if (decoded.isNull())
-            return {{}, {}, {CodecError::CannotDecode, reader.errorString()}};
-        return {decoded, decoded.size(), {}};
+        const Result<DecodedImage> read = ReadImageData(bytes, QSize(Ti92::MaxWidth, Ti92::MaxHeight));
+        if (read.status.error == CodecError::TooLarge)
+            return {{}, read->size, {}};
+        // Offered as an image, it is one that cannot be read.
+        if (read.status.error == CodecError::UnknownFileType || read.status.error == CodecError::NotABitmap)
+            return {{}, {}, {CodecError::CannotDecode, {}}};
+        if (!read.ok())
+            return {{}, {}, read.status};
+        return {read->image, read->image.size(), {}};
     }
     const QImage image = clipboard->image();
     return {image, image.size(), {}};

@@ -72,6 +72,8 @@ private slots:
     void toTiPicture();
     void fromTiPicture_data();
     void fromTiPicture();
+    void imagesOfQtsPlugins_data();
+    void imagesOfQtsPlugins();
     void blackAndWhite_data();
     void blackAndWhite();
     void dither();
@@ -79,6 +81,8 @@ private slots:
     void alreadyBlackAndWhite();
     void fit_data();
     void fit();
+    void largePhotograph_data();
+    void largePhotograph();
     void group();
     void batch();
     void progressBarOnTerminal();
@@ -338,6 +342,33 @@ void TestConvertCli::fromTiPicture()
     QCOMPARE(rowsOf(image), CornerRows);
 }
 
+void TestConvertCli::imagesOfQtsPlugins_data()
+{
+    QTest::addColumn<QString>("image");
+    // The same black and white picture, written by ImageMagick.
+    QTest::newRow("WebP, lossless") << "pattern-lossless.webp";
+    QTest::newRow("TIFF, LZW") << "pattern.tiff";
+}
+
+// Read through Qt's image plugins (qt6-image-formats-plugins), where they
+// were once "The filetype of this file is unknown": pixel for pixel.
+void TestConvertCli::imagesOfQtsPlugins()
+{
+    QFETCH(QString, image);
+    const QString images = QStringLiteral(CLI_DATA_DIR "/../images/");
+    const Run toPbm = run({"convert", "--to", "pbm", "-o", "-", images + image});
+    QVERIFY2(toPbm.exitCode == 0, qPrintable(toPbm.err));
+    const QByteArray pbm = ReadFixture(images + QStringLiteral("pattern.pbm"));
+    QCOMPARE(toPbm.outBytes, pbm);
+    // A PBM's rows are a TI-92 bitmap's: one bit a pixel, black set.
+    const Run toTi = run({"convert", images + image, "pattern.92i"});
+    QVERIFY2(toTi.exitCode == 0, qPrintable(toTi.err));
+    const OracleFile file = OracleRead(path(QStringLiteral("pattern.92i")));
+    QCOMPARE(file.error, 0);
+    QCOMPARE(file.variables.size(), 1);
+    QCOMPARE(file.variables[0].data, pictureData(24, 12, pbm.mid(QByteArrayLiteral("P4\n24 12\n").size())));
+}
+
 void TestConvertCli::blackAndWhite_data()
 {
     QTest::addColumn<QImage>("image");
@@ -458,6 +489,18 @@ void TestConvertCli::alreadyBlackAndWhite()
              kept ? CornerRows : QStringList({"0000000000", "0000000000"}));
 }
 
+// A picture whose left half is black, scaled to size: each row black to
+// about its middle, white after, as the picture data of a TI-92 file holds it.
+void verifyLeftHalfBlack(const QByteArray &data, QSize size)
+{
+    const QStringList rows = rowsOf(data);
+    QCOMPARE(QSize(rows.value(0).size(), rows.size()), size);
+    const int half = size.width() / 2;
+    for (const QString &row : rows)
+        QVERIFY2(row.startsWith(QString(half - 1, u'1')) && row.endsWith(QString(size.width() - half - 1, u'0')),
+                 qPrintable(row));
+}
+
 void TestConvertCli::fit_data()
 {
     QTest::addColumn<QSize>("size");
@@ -504,12 +547,57 @@ void TestConvertCli::fit()
     QCOMPARE(outcome.exitCode, 0);
     const OracleFile file = OracleRead(path(QStringLiteral("out.92i")));
     QCOMPARE(file.error, 0);
-    const QStringList rows = rowsOf(file.variables.value(0).data);
-    QCOMPARE(QSize(rows.value(0).size(), rows.size()), result);
-    const int half = result.width() / 2;
-    for (const QString &row : rows)
-        QVERIFY2(row.startsWith(QString(half - 1, u'1')) && row.endsWith(QString(result.width() - half - 1, u'0')),
-                 qPrintable(row));
+    verifyLeftHalfBlack(file.variables.value(0).data, result);
+}
+
+void TestConvertCli::largePhotograph_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QSize>("result");   // invalid: refused
+
+    QTest::newRow("--fit, a TI-92 picture") << QStringList{"--fit"} << "out.92i" << QSize(137, 103);
+    QTest::newRow("--fit cover, a TI-92 picture") << QStringList{"--fit", "cover"} << "out.92i" << QSize(239, 103);
+    QTest::newRow("--fit into a box") << QStringList{"--fit", "200x200"} << "out.92i" << QSize(200, 150);
+    QTest::newRow("--fit, a TI-83 Plus picture") << QStringList{"--fit"} << "out.8xi" << QSize(84, 63);
+    // A PNG of its own size would need the whole picture decoded.
+    QTest::newRow("a PNG of its size") << QStringList{} << "out.png" << QSize();
+}
+
+// A 48-megapixel photograph, more than Qt decodes into one image, is
+// decoded at the smallest size its target needs (by the JPEG decoder's own
+// scaling) and converts; what would need it whole says why it cannot.
+void TestConvertCli::largePhotograph()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, output);
+    QFETCH(QSize, result);
+
+    // The left half black, so that scaling shows where the picture went.
+    static const QByteArray jpeg = [] {
+        QImage photo(8000, 6000, QImage::Format_RGB32);
+        photo.fill(qRgb(255, 250, 240));
+        for (int y = 0; y < photo.height(); ++y)
+            std::fill_n(reinterpret_cast<QRgb *>(photo.scanLine(y)), photo.width() / 2, qRgb(0, 0, 0));
+        return ImageBytes(photo, "JPEG");
+    }();
+    QVERIFY(WriteBytes(path(QStringLiteral("photo.jpg")), jpeg));
+
+    const Run outcome = run(QStringList{"convert", "--threshold", "128"} + options + QStringList{"photo.jpg", output});
+    if (!result.isValid()) {
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.err, QStringLiteral("corvane-convert: photo.jpg: The image is too large to be decoded "
+                                             "(8000 x 6000 pixels take 184 MiB; at most 128 MiB is decoded at once).\n"));
+        QVERIFY(!QFile::exists(path(output)));
+        return;
+    }
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+    const OracleFile file = OracleRead(path(output));
+    QCOMPARE(file.error, 0);
+    QCOMPARE(file.variables.size(), 1);
+    if (output.endsWith(u".8xi"))
+        return;   // a fixed 96 x 63, the picture in its middle: its size is said on stderr
+    verifyLeftHalfBlack(file.variables.value(0).data, result);
 }
 
 void TestConvertCli::group()

@@ -47,7 +47,9 @@ private slots:
     void initTestCase();
     void installedFiles_data();
     void installedFiles();
-    void installedConverterFindsItsModules();
+    void elsewhereIsSaidAtInstall();
+    void convertersElsewhereTakeNoModuleBesideThem_data();
+    void convertersElsewhereTakeNoModuleBesideThem();
     void iconSizes_data();
     void iconSizes();
     void scalableIcon();
@@ -59,12 +61,18 @@ private slots:
 
 private:
     QString installed(const QString &relative) const { return m_prefix.filePath(relative); }
+    // The staged install, under the prefix the build was configured for.
+    QString staged(const QString &relative) const
+    {
+        return QDir(m_staging.path() + QStringLiteral(CONFIGURED_PREFIX)).filePath(relative);
+    }
     // The live prefix's file types, and no one else's.
     QProcessEnvironment desktopEnvironment() const;
 
     QTemporaryDir m_prefix;
     QTemporaryDir m_staging;
     QTemporaryDir m_emptyHome;
+    QByteArray m_liveOutput;   // what the install into m_prefix said
 };
 
 void TestInstall::initTestCase()
@@ -76,13 +84,15 @@ void TestInstall::initTestCase()
                             {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
                              QStringLiteral("--prefix"), m_prefix.path()}, live);
     QVERIFY2(install.exitCode == 0, install.output.constData());
+    m_liveOutput = install.output;
 
+    // As a package's build stages it: under the prefix it was configured for.
     QProcessEnvironment staged = live;
     staged.insert(QStringLiteral("DESTDIR"), m_staging.path());
     const Run stage = run(QStringLiteral(CMAKE_COMMAND),
                           {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
-                           QStringLiteral("--prefix"), QStringLiteral("/usr")}, staged);
-    QVERIFY2(stage.exitCode == 0, stage.output.constData());
+                           QStringLiteral("--prefix"), QStringLiteral(CONFIGURED_PREFIX)}, staged);
+    QVERIFY2(stage.exitCode == 0 && !stage.output.contains("configured"), stage.output.constData());
 
     // Qt reads file types from the data folders; set before its first look-up.
     const QProcessEnvironment desktop = desktopEnvironment();
@@ -118,33 +128,80 @@ void TestInstall::installedFiles_data()
 void TestInstall::installedFiles()
 {
     QFETCH(QString, path);
-    for (const QString &root : {m_prefix.path(), m_staging.filePath(QStringLiteral("usr"))}) {
-        const QFileInfo info(QDir(root).filePath(path));
+    for (const QString &where : {installed(path), staged(path)}) {
+        const QFileInfo info(where);
         QVERIFY2(info.isFile(), qPrintable(info.filePath()));
         if (path.startsWith(QLatin1String("bin/")))
             QVERIFY(info.isExecutable());
     }
 }
 
-// Installed, the converter finds its modules in the library folder beside
-// its own, wherever the prefix is.
-void TestInstall::installedConverterFindsItsModules()
+// The programs look for their modules in the configured prefix alone: an
+// install elsewhere says so and what to do, and a package's staged install
+// elsewhere, which would make a package of programs without their
+// modules, is refused before anything is installed.
+void TestInstall::elsewhereIsSaidAtInstall()
 {
+    const QByteArray advice = "-DCMAKE_INSTALL_PREFIX=" + QFile::encodeName(m_prefix.path());
+    QVERIFY2(m_liveOutput.contains("configured for the prefix " CONFIGURED_PREFIX) && m_liveOutput.contains(advice),
+             m_liveOutput.constData());
+
+    QTemporaryDir package;
+    QVERIFY(package.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), package.path());
+    const QString elsewhere = QStringLiteral(CONFIGURED_PREFIX) + QStringLiteral("/elsewhere");
+    const Run stage = run(QStringLiteral(CMAKE_COMMAND),
+                          {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
+                           QStringLiteral("--prefix"), elsewhere}, environment);
+    QVERIFY2(stage.exitCode != 0, stage.output.constData());
+    QVERIFY2(stage.output.contains("-DCMAKE_INSTALL_PREFIX=" + QFile::encodeName(elsewhere)), stage.output.constData());
+    QVERIFY2(stage.output.contains("Nothing was installed."), stage.output.constData());
+    QCOMPARE(QDir(package.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestInstall::convertersElsewhereTakeNoModuleBesideThem_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::newRow("installed under another prefix") << true;
+    QTest::newRow("staged for a package") << false;
+}
+
+// A converter installed anywhere but the configured prefix, with its
+// modules in the library folder beside its bin/, loads none of them: it
+// asks the configured prefix's folder alone, and converts what it can
+// without.
+void TestInstall::convertersElsewhereTakeNoModuleBesideThem()
+{
+    QFETCH(bool, live);
+    const QString root = live ? m_prefix.path() : staged(QString());
+    const QString converter = QDir(root).filePath(QStringLiteral("bin/corvane-convert"));
+    QVERIFY(QFileInfo(QDir(root).filePath(CORVANE_MODULE_DIR "/corvane-imaging.so")).isFile());
     QImage photo(30, 20, QImage::Format_RGB32);
     photo.fill(qRgb(90, 140, 200));
     QTemporaryDir work;
     QVERIFY(work.isValid() && photo.save(work.filePath(QStringLiteral("photo.png"))));
-    const QString converter = installed(QStringLiteral("bin/corvane-convert"));
+    QProcessEnvironment traced = QProcessEnvironment::systemEnvironment();
+    traced.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     const Run convert = run(converter, {QStringLiteral("convert"), work.filePath(QStringLiteral("photo.png")),
-                                        work.filePath(QStringLiteral("photo.92i"))});
-    QVERIFY2(convert.exitCode == 0, convert.output.constData());
-    QVERIFY(QFileInfo(work.filePath(QStringLiteral("photo.92i"))).size() > 0);
+                                        work.filePath(QStringLiteral("photo.92i"))}, traced);
+    QCOMPARE(convert.exitCode, 1);
+    QVERIFY2(!convert.output.contains(QFile::encodeName(root + QStringLiteral("/lib"))), convert.output.constData());
+    QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("photo.92i"))));
+    if (!QFileInfo::exists(QStringLiteral(INSTALLED_MODULES "/corvane-imaging.so")))
+        QVERIFY2(convert.output.contains("the image module (corvane-imaging.so) is not installed (there is no "
+                                         INSTALLED_MODULES "/corvane-imaging.so)"),
+                 convert.output.constData());
+    // What it needs no module for it still does.
+    const Run alone = run(converter, {QStringLiteral("convert"), QStringLiteral(CLI_DATA_DIR "/ti92-10x2.92i"),
+                                      work.filePath(QStringLiteral("plot.pbm"))});
+    QVERIFY2(alone.exitCode == 0, alone.output.constData());
 #ifdef CORVANE_LINK
-    // No calculator is there, and the module that would speak to one is.
     const Run probe = run(converter, {QStringLiteral("send"), QStringLiteral("--cable"), QStringLiteral("silverlink"),
-                                      work.filePath(QStringLiteral("photo.92i"))});
+                                      QStringLiteral(CLI_DATA_DIR "/ti92-10x2.92i")}, traced);
     QCOMPARE(probe.exitCode, 1);
-    QVERIFY2(!probe.output.contains("module"), probe.output.constData());
+    QVERIFY2(!probe.output.contains(QFile::encodeName(root + QStringLiteral("/lib"))), probe.output.constData());
+    QVERIFY2(probe.output.contains("the link module (corvane-link.so)"), probe.output.constData());
 #endif
 }
 

@@ -1,8 +1,8 @@
+#include "childprocess.h"
 #include "clitestsupport.h"
 
 #include <QDir>
 #include <QImage>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 // The converter loads QtGui (with its image module) and the link
@@ -19,9 +19,10 @@ QString picturePath()
 
 struct Traced
 {
-    int exitCode = -1;
+    int exitCode = -1;    // -1 when it did not end by itself
     QString err;
     QStringList loaded;   // the libraries and modules the run loaded
+    QStringList paths;    // the same, as the dynamic linker named them
 };
 
 Traced traced(const QString &program, const QStringList &arguments, const QString &workingDir)
@@ -40,8 +41,10 @@ Traced traced(const QString &program, const QStringList &arguments, const QStrin
     const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(u'\n');
     static const QRegularExpression opened(QStringLiteral("^\\s*\\d+:\\s+file=(\\S+)\\s+\\[\\d+\\];\\s+(?:needed|dynamically loaded) by"));
     for (const QString &line : lines) {
-        if (const QRegularExpressionMatch match = opened.match(line); match.hasMatch())
+        if (const QRegularExpressionMatch match = opened.match(line); match.hasMatch()) {
             run.loaded << QFileInfo(match.captured(1)).fileName();
+            run.paths << match.captured(1);
+        }
         else if (!line.contains(QRegularExpression(QStringLiteral("^\\s*\\d+:"))))
             run.err += line + u'\n';
     }
@@ -51,6 +54,19 @@ Traced traced(const QString &program, const QStringList &arguments, const QStrin
 bool loadedAny(const QStringList &loaded, const QString &prefix)
 {
     return std::any_of(loaded.cbegin(), loaded.cend(), [&](const QString &name) { return name.startsWith(prefix); });
+}
+
+// Where a converter that is not the build tree's says its module is missing.
+QString notInstalled(const char *label, const char *file)
+{
+    return QStringLiteral("%1 (%2) is not installed (there is no %3/%2)")
+        .arg(QLatin1String(label), QLatin1String(file), QStringLiteral(INSTALLED_MODULES));
+}
+
+bool copyReplacing(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
 }
 
 } // namespace
@@ -65,7 +81,10 @@ private slots:
     void plainRunsNeedNoQtGui();
     void imagesLoadTheImageModule_data();
     void imagesLoadTheImageModule();
-    void missingModulesAreSaidPerPicture();
+    void modulesOnlyFromTheirOwnFolder_data();
+    void modulesOnlyFromTheirOwnFolder();
+    void modulesOfAnotherBuildAreRefused_data();
+    void modulesOfAnotherBuildAreRefused();
     void onlyCachesSkipTheDisk_data();
     void onlyCachesSkipTheDisk();
 
@@ -156,29 +175,106 @@ void TestModules::imagesLoadTheImageModule()
     QVERIFY2(!loadedAny(run.loaded, QStringLiteral("libticalcs")), qPrintable(run.loaded.join(u' ')));
 }
 
-// A converter whose modules are not where it looks still does what it
-// can alone, and says of the rest why not, picture by picture.
-void TestModules::missingModulesAreSaidPerPicture()
+void TestModules::modulesOnlyFromTheirOwnFolder_data()
 {
+    QTest::addColumn<bool>("copy");   // a copy of the converter, or a link to the build tree's
+
+    QTest::newRow("a copy, modules planted beside it") << true;
+    QTest::newRow("a link to the build tree's converter") << false;
+}
+
+// Only the build tree's converter takes modules from beside itself, and a
+// link to it is the same program; a copy anywhere else looks in the one
+// installed folder alone, and modules planted beside it or in the library
+// folder beside its bin/ are never loaded. One whose modules are not where
+// it looks still does what it can alone, and says of the rest why not,
+// picture by picture.
+void TestModules::modulesOnlyFromTheirOwnFolder()
+{
+    QFETCH(bool, copy);
     QTemporaryDir alone;
     QVERIFY(alone.isValid());
-    QVERIFY(QDir(alone.path()).mkpath(QStringLiteral("bin")));
-    const QString program = alone.filePath(QStringLiteral("bin/corvane-convert"));
-    QVERIFY(QFile::copy(QStringLiteral(CONVERTER_PATH), program));
+    const QDir root(alone.path());
+    const QString modulesFolder = root.filePath(QStringLiteral("bin/" MODULES_FROM_BIN));
+    QVERIFY(root.mkpath(QStringLiteral("bin")) && root.mkpath(modulesFolder));
+    const QString program = root.filePath(QStringLiteral("bin/corvane-convert"));
+    QVERIFY(copy ? QFile::copy(QStringLiteral(CONVERTER_PATH), program)
+                 : QFile::link(QStringLiteral(CONVERTER_PATH), program));
+    const QStringList built = QDir(QFileInfo(QStringLiteral(IMAGE_MODULE)).path())
+                                  .entryList({QStringLiteral("corvane-*.so")}, QDir::Files);
+    QVERIFY(built.contains(QStringLiteral("corvane-imaging.so")));
+    for (const QString &module : built) {
+        const QString from = QFileInfo(QStringLiteral(IMAGE_MODULE)).dir().filePath(module);
+        QVERIFY(QFile::copy(from, root.filePath(QStringLiteral("bin/") + module)));
+        QVERIFY(QFile::copy(from, QDir(modulesFolder).filePath(module)));
+    }
 
     const Traced batch = traced(program, {QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("pbm"),
                                           QStringLiteral("--output-dir"), alone.path(), picturePath(),
                                           file(QStringLiteral("photo.png"))}, alone.path());
-    QCOMPARE(batch.exitCode, 1);
+    for (const QString &path : batch.paths)
+        QVERIFY2(!path.startsWith(alone.path()), qPrintable(path));
     QVERIFY(QFile::exists(alone.filePath(QStringLiteral("239x103-random.pbm"))));
+    if (!copy) {
+        QVERIFY2(batch.exitCode == 0, qPrintable(batch.err));
+        QVERIFY2(batch.paths.contains(QFileInfo(QStringLiteral(IMAGE_MODULE)).canonicalFilePath())
+                     || batch.paths.contains(QStringLiteral(IMAGE_MODULE)),
+                 qPrintable(batch.paths.join(u' ')));
+        return;
+    }
+    QCOMPARE(batch.exitCode, 1);
     QVERIFY(!QFile::exists(alone.filePath(QStringLiteral("photo.pbm"))));
-    QVERIFY2(batch.err.contains(QStringLiteral("photo.png: The image cannot be read (the image module: corvane-imaging.so is not installed).")),
-             qPrintable(batch.err));
+    // Where the installed folder holds a module of its own, that one is asked.
+    const bool installed = QFile::exists(QStringLiteral(INSTALLED_MODULES "/corvane-imaging.so"));
+    const QString missing = QStringLiteral("photo.png: The picture cannot be converted: %1.")
+                                .arg(notInstalled("the image module", "corvane-imaging.so"));
+    QVERIFY2(installed || batch.err.contains(missing), qPrintable(batch.err));
 
     const Traced send = traced(program, {QStringLiteral("send"), QStringLiteral("--cable"), QStringLiteral("virtual"),
                                          picturePath()}, alone.path());
     QCOMPARE(send.exitCode, 1);
-    QVERIFY2(send.err.contains(QStringLiteral("module")), qPrintable(send.err));
+    for (const QString &path : send.paths)
+        QVERIFY2(!path.startsWith(alone.path()), qPrintable(path));
+#ifdef CORVANE_LINK
+    QVERIFY2(send.err.contains(QStringLiteral("the link module (corvane-link.so)")), qPrintable(send.err));
+#endif
+}
+
+void TestModules::modulesOfAnotherBuildAreRefused_data()
+{
+    QTest::addColumn<QString>("module");   // the file put where the converter takes its image module
+    QTest::addColumn<QString>("refusal");  // empty: it is used
+
+    QTest::newRow("this build's") << IMAGE_MODULE << "";
+    const QString another = QStringLiteral("the image module (corvane-imaging.so) is from another version of Corvane");
+    QTest::newRow("another interface version") << FOREIGN_MODULES "/other-version.so" << another + u'.';
+    QTest::newRow("an answer of another size") << FOREIGN_MODULES "/other-size.so" << another + u'.';
+    QTest::newRow("no entry point, as before versions")
+        << FOREIGN_MODULES "/no-entry.so" << another + QStringLiteral(" (it has no corvane_module).");
+    QTest::newRow("no shared object") << "" << "the image module (corvane-imaging.so) cannot be loaded (";
+}
+
+// A module of another build is refused before any of its code is called,
+// where it once made convert and formats die of SIGSEGV.
+void TestModules::modulesOfAnotherBuildAreRefused()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, refusal);
+    const QString program = QStringLiteral(FOREIGN_CONVERTER);
+    const QString placed = QFileInfo(program).dir().filePath(QStringLiteral("corvane-imaging.so"));
+    if (module.isEmpty())
+        QVERIFY(WriteBytes(placed, "not a shared object\n"));
+    else
+        QVERIFY(copyReplacing(module, placed));
+
+    const Traced convert = traced(program, {QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("92i"),
+                                            QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("photo.png")},
+                                  m_dir.path());
+    QVERIFY2(convert.exitCode == (refusal.isEmpty() ? 0 : 1), qPrintable(convert.err));
+    QVERIFY2(convert.err.contains(refusal), qPrintable(convert.err));
+    const Traced formats = traced(program, {QStringLiteral("formats")}, m_dir.path());
+    QVERIFY2(formats.exitCode == 0, qPrintable(formats.err));
+    QFile::remove(placed);
 }
 
 void TestModules::onlyCachesSkipTheDisk_data()
@@ -197,26 +293,14 @@ void TestModules::onlyCachesSkipTheDisk()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, synced);
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        QSKIP("strace is not installed (scripts/install-deps.sh test)");
     QFile::remove(file(arguments.last()));
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
-    // LeakSanitizer cannot look at a process that is traced (an ASan
-    // build ends with a fatal error instead); the calls traced are the same.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("detect_leaks=0"));
-    process.setProcessEnvironment(environment);
-    process.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
-                                      QStringLiteral("trace=fsync,fdatasync,syncfs,sync_file_range"),
-                                      QStringLiteral(CONVERTER_PATH)} + arguments);
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), 0);
-    const QString calls = QString::fromUtf8(process.readAllStandardError());
+    const TracedCalls traced = TraceCalls(QStringLiteral(CONVERTER_PATH), arguments,
+                                          QStringLiteral("fsync,fdatasync,syncfs,sync_file_range"), m_dir.path());
+    if (!traced.unavailable.isEmpty())
+        QSKIP(qPrintable(traced.unavailable));
+    QCOMPARE(traced.exitCode, 0);
     QVERIFY(QFileInfo(file(arguments.last())).size() > 0);
-    QVERIFY2(calls.contains(QStringLiteral("sync")) == synced, qPrintable(calls));
+    QVERIFY2(traced.calls.contains(QStringLiteral("sync")) == synced, qPrintable(traced.calls));
 }
 
 QTEST_GUILESS_MAIN(TestModules)

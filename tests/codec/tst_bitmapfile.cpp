@@ -1,6 +1,8 @@
 // Windows bitmaps as the Load command reads them: every layout other
-// programs write, the size limit by the header, and damaged files.
+// programs write, the size limit by the header, and damaged files; and
+// photographs decoded no larger than their target needs.
 #include "canvas/bitmapfile.h"
+#include "canvas/decodesize.h"
 #include "imagemagick.h"
 #include "testfiles.h"
 
@@ -180,6 +182,51 @@ private slots:
         const Result<DecodedImage> back = ReadBitmapFile(path, Limit);
         QVERIFY(back.ok());
         QCOMPARE(back->image.convertToFormat(QImage::Format_RGB32), picture);
+    }
+
+    // A photograph far larger than its target is decoded smaller, by the
+    // fewest eighths (libjpeg's scaling, rounded up as it rounds) that
+    // leave both sides at least the target's, whatever the rule then
+    // makes of them; no larger than the whole, and whole where a side is
+    // already short of the target.
+    void decodesJpegsAtTheSizeTheTargetNeeds_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<QSize>("decoded");
+        QTest::addColumn<int>("eighths");
+
+        QTest::newRow("a camera's 4000 x 3000, for a TI-92") << QSize(4000, 3000) << QSize(239, 103) << QSize(500, 375) << 1;
+        QTest::newRow("sides rounded up") << QSize(4001, 3001) << QSize(239, 103) << QSize(501, 376) << 1;
+        QTest::newRow("the shorter side decides") << QSize(3000, 400) << QSize(239, 103) << QSize(1125, 150) << 3;
+        QTest::newRow("seven eighths") << QSize(300, 200) << QSize(239, 103) << QSize(263, 175) << 7;
+        QTest::newRow("the target's own size") << QSize(239, 103) << QSize(239, 103) << QSize(239, 103) << 8;
+        QTest::newRow("smaller than the target") << QSize(100, 50) << QSize(239, 103) << QSize(100, 50) << 8;
+        QTest::newRow("a strip shorter than the target") << QSize(8000, 100) << QSize(239, 103) << QSize(8000, 100) << 8;
+        QTest::newRow("a CE picture's target") << QSize(4000, 3000) << QSize(265, 165) << QSize(500, 375) << 1;
+    }
+    void decodesJpegsAtTheSizeTheTargetNeeds()
+    {
+        QFETCH(QSize, photo);
+        QFETCH(QSize, target);
+        QFETCH(QSize, decoded);
+        QFETCH(int, eighths);
+        const DecodeSize smallest = SmallestDecodeSize(photo.width(), photo.height(), target.width(), target.height());
+        QCOMPARE(QSize(smallest.width, smallest.height), decoded);
+        QCOMPARE(smallest.eighths, eighths);
+
+        QImage image(photo, QImage::Format_RGB32);
+        image.fill(qRgb(200, 120, 40));
+        const QByteArray jpeg = ImageBytes(image, "JPEG");
+        const QSize anySize(1 << 20, 1 << 20);
+        const Result<DecodedImage> read = ReadImageData(jpeg, anySize, target);
+        QVERIFY(read.ok());
+        QCOMPARE(read->image.size(), decoded);
+        QCOMPARE(read->size, decoded);
+        // Without a target, whole.
+        QCOMPARE(ReadImageData(jpeg, anySize)->image.size(), photo);
+        // A PNG is never decoded in part.
+        QCOMPARE(ReadImageData(ImageBytes(image, "PNG"), anySize, target)->image.size(), photo);
     }
 };
 

@@ -36,10 +36,25 @@ quint32 pixelAt(const Raster &raster, int x, int y)
     return value;
 }
 
-// Random pixels: Mono bits with the bits past the width set as well, for a
-// writer that copies them to show; Rgb32 black, white and colours; Argb32
-// with alpha 0, 255 and between, black among them.
-Raster randomRaster(QSize size, Raster::Format format, unsigned seed)
+// What the pixels of a 32-bit random raster are drawn from.
+enum class Mix {
+    BlackWhite,     // opaque black and white
+    Greys,          // opaque greys, a mid grey first
+    GreysAlpha,     // greys, opaque, transparent and between, a half-transparent one first
+    HiddenColour,   // opaque greys but for one transparent pixel of a colour
+    Colours,        // opaque black, white and colours, a colour first
+    ColoursAlpha,   // those, and colours transparent and between, a half-transparent one first
+};
+
+void setPixel(Raster &raster, int x, int y, quint32 value)
+{
+    std::memcpy(raster.line(y) + qsizetype(x) * 4, &value, sizeof value);
+}
+
+// Random pixels of the mix (for Rgb32, the opaque mixes); a Mono raster's
+// bits, the bits past the width set as well, for a writer that copies
+// them to show.
+Raster randomRaster(QSize size, Raster::Format format, unsigned seed, Mix mix)
 {
     std::mt19937 gen(seed);
     Raster raster = Raster::make(size.width(), size.height(), format);
@@ -52,12 +67,66 @@ Raster randomRaster(QSize size, Raster::Format format, unsigned seed)
         }
         for (int x = 0; x < raster.width; ++x) {
             const quint32 colour = quint32(gen()) & 0xFFFFFF;
-            const quint32 kinds[] = {0xFF000000, 0xFFFFFFFF, 0xFF000000 | colour, colour, (quint32(gen()) & 0xFF000000) | colour};
-            const quint32 value = kinds[gen() % (format == Raster::Format::Rgb32 ? 3 : 5)];
-            std::memcpy(line + qsizetype(x) * 4, &value, sizeof value);
+            const quint32 grey = (quint32(gen()) & 0xFF) * 0x010101;
+            const quint32 alpha = quint32(gen()) & 0xFF000000;
+            const quint32 blackWhite[] = {0xFF000000, 0xFFFFFFFF};
+            const quint32 greys[] = {0xFF000000, 0xFFFFFFFF, 0xFF000000 | grey, grey, alpha | grey};
+            const quint32 colours[] = {0xFF000000, 0xFFFFFFFF, 0xFF000000 | colour, colour, alpha | colour};
+            switch (mix) {
+            case Mix::BlackWhite:
+                setPixel(raster, x, y, blackWhite[gen() % 2]);
+                break;
+            case Mix::Greys:
+            case Mix::HiddenColour:
+                setPixel(raster, x, y, greys[gen() % 3]);
+                break;
+            case Mix::GreysAlpha:
+                setPixel(raster, x, y, greys[gen() % 5]);
+                break;
+            case Mix::Colours:
+                setPixel(raster, x, y, colours[gen() % 3]);
+                break;
+            case Mix::ColoursAlpha:
+                setPixel(raster, x, y, colours[gen() % 5]);
+                break;
+            }
         }
     }
+    const quint32 first[] = {0xFFFFFFFF, 0xFF808080, 0x80808080, 0x00FF0000, 0xFF3366CC, 0x803366CC};
+    if (format != Raster::Format::Mono)
+        setPixel(raster, 0, 0, first[int(mix)]);
     return raster;
+}
+
+// Rgb32 black, white and colours; Argb32 with alpha 0, 255 and between,
+// black among them.
+Raster randomRaster(QSize size, Raster::Format format, unsigned seed)
+{
+    return randomRaster(size, format, seed, format == Raster::Format::Argb32 ? Mix::ColoursAlpha : Mix::Colours);
+}
+
+// The filter type byte of every row of a PNG, from its image data.
+QByteArray rowFilters(const QByteArray &png)
+{
+    const int width = qFromBigEndian<qint32>(png.constData() + 16);
+    const int height = qFromBigEndian<qint32>(png.constData() + 20);
+    const int depth = uchar(png.at(24));
+    const int channels = QList<int>{1, 0, 3, 1, 2, 0, 4}.value(uchar(png.at(25)));
+    const qsizetype rowBytes = 1 + (qsizetype(width) * channels * depth + 7) / 8;
+    // qUncompress takes zlib's stream after the size it makes.
+    QByteArray stream(4, '\0');
+    qToBigEndian<quint32>(quint32(rowBytes * height), stream.data());
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qint32 length = qFromBigEndian<qint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) == "IDAT")
+            stream += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    const QByteArray rows = qUncompress(stream);
+    QByteArray filters;
+    for (qsizetype at = 0; at < rows.size(); at += rowBytes)
+        filters += rows.at(at);
+    return filters;
 }
 
 // The first pixel where an image differs from the raster, or nothing.
@@ -184,30 +253,66 @@ class TestRasterFiles : public QObject
     Q_OBJECT
 
 private slots:
-    // Every format at sizes whose rows end inside a byte and at word
-    // edges, read back by Qt and by ImageMagick (both through libpng)
-    // pixel for pixel, in the layout chosen for it: 1-bit grey, 8-bit RGB,
-    // 8-bit RGBA.
+    // Every format and mix of pixels at sizes whose rows end inside a
+    // byte and at word edges, read back by Qt and by ImageMagick (both
+    // through libpng) pixel for pixel, in the fewest bits that keep them:
+    // 1-bit grey for black and white, 8-bit grey for greys, with alpha
+    // where one is not opaque, 8-bit RGB for opaque colours, else RGBA;
+    // every row unfiltered.
     void encodesPng_data()
     {
         QTest::addColumn<Raster>("raster");
         QTest::addColumn<int>("bitDepth");
         QTest::addColumn<int>("colourType");
-        struct Row { QSize size; Raster::Format format; };
+        using F = Raster::Format;
+        struct Row { QSize size; Raster::Format format; Mix mix; const char *mixName; int depth; int type; };
         const Row rows[] = {
-            {{1, 1}, Raster::Format::Mono}, {{1, 1}, Raster::Format::Rgb32}, {{1, 1}, Raster::Format::Argb32},
-            {{7, 3}, Raster::Format::Mono}, {{9, 4}, Raster::Format::Mono}, {{33, 2}, Raster::Format::Rgb32},
-            {{239, 103}, Raster::Format::Mono}, {{239, 103}, Raster::Format::Rgb32},
-            {{266, 165}, Raster::Format::Argb32},
+            {{1, 1}, F::Mono, Mix::BlackWhite, "bits", 1, 0},
+            {{7, 3}, F::Mono, Mix::BlackWhite, "bits", 1, 0},
+            {{9, 4}, F::Mono, Mix::BlackWhite, "bits", 1, 0},
+            {{239, 103}, F::Mono, Mix::BlackWhite, "bits", 1, 0},
+            {{1, 1}, F::Rgb32, Mix::BlackWhite, "black and white", 1, 0},
+            {{33, 2}, F::Rgb32, Mix::BlackWhite, "black and white", 1, 0},
+            {{239, 103}, F::Argb32, Mix::BlackWhite, "black and white", 1, 0},
+            {{1, 1}, F::Rgb32, Mix::Greys, "greys", 8, 0},
+            {{128, 55}, F::Argb32, Mix::Greys, "greys", 8, 0},
+            {{1, 1}, F::Argb32, Mix::GreysAlpha, "greys and alpha", 8, 4},
+            {{17, 5}, F::Argb32, Mix::GreysAlpha, "greys and alpha", 8, 4},
+            {{9, 3}, F::Argb32, Mix::HiddenColour, "greys, a transparent colour", 8, 6},
+            {{1, 1}, F::Rgb32, Mix::Colours, "colours", 8, 2},
+            {{33, 2}, F::Rgb32, Mix::Colours, "colours", 8, 2},
+            {{239, 103}, F::Rgb32, Mix::Colours, "colours", 8, 2},
+            {{128, 79}, F::Argb32, Mix::Colours, "colours", 8, 2},
+            {{1, 1}, F::Argb32, Mix::ColoursAlpha, "colours and alpha", 8, 6},
+            {{266, 165}, F::Argb32, Mix::ColoursAlpha, "colours and alpha", 8, 6},
         };
         unsigned seed = 0;
         for (const Row &row : rows) {
-            const char *name = row.format == Raster::Format::Mono ? "Mono" : row.format == Raster::Format::Rgb32 ? "Rgb32" : "Argb32";
-            const int depth = row.format == Raster::Format::Mono ? 1 : 8;
-            const int type = row.format == Raster::Format::Mono ? 0 : row.format == Raster::Format::Rgb32 ? 2 : 6;
-            QTest::addRow("%dx%d %s", row.size.width(), row.size.height(), name)
-                << randomRaster(row.size, row.format, ++seed) << depth << type;
+            const char *name = row.format == F::Mono ? "Mono" : row.format == F::Rgb32 ? "Rgb32" : "Argb32";
+            QTest::addRow("%dx%d %s, %s", row.size.width(), row.size.height(), name, row.mixName)
+                << randomRaster(row.size, row.format, ++seed, row.mix) << row.depth << row.type;
         }
+        // Black and white but for one pixel: the layout goes by every one.
+        Raster white = randomRaster({40, 6}, F::Argb32, ++seed, Mix::BlackWhite);
+        setPixel(white, 39, 5, 0x00FFFFFF);
+        QTest::newRow("40x6 Argb32, black and white, the last transparent") << white << 8 << 4;
+        Raster grey = randomRaster({40, 6}, F::Rgb32, ++seed, Mix::BlackWhite);
+        setPixel(grey, 39, 5, 0xFFFEFEFE);
+        QTest::newRow("40x6 Rgb32, black and white, the last grey") << grey << 8 << 0;
+        Raster colour = randomRaster({40, 6}, F::Argb32, ++seed, Mix::Greys);
+        setPixel(colour, 39, 5, 0xFF808081);
+        QTest::newRow("40x6 Argb32, greys, the last a colour") << colour << 8 << 2;
+        // Smooth ramps, where a filter would pay off most and still is not used.
+        Raster greyRamp = Raster::make(200, 30, F::Rgb32);
+        Raster colourRamp = Raster::make(200, 30, F::Argb32);
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                setPixel(greyRamp, x, y, 0xFF000000 | quint32(x + y) * 0x010101);
+                setPixel(colourRamp, x, y, 0xFF000000 | quint32(x) << 16 | quint32(y * 8) << 8 | quint32(x + y));
+            }
+        }
+        QTest::newRow("200x30 Rgb32, a grey ramp") << greyRamp << 8 << 0;
+        QTest::newRow("200x30 Argb32, a colour ramp") << colourRamp << 8 << 2;
     }
     void encodesPng()
     {
@@ -219,6 +324,7 @@ private slots:
         QVERIFY(png->startsWith("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR"));
         QCOMPARE(int(uchar(png->at(24))), bitDepth);
         QCOMPARE(int(uchar(png->at(25))), colourType);
+        QCOMPARE(rowFilters(png.value), QByteArray(raster.height, '\0'));
 
         QCOMPARE(firstDifference(raster, QImage::fromData(png.value, "PNG")), QString());
         const QByteArray rgba = byImageMagick(png.value, {"png:-", "-depth", "8", "rgba:-"});

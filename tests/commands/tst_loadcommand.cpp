@@ -84,6 +84,8 @@ void LoadCommandTest::initTestCase()
     QVERIFY(QFile::copy(file("pic.92i"), file("picture")));
     for (const char *name : {"cut-short.bmp", "not-a-bitmap.bmp", "too-short.92I"})
         QVERIFY(QFile::copy(CommandsFixture(name), file(name)));
+    for (const char *name : {"pattern-lossless.webp", "pattern.tiff"})
+        QVERIFY(QFile::copy(QStringLiteral(CORVANE_TEST_DATA "/images/") + QLatin1String(name), file(name)));
     QByteArray noise(300, '\0');
     for (qsizetype i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) % 251);
@@ -140,6 +142,10 @@ void LoadCommandTest::loads_data()
     const QString sixteenByTwo = QStringLiteral("TI Variable : pic\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes");
     addRoutes("TI-92 named .TXT", [&](QTestData &row) { row << "PIC.TXT" << SixteenByTwo() << sixteenByTwo; });
     addRoutes("TI-92 without extension", [&](QTestData &row) { row << "picture" << SixteenByTwo() << sixteenByTwo; });
+    // Through Qt's image plugins, the picture ImageMagick wrote.
+    const QImage pattern(QStringLiteral(CORVANE_TEST_DATA "/images/pattern.pbm"));
+    addRoutes("WebP", [&](QTestData &row) { row << "pattern-lossless.webp" << pattern << bitmap; });
+    addRoutes("TIFF", [&](QTestData &row) { row << "pattern.tiff" << pattern << bitmap; });
     // The limit is for bitmaps only.
     addRoutes("TI-92 beyond the limit", [&](QTestData &row) {
         row << "BIG.92I" << BlackOnly(TestPattern(250, 120))

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package as a newcomer meets it: built by CPack from BUILD_DIR,
+# The Debian package as a newcomer meets it: built by CPack from BUILD_DIR
+# (a build configured for /usr, as make package-test makes build-package),
 # checked by lintian, installed with apt into a fresh Debian 12 root (a
 # minimal debootstrap, made once and kept under $FRESH_DIR), tried there,
 # and removed again without a trace.
@@ -8,9 +9,14 @@
 # debootstrap, no mirror.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$source_dir/build}" && pwd)
+build=$(cd "${1:-$source_dir/build-package}" && pwd)
 skip() { echo "deb-in-fresh-root: skipped: $*" >&2; exit 77; }
 fail() { echo "deb-in-fresh-root: FAILED: $*" >&2; exit 1; }
+
+# The programs look for their modules in the prefix they were configured for.
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+[ "$prefix" = /usr ] || fail "$build is configured for ${prefix:-no prefix}; a package's build is for /usr:
+  cmake -S $source_dir -B $build -DCMAKE_INSTALL_PREFIX=/usr && cmake --build $build"
 
 for tool in cpack dpkg-shlibdeps lintian; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps.sh package)"
@@ -25,6 +31,7 @@ arch=$(dpkg-deb -f "$deb" Architecture)
 [ "$(basename "$deb")" = "corvane_${version}_${arch}.deb" ] || fail "named $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no dependencies found by dpkg-shlibdeps"
 dpkg-deb -f "$deb" Depends | grep -q 'libspng0' || fail "no dependency on libspng0, which writes the PNG files"
+dpkg-deb -f "$deb" Depends | grep -q 'qt6-image-formats-plugins' || fail "no dependency on Qt's WebP and TIFF readers"
 for script in preinst postinst prerm postrm; do
     dpkg-deb -I "$deb" "$script" >/dev/null 2>&1 && fail "it has a $script script"
 done
@@ -59,6 +66,7 @@ for m in proc sys dev dev/pts; do mount --bind "/$m" "$root/$m"; done
 mkdir -p "$root/tmp/try"
 cp "$deb" "$root/tmp/try/"
 cp "$source_dir/tests/data/cli/ti92-10x2.92i" "$root/tmp/try/plot.92i"
+cp "$source_dir/tests/data/images/pattern-lossless.webp" "$source_dir/tests/data/images/pattern.tiff" "$root/tmp/try/"
 
 # As a user would: apt pulls what the package needs; then the tools the
 # checks use (xdg-mime, man).
@@ -77,6 +85,10 @@ corvane-convert info plot.92i | grep -qx "Check : ok" || fail "corvane-convert i
 corvane-convert convert --scale 2 plot.92i big.png || fail "corvane-convert convert plot.92i big.png"
 corvane-convert convert --fit big.png back.92i || fail "corvane-convert convert big.png back.92i (the image module)"
 corvane-convert info back.92i | grep -qx "Check : ok" || fail "corvane-convert info back.92i"
+# Qt reads WebP and TIFF through the plugins the package depends on.
+for image in pattern-lossless.webp pattern.tiff; do
+    corvane-convert convert "$image" "$image.92i" || fail "corvane-convert convert $image (Qt'"'"'s image plugins)"
+done
 printf "neutral" >any.89i
 type=$(xdg-mime query filetype any.89i)
 [ "$type" = image/x-ti89-picture ] || fail "xdg-mime query filetype any.89i says $type"

@@ -4,6 +4,7 @@
 // live one, and the programs of the desktop run against that prefix alone.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -46,7 +47,15 @@ public:
         const ToolRun run = RunTool(QStringLiteral(CMAKE_COMMAND),
                                     {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
                                      QStringLiteral("--prefix"), m_prefix.path()}, live);
-        return run.exitCode == 0 ? QByteArray() : run.out + run.err;
+        if (run.exitCode != 0)
+            return run.out + run.err;
+        // An installed converter takes its modules from the configured
+        // prefix alone, never from beside itself: the tree's is a link to
+        // the build tree's, the same program, which takes the build's.
+        const QString converter = path(QStringLiteral("bin/corvane-convert"));
+        if (!QFile::remove(converter) || !QFile::link(QStringLiteral(CONVERTER_PATH), converter))
+            return "cannot link bin/corvane-convert to the build tree's";
+        return {};
     }
 
     QString path(const QString &relative) const { return m_prefix.filePath(relative); }

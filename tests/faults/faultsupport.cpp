@@ -1,5 +1,6 @@
 #include "faultsupport.h"
 #include "testfiles.h"
+#include "canvas/imagedamage.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -87,7 +88,9 @@ QByteArray gifOf(int width, int height)
 }
 
 // Image files damaged as files are: cut in the middle of their picture,
-// a PNG without its last chunk or failing a chunk's CRC.
+// a PNG without its last chunk or failing a chunk's CRC; and progressive
+// JPEGs of more scans than any photograph, each of which costs a pass
+// over the picture (and one of as many as a photograph may have).
 bool placeDamagedImages(const QDir &folder)
 {
     const QImage picture = stripes(60, 40);
@@ -103,6 +106,9 @@ bool placeDamagedImages(const QDir &folder)
         {"no-iend.png", png.left(png.indexOf("IEND") - 4)},
         {"bad-crc.png", badCrc},
         {"cut.gif", gif.left(gif.size() / 2)},
+        {"most-scans.jpg", ManyScanJpeg(picture, MostJpegScans)},
+        {"scan-too-many.jpg", ManyScanJpeg(picture, MostJpegScans + 1)},
+        {"20000-scans.jpg", ManyScanJpeg(picture, 20000)},
     };
     for (const auto &[name, bytes] : files) {
         QFile file(folder.filePath(QLatin1String(name)));

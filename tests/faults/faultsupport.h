@@ -18,7 +18,9 @@ bool CopyFixture(const QString &relative, const QString &to);
 // Puts the bad inputs both tables share into a folder, under the names
 // the tables use, with the folders named like pictures beside them, and
 // image files cut short or failing their checks (cut.jpg, no-iend.png,
-// bad-crc.png, cut.gif).
+// bad-crc.png, cut.gif), and progressive JPEGs of 60 x 40 of
+// MostJpegScans scans (most-scans.jpg), one more (scan-too-many.jpg) and
+// 20,000 (20000-scans.jpg).
 bool PlaceBadInputs(const QString &dir);
 
 // The ways a save must fail, whoever saves.

@@ -359,8 +359,11 @@ void ConverterDamageTest::messagesSayWhatIsWrong_data()
                                             << "corvane-convert: the output cannot be written (standard output is closed).\n";
     QTest::newRow("a report with standard output closed")
         << R"("$0" info a.92i >&-)" << "corvane-convert: the output cannot be written (standard output is closed).\n";
-    QTest::newRow("an image past what Qt decodes") << R"("$0" convert huge.png out.png)"
-                                                   << "corvane-convert: huge.png: This picture is too large (30000 x 30000).\n";
+    // Its size is no limit of a PNG output's, the memory to decode it is.
+    QTest::newRow("an image past what Qt decodes")
+        << R"("$0" convert huge.png out.png)"
+        << "corvane-convert: huge.png: The image is too large to be decoded (30000 x 30000 pixels take 3434 MiB; "
+           "at most 128 MiB is decoded at once).\n";
     QTest::newRow("a PBM too tall to read back")
         << R"("$0" convert tall.png out.pbm)"
         << "corvane-convert: tall.png: This picture is too large (8 x 40000). A PBM file holds at most 32767 x 32767 "

@@ -2,6 +2,7 @@
 // its exit status and at most one line on stderr naming the file, and a
 // failed conversion leaves no output behind.
 #include "faultsupport.h"
+#include "canvas/imagedamage.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,18 @@ void ConverterInputsTest::badInputs_data()
     }
     QTest::newRow("bad-crc.png, convert") << QStringList{"convert", "bad-crc.png", Output} << 1
         << errLine("bad-crc.png", "The image is damaged: the checksum of its IDAT chunk is wrong.") << QString();
+    // A JPEG of more scans than any photograph, each a pass over its
+    // picture, is refused before it is decoded: by convert, and by the
+    // thumbnailer a file manager runs on every file of its kinds.
+    const QString scans = QStringLiteral("The image has too many scans to be a photograph (%1 scans).");
+    for (const auto &[name, count] : {std::pair{"scan-too-many.jpg", MostJpegScans + 1}, std::pair{"20000-scans.jpg", 20000}}) {
+        QTest::addRow("%s, convert", name) << QStringList{"convert", name, Output} << 1
+                                           << errLine(name, scans.arg(count)) << QString();
+        QTest::addRow("%s, thumbnail", name) << QStringList{"thumbnail", "-s", "128", name, "thumb.png"} << 1
+                                             << errLine(name, scans.arg(count)) << QString();
+    }
+    QTest::newRow("most-scans.jpg, convert") << QStringList{"convert", "--threshold", "128", "most-scans.jpg", Output}
+                                             << 0 << QString() << QString();
 
     // Scaling down reads any size, but still nothing that is not there.
     QTest::newRow("BMP header claiming 100000 x 100000, convert --fit")

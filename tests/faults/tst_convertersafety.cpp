@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,6 +118,8 @@ private slots:
     void groupBuiltToExhaustMemory();
     void interruptedBatch_data();
     void interruptedBatch();
+    void processorTimeOfAThumbnail_data();
+    void processorTimeOfAThumbnail();
 
 private:
     QTemporaryDir m_work;
@@ -501,6 +504,44 @@ void ConverterSafetyTest::interruptedBatch()
         else
             QVERIFY2(whole >= moment.inPlace && whole <= 3 * Batch, moment.what);
     }
+}
+
+void ConverterSafetyTest::processorTimeOfAThumbnail_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("limited");
+
+    const QString picture = QStringLiteral(CORVANE_TEST_DATA "/codec/239x103-random.92i");
+    QTest::newRow("thumbnail") << QStringList{"thumbnail", "-s", "128", picture, "thumb.png"} << true;
+    // What a user asked for takes as long as it takes.
+    QTest::newRow("convert") << QStringList{"convert", picture, "out.png"} << false;
+}
+
+// A file manager runs the thumbnailer on every file of its kinds, one
+// after another: it sets itself a processor-time limit of a few seconds
+// before it reads its input, so that no decoder, whatever it meets, holds
+// the queue. The limits the run sets are read from the system calls it makes.
+void ConverterSafetyTest::processorTimeOfAThumbnail()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, limited);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const TracedCalls traced = TraceCalls(Converter, arguments, QStringLiteral("setrlimit,prlimit64,openat"), dir.path());
+    if (!traced.unavailable.isEmpty())
+        QSKIP(qPrintable(traced.unavailable));
+    const QString &calls = traced.calls;
+    QVERIFY2(traced.exitCode == 0, qPrintable(calls));
+
+    static const QRegularExpression cpu(QStringLiteral("(?:prlimit64\\(0, |setrlimit\\()RLIMIT_CPU, \\{rlim_cur=(\\d+), rlim_max=(\\d+)\\}"));
+    const QRegularExpressionMatch set = cpu.match(calls);
+    QCOMPARE(set.hasMatch(), limited);
+    if (!limited)
+        return;
+    const int soft = set.captured(1).toInt();
+    QVERIFY2(soft >= 1 && soft <= 10 && set.captured(2).toInt() <= soft + 1, qPrintable(set.captured(0)));
+    const qsizetype input = calls.indexOf(QStringLiteral("239x103-random.92i"));
+    QVERIFY2(input > set.capturedStart(), qPrintable(calls));
 }
 
 QTEST_MAIN(ConverterSafetyTest)

@@ -180,6 +180,10 @@ void ViewerInputsTest::badInputs_data()
     const ViewerExpected badCrc = failed({QStringLiteral("The image is damaged: the checksum of its IDAT chunk is wrong.")},
                                          BitmapText);
     addInput("PNG with a CRC error", "bad-crc.png", badCrc, badCrc);
+    // Each scan is a pass over the picture: refused before it is decoded.
+    const ViewerExpected scans = failed({QStringLiteral("The image has too many scans to be a photograph (20000 scans).")},
+                                        BitmapText);
+    addInput("JPEG of 20,000 scans", "20000-scans.jpg", scans, scans);
     // Past the input limit, whatever the first bytes say, at once.
     const QStringList tooLarge{QStringLiteral("The file is larger than any picture file (over 64 MiB)")};
     addInput("a TI-92 picture past 64 MiB", "huge.92i", failed(tooLarge, {}), failed(tooLarge, Previous));
@@ -257,7 +261,7 @@ void ViewerInputsTest::unreadableFile()
 void ViewerInputsTest::pasteWithoutPicture_data()
 {
     QTest::addColumn<QString>("before");   // the TI-92 picture loaded first
-    QTest::addColumn<QString>("offer");    // "", "text", "broken PNG" or "huge PNG"
+    QTest::addColumn<QString>("offer");    // "", "text", "broken PNG", "huge PNG" or "JPEG of many scans"
     QTest::addColumn<QStringList>("reason");   // of a message naming the clipboard
     QTest::addColumn<QString>("message");      // a message of its own
     QTest::addColumn<QSize>("canvas");
@@ -265,9 +269,14 @@ void ViewerInputsTest::pasteWithoutPicture_data()
 
     QTest::newRow("empty clipboard") << "codec/16x2.92i" << "" << QStringList() << "" << QSize(16, 2) << "";
     QTest::newRow("text") << "codec/16x2.92i" << "text" << QStringList() << "" << QSize(16, 2) << "";
-    // Image data that is no picture is said to be so, and the picture stays.
-    QTest::newRow("broken PNG data") << "codec/16x2.92i" << "broken PNG" << QStringList{"The image cannot be read"}
-                                     << "" << QSize(16, 2) << "codec/16x2.pbm";
+    // Image data that is no picture is said to be so, and the picture
+    // stays: read as Load reads a file, a PNG that ends early is damaged.
+    QTest::newRow("broken PNG data") << "codec/16x2.92i" << "broken PNG"
+                                     << QStringList{"The image is damaged: it ends before its picture does."} << ""
+                                     << QSize(16, 2) << "codec/16x2.pbm";
+    QTest::newRow("JPEG data of 20,000 scans") << "codec/16x2.92i" << "JPEG of many scans"
+                                               << QStringList{"The image has too many scans to be a photograph (20000 scans)."}
+                                               << "" << QSize(16, 2) << "codec/16x2.pbm";
     QTest::newRow("PNG data past 64 MiB") << "codec/16x2.92i" << "huge PNG"
                                           << QStringList{"The file is larger than any picture file"} << ""
                                           << QSize(16, 2) << "codec/16x2.pbm";
@@ -289,6 +298,12 @@ void ViewerInputsTest::pasteWithoutPicture()
     clipboard->clear();
     if (offer == u"text") {
         clipboard->setText(QStringLiteral("no picture here"));
+    } else if (offer == u"JPEG of many scans") {
+        QImage small(60, 40, QImage::Format_RGB32);
+        small.fill(Qt::gray);
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("image/jpeg"), ManyScanJpeg(small, 20000));
+        clipboard->setMimeData(data);
     } else if (offer.endsWith(u"PNG")) {
         QByteArray png("\x89PNG\r\n\x1a\n broken");
         if (offer == u"huge PNG")

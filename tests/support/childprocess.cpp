@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <climits>
 #include <grp.h>
@@ -137,4 +138,28 @@ UnprivilegedFolder::UnprivilegedFolder(const QString &program, const QStringList
 QString UnprivilegedFolder::unavailable() const
 {
     return UnprivilegedUnavailable(m_program, m_probe, m_dir.path());
+}
+
+TracedCalls TraceCalls(const QString &program, const QStringList &arguments, const QString &trace,
+                       const QString &workingDir)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return {QStringLiteral("strace is not installed (scripts/install-deps.sh test)"), -1, {}};
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    // LeakSanitizer cannot look at a process that is traced (an ASan
+    // build ends with a fatal error instead); the calls traced are the same.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(environment);
+    process.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                                      QStringLiteral("trace=") + trace, program} + arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return {QStringLiteral("the traced run did not end by itself"), -1, {}};
+    }
+    return {{}, process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
 }

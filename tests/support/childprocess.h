@@ -79,3 +79,17 @@ private:
         if (!unprivilegedWhyNot.isEmpty())                                                         \
             QSKIP(qPrintable(unprivilegedWhyNot));                                                 \
     } while (false)
+
+// The system calls a program made, as strace lists them (its standard
+// error, the program's own mixed in): only those of trace, such as
+// "fsync,fdatasync". unavailable says why it could not be traced (strace
+// missing, the program not ending); exitCode is the program's.
+struct TracedCalls
+{
+    QString unavailable;
+    int exitCode = -1;
+    QString calls;
+};
+
+TracedCalls TraceCalls(const QString &program, const QStringList &arguments, const QString &trace,
+                       const QString &workingDir);

@@ -23,3 +23,9 @@ QStringList EntriesOf(const QString &dir);
 // An image encoded as a file of format ("PNG", "BMP" ...) would hold it;
 // empty when Qt cannot write that format.
 QByteArray ImageBytes(const QImage &image, const char *format);
+
+// A progressive JPEG of the image in grey, with one 12-byte scan (its DC
+// bits refined, two bytes of them) repeated until it holds scans in all:
+// each is a pass of the decoder over the whole picture. Empty when Qt
+// cannot write it.
+QByteArray ManyScanJpeg(const QImage &image, int scans);

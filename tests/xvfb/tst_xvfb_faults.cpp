@@ -1,6 +1,7 @@
 // The real viewer in a real X server, meeting what would freeze it, kill it
 // or wipe its picture: a named pipe on its command line, a save over the
-// file-size limit, and a picture from another program too large to decode.
+// file-size limit, and what another program offers on the clipboard: a
+// picture too large to decode, a JPEG of endless scans, data past 64 MiB.
 // Keys and the clipboard go through the server, as a person's would.
 #include "uitestsupport.h"
 #include "xwindows.h"
@@ -133,7 +134,8 @@ class TestXvfbFaults : public QObject
 private slots:
     void startsFromANamedPipe();
     void savesOverTheFileSizeLimit();
-    void pastesAPictureTooLargeToDecode();
+    void pastesWhatItCannotShow_data();
+    void pastesWhatItCannotShow();
 };
 
 // The window is painted and says what is wrong, instead of hanging before
@@ -202,21 +204,45 @@ void TestXvfbFaults::savesOverTheFileSizeLimit()
              QStringList({QStringLiteral("old.92I"), QStringLiteral("pic.92i")}));
 }
 
-// Another program offers a 6000 x 6000 PNG, beyond what Qt's reader will
-// decode: refused as too large, not taken for an empty clipboard.
-void TestXvfbFaults::pastesAPictureTooLargeToDecode()
+void TestXvfbFaults::pastesWhatItCannotShow_data()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("emptied");   // the canvas emptied, as for any picture too large
+
+    // Beyond what Qt's reader will decode: refused as too large, not taken
+    // for an empty clipboard.
     QImage huge(6000, 6000, QImage::Format_Mono);
     huge.fill(0);
-    const QString png = dir.filePath(QStringLiteral("huge.png"));
-    QVERIFY(huge.save(png, "PNG"));
+    QTest::newRow("a 6000 x 6000 PNG") << "image/png" << ImageBytes(huge, "PNG") << true;
+    // Each scan a pass over the picture: once seconds of a frozen window,
+    // and the picture pasted.
+    QImage small(60, 30, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QTest::newRow("a JPEG of 20,000 scans") << "image/jpeg" << ManyScanJpeg(small, 20000) << false;
+    // Qt fetches the whole of it before its size can be known; then it is
+    // refused, and nothing is decoded.
+    QByteArray past("\x89PNG\r\n\x1A\n", 8);
+    past.resize(65 << 20, '\0');
+    QTest::newRow("a PNG past 64 MiB") << "image/png" << past << false;
+}
+
+// Another program offers what the viewer cannot show: it says so, and
+// shows the picture it had, or the empty canvas of a picture too large.
+void TestXvfbFaults::pastesWhatItCannotShow()
+{
+    QFETCH(QString, type);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, emptied);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString offered = dir.filePath(QStringLiteral("offered"));
+    QVERIFY(!bytes.isEmpty() && WriteBytes(offered, bytes));
     // xclip stays behind as the clipboard's owner until the server ends.
     QProcess owner;
     owner.start(QStringLiteral(XCLIP), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                        QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png});
-    QVERIFY(owner.waitForFinished(5000));
+                                        QStringLiteral("-t"), type, QStringLiteral("-i"), offered});
+    QVERIFY(owner.waitForFinished(30000));
 
     const QImage picture = FixturePattern(60, 30);
     const QString source = dir.filePath(QStringLiteral("pic.92i"));
@@ -229,10 +255,12 @@ void TestXvfbFaults::pastesAPictureTooLargeToDecode()
 
     pressKeys(*window, {QStringLiteral("ctrl+v")});
     std::optional<XWindow> box;
-    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value(); }, 30000), "no message");
+    QVERIFY2(QTest::qWaitFor([&] { return (box = messageBox()).has_value() || !viewer.running(); }, 60000),
+             "no message");
+    QVERIFY2(viewer.running(), qPrintable(viewer.ended()));
     QVERIFY(dismiss(*box));
-    // Back to the empty canvas of the largest size, as for any picture too large.
-    QVERIFY(QTest::qWaitFor([&] { return showsPicture(*window, whitePicture(239, 103)); }, 30000));
+    const QImage shown = emptied ? whitePicture(239, 103) : picture;
+    QVERIFY2(QTest::qWaitFor([&] { return showsPicture(*window, shown); }, 30000), "not the picture it should show");
     QVERIFY2(viewer.running(), qPrintable(viewer.ended()));
 }
 
