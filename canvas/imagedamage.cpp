@@ -1,5 +1,7 @@
 #include "canvas/imagedamage.h"
 
+#include "canvas/qtbridge.h"
+
 #include <QtEndian>
 
 #include <optional>
@@ -141,11 +143,11 @@ CodecStatus ImageDamage(const QByteArray &bytes)
         damage = jpegStructure(bytes, scans);
         // Refused for its scans even when cut: a decoder would spend as long.
         if (scans > MostJpegScans)
-            return {CodecError::TooManyScans, QStringLiteral("%1 scans").arg(scans)};
+            return {CodecError::TooManyScans, std::to_string(scans) + " scans"};
     } else if (bytes.startsWith("\x89PNG\r\n\x1A\n")) {
         damage = pngDamage(bytes);
     } else if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) {
         damage = gifDamage(bytes);
     }
-    return damage ? CodecStatus{CodecError::DamagedImage, *damage} : CodecStatus{};
+    return damage ? CodecStatus{CodecError::DamagedImage, CoreText(*damage)} : CodecStatus{};
 }

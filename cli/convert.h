@@ -103,7 +103,7 @@ public:
     bool group() const { return m_file.group; }
     CodecStatus status() const { return m_status; }   // why nothing in it can be converted
     // What is wrong with a group's header or table, its pictures aside.
-    QStringList groupDamage() const { return m_file.group ? m_file.problems : QStringList(); }
+    QStringList groupDamage() const;
     qsizetype pictureCount() const;
     QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
     TiPictureKind pictureKind(qsizetype index) const;   // a Z80 picture's kind, known before it is decoded

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/outputs.h"
@@ -29,7 +30,7 @@ constexpr int InputsForProgressBar = 20;
 // Why a picture cannot go into the kind, said so that the way out shows.
 QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptions &options)
 {
-    const QString text = CodecErrorText(status);
+    const QString text = QtErrorText(status);
     const OutputKindFacts &facts = FactsOf(kind);
     if (status.error != CodecError::TooLarge)
         return text;
@@ -51,7 +52,7 @@ QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptio
         return holds + QStringLiteral("; --fit scales it down.");
     case ConvertOptions::Fit::Box:
         return holds + QStringLiteral(", less than the --fit box of %1.")
-                           .arg(SizeDetail(options.box.width(), options.box.height()));
+                           .arg(QtText(SizeDetail(options.box.width(), options.box.height())));
     case ConvertOptions::Fit::Screen:
         break;
     }
@@ -121,10 +122,10 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
     if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
         if (request.name)
             names.name = *request.name;
-        else if (const Result<TiToken> own = ParseTiTokenName(picture.varName, tokens); own.ok())
-            names.name = own->name;
+        else if (const Result<TiToken> own = ParseTiTokenName(CoreText(picture.varName), tokens); own.ok())
+            names.name = QtText(own->name);
         else
-            names.name = TiDefaultTokenName(tokens);
+            names.name = QtText(TiDefaultTokenName(tokens));
         return names;
     }
     // An image file holds no variable to name.
@@ -137,7 +138,7 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
     } else if (groupMember) {
         names.name = picture.varName;
     } else {
-        names.name = TiNameOfFile(nameSource);
+        names.name = QtText(TiNameOfFile(CoreText(nameSource)));
         noteName(names.name, QFileInfo(nameSource).fileName().section(u'.', 0, 0), label, reporter);
     }
     return names;
@@ -263,7 +264,7 @@ int runZ80Group(const Request &request, const QString &shown)
     };
     std::vector<Source> sources;
     QList<Member> members;
-    QList<std::pair<TiPictureKind, QString>> wanted;
+    std::vector<std::pair<TiPictureKind, std::string>> wanted;
     for (const QString &input : request.files) {
         std::optional<Source> source = readSource(input, readLimitFor(OutputKind::Ti83Plus, request.options), reporter);
         if (!source)
@@ -273,36 +274,38 @@ int runZ80Group(const Request &request, const QString &shown)
             const OutputKind kind = own == TiPictureKind::None ? OutputKind::Ti83Plus : PictureKindOf(source->model(), own);
             QString label = DisplayName(input);
             if (source->group())
-                label += QStringLiteral(": ") + TiPrintableName(source->pictureName(i));
+                label += QStringLiteral(": ") + QtText(TiPrintableName(CoreText(source->pictureName(i))));
             members.append({qsizetype(sources.size()), i, kind, label});
-            wanted.append({FactsOf(kind).picture, source->pictureName(i)});
+            wanted.emplace_back(FactsOf(kind).picture, CoreText(source->pictureName(i)));
         }
         sources.push_back(std::move(*source));
         // Refused as soon as the names run out, before more is read.
-        if (const Result<QStringList> names = TiGroupTokenNames(wanted); !names.ok()) {
+        if (const Result<std::vector<std::string>> names = TiGroupTokenNames(wanted); !names.ok()) {
             reporter.fail(shown, names.status);
             return ConverterFailed;
         }
     }
-    const QStringList names = TiGroupTokenNames(wanted).value;
-    QList<Ti8xEntry> entries;
+    const std::vector<std::string> names = TiGroupTokenNames(wanted).value;
+    std::vector<Ti8xEntry> entries;
     for (qsizetype m = 0; m < members.size(); ++m) {
         const Member &member = members.at(m);
         const SourcePicture picture = sources.at(std::size_t(member.source)).picture(member.index);
-        const VariableNames variable{names.at(m), {}, request.options.comment};
-        if (const std::optional<QByteArray> bytes = encode(picture, member.kind, variable, member.label, request, reporter))
-            entries.append(Ti8xEntriesOf(*bytes));
+        const VariableNames variable{QtText(names.at(std::size_t(m))), {}, request.options.comment};
+        if (const std::optional<QByteArray> bytes = encode(picture, member.kind, variable, member.label, request, reporter)) {
+            std::vector<Ti8xEntry> made = Ti8xEntriesOf(CoreBytes(*bytes));
+            entries.insert(entries.end(), made.begin(), made.end());
+        }
     }
-    if (entries.isEmpty()) {
+    if (entries.empty()) {
         reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
-    const Result<QByteArray> group = EncodeTi8xFile(TiModel::Ti83Plus, request.options.comment, entries);
+    const Result<Bytes> group = EncodeTi8xFile(TiModel::Ti83Plus, CoreText(request.options.comment), entries);
     if (!group.ok()) {
         reporter.fail(shown, group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(request.output, group.value, shown);
+    Outputs(guard, reporter, out, false).write(request.output, QtBytes(group.value), shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
@@ -321,7 +324,7 @@ int runGroup(const Request &request)
         return ConverterFailed;
     const TiModel model = FactsOf(*request.kind).model;
     const OutputKind pictureKind = PictureKindOf(model);
-    QList<TiGroupEntry> entries;
+    std::vector<TiGroupEntry> entries;
     QHash<QString, QString> madeFrom;   // folder\name, as the calculator tells them apart -> label
 
     for (const QString &input : inputs) {
@@ -331,7 +334,7 @@ int runGroup(const Request &request)
         for (qsizetype i = 0; i < source->pictureCount(); ++i) {
             QString label = DisplayName(input);
             if (source->group())
-                label += QStringLiteral(": ") + TiPrintableName(source->pictureName(i));
+                label += QStringLiteral(": ") + QtText(TiPrintableName(CoreText(source->pictureName(i))));
             const SourcePicture picture = source->picture(i);
             const VariableNames names = namesFor(picture, source->group(), input, label, pictureKind, request, reporter);
             // The calculator knows no difference of case in names.
@@ -345,19 +348,19 @@ int runGroup(const Request &request)
             if (!bytes)
                 continue;
             madeFrom.insert(key, label);
-            entries.append({names.name, names.folder, Ti92::PictureType, TiPictureDataOf(*bytes)});
+            entries.push_back({CoreText(names.name), CoreText(names.folder), Ti92::PictureType, TiPictureDataOf(CoreBytes(*bytes))});
         }
     }
-    if (entries.isEmpty()) {
+    if (entries.empty()) {
         reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
-    const Result<QByteArray> group = EncodeTiGroup(model, request.options.comment, entries);
+    const Result<Bytes> group = EncodeTiGroup(model, CoreText(request.options.comment), entries);
     if (!group.status.ok()) {
         reporter.fail(shown, group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, group.value, shown);
+    Outputs(guard, reporter, out, false).write(output, QtBytes(group.value), shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
@@ -392,14 +395,14 @@ int runBatch(const Request &request)
                 QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
                 if (source->group()) {
                     const QString member = source->pictureName(i);
-                    label += QStringLiteral(": ") + TiPrintableName(member);
-                    baseName = TiFileNameOf(member);
+                    label += QStringLiteral(": ") + QtText(TiPrintableName(CoreText(member)));
+                    baseName = QtText(TiFileNameOf(CoreText(member)));
                     if (baseName != member)
                         reporter.note(label, QStringLiteral("the file is named %1").arg(baseName + u'.' + SuffixOf(kind)));
                 }
                 const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
-                if (const std::optional<QString> refusal = guard.refusal(output)) {
-                    reporter.fail(label, *refusal);
+                if (const std::optional<std::string> refusal = guard.refusal(CoreText(output))) {
+                    reporter.fail(label, QtText(*refusal));
                     continue;
                 }
                 const SourcePicture picture = source->picture(i);

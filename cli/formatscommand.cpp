@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/report.h"
@@ -56,11 +57,11 @@ QList<Row> rows()
     };
     for (const TiModelFacts &model : TiFamilyModels()) {
         const QString name = QLatin1String(model.name);
-        const QString screen = sizeText(model.graphScreen);
+        const QString screen = sizeText(QtSize(model.graphScreen));
         const bool ce = model.imageSuffix != nullptr;
         add(QLatin1String(model.pictureSuffix), name, screen, coloursOf(ce ? TiPictureKind::Colour : TiPictureKind::None));
         if (ce)
-            add(QLatin1String(model.imageSuffix), name, sizeText(TiPictureKindFactsOf(TiPictureKind::Image).size),
+            add(QLatin1String(model.imageSuffix), name, sizeText(QtSize(TiPictureKindFactsOf(TiPictureKind::Image).size)),
                 coloursOf(TiPictureKind::Image));
     }
     for (const TiModelFacts &model : TiFamilyModels())

@@ -1,5 +1,6 @@
 #include "cli/inspect.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/imagework.h"
 #include "codec/tifile.h"
 #include "codec/ti92format.h"
@@ -13,24 +14,29 @@ QString checkLine(const QStringList &problems)
     return QStringLiteral("Check : ") + (problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; ")));
 }
 
+QString printable(const std::string &name)
+{
+    return QtText(TiPrintableName(name));
+}
+
 // What a file that is no TI file holds, as far as its first bytes say.
 QString kindOfOther(const QByteArray &bytes)
 {
     const ImageWork *work = Imaging();
     if (!work)
-        return CodecErrorText(ImagingMissing());
+        return QtErrorText(ImagingMissing());
     const QString kind = work->describe(bytes);
     return kind.isEmpty() ? QStringLiteral("not a picture file") : kind;
 }
 
-QString shortLine(TiModel model, const TiVariable &var, const TiPictureFacts &facts)
+QString shortLine(TiModel model, const TiVariable &var, const TiPictureFacts &facts, const QStringList &problems)
 {
     return QStringLiteral("%1  %2  %3  %4  %5  %6")
-        .arg(QString::fromLatin1(TiModelFactsOf(model).name).leftJustified(23), TiPrintableName(var.name).leftJustified(8),
-             (var.layout == TiLayout::Z80 ? QStringLiteral("-") : TiPrintableName(var.folder)).leftJustified(8),
+        .arg(QString::fromLatin1(TiModelFactsOf(model).name).leftJustified(23), printable(var.name).leftJustified(8),
+             (var.layout == TiLayout::Z80 ? QStringLiteral("-") : printable(var.folder)).leftJustified(8),
              QStringLiteral("%1x%2").arg(QString::number(facts.cols), QString::number(facts.rows)).rightJustified(7),
              QString::number(facts.size).rightJustified(5),
-             facts.problems.isEmpty() ? QStringLiteral("ok") : facts.problems.join(QStringLiteral("; ")));
+             problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; ")));
 }
 
 } // namespace
@@ -46,60 +52,59 @@ InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
         return report;
     }
     const QString fileLine = QStringLiteral("File : %1 bytes").arg(QString::number(bytes.size()));
-    const TiFile file = ParseTiFile(bytes, name);
+    const TiFile file = ParseTiFile(CoreBytes(bytes), CoreText(name));
+    const QStringList fileProblems = QtTexts(file.problems);
 
     // Neither a TI file nor, named otherwise, a picture: what it is, and
     // no rows or columns read from places that hold something else.
     if (file.model == TiModel::Unknown) {
         const QString kind = kindOfOther(bytes);
-        report.lines << fileLine << QStringLiteral("Kind : ") + kind << checkLine(file.problems.mid(0, 1));
+        report.lines << fileLine << QStringLiteral("Kind : ") + kind << checkLine(fileProblems.mid(0, 1));
         report.shortLines << kind;
         return report;
     }
     // The name tells apart models that share a signature (the Voyage 200's
     // files carry the TI-92 Plus's).
-    const TiModel model = TiModelFactsOf(file.model).layout == TiLayout::M68k ? TiModelOfFile(bytes, name) : file.model;
+    const TiModel model = TiModelFactsOf(file.model).layout == TiLayout::M68k ? TiModelOfFile(CoreBytes(bytes), CoreText(name))
+                                                                              : file.model;
     report.lines << QStringLiteral("Model : ") + QLatin1String(TiModelFactsOf(model).name) << fileLine;
     // A name with its folder, as the calculator lists it; the Z80 models have none.
     const auto fullName = [](const TiVariable &var) {
-        return var.layout == TiLayout::Z80 ? TiPrintableName(var.name)
-                                           : TiPrintableName(var.folder) + u'\\' + TiPrintableName(var.name);
+        return var.layout == TiLayout::Z80 ? printable(var.name) : printable(var.folder) + u'\\' + printable(var.name);
     };
-    const bool picture = IsTiPictureName(name);
-    if (!file.group && !picture && !file.variables.isEmpty() && !IsTiPictureVariable(file.variables.first())) {
-        const TiVariable &var = file.variables.first();
-        const QString type = TiTypeName(var.type, var.layout);
+    const bool picture = IsTiPictureName(CoreText(name));
+    if (!file.group && !picture && !file.variables.empty() && !IsTiPictureVariable(file.variables.front())) {
+        const TiVariable &var = file.variables.front();
+        const QString type = QtText(TiTypeName(var.type, var.layout));
         const QString kind = QStringLiteral("%1 variable %2, %3").arg(QLatin1String(TiModelFactsOf(file.model).name), fullName(var), type);
         report.lines << QStringLiteral("Kind : ") + kind
-                     << checkLine(file.problems + QStringList{QStringLiteral("not a picture variable (%1)").arg(type)});
+                     << checkLine(fileProblems + QStringList{QStringLiteral("not a picture variable (%1)").arg(type)});
         report.shortLines << kind;
         return report;
     }
 
-    bool sound = file.problems.isEmpty();
+    bool sound = file.problems.empty();
     for (const TiVariable &var : file.variables) {
-        const QString varName = TiPrintableName(var.name);
-        const QString folder = TiPrintableName(var.folder);
+        const std::string varName = TiPrintableName(var.name);
+        const std::string folder = TiPrintableName(var.folder);
         if (file.group && !IsTiPictureVariable(var)) {
-            report.lines << QStringLiteral("Skipped : %1 (%2)").arg(fullName(var), TiTypeName(var.type, var.layout));
+            report.lines << QStringLiteral("Skipped : %1 (%2)").arg(fullName(var), QtText(TiTypeName(var.type, var.layout)));
             continue;
         }
-        const TiPictureFacts facts = CheckTiPicture(bytes, var);
+        const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
         // The Size line counts a 68k picture's checksum with its data, as
         // the viewer does; a Z80 variable's is its data's length.
-        report.lines << Ti92InfoText(varName, folder, facts.rows, facts.cols, facts.size)
+        report.lines << QtText(Ti92InfoText(varName, folder, facts.rows, facts.cols, facts.size))
                             .split(QStringLiteral("\r\n"));
         // A single file's header belongs to its picture; a group's is reported apart.
-        report.lines << checkLine(file.group ? facts.problems : file.problems + facts.problems);
-        TiPictureFacts checked = facts;
-        if (!file.group)
-            checked.problems = file.problems + facts.problems;
-        report.shortLines << shortLine(file.model, var, checked);
-        sound = sound && facts.problems.isEmpty();
+        const QStringList problems = file.group ? QtTexts(facts.problems) : fileProblems + QtTexts(facts.problems);
+        report.lines << checkLine(problems);
+        report.shortLines << shortLine(file.model, var, facts, problems);
+        sound = sound && facts.problems.empty();
     }
-    if (file.group && !file.problems.isEmpty()) {
-        report.lines << checkLine(file.problems);
-        report.shortLines << QStringLiteral("group: ") + file.problems.join(QStringLiteral("; "));
+    if (file.group && !file.problems.empty()) {
+        report.lines << checkLine(fileProblems);
+        report.shortLines << QStringLiteral("group: ") + fileProblems.join(QStringLiteral("; "));
     }
     report.sound = sound;
     return report;

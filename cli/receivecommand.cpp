@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/linkconsole.h"
 #include "cli/outputs.h"
@@ -70,9 +71,9 @@ int RunReceive(const Request &request)
         }
         // The name is the calculator's: kept to letters, digits and _, it
         // can name no other folder, hidden file or device.
-        const QString path = QDir(request.output).filePath(TiFileNameOf(var->name) + u'.' + suffix);
-        if (const std::optional<QString> refusal = guard.refusal(path)) {
-            reporter.fail(var->fullName(), *refusal);
+        const QString path = QDir(request.output).filePath(QtText(TiFileNameOf(CoreText(var->name))) + u'.' + suffix);
+        if (const std::optional<std::string> refusal = guard.refusal(CoreText(path))) {
+            reporter.fail(var->fullName(), QtText(*refusal));
             continue;
         }
         QByteArray file;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/qtbridge.h"
 #include "cli/progressbar.h"
 #include "common/codecerror.h"
 
@@ -49,7 +50,7 @@ class Reporter
 public:
     explicit Reporter(ProgressBar *bar = nullptr) : m_bar(bar) {}
 
-    void fail(const QString &what, const CodecStatus &status) { fail(what, CodecErrorText(status)); }
+    void fail(const QString &what, const CodecStatus &status) { fail(what, QtErrorText(status)); }
     void fail(const QString &what, const QString &reason);
     // Said on stderr without being a failure, unless quiet.
     void note(const QString &what, const QString &text);

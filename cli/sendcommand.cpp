@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/linkconsole.h"
@@ -18,7 +19,7 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
                                         const CalculatorLink &link, const Request &request, Reporter &reporter)
 {
     const QString label = DisplayName(path);
-    if (const TiModel model = TiModelOfFile(bytes, path); model != TiModel::Unknown) {
+    if (const TiModel model = TiModelOfFile(CoreBytes(bytes), CoreText(path)); model != TiModel::Unknown) {
         if (!link.takes(model)) {
             reporter.fail(label, QStringLiteral("This is a %1 file; the calculator is a %2, which does not take it.")
                                      .arg(QLatin1String(TiModelFactsOf(model).name), link.modelName()));
@@ -35,7 +36,7 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
     const Source source(bytes, path, {fitted ? QSize() : LimitFor(kind, request.options),
                                       fitted ? LimitFor(kind, request.options) : QSize()});
     if (!source.status().ok() || source.pictureCount() != 1) {
-        reporter.fail(label, source.status().ok() ? QStringLiteral("Not a picture.") : CodecErrorText(source.status()));
+        reporter.fail(label, source.status().ok() ? QStringLiteral("Not a picture.") : QtErrorText(source.status()));
         return std::nullopt;
     }
     const PreparedPicture prepared = PreparePicture(source.picture(0), kind, request.options);
@@ -51,7 +52,7 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
         names.name = QLatin1String(all[size_t(imageIndex) % all.size()].name);
     } else {
         names.folder = QString::fromLatin1(TiDefaultFolder);
-        names.name = TiNameOfFile(path);
+        names.name = QtText(TiNameOfFile(CoreText(path)));
     }
     const Result<QByteArray> encoded = EncodePicture(prepared, kind, names);
     if (!encoded.status.ok()) {
@@ -78,7 +79,7 @@ int RunSend(const Request &request)
         const std::optional<QByteArray> bytes = ReadWhole(path, reporter);
         if (!bytes)
             continue;
-        const bool image = TiModelOfFile(*bytes, path) == TiModel::Unknown;
+        const bool image = TiModelOfFile(CoreBytes(*bytes), CoreText(path)) == TiModel::Unknown;
         const std::optional<QByteArray> file = forCalculator(*bytes, path, images, *link, request, reporter);
         images += image;
         if (!file)

@@ -1,5 +1,6 @@
 #include "link/tilibslink.h"
 
+#include "canvas/qtbridge.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti92writer.h"
 
@@ -319,7 +320,7 @@ bool TilibsLink::takes(TiModel fileModel) const
 
 LinkResult TilibsLink::send(const QByteArray &file, QStringList &sent)
 {
-    const TiFile parsed = ParseTiFile(file);
+    const TiFile parsed = ParseTiFile(CoreBytes(file));
     const TiModelFacts &facts = TiModelFactsOf(parsed.model);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("send.") + QLatin1String(parsed.group ? facts.groupSuffix
@@ -339,8 +340,9 @@ LinkResult TilibsLink::send(const QByteArray &file, QStringList &sent)
     Reporting reporting(d->progress);
     LinkResult result;
     for (int i = 0; singles && singles[i]; ++i) {
-        const QString name = i < parsed.variables.size() ? TiPrintableName(parsed.variables.at(i).name)
-                                                         : QString::number(i + 1);
+        const QString name = std::size_t(i) < parsed.variables.size()
+                                 ? QtText(TiPrintableName(parsed.variables[std::size_t(i)].name))
+                                 : QString::number(i + 1);
         if (const int error = ticalcs_calc_send_var(d->calc, MODE_NORMAL, singles[i]); error != 0) {
             result = d->interrupted(reporting, QStringLiteral("sending %1").arg(name), error);
             break;
@@ -380,7 +382,7 @@ LinkResult TilibsLink::pictures(QList<CalcVariable> &out)
                 var.field = var.name.toLatin1();
             } else {
                 var.field = QByteArray(ve->name, int(qstrnlen(ve->name, 8)));
-                var.name = TiTokenFieldName(var.field, ve->type);
+                var.name = QtText(TiTokenFieldName(CoreBytes(var.field), ve->type));
             }
             out << var;
         }
@@ -422,26 +424,27 @@ LinkResult TilibsLink::receive(const CalcVariable &var, QByteArray &file)
         const int rows = word(2);
         const int cols = word(4);
         const qsizetype bitmapSize = qsizetype(rows) * ((cols + 7) / 8);
-        const Result<QByteArray> encoded = data.size() >= 6 + bitmapSize
-            ? AssembleTi92File(QByteArrayView(data).sliced(6, bitmapSize), cols, rows, var.name, var.folder,
-                               QString::fromLatin1(TiDefaultComment), model())
-            : Result<QByteArray>(CodecStatus{CodecError::DamagedPicture, QStringLiteral("its data ends before its bitmap")});
+        const Result<Bytes> encoded = data.size() >= 6 + bitmapSize
+            ? AssembleTi92File(CoreBytes(data).subspan(6, std::size_t(bitmapSize)), cols, rows, CoreText(var.name),
+                               CoreText(var.folder), TiDefaultComment, model())
+            : Result<Bytes>(CodecStatus{CodecError::DamagedPicture, "its data ends before its bitmap"});
         if (encoded.ok())
-            file = encoded.value;
+            file = QtBytes(encoded.value);
         else
-            result = LinkResult::failure(QStringLiteral("%1 came over damaged: %2").arg(var.fullName(), CodecErrorText(encoded.status)));
+            result = LinkResult::failure(QStringLiteral("%1 came over damaged: %2").arg(var.fullName(), QtErrorText(encoded.status)));
     } else {
         Ti8xEntry entry;
         entry.type = ve->type;
-        entry.nameField = QByteArray(ve->name, int(qstrnlen(ve->name, 8)));
+        const ByteView name = CoreBytes(QByteArrayView(ve->name, qsizetype(qstrnlen(ve->name, 8))));
+        entry.nameField.assign(name.begin(), name.end());
         entry.version = ve->version;
         entry.archived = ve->attr == ATTRB_ARCHIVED;
-        entry.data = data;
-        const Result<QByteArray> encoded = EncodeTi8xFile(model(), QString::fromLatin1(TiDefaultComment), {entry});
+        entry.data.assign(CoreBytes(data).begin(), CoreBytes(data).end());
+        const Result<Bytes> encoded = EncodeTi8xFile(model(), TiDefaultComment, {entry});
         if (encoded.ok())
-            file = encoded.value;
+            file = QtBytes(encoded.value);
         else
-            result = LinkResult::failure(QStringLiteral("%1 came over damaged: %2").arg(var.fullName(), CodecErrorText(encoded.status)));
+            result = LinkResult::failure(QStringLiteral("%1 came over damaged: %2").arg(var.fullName(), QtErrorText(encoded.status)));
     }
     tifiles_content_delete_regular(content);
     return result;

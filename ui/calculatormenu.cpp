@@ -2,6 +2,7 @@
 
 #include "canvas/picturebox.h"
 #include "canvas/picturecanvas.h"
+#include "canvas/qtbridge.h"
 #include "canvas/rasterimage.h"
 #include "canvas/tiimage.h"
 #include "codec/ti8xfile.h"
@@ -135,18 +136,18 @@ void CalculatorMenu::sendPicture()
         if (!ok)
             return;
         NoProgress quiet;
-        const Result<QByteArray> encoded = EncodeTi92Picture(canvas, quiet, name, QString::fromLatin1(TiDefaultFolder),
-                                                             QString::fromLatin1(TiDefaultComment), link->model());
+        const Result<Bytes> encoded = EncodeTi92Picture(canvas, quiet, CoreText(name), TiDefaultFolder,
+                                                        TiDefaultComment, link->model());
         if (!encoded.ok())
-            return ShowMessage(m_window, CodecErrorText(encoded.status));
-        file = encoded.value;
+            return ShowMessage(m_window, QtErrorText(encoded.status));
+        file = QtBytes(encoded.value);
     } else {
         const TiPictureKind kind = link->model() == TiModel::Ti84PlusCe ? TiPictureKind::Colour : TiPictureKind::Monochrome;
-        name = TiDefaultTokenName(kind);
+        name = QtText(TiDefaultTokenName(kind));
         const Result<QByteArray> encoded = EncodeTiPictureImage(canvas.image(), kind, link->model(), name,
                                                                 QString::fromLatin1(TiDefaultComment));
         if (!encoded.ok())
-            return ShowMessage(m_window, CodecErrorText(encoded.status));
+            return ShowMessage(m_window, QtErrorText(encoded.status));
         file = encoded.value;
     }
     QStringList sent;

@@ -1,6 +1,7 @@
 #include "ui/importwindow.h"
 
 #include "canvas/cepalette.h"
+#include "canvas/qtbridge.h"
 #include "codec/ti8xfile.h"
 #include "codec/tifile.h"
 #include "ui/messagebox.h"
@@ -32,11 +33,11 @@ struct ImportTarget
 QList<ImportTarget> importTargets()
 {
     return {
-        {"TI-92 / TI-92 Plus / Voyage 200", TiModelFactsOf(TiModel::Ti92).graphScreen, TargetColours::BlackWhite, 1},
-        {"TI-89", TiModelFactsOf(TiModel::Ti89).graphScreen, TargetColours::BlackWhite, 1},
-        {"TI-83 Plus / TI-84 Plus", TiPictureKindFactsOf(TiPictureKind::Monochrome).size, TargetColours::BlackWhite, 1},
-        {"TI-84 Plus CE picture", TiPictureKindFactsOf(TiPictureKind::Colour).size, TargetColours::Palette, 1},
-        {"TI-84 Plus CE image", TiPictureKindFactsOf(TiPictureKind::Image).size, TargetColours::FullColour, 2},
+        {"TI-92 / TI-92 Plus / Voyage 200", QtSize(TiModelFactsOf(TiModel::Ti92).graphScreen), TargetColours::BlackWhite, 1},
+        {"TI-89", QtSize(TiModelFactsOf(TiModel::Ti89).graphScreen), TargetColours::BlackWhite, 1},
+        {"TI-83 Plus / TI-84 Plus", QtSize(TiPictureKindFactsOf(TiPictureKind::Monochrome).size), TargetColours::BlackWhite, 1},
+        {"TI-84 Plus CE picture", QtSize(TiPictureKindFactsOf(TiPictureKind::Colour).size), TargetColours::Palette, 1},
+        {"TI-84 Plus CE image", QtSize(TiPictureKindFactsOf(TiPictureKind::Image).size), TargetColours::FullColour, 2},
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/qtbridge.h"
 #include "codec/surface.h"
 
 #include <QLabel>
@@ -10,9 +11,9 @@ class LabelProgress final : public ProgressReadout
 public:
     explicit LabelProgress(QLabel *label) : m_label(label) {}
 
-    void showProgress(const QString &text) override
+    void showProgress(const std::string &text) override
     {
-        m_label->setText(text);
+        m_label->setText(QtText(text));
         m_label->repaint();
     }
 

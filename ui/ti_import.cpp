@@ -4,6 +4,7 @@
 
 #include "canvas/bitmapfile.h"
 #include "canvas/picturebox.h"
+#include "canvas/qtbridge.h"
 #include "codec/ti92format.h"
 #include "io/inputfile.h"
 #include "ui/importwindow.h"
@@ -38,15 +39,15 @@ void Form1::importPicture()
     QImage source;
     {
         WaitCursor hourglass;
-        const InputFile input = ReadInputFile(path, MostPictureFileBytes);
+        const InputFile input = ReadInputFile(CoreText(path), MostPictureFileBytes);
         if (!input.status.ok() || !input.whole) {
             hourglass.release();
-            return reportFailure(path, CodecErrorText(input.whole ? input.status : FileTooLargeStatus()));
+            return reportFailure(path, QtErrorText(input.whole ? input.status : FileTooLargeStatus()));
         }
-        const Result<DecodedImage> image = ReadImageData(input.bytes, AnySize);
+        const Result<DecodedImage> image = ReadImageData(QtBytes(input.bytes), AnySize);
         if (!image.ok()) {
             hourglass.release();
-            return reportFailure(path, CodecErrorText(image.status));
+            return reportFailure(path, QtErrorText(image.status));
         }
         source = image->image;
     }
@@ -62,7 +63,7 @@ void Form1::importPicture()
     const bool drawn = canvas.setBitmap(window.picture());
     canvas.setFitting(false);
     if (!drawn)
-        return reportFailure(path, CodecErrorText({CodecError::OutOfMemory, {}}));
+        return reportFailure(path, QtErrorText({CodecError::OutOfMemory, {}}));
     // The main window shows no more than a TI-92 screen of it.
     if (Ti92::isTooLarge(window.picture().width(), window.picture().height())) {
         m_ceCanvas = true;
