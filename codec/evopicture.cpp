@@ -1,5 +1,7 @@
 #include "codec/evopicture.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 
 namespace Evo {
@@ -125,7 +127,7 @@ Result<Bytes> EvoNameBytes(std::uint64_t kind, std::string_view name)
         return CodecStatus{CodecError::NotAPicture, "kind " + std::to_string(kind)};
     const std::string_view p(prefix);
     if (name.size() != p.size() + 1 || name.substr(0, p.size()) != p || name.back() < '0' || name.back() > '9')
-        return CodecStatus{CodecError::NotATokenName, "\"" + std::string(name) + "\"; the names are " + p.data() + "1 to "
+        return CodecStatus{CodecError::NotATokenName, Quoted(name) + "; the names are " + p.data() + "1 to "
                                                           + p.data() + "9 and " + p.data() + "0"};
     // 1 ... 9 are the first nine tokens, 0 the tenth.
     const int digit = name.back() - '0';

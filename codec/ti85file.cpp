@@ -1,5 +1,7 @@
 #include "codec/ti85file.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,7 +42,7 @@ bool isLetter(char c)
 
 CodecStatus invalid(std::string_view name, const std::string &why)
 {
-    return {CodecError::InvalidName, "\"" + std::string(name) + "\" is not a name the TI-85 and TI-86 take: " + why};
+    return {CodecError::InvalidName, Quoted(name) + " is not a name the TI-85 and TI-86 take: " + why};
 }
 
 } // namespace
@@ -134,7 +136,7 @@ Result<Bytes> WriteTi85File(Model model, std::string_view comment,
                                                    std::span<const NewEntry> entries)
 {
     if (comment.size() > CommentSize)
-        return CodecStatus{CodecError::CommentTooLong, "\"" + std::string(comment) + "\" has " + std::to_string(comment.size())
+        return CodecStatus{CodecError::CommentTooLong, Quoted(comment) + " has " + std::to_string(comment.size())
                                                            + " characters, at most " + std::to_string(CommentSize) + " fit"};
     std::size_t sectionSize = 0;
     for (const NewEntry &entry : entries) {

@@ -244,7 +244,7 @@ Result<TiToken> ParseTiTokenName(std::string_view name, TiPictureKind kind)
             return TiToken{token.name, std::move(field)};
         }
     }
-    const std::string quoted = "\"" + std::string(name) + "\"";
+    const std::string quoted = Quoted(name);
     if (names.empty())
         return CodecStatus{CodecError::NotATokenName, quoted};
     return CodecStatus{CodecError::NotATokenName, quoted + "; the names are " + names.front().name + " to "

@@ -191,7 +191,7 @@ CodecStatus CheckTiName(std::string_view name)
 {
     const auto invalid = [&name](std::string_view why) {
         return CodecStatus{CodecError::InvalidName,
-                           "\"" + std::string(name) + "\" is not a name a calculator takes: " + std::string(why)};
+                           Quoted(name) + " is not a name a calculator takes: " + std::string(why)};
     };
     if (name.empty())
         return invalid("it is empty");
@@ -237,7 +237,7 @@ CodecStatus CheckTiText(std::string_view text)
         const char32_t c = NextCharacter(text, at);
         if (c > 0xFF) {
             return {CodecError::CannotHold, "the character \"" + Utf8Of(c) + "\" (U+" + HexText(unsigned(c), 4)
-                                                + ") of \"" + std::string(text) + "\""};
+                                                + ") of " + Quoted(text)};
         }
     }
     return {};
@@ -248,7 +248,7 @@ CodecStatus CheckTiField(std::string_view text, int size, CodecError tooLong)
     if (const CodecStatus held = CheckTiText(text); !held.ok())
         return held;
     if (const std::size_t count = CharacterCount(text); count > std::size_t(size))
-        return {tooLong, "\"" + std::string(text) + "\" has " + std::to_string(count) + " characters, at most "
+        return {tooLong, Quoted(text) + " has " + std::to_string(count) + " characters, at most "
                              + std::to_string(size) + " fit"};
     return {};
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -69,7 +70,13 @@ inline void AppendByte(Bytes &out, unsigned value)
 
 inline void AppendBytes(Bytes &out, ByteView bytes)
 {
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    // Grown, then copied into: GCC 12 takes vector::insert from a span
+    // for an overflow when optimising (its bug 106199).
+    if (bytes.empty())
+        return;
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), bytes.size());
 }
 
 inline void AppendText(Bytes &out, std::string_view text)

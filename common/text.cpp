@@ -84,6 +84,16 @@ std::string Utf8Of(char32_t c)
     return text;
 }
 
+std::string Quoted(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
 std::string Joined(const std::vector<std::string> &parts, std::string_view separator)
 {
     std::string text;

@@ -21,6 +21,9 @@ char32_t NextCharacter(std::string_view text, std::size_t &at);
 std::size_t CharacterCount(std::string_view text);
 std::string Utf8Of(char32_t character);
 
+// "text", in double quotes, as a detail names what it refuses.
+std::string Quoted(std::string_view text);
+
 // The parts one after the other, separator between each two.
 std::string Joined(const std::vector<std::string> &parts, std::string_view separator);
 
