@@ -33,3 +33,6 @@ int RunScreenshot(const Request &request);
 int RunProbe(const Request &request);
 int RunFormats(const Request &request);
 int RunThumbnail(const Request &request);
+
+// What formats prints: a line for every kind of file, under its heads.
+QString FormatsTable();
