@@ -5,6 +5,7 @@
 #include "codec/ti92format.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -306,6 +307,24 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     if (prepared.status.ok() && prepared.image.isNull())
         prepared.status = {CodecError::OutOfMemory, {}};
     return prepared;
+}
+
+QString ConvertCommandFor(const QString &path, bool group, TiModel model)
+{
+    const auto kind = std::find_if(std::begin(Kinds), std::end(Kinds), [&](const OutputKindFacts &facts) {
+        return facts.model == model && facts.group == group && facts.picture != Kind::Image;
+    });
+    if (model == TiModel::Unknown || kind == std::end(Kinds))
+        return {};
+    const QString suffix = QFileInfo(path).suffix();
+    const QString output = (suffix.isEmpty() ? path : path.chopped(suffix.size() + 1)) + u'.' + SuffixOf(kind->kind);
+    // As a shell takes each word back: in single quotes unless plain.
+    const auto quoted = [](const QString &word) {
+        static const QRegularExpression plain(QStringLiteral(R"(^[\w./+,:@%-]+$)"));
+        return plain.match(word).hasMatch() ? word
+                                            : u'\'' + QString(word).replace(u'\'', QLatin1String("'\\''")) + u'\'';
+    };
+    return QStringLiteral("corvane-convert convert %1 %2").arg(quoted(path), quoted(output));
 }
 
 PreparedPicture ScaledPicture(PreparedPicture picture, int factor)

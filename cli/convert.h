@@ -140,6 +140,12 @@ struct VariableNames
     QString comment;
 };
 
+// The convert command that makes a TI file (a picture or a group) one
+// of the model, as a refusal of it suggests: "corvane-convert convert
+// pic.9xi pic.89i", quoted for a shell where it must be; empty for a
+// model the converter writes nothing for.
+QString ConvertCommandFor(const QString &path, bool group, TiModel model);
+
 // Every pixel an N x N square; OutOfMemory ("W x H") when there is no
 // room for that many.
 PreparedPicture ScaledPicture(PreparedPicture picture, int factor);

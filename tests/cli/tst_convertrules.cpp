@@ -81,6 +81,8 @@ private slots:
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
     void imagePluginsKeepQuiet();
+    void animations_data();
+    void animations();
     void standardInputAndOutput();
 
 private:
@@ -700,6 +702,89 @@ void TestConvertRules::imagePluginsKeepQuiet()
     QVERIFY2(lines.first().startsWith(QStringLiteral("corvane-convert: cut.png: The image cannot be read")),
              qPrintable(result.err));
     QVERIFY(!result.err.contains(QStringLiteral("libpng")));
+}
+
+void TestConvertRules::animations_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("variables");   // of a TI output in turn; empty for an image file
+    QTest::addColumn<QList<int>>("frames");       // the frame each picture of the output holds; none: not written
+    QTest::addColumn<QString>("said");            // a line of stderr, or nothing at all
+
+    const QString first = QStringLiteral("corvane-convert: anim.gif: an animation of 3 frames: the first is converted; "
+                                         "--frame N takes another, a group kind (--to 92g, 8xg ...) every frame");
+    QTest::newRow("the first, said") << QStringList{"convert", "anim.gif", "a.92i"} << "a.92i" << QStringList{"a"}
+                                     << QList<int>{1} << first;
+    QTest::newRow("a batch takes the first") << QStringList{"convert", "--to", "png", "-d", "out", "anim.gif"}
+                                             << "out/anim.png" << QStringList{} << QList<int>{1} << first;
+    QTest::newRow("--frame 2") << QStringList{"convert", "--frame", "2", "anim.gif", "a.png"} << "a.png" << QStringList{}
+                               << QList<int>{2} << "";
+    QTest::newRow("--frame past the last") << QStringList{"convert", "--frame", "4", "anim.gif", "a.92i"} << "a.92i"
+                                           << QStringList{} << QList<int>{}
+                                           << "corvane-convert: anim.gif: The image has 3 frames; --frame takes 1 to 3.";
+    QTest::newRow("--frame 2 of a still image") << QStringList{"convert", "--frame", "2", "still.png", "a.92i"} << "a.92i"
+                                                << QStringList{} << QList<int>{}
+                                                << "corvane-convert: still.png: The image has one frame; --frame takes 1.";
+    // A group takes every frame, each a picture named apart.
+    const QString numbered = QStringLiteral("corvane-convert: anim.gif: frame %1: the variable is named anim%1, as "
+                                            "anim.gif: frame 1 is anim");
+    QTest::newRow("every frame, a TI-92 group") << QStringList{"convert", "-o", "anim.92g", "anim.gif"} << "anim.92g"
+                                                << QStringList{"anim", "anim2", "anim3"} << QList<int>{1, 2, 3}
+                                                << numbered.arg(3);
+    QTest::newRow("every frame, a TI-83 Plus group") << QStringList{"convert", "-o", "anim.8xg", "anim.gif"} << "anim.8xg"
+                                                     << QStringList{"Pic1", "Pic2", "Pic3"} << QList<int>{1, 2, 3} << "";
+    QTest::newRow("one frame, a group") << QStringList{"convert", "--frame", "3", "-o", "one.89g", "anim.gif"} << "one.89g"
+                                        << QStringList{"anim"} << QList<int>{3} << "";
+}
+
+// An animated GIF (tests/data/cli/three-frames.gif, its frames beside it
+// as PBM files): the frame asked for, or every frame into a group.
+void TestConvertRules::animations()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(QStringList, variables);
+    QFETCH(QList<int>, frames);
+    QFETCH(QString, said);
+
+    QVERIFY(WriteBytes(path("anim.gif"), readFixture("three-frames.gif")));
+    QVERIFY(marked(8, 8, 2).save(path("still.png"), "PNG"));
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, frames.isEmpty() ? 1 : 0);
+    if (said.isEmpty())
+        QCOMPARE(result.err, QString());
+    else
+        QVERIFY2(errLines(result).contains(said), qPrintable(result.err));
+    if (frames.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(path(output)));
+        return;
+    }
+    const auto frame = [](int n) {
+        return QImage(fixturePath(QStringLiteral("three-frames-%1.pbm").arg(n))).convertToFormat(QImage::Format_RGB32);
+    };
+    if (variables.isEmpty()) {
+        QCOMPARE(QImage(path(output)).convertToFormat(QImage::Format_RGB32), frame(frames.first()));
+        return;
+    }
+    const OracleFile read = OracleRead(path(output));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.variables.size(), variables.size());
+    for (qsizetype i = 0; i < variables.size(); ++i) {
+        const OracleVariable &var = read.variables.at(i);
+        QCOMPARE(var.name, variables.at(i));
+        if (!output.endsWith(QLatin1String("8xg"))) {
+            QCOMPARE(pictureOf(var), frame(frames.at(i)));
+            continue;
+        }
+        // A TI-83 Plus picture: the frame in the middle of the 96 x 63.
+        const QImage whole = OracleZ80PictureImage(var).convertToFormat(QImage::Format_RGB32);
+        QImage expected = white(96, 63);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                expected.setPixel(44 + x, 27 + y, frame(frames.at(i)).pixel(x, y));
+        QCOMPARE(whole, expected);
+    }
 }
 
 void TestConvertRules::standardInputAndOutput()
