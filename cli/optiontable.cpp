@@ -53,12 +53,12 @@ QList<ConverterOption> programRows()
 {
     return {
         {QStringLiteral("help"), QStringLiteral("h"), {}, QStringLiteral("Shows the commands and options."),
-         {}, {}, {}, {}, {}, {}},
+         {}, {}, {}, {}, {}, {}, ConverterOption::Completes::Nothing, true},
         {QStringLiteral("help-all"), {}, {},
          QStringLiteral("Shows the commands and options, then every kind of file as formats lists them."),
-         {}, {}, {}, {}, {}, {}},
+         {}, {}, {}, {}, {}, {}, ConverterOption::Completes::Nothing, true},
         {QStringLiteral("version"), QStringLiteral("v"), {}, QStringLiteral("Shows the version."),
-         {}, {}, {}, {}, {}, {}},
+         {}, {}, {}, {}, {}, {}, ConverterOption::Completes::Nothing, true},
     };
 }
 

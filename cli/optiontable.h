@@ -28,6 +28,7 @@ struct ConverterOption
     QStringList choices;   // --to's kinds, --cable's cables ...: what completion offers
     // What completes a value that is no choice.
     enum class Completes { Nothing, Files, Folders } completes = Completes::Nothing;
+    bool program = false;   // the program's own (--help, --version), answered before any command
 };
 
 // Every option, in the order --help lists them.
