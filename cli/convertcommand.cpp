@@ -125,7 +125,8 @@ public:
 
     // A 68k variable's name. One the converter made from a file's name
     // takes the smallest number that frees it, the name cut to keep 8
-    // characters ("pic2", "holiday2"), as a file manager numbers a copy:
+    // characters ("pic2", "holiday2"; after a digit behind a "_", as
+    // "img_1_2" is no img_12), as a file manager numbers a copy:
     // a user converting photos named alike (2024-01.png, 2024-02.png, or
     // holiday_photo_1.png and _2, both "holiday_") means every one to
     // reach the calculator, and is told which is which. A variable's own
@@ -142,7 +143,10 @@ public:
             return {{}, *held};
         for (int n = 2;; ++n) {
             const QString number = QString::number(n);
-            const QString numbered = name.left(Ti92::VarNameSize - number.size()) + number;
+            QString numbered = name.left(Ti92::VarNameSize - number.size());
+            if (numbered.back().isDigit())
+                numbered = numbered.left(Ti92::VarNameSize - number.size() - 1) + u'_';
+            numbered += number;
             if (!m_holders.contains(keyOf(folder, numbered))) {
                 m_holders.insert(keyOf(folder, numbered), label);
                 return {numbered, *held};

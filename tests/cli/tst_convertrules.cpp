@@ -626,6 +626,9 @@ void TestConvertRules::namesUniqueInABatch_data()
                                                                                   "holiday_photo_1.png", "holiday_")};
     QTest::newRow("names alike but for case") << "92i" << QStringList{"Sky.png", "sky.png"} << QStringList{"sky", "sky2"}
                                               << QStringList{numbered.arg("sky.png", "sky2", "Sky.png", "sky")};
+    // A number after a digit stands apart: img_1_2, not img_12.
+    QTest::newRow("a digit before the number") << "89i" << QStringList{"IMG_1.png", "img_1.png"} << QStringList{"img_1", "img_1_2"}
+                                               << QStringList{numbered.arg("img_1.png", "img_1_2", "IMG_1.png", "img_1")};
     QTest::newRow("names all different") << "92i" << QStringList{"sunset.png", "sunrise.png"}
                                          << QStringList{"sunset", "sunrise"} << QStringList{};
 }
