@@ -5,6 +5,7 @@
 #include "codec/ti92format.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -169,6 +170,10 @@ QSize LimitFor(OutputKind kind, const ConvertOptions &options)
 
 Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bounds)
 {
+    if (bytes.isEmpty()) {
+        m_status = {CodecError::EmptyFile, {}};
+        return;
+    }
     if (TiModelOfSignature(bytes) == TiModel::Unknown) {
         // No limit means as large as Qt's readers will go.
         const QSize limit = bounds.most.isValid() ? bounds.most : QSize(1 << 20, 1 << 20);
@@ -186,6 +191,12 @@ Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bou
         }
         m_image.image = read.value;
         m_image.status = read.status;
+        // Its other frames are read when asked for.
+        m_frames = work->readHeader(bytes).frames;
+        if (m_frames > 1) {
+            m_bytes = bytes;
+            m_readLimit = limit;
+        }
         return;
     }
     m_bytes = bytes;
@@ -225,6 +236,14 @@ TiPictureKind Source::pictureKind(qsizetype index) const
 
 SourcePicture Source::picture(qsizetype index) const
 {
+    if (m_model == TiModel::Unknown && index > 0 && index < m_frames) {
+        const ImageWork *work = Imaging();
+        const Result<Picture> frame = work ? work->readFrame(m_bytes, m_readLimit, int(index)) : Result<Picture>(ImagingMissing());
+        SourcePicture picture;
+        picture.image = frame.value;
+        picture.status = frame.status;
+        return picture;
+    }
     if (m_model == TiModel::Unknown)
         return m_image;
     const TiVariable &var = m_pictures.at(index);
@@ -248,6 +267,9 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     const bool fits = !limit.isValid() || (size.width() <= limit.width() && size.height() <= limit.height());
     if (!fits && options.fit == ConvertOptions::Fit::None)
         return {{}, {CodecError::TooLarge, SizeDetail(size.width(), size.height())}};
+    // A picture that fits keeps its size unless --fit was given.
+    const bool fitted = options.fit == ConvertOptions::Fit::Screen || options.fit == ConvertOptions::Fit::Box
+                        || (options.fit == ConvertOptions::Fit::Auto && !fits);
 
     const OutputKindFacts &facts = FactsOf(kind);
     CalculatorTarget target;
@@ -256,7 +278,7 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     // in the middle, as the calculator maker's software puts it.
     target.fixedSize = facts.picture != Kind::None && options.fit != ConvertOptions::Fit::Box;
     PictureOptions rules = options.picture;
-    rules.scaled = options.fit != ConvertOptions::Fit::None;
+    rules.scaled = fitted;
 
     // Colours stay colours: in the CE's kinds, mapped onto its palette for
     // a colour picture, and in an image file when they came from a CE
@@ -278,9 +300,31 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
         return {{}, ImagingMissing()};
     prepared = work->make(image, target, rules);
     prepared.colours = colours;
+    if (!fits && options.fit == ConvertOptions::Fit::Auto) {
+        const Placement place = PlaceFor(size, target, rules);
+        prepared.fittedTo = QSize(place.width, place.height);
+    }
     if (prepared.status.ok() && prepared.image.isNull())
         prepared.status = {CodecError::OutOfMemory, {}};
     return prepared;
+}
+
+QString ConvertCommandFor(const QString &path, bool group, TiModel model)
+{
+    const auto kind = std::find_if(std::begin(Kinds), std::end(Kinds), [&](const OutputKindFacts &facts) {
+        return facts.model == model && facts.group == group && facts.picture != Kind::Image;
+    });
+    if (model == TiModel::Unknown || kind == std::end(Kinds))
+        return {};
+    const QString suffix = QFileInfo(path).suffix();
+    const QString output = (suffix.isEmpty() ? path : path.chopped(suffix.size() + 1)) + u'.' + SuffixOf(kind->kind);
+    // As a shell takes each word back: in single quotes unless plain.
+    const auto quoted = [](const QString &word) {
+        static const QRegularExpression plain(QStringLiteral(R"(^[\w./+,:@%-]+$)"));
+        return plain.match(word).hasMatch() ? word
+                                            : u'\'' + QString(word).replace(u'\'', QLatin1String("'\\''")) + u'\'';
+    };
+    return QStringLiteral("corvane-convert convert %1 %2").arg(quoted(path), quoted(output));
 }
 
 PreparedPicture ScaledPicture(PreparedPicture picture, int factor)

@@ -30,6 +30,9 @@ struct Request
     // The kind of every output; unset only for a folder without --to,
     // where each picture's own kind decides.
     std::optional<OutputKind> kind;
+    // --frame: the frame of an animated image, from 1; unset, the first,
+    // or every frame into a group.
+    std::optional<int> frame;
 
     // send, receive, screenshot and probe: the cable; receive: the folder
     // (output) for the pictures named in files, or a listing without them.

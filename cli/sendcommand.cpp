@@ -20,8 +20,12 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
     const QString label = DisplayName(path);
     if (const TiModel model = TiModelOfFile(bytes, path); model != TiModel::Unknown) {
         if (!link.takes(model)) {
-            reporter.fail(label, QStringLiteral("This is a %1 file; the calculator is a %2, which does not take it.")
-                                     .arg(QLatin1String(TiModelFactsOf(model).name), link.modelName()));
+            const QString refusal = QStringLiteral("This is a %1 file; the calculator is a %2, which does not take it")
+                                        .arg(QLatin1String(TiModelFactsOf(model).name), link.modelName());
+            const QString command = ConvertCommandFor(path, ParseTiFile(bytes, path).group, link.model());
+            reporter.fail(label, command.isEmpty() ? refusal + u'.'
+                                                   : QStringLiteral("%1; %2 makes a %3 file of it.")
+                                                         .arg(refusal, command, link.modelName()));
             return std::nullopt;
         }
         return bytes;

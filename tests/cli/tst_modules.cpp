@@ -168,8 +168,8 @@ void TestModules::imagesLoadTheImageModule()
     QFETCH(QStringList, arguments);
     QFile::remove(file(QStringLiteral("thumb.png")));
     const Traced run = traced(QStringLiteral(CONVERTER_PATH), arguments, m_dir.path());
-    // info says a PNG is no TI file: exit 1, and the module was asked.
-    QVERIFY2(run.exitCode == (arguments.first() == u"info" ? 1 : 0), qPrintable(run.err));
+    // info says what a PNG holds, which the module reads.
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY2(loadedAny(run.loaded, QStringLiteral("corvane-imaging")), qPrintable(run.loaded.join(u' ')));
     QVERIFY2(loadedAny(run.loaded, QStringLiteral("libQt6Gui")), qPrintable(run.loaded.join(u' ')));
     QVERIFY2(!loadedAny(run.loaded, QStringLiteral("libticalcs")), qPrintable(run.loaded.join(u' ')));

@@ -216,18 +216,22 @@ void TestLinkCommands::refusedModel_data()
     QTest::addColumn<QString>("sim");
     QTest::addColumn<QString>("fileSuffix");
     QTest::addColumn<QString>("fileModel");
-    QTest::newRow("TI-89 picture to a TI-92 Plus") << "ti92p" << "89i" << "TI-89";
-    QTest::newRow("TI-92 Plus picture to a TI-89") << "ti89" << "9xi" << "TI-92 Plus";
-    QTest::newRow("TI-89 picture to a TI-83 Plus") << "ti83p" << "89i" << "TI-89";
-    QTest::newRow("TI-83 Plus picture to a TI-89") << "ti89" << "8xi" << "TI-83 Plus / TI-84 Plus";
+    QTest::addColumn<QString>("madeAs");   // the suffix the convert command it suggests writes
+    QTest::newRow("TI-89 picture to a TI-92 Plus") << "ti92p" << "89i" << "TI-89" << "9xi";
+    QTest::newRow("TI-92 Plus picture to a TI-89") << "ti89" << "9xi" << "TI-92 Plus" << "89i";
+    QTest::newRow("TI-89 picture to a TI-83 Plus") << "ti83p" << "89i" << "TI-89" << "8xi";
+    QTest::newRow("TI-83 Plus picture to a TI-89") << "ti89" << "8xi" << "TI-83 Plus / TI-84 Plus" << "89i";
+    QTest::newRow("TI-92 Plus group to a TI-89") << "ti89" << "9xg" << "TI-92 Plus" << "89g";
 }
 
-// A file of another model is refused before anything is sent, naming both.
+// A file of another model is refused before anything is sent, naming both
+// and the command that makes it one of the calculator's.
 void TestLinkCommands::refusedModel()
 {
     QFETCH(QString, sim);
     QFETCH(QString, fileSuffix);
     QFETCH(QString, fileModel);
+    QFETCH(QString, madeAs);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("other.") + fileSuffix);
     QCOMPARE(runConverter({QStringLiteral("convert"), fixturePath(QStringLiteral("ti92-10x2.pbm")), file}, dir.path()).exitCode, 0);
@@ -236,6 +240,11 @@ void TestLinkCommands::refusedModel()
     QCOMPARE(sent.exitCode, 1);
     QVERIFY2(sent.err.contains(QStringLiteral("This is a %1 file; the calculator is a %2").arg(fileModel, ModelNamed(sim).name)),
              qPrintable(sent.err));
+    const QString made = file.chopped(fileSuffix.size()) + madeAs;
+    QVERIFY2(sent.err.contains(QStringLiteral("; corvane-convert convert %1 %2 makes a %3").arg(file, made, ModelNamed(sim).name)),
+             qPrintable(sent.err));
+    // The command it suggests does what it says.
+    QCOMPARE(runConverter({QStringLiteral("convert"), file, made}, dir.path()).exitCode, 0);
     const Run listed = runConverter(linkArguments(QStringLiteral("receive"), {}), dir.path());
     QCOMPARE(listed.exitCode, 0);
     QCOMPARE(listed.out, QString());
