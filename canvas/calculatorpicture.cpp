@@ -84,6 +84,36 @@ Rgba8View PictureMaker::view() const
     return {m_source.constBits(), m_source.width(), m_source.height(), m_source.bytesPerLine()};
 }
 
+const LinearPicture &PictureMaker::scaled(const Placement &place) const
+{
+    const auto same = [](const Placement &a, const Placement &b) {
+        return a.width == b.width && a.height == b.height && a.source.x == b.source.x && a.source.y == b.source.y
+               && a.source.width == b.source.width && a.source.height == b.source.height;
+    };
+    if (m_scaled.rgba.empty() || !same(place, m_scaledPlace)) {
+        m_scaled = ResampleArea(view(), place.source, place.width, place.height);
+        m_scaledPlace = place;
+        ++m_scans;
+    }
+    return m_scaled;
+}
+
+const std::vector<std::uint8_t> &PictureMaker::lightness() const
+{
+    if (m_lightness.empty()) {
+        const Rgba8View source = view();
+        m_lightness.resize(std::size_t(source.width) * std::size_t(source.height));
+        for (int y = 0; y < source.height; ++y) {
+            const std::uint8_t *row = source.row(y);
+            std::uint8_t *out = m_lightness.data() + std::size_t(y) * std::size_t(source.width);
+            for (int x = 0; x < source.width; ++x)
+                out[x] = std::uint8_t(LightnessOverWhite(row + std::size_t(x) * 4));
+        }
+        ++m_scans;
+    }
+    return m_lightness;
+}
+
 CalculatorPicture PictureMaker::make(const CalculatorTarget &target, const PictureOptions &options) const
 {
     if (m_source.isNull())
@@ -133,10 +163,8 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
                               : thresholdInto(image, place, options, result.rule, result.threshold);
     // Dark content that came out all white calls for another rule.
     if (!anyBlack) {
-        const Rgba8View source = view();
-        for (int y = 0; y < source.height && !result.noBlack; ++y)
-            for (int x = 0; x < source.width && !result.noBlack; ++x)
-                result.noBlack = LightnessOverWhite(source.row(y) + std::size_t(x) * 4) < 192;
+        const std::vector<std::uint8_t> &levels = lightness();
+        result.noBlack = std::any_of(levels.begin(), levels.end(), [](std::uint8_t level) { return level < 192; });
     }
     result.image = image;
     return result;
@@ -147,10 +175,10 @@ bool PictureMaker::ditherInto(QImage &image, const Placement &place, const Pictu
 {
     bool anyBlack = false;
     // The picture's light, scaled, then dithered in the chosen space.
-    const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
+    const LinearPicture &picture = scaled(place);
     std::vector<float> light(std::size_t(place.width) * std::size_t(place.height));
     for (std::size_t i = 0; i < light.size(); ++i) {
-        const float linear = tonedLinear(std::clamp(LuminanceOverWhite(&scaled.rgba[i * 4]), 0.0F, 1.0F), options.tone);
+        const float linear = tonedLinear(std::clamp(LuminanceOverWhite(&picture.rgba[i * 4]), 0.0F, 1.0F), options.tone);
         light[i] = options.space == DitherSpace::Linear ? linear : EncodedOfLinear(linear);
     }
     const std::vector<std::uint8_t> white = DitherTwoTone(light, place.width, place.height, method);
@@ -176,10 +204,12 @@ bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const Pi
         blackLevel[std::size_t(level)] = rule == PictureRule::BlackOnly ? toned == 0 : toned < threshold;
     }
     const bool neutral = options.tone.neutral();
-    const auto isBlack = [&](const std::uint8_t *p) {
-        if (rule == PictureRule::BlackOnly && neutral)
+    const bool byLevel = !(rule == PictureRule::BlackOnly && neutral);
+    const std::uint8_t *levels = byLevel ? lightness().data() : nullptr;
+    const auto isBlack = [&](const std::uint8_t *p, std::size_t at) {
+        if (!byLevel)
             return pureBlack(p);
-        return blackLevel[std::size_t(LightnessOverWhite(p))];
+        return blackLevel[levels[at]];
     };
     const int x0 = std::clamp(int(std::lround(place.source.x)), 0, m_source.width() - 1);
     const int y0 = std::clamp(int(std::lround(place.source.y)), 0, m_source.height() - 1);
@@ -190,8 +220,9 @@ bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const Pi
     std::int64_t blacks = 0;
     for (int y = 0; y < source.height; ++y)
         for (int x = 0; x < source.width; ++x) {
-            const bool b = isBlack(source.row(y) + std::size_t(x) * 4);
-            ink[std::size_t(y) * std::size_t(source.width) + std::size_t(x)] = b ? 1 : 0;
+            const std::size_t at = std::size_t(y) * std::size_t(source.width) + std::size_t(x);
+            const bool b = isBlack(source.row(y) + std::size_t(x) * 4, at);
+            ink[at] = b ? 1 : 0;
             if (b && x >= x0 && x < x0 + w && y >= y0 && y < y0 + h)
                 ++blacks;
         }
@@ -224,7 +255,7 @@ CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOp
         result.photograph = m_look.photograph;
         result.method = m_look.photograph ? DitherMethod::FloydSteinberg : DitherMethod::None;
     }
-    const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
+    const LinearPicture &picture = scaled(place);
     const std::size_t count = std::size_t(place.width) * std::size_t(place.height);
     const bool black = options.blackBackground.value_or(false);
 
@@ -236,7 +267,7 @@ CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOp
         for (int y = 0; y < place.height; ++y) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
             for (int x = 0; x < place.width; ++x) {
-                const float *p = &scaled.rgba[(std::size_t(y) * std::size_t(place.width) + std::size_t(x)) * 4];
+                const float *p = &picture.rgba[(std::size_t(y) * std::size_t(place.width) + std::size_t(x)) * 4];
                 const float a = p[3];
                 if (a <= 0) {
                     line[x] = qRgba(0, 0, 0, 0);
@@ -257,7 +288,7 @@ CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOp
     std::vector<float> rgb(count * 3);
     std::vector<std::uint8_t> opaque(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const float *p = &scaled.rgba[i * 4];
+        const float *p = &picture.rgba[i * 4];
         opaque[i] = p[3] >= 0.5F ? 1 : 0;
         for (int c = 0; c < 3; ++c)
             rgb[i * 3 + std::size_t(c)] = tonedLinear(std::clamp(p[c] + 1.0F - p[3], 0.0F, 1.0F), options.tone);

@@ -209,7 +209,7 @@ CodecStatus Form1::drawTiPicture(const QByteArray &bytes, const TiVariable &var)
     return {};
 }
 
-void Form1::reportFailure(const QString &path, const QString &reason)
+void Form1::reportFailure(const QString &path, const QString &reason, QWidget *over)
 {
-    ShowMessage(this, QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason));
+    ShowMessage(over ? over : this, QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason));
 }
