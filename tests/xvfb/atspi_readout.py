@@ -138,8 +138,9 @@ def main():
         # Each label speaks the words it shows.
         if heading.get_name() != "Informations :":
             fail("the heading's name is '%s'" % heading.get_name())
+        # An empty readout is named by what it is, never nameless.
         for label in (readout, progress):
-            if label.get_name() != "":
+            if label.get_name() != label.get_description():
                 fail("the empty %s label is named '%s'" % (label.get_description(), label.get_name()))
 
         # The canvas's one-pixel frame comes first; then picture pixels.

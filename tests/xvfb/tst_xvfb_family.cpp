@@ -29,41 +29,10 @@ QImage Pattern(int width, int height, int seed)
     return image;
 }
 
-void xdotool(const QStringList &arguments)
-{
-    QProcess::execute(QStringLiteral(XDOTOOL), arguments);
-}
-
-// A mapped window of the program whose title matches, by xwininfo.
-std::optional<XWindow> WindowTitled(const QRegularExpression &title)
-{
-    const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"([^\"]*)\": \\(\"corvane\" \"corvane\"\\)"));
-    static const QRegularExpression geometry(QStringLiteral(
-        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+)[\s\S]*Map State: IsViewable)"));
-    const QString tree = RunTool(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    for (auto it = line.globalMatch(tree); it.hasNext();) {
-        const QRegularExpressionMatch found = it.next();
-        if (!title.match(found.captured(2)).hasMatch())
-            continue;
-        const QRegularExpressionMatch m = geometry.match(RunTool(QStringLiteral(XWININFO), {QStringLiteral("-id"), found.captured(1)}));
-        if (m.hasMatch())
-            return XWindow{found.captured(1), QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                                   m.captured(4).toInt())};
-    }
-    return std::nullopt;
-}
-
-QImage Grab(const XWindow &window)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, window.geometry.x(), window.geometry.y(), window.geometry.width(), window.geometry.height())
-        .toImage();
-}
-
 // Why the main window's canvas does not show the picture in its frame.
 QString CanvasMismatch(const XWindow &window, const QImage &picture)
 {
-    const QImage grab = Grab(window);
+    const QImage grab = GrabWindow(window);
     const QPoint canvas = QPoint(0, window.geometry.height() - 133) + QPoint(9, 12);
     for (int y = -1; y <= picture.height(); ++y) {
         for (int x = -1; x <= picture.width(); ++x) {
@@ -133,9 +102,7 @@ void TestXvfbFamily::groupChooserByKeyboard()
     }, 15000));
     const std::optional<XWindow> main = MainWindow();
     QVERIFY(main.has_value());
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser->id});
-    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Down"),
-             QStringLiteral("Return")});
+    PressKeys(*chooser, {QStringLiteral("Down"), QStringLiteral("Return")});
     QString mismatch;
     QVERIFY2(QTest::qWaitFor([&] { return (mismatch = CanvasMismatch(*main, right)).isEmpty(); }, 10000),
              qPrintable(mismatch));
@@ -176,7 +143,7 @@ void TestXvfbFamily::cePictureOpensTheEnlargedView()
     const auto colourAt = [&](int x, int y) { return palette.at(indices.pixelIndex(x, y)) | 0xff000000; };
     QString mismatch;
     const bool shown = QTest::qWaitFor([&] {
-        const QImage grab = Grab(*view);
+        const QImage grab = GrabWindow(*view);
         QPoint origin(-1, -1);
         for (int y = 0; y < grab.height() && origin.x() < 0; ++y)
             for (int x = 0; x + zoom < grab.width() && origin.x() < 0; ++x)
