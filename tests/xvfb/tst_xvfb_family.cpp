@@ -1,8 +1,10 @@
 // The real viewer under Xvfb with files of the family on its command line:
 // a group of several pictures asks through its chooser, answered with the
-// keyboard through the server, and the main window then shows the chosen
-// picture; a CE colour picture opens the enlarged view by itself, its whole
-// picture on the screen at a whole-number zoom.
+// keyboard through the server (Tab leaving its list for the buttons), and
+// the main window then shows the chosen picture; a CE colour picture opens
+// the enlarged view by itself beside the main window, its whole picture on
+// the screen at a whole-number zoom; Ctrl+E, Ctrl+wheel, Escape and Ctrl+W
+// open, zoom and close the view.
 #include "canvas/cepalette.h"
 #include "tifilesoracle.h"
 #include "xwindows.h"
@@ -75,6 +77,8 @@ class TestXvfbFamily : public QObject
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void groupChooserByKeyboard();
+    void chooserTabLeavesTheList();
+    void enlargedViewByItsKeys();
     void cePictureOpensTheEnlargedView();
 
 private:
@@ -115,6 +119,72 @@ void TestXvfbFamily::groupChooserByKeyboard()
     QVERIFY(viewer.running());
 }
 
+// Tab from the list reaches a button: Space there closes the chooser,
+// whichever of OK and Cancel it is.
+void TestXvfbFamily::chooserTabLeavesTheList()
+{
+    const QString path = m_dir.filePath(QStringLiteral("tab.92g"));
+    QCOMPARE(OracleWrite(path, OracleModel::Ti92, {{"main", "left", 0x10, OraclePictureData(Pattern(37, 21, 0))},
+                                                   {"main", "right", 0x10, OraclePictureData(Pattern(20, 9, 3))}}),
+             0);
+    Viewer viewer(path);
+    QVERIFY(viewer.started());
+    std::optional<XWindow> chooser;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const XWindow &window : ViewerWindows())
+            if (window.geometry.width() != MainWindowWidth())
+                chooser = window;
+        return chooser.has_value();
+    }, 15000));
+    PressKeys(*chooser, {QStringLiteral("Tab"), QStringLiteral("space")});
+    QVERIFY2(QTest::qWaitFor([&] { return !Viewable(chooser->id); }, 10000), "Tab and Space left the chooser open");
+    QVERIFY(viewer.running());
+}
+
+// The enlarged view as a person meets it: Ctrl+E opens it beside the
+// main window, Ctrl+wheel over it zooms, Escape and Ctrl+W close it.
+void TestXvfbFamily::enlargedViewByItsKeys()
+{
+    const QString path = m_dir.filePath(QStringLiteral("plot.92i"));
+    QCOMPARE(OracleWrite(path, OracleModel::Ti92, {{"main", "plot", 0x10, OraclePictureData(Pattern(60, 30, 1))}}), 0);
+    Viewer viewer(path);
+    QVERIFY(viewer.started());
+    std::optional<XWindow> main;
+    QVERIFY(QTest::qWaitFor([&] { return (main = MainWindow()).has_value(); }, 15000));
+    const QRegularExpression title(QStringLiteral(R"(^Enlarged view \(x(\d+)\))"));
+    const auto zoomOf = [&](const XWindow &window) {
+        const QString name = RunTool(QStringLiteral(XPROP), {QStringLiteral("-id"), window.id, QStringLiteral("_NET_WM_NAME")});
+        return title.match(name.section(u'"', 1, 1)).captured(1).toInt();
+    };
+    const auto open = [&] {
+        std::optional<XWindow> view;
+        PressKeys(*main, {QStringLiteral("ctrl+e")});
+        return QTest::qWaitFor([&] { return (view = WindowTitled(title)).has_value(); }, 15000) ? view : std::nullopt;
+    };
+
+    std::optional<XWindow> view = open();
+    QVERIFY2(view.has_value(), "Ctrl+E opened no view");
+    QVERIFY2(!view->geometry.intersects(main->geometry), "the view opened over the main window");
+    const int zoom = zoomOf(*view);
+    QVERIFY2(zoom > 1, qPrintable(QString::number(zoom)));
+    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), view->id});
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(view->geometry.center().x()),
+             QString::number(view->geometry.center().y())});
+    Xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"), QStringLiteral("4"),
+             QStringLiteral("keyup"), QStringLiteral("ctrl")});
+    QVERIFY2(QTest::qWaitFor([&] { return zoomOf(*view) == zoom + 1; }, 10000), "Ctrl+wheel did not zoom in");
+
+    for (const char *close : {"Escape", "ctrl+w"}) {
+        if (!Viewable(view->id)) {
+            view = open();
+            QVERIFY2(view.has_value(), "Ctrl+E opened no view again");
+        }
+        PressKeys(*view, {QLatin1String(close)});
+        QVERIFY2(QTest::qWaitFor([&] { return !Viewable(view->id); }, 10000), close);
+    }
+    QVERIFY(viewer.running());
+}
+
 void TestXvfbFamily::cePictureOpensTheEnlargedView()
 {
     QImage indices(265, 165, QImage::Format_Indexed8);
@@ -136,6 +206,7 @@ void TestXvfbFamily::cePictureOpensTheEnlargedView()
     QVERIFY2(zoom >= 1, qPrintable(name));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QVERIFY2(screen.contains(view->geometry), "the whole view is on the screen");
+    QVERIFY2(!view->geometry.intersects(MainWindow()->geometry), "the view opened over the main window");
 
     // Each calculator pixel a square of zoom device pixels, from wherever
     // the picture's top-left pixel is.
