@@ -328,13 +328,13 @@ void ImportWindow::followTarget()
         setItemEnabled(m_rule, i, ruleApplies(Rules[i], colours));
     if (!itemEnabled(m_rule, m_rule->currentIndex()))
         m_rule->setCurrentIndex(0);
-    // Transparent where the kind has it, and there by default, as the
-    // converter leaves it.
+    // Transparent where the kind has it, and in place of the other kinds'
+    // white by default, as the converter leaves it.
     const bool transparency = colours == TargetColours::Palette;
     setItemEnabled(m_background, int(Background::Transparent), transparency);
-    if (transparency)
+    if (transparency && m_background->currentIndex() == int(Background::White))
         m_background->setCurrentIndex(int(Background::Transparent));
-    else if (m_background->currentIndex() == int(Background::Transparent))
+    else if (!transparency && m_background->currentIndex() == int(Background::Transparent))
         m_background->setCurrentIndex(int(Background::White));
 }
 
