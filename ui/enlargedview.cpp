@@ -1,6 +1,7 @@
 #include "ui/enlargedview.h"
 
 #include "canvas/picturecanvas.h"
+#include "ui/readout.h"
 #include "ui/windowlook.h"
 
 #include <QAction>

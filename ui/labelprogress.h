@@ -1,7 +1,7 @@
 #pragma once
 
 #include "codec/surface.h"
-#include "ui/windowlook.h"
+#include "ui/readout.h"
 
 #include <QLabel>
 

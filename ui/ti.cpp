@@ -6,6 +6,7 @@
 #include "ui/labelprogress.h"
 #include "ui/messagebox.h"
 #include "canvas/picturebox.h"
+#include "ui/readout.h"
 #include "ui/windowlook.h"
 
 #include <QAction>

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
-#include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QPoint>
@@ -80,18 +79,6 @@ void PlaceOnScreen(QWidget *window)
     const QSize outer = window->frameGeometry().size();
     window->move(area.x() + (area.width() - outer.width()) / 2,
                  area.y() + (area.height() - outer.height()) / 4);
-}
-
-void MakeReadout(QLabel *label, const QString &what)
-{
-    label->setAccessibleDescription(what);
-    ShowReadout(label, label->text());
-}
-
-void ShowReadout(QLabel *label, const QString &text)
-{
-    label->setText(text);
-    label->setAccessibleName(text.isEmpty() ? label->accessibleDescription() : text);
 }
 
 QString PointerText(QPoint pixel)

@@ -5,7 +5,6 @@
 
 class QFont;
 class QIcon;
-class QLabel;
 class QPoint;
 class QString;
 class QWidget;
@@ -44,9 +43,3 @@ void PlaceOnScreen(QWidget *window);
 
 // The pointer readout's text for a calculator pixel: "x = 005  y = 042".
 QString PointerText(QPoint pixel);
-
-// A readout's label: it is named by the text it shows for a screen
-// reader, and by what it is (its description) while it shows none, so that
-// it is never nameless; each change comes as a new name, which is announced.
-void MakeReadout(QLabel *label, const QString &what);
-void ShowReadout(QLabel *label, const QString &text);
