@@ -48,6 +48,20 @@ QString CanvasMismatch(const XWindow &window, const QImage &picture)
     return {};
 }
 
+// The chooser, once it is on the screen: it carries the program's title,
+// but not the main window's width.
+std::optional<XWindow> Chooser()
+{
+    std::optional<XWindow> chooser;
+    const bool came = QTest::qWaitFor([&] {
+        for (const XWindow &window : ViewerWindows())
+            if (window.geometry.width() != MainWindowWidth())
+                chooser = window;
+        return chooser.has_value();
+    }, 15000);
+    return came ? chooser : std::nullopt;
+}
+
 class Viewer
 {
 public:
@@ -95,15 +109,8 @@ void TestXvfbFamily::groupChooserByKeyboard()
              0);
     Viewer viewer(path);
     QVERIFY(viewer.started());
-
-    // The chooser carries the program's title, but not the main window's width.
-    std::optional<XWindow> chooser;
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const XWindow &window : ViewerWindows())
-            if (window.geometry.width() != 384)
-                chooser = window;
-        return chooser.has_value();
-    }, 15000));
+    const std::optional<XWindow> chooser = Chooser();
+    QVERIFY2(chooser.has_value(), "no chooser");
     const std::optional<XWindow> main = MainWindow();
     QVERIFY(main.has_value());
     PressKeys(*chooser, {QStringLiteral("Down"), QStringLiteral("Return")});
@@ -112,7 +119,7 @@ void TestXvfbFamily::groupChooserByKeyboard()
              qPrintable(mismatch));
     QVERIFY(QTest::qWaitFor([&] {
         for (const XWindow &window : ViewerWindows())
-            if (window.geometry.width() != 384)
+            if (window.geometry.width() != MainWindowWidth())
                 return false;
         return true;
     }, 5000));
@@ -129,13 +136,8 @@ void TestXvfbFamily::chooserTabLeavesTheList()
              0);
     Viewer viewer(path);
     QVERIFY(viewer.started());
-    std::optional<XWindow> chooser;
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const XWindow &window : ViewerWindows())
-            if (window.geometry.width() != MainWindowWidth())
-                chooser = window;
-        return chooser.has_value();
-    }, 15000));
+    const std::optional<XWindow> chooser = Chooser();
+    QVERIFY2(chooser.has_value(), "no chooser");
     PressKeys(*chooser, {QStringLiteral("Tab"), QStringLiteral("space")});
     QVERIFY2(QTest::qWaitFor([&] { return !Viewable(chooser->id); }, 10000), "Tab and Space left the chooser open");
     QVERIFY(viewer.running());
