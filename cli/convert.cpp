@@ -1,6 +1,7 @@
 #include "cli/convert.h"
 
 #include "canvas/packedraster.h"
+#include "canvas/picturetarget.h"
 #include "canvas/rasterfiles.h"
 #include "codec/ti92format.h"
 
@@ -155,17 +156,21 @@ OutputKind PictureKindOf(TiModel model, TiPictureKind picture)
     return OutputKind::Ti92;
 }
 
+namespace {
+
+// The kind's target, by the rule the viewer's import window shares.
+CalculatorTarget TargetFor(OutputKind kind, const ConvertOptions &options)
+{
+    const OutputKindFacts &facts = FactsOf(kind);
+    const CalculatorTarget target = CalculatorTargetOf(facts.model, facts.picture);
+    return options.fit == ConvertOptions::Fit::Box ? CalculatorTargetInBox(target, options.box) : target;
+}
+
+} // namespace
+
 QSize LimitFor(OutputKind kind, const ConvertOptions &options)
 {
-    if (options.fit == ConvertOptions::Fit::Box)
-        return options.box;
-    const OutputKindFacts &facts = FactsOf(kind);
-    if (facts.model == TiModel::Unknown)
-        return {};
-    // A Z80 picture holds exactly its kind's pixels.
-    if (facts.picture != Kind::None)
-        return TiPictureKindFactsOf(facts.picture).size;
-    return TiModelFactsOf(facts.model).graphScreen;
+    return TargetFor(kind, options).box;
 }
 
 Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bounds)
@@ -263,7 +268,8 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     if (image.isNull())
         return {{}, {CodecError::EmptyPicture, {}}};
     const QSize size = image.size();
-    const QSize limit = LimitFor(kind, options);
+    CalculatorTarget target = TargetFor(kind, options);
+    const QSize limit = target.box;
     const bool fits = !limit.isValid() || (size.width() <= limit.width() && size.height() <= limit.height());
     if (!fits && options.fit == ConvertOptions::Fit::None)
         return {{}, {CodecError::TooLarge, SizeDetail(size.width(), size.height())}};
@@ -272,11 +278,6 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
                         || (options.fit == ConvertOptions::Fit::Auto && !fits);
 
     const OutputKindFacts &facts = FactsOf(kind);
-    CalculatorTarget target;
-    target.box = limit;
-    // A Z80 picture holds exactly its kind's pixels: a smaller one sits
-    // in the middle, as the calculator maker's software puts it.
-    target.fixedSize = facts.picture != Kind::None && options.fit != ConvertOptions::Fit::Box;
     PictureOptions rules = options.picture;
     rules.scaled = fitted;
 
@@ -285,8 +286,8 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     // picture (a 1-bit PBM aside).
     const bool colourSource = picture.kind == Kind::Colour || picture.kind == Kind::Image;
     const bool colours = InColour(kind) || (colourSource && facts.format && kind != OutputKind::Pbm);
-    if (colours)
-        target.colours = facts.picture == Kind::Colour ? TargetColours::Palette : TargetColours::FullColour;
+    if (colours && !InColour(kind))
+        target.colours = TargetColours::FullColour;
     PreparedPicture prepared;
     if (!colours && facts.picture == Kind::None && keepsItsPixels(image, PlaceFor(size, target, rules), rules)) {
         prepared.made.rule = PictureRule::BlackOnly;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codec/surface.h"
+#include "ui/readout.h"
 
 #include <QLabel>
 
@@ -12,7 +13,7 @@ public:
 
     void showProgress(const QString &text) override
     {
-        m_label->setText(text);
+        ShowReadout(m_label, text);
         m_label->repaint();
     }
 

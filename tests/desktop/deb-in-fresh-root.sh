@@ -41,6 +41,8 @@ fi
 lint=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 echo "$lint"
 if grep -q '^E:' <<<"$lint"; then fail "lintian reports errors"; fi
+# Built hardened, as Debian's own packages are.
+if grep -q 'hardening-' <<<"$(lintian --tag-display-limit 0 -I "$deb" 2>&1)"; then fail "lintian finds it unhardened"; fi
 
 [ "$(id -u)" -eq 0 ] || skip "a fresh root needs root"
 command -v debootstrap >/dev/null || skip "debootstrap is missing (scripts/install-deps.sh package)"
@@ -92,7 +94,7 @@ done
 printf "neutral" >any.89i
 type=$(xdg-mime query filetype any.89i)
 [ "$type" = image/x-ti89-picture ] || fail "xdg-mime query filetype any.89i says $type"
-grep -q "image/x-ti89-picture=corvane.desktop;" /usr/share/applications/mimeinfo.cache || fail "no handler in mimeinfo.cache"
+grep -q "image/x-ti89-picture=org.corvane.corvane.desktop;" /usr/share/applications/mimeinfo.cache || fail "no handler in mimeinfo.cache"
 
 exec_line=$(sed -n "s/^Exec=//p" /usr/share/thumbnailers/corvane.thumbnailer)
 read -r -a exec_words <<<"$exec_line"

@@ -87,7 +87,7 @@ void TestCalculatorMenu::menuPlace()
     for (QAction *action : file->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     const qsizetype save = items.indexOf(QStringLiteral("&Save picture as..."));
-    const qsizetype calculator = items.indexOf(QStringLiteral("Calculator"));
+    const qsizetype calculator = items.indexOf(QStringLiteral("&Calculator"));
     QVERIFY2(save >= 0 && calculator > save, qPrintable(items.join(u'|')));
     QCOMPARE(items.mid(items.size() - 2), (QStringList{QStringLiteral("-"), QStringLiteral("E&xit")}));
     QMenu *sub = file->actions().at(calculator)->menu();
