@@ -4,6 +4,19 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+QString ModuleFile(const QString &fileName, QString *why)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    for (const QString &path : {folder + u'/' + fileName,
+                                folder + QStringLiteral("/" CORVANE_MODULES_FROM_BIN "/") + fileName}) {
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    if (why)
+        *why = QStringLiteral("%1 is not installed").arg(fileName);
+    return {};
+}
+
 QFunctionPointer ModuleEntry(const QString &fileName, const char *entry, QString *why)
 {
     const QString folder = QCoreApplication::applicationDirPath();

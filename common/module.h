@@ -7,6 +7,10 @@
 #include <QFunctionPointer>
 #include <QString>
 
+// Where the module file fileName ("corvane-link") is, by the rule that
+// finds every module; empty, with why in *why, when it is not there.
+QString ModuleFile(const QString &fileName, QString *why);
+
 // The entry point of the module fileName ("corvane-imaging.so"); null,
 // with why in *why, when it is not there or cannot be loaded. A loaded
 // module stays loaded for the rest of the run.

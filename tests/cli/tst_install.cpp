@@ -108,7 +108,7 @@ void TestInstall::installedFiles_data()
     QTest::newRow("converter") << "bin/corvane-convert";
     QTest::newRow("image module") << CORVANE_MODULE_DIR "/corvane-imaging.so";
 #ifdef CORVANE_LINK
-    QTest::newRow("link module") << CORVANE_MODULE_DIR "/corvane-link.so";
+    QTest::newRow("link program") << CORVANE_MODULE_DIR "/corvane-link";
 #endif
     QTest::newRow("desktop entry") << "share/applications/corvane.desktop";
     QTest::newRow("file type") << "share/mime/packages/corvane.xml";
@@ -140,11 +140,11 @@ void TestInstall::installedConverterFindsItsModules()
     QVERIFY2(convert.exitCode == 0, convert.output.constData());
     QVERIFY(QFileInfo(work.filePath(QStringLiteral("photo.92i"))).size() > 0);
 #ifdef CORVANE_LINK
-    // No calculator is there, and the module that would speak to one is.
+    // No calculator is there, and the link program that would speak to one is.
     const Run probe = run(converter, {QStringLiteral("send"), QStringLiteral("--cable"), QStringLiteral("silverlink"),
                                       work.filePath(QStringLiteral("photo.92i"))});
     QCOMPARE(probe.exitCode, 1);
-    QVERIFY2(!probe.output.contains("module"), probe.output.constData());
+    QVERIFY2(!probe.output.contains("not installed"), probe.output.constData());
 #endif
 }
 

@@ -178,7 +178,7 @@ void TestModules::missingModulesAreSaidPerPicture()
     const Traced send = traced(program, {QStringLiteral("send"), QStringLiteral("--cable"), QStringLiteral("virtual"),
                                          picturePath()}, alone.path());
     QCOMPARE(send.exitCode, 1);
-    QVERIFY2(send.err.contains(QStringLiteral("module")), qPrintable(send.err));
+    QVERIFY2(send.err.contains(QStringLiteral("corvane-link is not installed")), qPrintable(send.err));
 }
 
 void TestModules::onlyCachesSkipTheDisk_data()
