@@ -242,6 +242,7 @@ struct LinkSession
             return ended(LinkProcess::Wait::Ended, what);
         const Clock::time_point begin = Clock::now();
         Clock::time_point lastProgress = begin;
+        Clock::time_point lastAsked = begin;
         std::optional<Clock::time_point> cancelSent;
         QString shownText;
         int shownDone = -1, shownTotal = -1;
@@ -250,8 +251,18 @@ struct LinkSession
             const LinkProcess::Wait got = process.next(SliceMilliseconds, frame);
             if (got == LinkProcess::Wait::Ended || got == LinkProcess::Wait::Garbage)
                 return ended(got, what);
+            const Clock::time_point now = Clock::now();
+            // Asked in every slice, however fast the frames come.
+            if (progress && !cancelSent && now - lastAsked >= std::chrono::milliseconds(SliceMilliseconds)) {
+                lastAsked = now;
+                if (progress->cancelled()) {
+                    wire::WireWriter cancel(wire::Kind::Cancel);
+                    process.write(cancel.frame());
+                    cancelSent = now;
+                }
+            }
             if (got == LinkProcess::Wait::Frame) {
-                lastProgress = Clock::now();
+                lastProgress = now;
                 if (frame.kind == wire::Kind::Progress) {
                     wire::WireReader in(frame.body);
                     const QString text = Printable(in.text());
@@ -273,12 +284,6 @@ struct LinkSession
                 }
                 answer = std::move(frame);
                 return {};
-            }
-            const Clock::time_point now = Clock::now();
-            if (progress && !cancelSent && progress->cancelled()) {
-                wire::WireWriter cancel(wire::Kind::Cancel);
-                process.write(cancel.frame());
-                cancelSent = now;
             }
             if (cancelSent && now - *cancelSent > std::chrono::seconds(CancelSeconds)) {
                 lose(QStringLiteral("Cancelled %1.").arg(what));
@@ -451,6 +456,10 @@ bool CalculatorLink::takes(TiModel fileModel) const
 
 LinkResult CalculatorLink::send(const QByteArray &file, QStringList &sent)
 {
+    // A frame holds it, and no calculator's memory holds more.
+    if (quint64(file.size()) > wire::MaxSendBytes)
+        return LinkResult::failure(QStringLiteral("The file is larger than any calculator holds (%1 bytes).")
+                                       .arg(file.size()));
     const TiFile parsed = ParseTiFile(file);
     const TiModelFacts &facts = TiModelFactsOf(parsed.model);
     auto nameOf = [&](qsizetype i) {

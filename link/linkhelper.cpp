@@ -173,7 +173,7 @@ void Serve(Channel &channel, ChannelProgress &progress, TilibsSession &session, 
     }
     case wire::Kind::Send: {
         const std::string suffix = in.text(3);
-        const wire::Bytes file = in.bytes(wire::MaxFrame);
+        const wire::Bytes file = in.bytes(wire::MaxSendBytes);
         if (!in.complete() || !PlainSuffix(suffix))
             return WriteFailure(channel, BadRequest());
         const SessionFailure failure = session.send(suffix, file, [&](uint32_t index) {

@@ -33,6 +33,8 @@ inline constexpr int SocketFd = 3;
 // The most any frame holds: a whole group file to send, or a listing of
 // MaxListedVariables entries.
 inline constexpr uint32_t MaxFrame = 1u << 20;
+// A file to send: more than any calculator's memory holds.
+inline constexpr uint32_t MaxSendBytes = MaxFrame - 64;
 // The largest variable any picture is: a 68k or Z80 variable's data has a
 // 16-bit length, and no picture comes near it.
 inline constexpr uint32_t MaxVariableBytes = 65536;

@@ -10,11 +10,13 @@
 #undef restrict
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -185,14 +187,75 @@ void OnUpdate()
 
 void NoOp() {}
 
+// libticables' virtual cable waits for its pipes by reading and writing
+// them over and over, and times out by the processor time that takes: a
+// core kept busy, and on a busy machine a second and a half that can be
+// many on the clock, while a peer that has gone is waited for all that
+// time. The link process waits on the pipes itself, the computer's ends
+// of /tmp/.vlc_1_0 (read) and /tmp/.vlc_0_1 (written), with the cable's
+// time-out on the clock, as a real cable's is: a peer that has let go
+// fails the read or write at once.
+struct VirtualPipes
+{
+    int in = -1;
+    int out = -1;
+
+    static VirtualPipes find()
+    {
+        VirtualPipes pipes;
+        DIR *dir = ::opendir("/proc/self/fd");
+        if (!dir)
+            return pipes;
+        while (const dirent *entry = ::readdir(dir)) {
+            char target[64] = {};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            if (::readlink(link.c_str(), target, sizeof target - 1) <= 0)
+                continue;
+            const int fd = std::atoi(entry->d_name);
+            const int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+            if (std::strcmp(target, "/tmp/.vlc_1_0") == 0 && mode == O_RDONLY)
+                pipes.in = fd;
+            else if (std::strcmp(target, "/tmp/.vlc_0_1") == 0 && mode == O_WRONLY)
+                pipes.out = fd;
+        }
+        ::closedir(dir);
+        return pipes;
+    }
+
+    // Whether the pipe is ready within tenths of a second; one whose
+    // peer has let go of its end is not.
+    static bool ready(int fd, short events, unsigned tenths)
+    {
+        if (fd < 0)
+            return true;
+        pollfd p{fd, events, 0};
+        int n;
+        do {
+            n = ::poll(&p, 1, int(tenths) * 100);
+        } while (n < 0 && errno == EINTR);
+        return n > 0 && (p.revents & events);
+    }
+};
+
+struct CableWatch
+{
+    PacketGuard *guard = nullptr;
+    VirtualPipes pipes;
+};
+
 // Every read of the cable through the guard; a whole packet in is a
 // transfer going on, said as progress.
-int CableEvent(CableHandle *, uint32_t, const CableEventData *event, void *user)
+int CableEvent(CableHandle *cable, uint32_t, const CableEventData *event, void *user)
 {
-    auto *guard = static_cast<PacketGuard *>(user);
+    auto *watch = static_cast<CableWatch *>(user);
+    PacketGuard *guard = watch->guard;
     switch (event->type) {
     case CABLE_EVENT_TYPE_BEFORE_RECV:
-        return guard->refusal() != PacketGuard::Refusal::None ? Refused : event->retval;
+        if (guard->refusal() != PacketGuard::Refusal::None)
+            return Refused;
+        if (!VirtualPipes::ready(watch->pipes.in, POLLIN, ticables_get_timeout(cable)))
+            return ERROR_READ_TIMEOUT;
+        return event->retval;
     case CABLE_EVENT_TYPE_AFTER_RECV: {
         if (event->retval != 0) {
             guard->resync();
@@ -208,6 +271,8 @@ int CableEvent(CableHandle *, uint32_t, const CableEventData *event, void *user)
     case CABLE_EVENT_TYPE_BEFORE_SEND:
         if (guard->refusal() != PacketGuard::Refusal::None)
             return Refused;
+        if (!VirtualPipes::ready(watch->pipes.out, POLLOUT, ticables_get_timeout(cable)))
+            return ERROR_WRITE_TIMEOUT;
         guard->sending(event->data.data.data, event->data.data.len);
         return event->retval;
     case CABLE_EVENT_TYPE_AFTER_RESET:
@@ -233,6 +298,7 @@ struct TilibsSession::Private
     CalcHandle *calc = nullptr;
     CalcModel calcModel = CALC_NONE;
     PacketGuard guard;
+    CableWatch watch{&guard, {}};
 
     explicit Private(SessionProgress &p) : progress(p) {}
 
@@ -271,11 +337,14 @@ struct TilibsSession::Private
             return Fail(wire::Failure::NoCable);
         // The silver-link protocol's packets, on every cable but USB.
         if (model != CABLE_USB) {
-            ticables_cable_set_event_user_pointer(cable, &guard);
+            ticables_cable_set_event_user_pointer(cable, &watch);
             ticables_cable_set_event_hook(cable, CableEvent);
         }
         guard.begin(PacketGuard::Family::Unknown, PacketGuard::Operation::Connect);
-        if (const int error = ticables_cable_open(cable); error != 0) {
+        const int error = ticables_cable_open(cable);
+        if (model == CABLE_TIE && error == 0)
+            watch.pipes = VirtualPipes::find();
+        if (error != 0) {
             if (model == CABLE_TIE && !UnopenableTiDevice()) {
                 SessionFailure failure = Fail(wire::Failure::VirtualCableClosed);
                 failure.error = error;
@@ -296,6 +365,7 @@ struct TilibsSession::Private
         const int error = usb ? ticalcs_probe_usb_calc(cable, &found) : ticalcs_probe_calc(cable, &found);
         ticables_options_set_timeout(cable, timeout);
         ticables_cable_close(cable);
+        watch.pipes = {};
         if (SessionFailure refused = refusal(); refused.failed())
             return refused;
         if (error != 0 || found == CALC_NONE)
@@ -309,7 +379,10 @@ struct TilibsSession::Private
         Update.refresh = Update.pbar = Update.label = OnUpdate;
         ticalcs_update_set(calc, &Update);
         guard.begin(FamilyOf(found), PacketGuard::Operation::Connect);
-        if (ticalcs_cable_attach(calc, cable) != 0 || ticalcs_calc_isready(calc) != 0) {
+        const bool attached = ticalcs_cable_attach(calc, cable) == 0;
+        if (attached && ticables_get_model(cable) == CABLE_TIE)
+            watch.pipes = VirtualPipes::find();
+        if (!attached || ticalcs_calc_isready(calc) != 0) {
             if (SessionFailure refused = refusal(); refused.failed())
                 return refused;
             return Fail(wire::Failure::NoAnswer);

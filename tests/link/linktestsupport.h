@@ -96,7 +96,13 @@ public:
             qFatal("the simulated calculator said something else than ready");
     }
 
-    ~SimulatedCalculator() { stop(); }
+    // A failed test shows what the calculator saw last.
+    ~SimulatedCalculator()
+    {
+        stop();
+        if (QTest::currentTestFailed())
+            qWarning("the simulated calculator's last packets:\n%s", qPrintable(log().right(3000)));
+    }
 
     // Lets go of the cable; its exit status (3: it cut the link as told).
     int stop()

@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -99,6 +100,10 @@ struct Packet
 
 struct Cut {};   // the link was cut on purpose
 
+// How long the calculator waits for the rest of a packet, as
+// libticables' default time-out.
+constexpr int ReadTimeoutMs = 1500;
+
 // A trickled packet: long enough to take 16 s, its pieces short enough
 // that each read libticalcs makes of it (a twentieth) waits one pause.
 constexpr size_t TrickledBytes = 74;
@@ -112,6 +117,26 @@ struct Lies
     bool endlessList = false;
     bool trickle = false;
 };
+
+// The descriptor libticables reads the computer's bytes from, on the
+// calculator's end of the cable: /tmp/.vlc_0_1, opened to read.
+int ReadPipe()
+{
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int found = -1;
+    while (const dirent *entry = readdir(dir)) {
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const int fd = std::atoi(entry->d_name);
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::strcmp(target, "/tmp/.vlc_0_1") == 0
+            && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY)
+            found = fd;
+    }
+    closedir(dir);
+    return found;
+}
 
 // Whether the computer's side still wants a calculator: its stdin open.
 bool Wanted()
@@ -127,7 +152,8 @@ class Calculator
 {
 public:
     Calculator(const Model &model, CableHandle *cable, Bytes screen, long cutAfter, bool slow, Lies lies)
-        : m_model(model), m_cable(cable), m_screen(std::move(screen)), m_cutAfter(cutAfter), m_slow(slow), m_lies(lies)
+        : m_model(model), m_cable(cable), m_screen(std::move(screen)), m_cutAfter(cutAfter), m_slow(slow), m_lies(lies),
+          m_pipe(ReadPipe())
     {
         m_screen.resize(m_model.screenBytes, 0);
         if (m_lies.dataBytes >= 0)
@@ -191,14 +217,25 @@ private:
     bool waitForBytes()
     {
         for (;;) {
-            CableStatus status = STATUS_NONE;
-            if (ticables_cable_check(m_cable, &status) == 0 && (status & STATUS_RX))
-                return true;
-            // The cable has no descriptor to wait on: a short look at
-            // stdin paces the asking.
-            pollfd in{STDIN_FILENO, POLLIN, 0};
-            const timespec pace{0, 200000};
-            if (ppoll(&in, 1, &pace, nullptr) > 0) {
+            bool hungUp = false;
+            if (m_pipe >= 0) {
+                // The calculator's end of the pipe the computer writes:
+                // waited on with stdin, it wakes this at once. While no
+                // computer holds the other end it is "hung up", and stdin
+                // alone paces the asking.
+                pollfd cable{m_pipe, POLLIN, 0};
+                poll(&cable, 1, 0);
+                if (cable.revents & POLLIN)
+                    return true;
+                hungUp = cable.revents & POLLHUP;
+            } else {
+                CableStatus status = STATUS_NONE;
+                if (ticables_cable_check(m_cable, &status) == 0 && (status & STATUS_RX))
+                    return true;
+                hungUp = true;
+            }
+            pollfd in[2] = {{STDIN_FILENO, POLLIN, 0}, {m_pipe, POLLIN, 0}};
+            if (poll(in, hungUp ? 1 : 2, hungUp ? 5 : -1) > 0 && (in[0].revents & (POLLIN | POLLHUP))) {
                 char c;
                 if (read(STDIN_FILENO, &c, 1) <= 0)
                     return false;
@@ -206,9 +243,25 @@ private:
         }
     }
 
+    // n bytes from the computer. Read from the pipe itself: libticables'
+    // virtual cable counts who holds it, and while the computer closes
+    // and opens its end (after looking for a calculator) a read through
+    // it takes nothing and says it took n bytes.
     bool readBytes(uint8_t *to, size_t n)
     {
-        return n == 0 || ticables_cable_recv(m_cable, to, uint32_t(n)) == 0;
+        if (m_pipe < 0)
+            return n == 0 || ticables_cable_recv(m_cable, to, uint32_t(n)) == 0;
+        size_t got = 0;
+        while (got < n) {
+            pollfd in{m_pipe, POLLIN, 0};
+            if (poll(&in, 1, ReadTimeoutMs) <= 0 || !(in.revents & POLLIN))
+                return false;
+            const ssize_t r = read(m_pipe, to + got, n - got);
+            if (r <= 0)
+                return false;
+            got += size_t(r);
+        }
+        return true;
     }
 
     std::optional<Packet> receive()
@@ -216,9 +269,12 @@ private:
         Packet p;
         uint8_t head[4];
         if (!readBytes(head, 2)) {
-            // The computer let go of its end: a fresh open waits for the next.
-            ticables_cable_close(m_cable);
-            ticables_cable_open(m_cable);
+            // The computer let go of its end: a fresh open waits for the
+            // next. Read from the pipe itself, it waits on the same one.
+            if (m_pipe < 0) {
+                ticables_cable_close(m_cable);
+                ticables_cable_open(m_cable);
+            }
             return std::nullopt;
         }
         // A computer looking for a calculator sends a bare two-byte ready
@@ -570,6 +626,7 @@ private:
     long m_cutAfter;
     bool m_slow;
     Lies m_lies;
+    int m_pipe;           // the calculator's end of /tmp/.vlc_0_1, or -1
     bool m_trickling = false;
     long m_crossed = 0;          // variables' data bytes so far, both ways
     bool m_variableData = false; // a variable's data is what moves now
