@@ -467,19 +467,19 @@ LinkResult CalculatorLink::send(const QByteArray &file, QStringList &sent)
     };
     wire::WireWriter request(wire::Kind::Send);
     request.text(parsed.group ? facts.groupSuffix : facts.pictureSuffix, 3).bytes(ByteSpan(file));
+    // What is sending now, as messages name it: the next one once the
+    // calculator confirms one.
+    QString what = QStringLiteral("sending %1").arg(nameOf(0));
     wire::Frame answer;
-    const LinkResult result = d->exchange(request, QStringLiteral("sending %1").arg(nameOf(0)), true, answer,
-                                          [&](const wire::Frame &frame) {
+    return d->ask(request, wire::Kind::Done, what, true, answer, [&](const wire::Frame &frame) {
         wire::WireReader in(frame.body);
         const uint32_t index = in.u32();
         if (!in.complete() || index != uint32_t(sent.size()))
             return false;
         sent << nameOf(index);
+        what = QStringLiteral("sending %1").arg(nameOf(sent.size()));
         return true;
     });
-    if (!result.ok)
-        return result;
-    return d->expect(answer, wire::Kind::Done, QStringLiteral("sending %1").arg(nameOf(sent.size())));
 }
 
 LinkResult CalculatorLink::variables(QList<CalcVariable> &out)

@@ -277,10 +277,10 @@ private:
             }
             return std::nullopt;
         }
-        // A computer looking for a calculator sends a bare two-byte ready
-        // check with no machine ID, which gets no answer.
-        if (head[0] == 0x00 && head[1] == RDY)
-            return std::nullopt;
+        // A computer looking for a calculator sends ready checks with no
+        // machine ID and, as to a TI-80, without their length: a header
+        // of four bytes is whole only with the next one's first two, and
+        // that second check is answered.
         if (!readBytes(head + 2, 2))
             return std::nullopt;
         p.machine = head[0];
