@@ -195,7 +195,7 @@ struct LinkSession
     LinkResult start()
     {
         if (lost)
-            return LinkResult::failure(*lost);
+            return LinkResult::failure(QStringLiteral("Nothing more was asked of the calculator: %1").arg(*lost));
         if (started)
             return {};
         QString why;
