@@ -56,9 +56,10 @@ QList<ConverterCommand> table()
              .arg(kindsByModel(), tiSuffixes.join(QStringLiteral(", ")), groupSuffix),
          CheckConvert, RunConvert, ConverterCommand::Operands::Pictures},
         {QStringLiteral("send"),
-         QStringLiteral("  corvane-convert send [--cable CABLE] FILE...\n"
+         QStringLiteral("  corvane-convert send [--cable CABLE] [--replace] FILE...\n"
                         "      Sends TI picture and group files of the connected calculator's model, and\n"
-                        "      images converted for it, to the calculator.\n"),
+                        "      images converted for it, to the calculator; a name it holds already is\n"
+                        "      written over only with --replace.\n"),
          CheckSend, RunSend, ConverterCommand::Operands::Pictures},
         {QStringLiteral("receive"),
          QStringLiteral("  corvane-convert receive [--cable CABLE] [--output-dir DIR] [NAME...]\n"

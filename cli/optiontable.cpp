@@ -170,6 +170,10 @@ QList<ConverterOption> otherRows()
                         "first SilverLink or DirectLink plugged in; virtual is libticables' cable to an emulator).")
              .arg(CableChoiceNames()),
          {Send, Receive, Screenshot, Probe}, {}, {}, {}, CableChoiceNames(), wordsOf(CableChoiceNames())},
+        {QStringLiteral("replace"), {}, {},
+         QStringLiteral("Writes over a variable of the same name that the calculator holds already; without it, "
+                        "send sends nothing when one of its names is taken."),
+         {Send}, {}, {}, {}, {}, {}},
         {QStringLiteral("background"), {}, QStringLiteral("COLOUR"),
          QStringLiteral("white or black: what is around a picture smaller than the TI-83's or TI-84 Plus's, "
                         "and what its transparent pixels show (default: white; transparent in a CE colour picture)."),

@@ -425,6 +425,7 @@ std::optional<QString> CheckSend(const QCommandLineParser &parser, Request &requ
         return QStringLiteral("send needs at least one FILE");
     if (std::optional<QString> why = readPictureRules(parser, request.options))
         return why;
+    request.replace = parser.isSet(QStringLiteral("replace"));
     return readCable(parser, request);
 }
 

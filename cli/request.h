@@ -37,6 +37,7 @@ struct Request
     // send, receive, screenshot and probe: the cable; receive: the folder
     // (output) for the pictures named in files, or a listing without them.
     CableChoice cable = CableChoice::Auto;
+    bool replace = false;   // send --replace: over variables of the same names
     int scale = 1;   // --scale, for the kinds it enlarges
 
     // info

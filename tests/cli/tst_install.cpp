@@ -118,7 +118,7 @@ void TestInstall::installedFiles_data()
     QTest::newRow("converter") << "bin/corvane-convert";
     QTest::newRow("image module") << CORVANE_MODULE_DIR "/corvane-imaging.so";
 #ifdef CORVANE_LINK
-    QTest::newRow("link module") << CORVANE_MODULE_DIR "/corvane-link.so";
+    QTest::newRow("link program") << CORVANE_MODULE_DIR "/corvane-link";
 #endif
     QTest::newRow("desktop entry") << "share/applications/org.corvane.corvane.desktop";
     QTest::newRow("file type") << "share/mime/packages/corvane.xml";
@@ -201,7 +201,7 @@ void TestInstall::convertersElsewhereTakeNoModuleBesideThem()
                                       QStringLiteral(CLI_DATA_DIR "/ti92-10x2.92i")}, traced);
     QCOMPARE(probe.exitCode, 1);
     QVERIFY2(!probe.output.contains(QFile::encodeName(root + QStringLiteral("/lib"))), probe.output.constData());
-    QVERIFY2(probe.output.contains("the link module (corvane-link.so)"), probe.output.constData());
+    QVERIFY2(probe.output.contains("the link program (corvane-link)"), probe.output.constData());
 #endif
 }
 

@@ -236,7 +236,7 @@ void TestModules::modulesOnlyFromTheirOwnFolder()
     for (const QString &path : send.paths)
         QVERIFY2(!path.startsWith(alone.path()), qPrintable(path));
 #ifdef CORVANE_LINK
-    QVERIFY2(send.err.contains(QStringLiteral("the link module (corvane-link.so)")), qPrintable(send.err));
+    QVERIFY2(send.err.contains(QStringLiteral("the link program (corvane-link)")), qPrintable(send.err));
 #endif
 }
 

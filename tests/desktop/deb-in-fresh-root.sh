@@ -106,6 +106,21 @@ done
 
 man -P cat corvane-convert 2>/dev/null | grep -q "EXIT STATUS" || fail "man corvane-convert"
 
+# The udev rule for the TI cables, where udev reads a package'"'"'s rules, and
+# as udev parses it: udevadm verify where it exists (systemd 253 on), else
+# udevadm test, which reads every rule file first and names the file and
+# line of each thing it cannot take.
+rule=/usr/lib/udev/rules.d/60-corvane-ti-link.rules
+grep -qx "$rule" files || fail "the package has no $rule"
+apt-get install -y -q udev >>apt.log 2>&1 || { cat apt.log; fail "apt-get install udev"; }
+if udevadm verify --help >/dev/null 2>&1; then
+    udevadm verify "$rule" || fail "udevadm verify $rule"
+else
+    parsed=$(udevadm test --action=add /sys/devices/virtual/mem/null 2>&1 || true)
+    grep -qx "Reading rules file: $rule" <<<"$parsed" || { echo "$parsed"; fail "udevadm test does not read $rule"; }
+    if grep "^$rule:" <<<"$parsed"; then fail "udev cannot parse $rule"; fi
+fi
+
 apt-get remove -y -q corvane >>apt.log 2>&1 || fail "apt-get remove corvane"
 while read -r path; do
     [ -d "$path" ] && continue
