@@ -91,6 +91,39 @@ Rgba8View PictureMaker::view() const
     return {m_source.constBits(), m_source.width(), m_source.height(), m_source.bytesPerLine()};
 }
 
+const LinearPicture &PictureMaker::scaled(const Placement &place) const
+{
+    const auto same = [](const Placement &a, const Placement &b) {
+        return a.width == b.width && a.height == b.height && a.source.x == b.source.x && a.source.y == b.source.y
+               && a.source.width == b.source.width && a.source.height == b.source.height;
+    };
+    if (m_scaled.rgba.empty() || !same(place, m_scaledPlace)) {
+        m_scaled = ResampleArea(view(), place.source, place.width, place.height);
+        m_scaledPlace = place;
+        ++m_scans;
+    }
+    return m_scaled;
+}
+
+const std::vector<std::uint8_t> &PictureMaker::lightness(bool overBlack) const
+{
+    std::vector<std::uint8_t> &plane = overBlack ? m_lightnessOverBlack : m_lightness;
+    if (plane.empty()) {
+        const Rgba8View source = view();
+        plane.resize(std::size_t(source.width) * std::size_t(source.height));
+        for (int y = 0; y < source.height; ++y) {
+            const std::uint8_t *row = source.row(y);
+            std::uint8_t *out = plane.data() + std::size_t(y) * std::size_t(source.width);
+            for (int x = 0; x < source.width; ++x) {
+                const std::uint8_t *p = row + std::size_t(x) * 4;
+                out[x] = std::uint8_t(overBlack ? LightnessOverBlack(p) : LightnessOverWhite(p));
+            }
+        }
+        ++m_scans;
+    }
+    return plane;
+}
+
 CalculatorPicture PictureMaker::make(const CalculatorTarget &target, const PictureOptions &options) const
 {
     if (m_source.isNull())
@@ -142,10 +175,8 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
                               : thresholdInto(image, place, options, result.rule, result.threshold);
     // Dark content that came out all white calls for another rule.
     if (!anyBlack) {
-        const Rgba8View source = view();
-        for (int y = 0; y < source.height && !result.noBlack; ++y)
-            for (int x = 0; x < source.width && !result.noBlack; ++x)
-                result.noBlack = LightnessOverWhite(source.row(y) + std::size_t(x) * 4) < 192;
+        const std::vector<std::uint8_t> &levels = lightness(false);
+        result.noBlack = std::any_of(levels.begin(), levels.end(), [](std::uint8_t level) { return level < 192; });
     }
     result.image = image;
     return result;
@@ -156,11 +187,11 @@ bool PictureMaker::ditherInto(QImage &image, const Placement &place, const Pictu
 {
     bool anyBlack = false;
     // The picture's light, scaled, then dithered in the chosen space.
-    const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
+    const LinearPicture &scaledPicture = scaled(place);
     const float behind = options.blackBackground.value_or(false) ? 0.0F : 1.0F;
     std::vector<float> values(std::size_t(place.width) * std::size_t(place.height));
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const float *p = &scaled.rgba[i * 4];
+        const float *p = &scaledPicture.rgba[i * 4];
         const float light = LuminanceOverWhite(p) - (1.0F - behind) * (1.0F - p[3]);
         values[i] = InDitherSpace(tonedLinear(std::clamp(light, 0.0F, 1.0F), options.tone), options.space);
     }
@@ -199,16 +230,18 @@ bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const Pi
     const bool neutral = options.tone.neutral();
     const bool blackBehind = options.blackBackground.value_or(false);
     const bool adaptive = rule == PictureRule::Adaptive && !m_look.adaptive.empty();
-    const auto isBlack = [&](const std::uint8_t *p, int x, int y) {
-        if (rule == PictureRule::BlackOnly && neutral)
+    const bool byLevel = !(rule == PictureRule::BlackOnly && neutral);
+    const std::uint8_t *levels = byLevel ? lightness(blackBehind).data() : nullptr;
+    const auto isBlack = [&](const std::uint8_t *p, std::size_t at, int x, int y) {
+        if (!byLevel)
             return pureBlack(p);
-        const int lightness = blackBehind ? LightnessOverBlack(p) : LightnessOverWhite(p);
+        const int level = levels[at];
         if (adaptive) {
             // Against the toned threshold, so that --invert swaps ink and paper.
-            const float level = std::clamp(m_look.adaptive.at(x, y), 0.0F, 255.0F) / 255.0F;
-            return float(toned[std::size_t(lightness)]) < Toned(level, options.tone) * 255.0F;
+            const float local = std::clamp(m_look.adaptive.at(x, y), 0.0F, 255.0F) / 255.0F;
+            return float(toned[std::size_t(level)]) < Toned(local, options.tone) * 255.0F;
         }
-        return blackLevel[std::size_t(lightness)];
+        return blackLevel[std::size_t(level)];
     };
     const int x0 = std::clamp(int(std::lround(place.source.x)), 0, m_source.width() - 1);
     const int y0 = std::clamp(int(std::lround(place.source.y)), 0, m_source.height() - 1);
@@ -219,8 +252,9 @@ bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const Pi
     std::int64_t blacks = 0;
     for (int y = 0; y < source.height; ++y)
         for (int x = 0; x < source.width; ++x) {
-            const bool b = isBlack(source.row(y) + std::size_t(x) * 4, x, y);
-            ink[std::size_t(y) * std::size_t(source.width) + std::size_t(x)] = b ? 1 : 0;
+            const std::size_t at = std::size_t(y) * std::size_t(source.width) + std::size_t(x);
+            const bool b = isBlack(source.row(y) + std::size_t(x) * 4, at, x, y);
+            ink[at] = b ? 1 : 0;
             if (b && x >= x0 && x < x0 + w && y >= y0 && y < y0 + h)
                 ++blacks;
         }
@@ -277,7 +311,7 @@ CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOp
         result.photograph = m_look.photograph && !(options.tone.neutral() && inPaletteColours());
         result.method = result.photograph ? DefaultPaletteMethod : DitherMethod::None;
     }
-    const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
+    const LinearPicture &picture = scaled(place);
     const std::size_t count = std::size_t(place.width) * std::size_t(place.height);
     const bool black = options.blackBackground.value_or(false);
     const bool filled = options.blackBackground.has_value();
@@ -291,7 +325,7 @@ CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOp
         for (int y = 0; y < place.height; ++y) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
             for (int x = 0; x < place.width; ++x) {
-                const float *p = &scaled.rgba[(std::size_t(y) * std::size_t(place.width) + std::size_t(x)) * 4];
+                const float *p = &picture.rgba[(std::size_t(y) * std::size_t(place.width) + std::size_t(x)) * 4];
                 // Over the background where one is asked for, else as it is.
                 const float a = filled ? 1.0F : p[3];
                 if (a <= 0) {
@@ -314,7 +348,7 @@ CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOp
     std::vector<float> rgb(count * 3);
     std::vector<std::uint8_t> opaque(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const float *p = &scaled.rgba[i * 4];
+        const float *p = &picture.rgba[i * 4];
         opaque[i] = filled || p[3] >= 0.5F ? 1 : 0;
         for (int c = 0; c < 3; ++c)
             rgb[i * 3 + std::size_t(c)] =

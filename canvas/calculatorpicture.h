@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 struct CalculatorPicture : PictureMade
 {
@@ -18,6 +20,10 @@ struct CalculatorPicture : PictureMade
 };
 
 // The source once, for several renderings (a preview as its controls move).
+// What a rendering needs of every source pixel is kept for the next: the
+// source scaled to the last placement, and each pixel's lightness, so that
+// a change of the tone or the rule redoes the rules on the calculator's
+// pixels, not the photograph's. One thread at a time.
 class PictureMaker
 {
 public:
@@ -27,6 +33,9 @@ public:
     QSize size() const { return m_source.size(); }
     const PictureLook &look() const { return m_look; }
     CalculatorPicture make(const CalculatorTarget &target, const PictureOptions &options) const;
+    // How many times a rendering went over every pixel of the source in
+    // full colour: the cost the kept work saves.
+    int sourceScans() const { return m_scans; }
 
 private:
     CalculatorPicture twoTone(const Placement &place, const PictureOptions &options) const;
@@ -39,9 +48,18 @@ private:
                        int threshold) const;
     bool inPaletteColours() const;
     Rgba8View view() const;
+    // The source's part at the placement, scaled to its size.
+    const LinearPicture &scaled(const Placement &place) const;
+    // LightnessOverWhite of every source pixel, row by row.
+    const std::vector<std::uint8_t> &lightness(bool overBlack) const;
 
     QImage m_source;   // RGBA8888, straight alpha
     PictureLook m_look;
+    mutable Placement m_scaledPlace;
+    mutable LinearPicture m_scaled;
+    mutable std::vector<std::uint8_t> m_lightness;
+    mutable std::vector<std::uint8_t> m_lightnessOverBlack;
+    mutable int m_scans = 0;
 };
 
 

@@ -84,7 +84,9 @@ void PictureBox::paintEvent(QPaintEvent *event)
     // Filled rather than stroked, so the frame stays one logical pixel
     // wide and closed at every scale; the raster covers the rest.
     painter.fillRect(rect(), Qt::black);
-    const QImage &image = m_canvas.image();
+    // Transparent pixels show white: dropping the alpha leaves their colour.
+    const QImage &raster = m_canvas.image();
+    const QImage image = raster.hasAlphaChannel() ? raster.convertToFormat(QImage::Format_RGB32) : raster;
     const auto [across, down] = DeviceGrids(*this);
     if (across.ratio == 1.0 || image.isNull()) {
         painter.drawImage(QPoint(1, 1), image);

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 QImage blankRaster(int width, int height)
@@ -13,21 +15,54 @@ QImage blankRaster(int width, int height)
     return image;
 }
 
-void paintOpaque(QImage &target, const QImage &bitmap)
+constexpr QRgb Transparent = 0x00FFFFFF;
+
+// A bitmap's pixels as the canvas keeps them: Format_RGB32, or ARGB32
+// when some are fully transparent, which are kept as white with no alpha;
+// a partly transparent pixel is drawn over white.
+QImage canvasPixels(const QImage &bitmap)
 {
-    QImage opaque;
-    if (bitmap.hasAlphaChannel()) {
-        // Transparent areas show the white canvas, not the black that
-        // dropping the alpha channel would leave.
-        opaque = blankRaster(bitmap.width(), bitmap.height());
+    if (!bitmap.hasAlphaChannel())
+        return bitmap.convertToFormat(QImage::Format_RGB32);
+    // Transparent areas show the white canvas, not the black that
+    // dropping the alpha channel would leave.
+    QImage opaque = blankRaster(bitmap.width(), bitmap.height());
+    if (opaque.isNull())
+        return {};
+    {
         QPainter flatten(&opaque);
         flatten.drawImage(0, 0, bitmap);
-    } else {
-        opaque = bitmap.convertToFormat(QImage::Format_RGB32);
     }
-    QPainter painter(&target);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, opaque);
+    const QImage alpha = bitmap.convertToFormat(QImage::Format_ARGB32);
+    QImage kept;
+    for (int y = 0; y < alpha.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(alpha.constScanLine(y));
+        for (int x = 0; x < alpha.width(); ++x) {
+            if (qAlpha(from[x]) != 0)
+                continue;
+            if (kept.isNull()) {
+                kept = opaque.convertToFormat(QImage::Format_ARGB32);
+                if (kept.isNull())
+                    return {};
+            }
+            reinterpret_cast<QRgb *>(kept.scanLine(y))[x] = Transparent;
+        }
+    }
+    return kept.isNull() ? opaque : kept;
+}
+
+// The pixels of from into the top left of to, word for word: a painter
+// would blend away the colour of the transparent ones.
+bool copyPixels(QImage &to, const QImage &from)
+{
+    // Taking the pixels of a shared raster copies it, which can fail.
+    if (!to.isNull() && !to.bits())
+        return false;
+    const int width = qMin(to.width(), from.width());
+    for (int y = 0; y < qMin(to.height(), from.height()); ++y)
+        std::copy_n(reinterpret_cast<const QRgb *>(from.constScanLine(y)), width,
+                    reinterpret_cast<QRgb *>(to.scanLine(y)));
+    return true;
 }
 
 } // namespace
@@ -42,6 +77,10 @@ PictureCanvas::PictureCanvas(QObject *parent)
 void PictureCanvas::clear()
 {
     dropPixelPointers();
+    if (m_image.hasAlphaChannel()) {
+        if (QImage blank = blankRaster(m_size.width(), m_size.height()); !blank.isNull())
+            m_image = std::move(blank);
+    }
     m_image.fill(Qt::white);
     emit changed();
 }
@@ -56,18 +95,26 @@ bool PictureCanvas::setBitmap(const QImage &bitmap)
 {
     if (bitmap.isNull())
         return true;
-    if (m_fitting && bitmap.size() != m_size) {
-        QImage raster = blankRaster(bitmap.width(), bitmap.height());
-        if (raster.isNull())
+    const QImage pixels = canvasPixels(bitmap);
+    if (pixels.isNull())
+        return false;
+    const bool resizing = m_fitting && bitmap.size() != m_size;
+    QImage raster = resizing ? blankRaster(bitmap.width(), bitmap.height()) : m_image;
+    if (raster.isNull() && resizing)
+        return false;
+    if (pixels.hasAlphaChannel() && !raster.hasAlphaChannel()) {
+        raster = raster.convertToFormat(QImage::Format_ARGB32);
+        if (raster.isNull() && !m_image.isNull())
             return false;
-        dropPixelPointers();
-        m_size = bitmap.size();
-        m_image = std::move(raster);
-        emit resized();
     }
     dropPixelPointers();
-    if (!m_image.isNull())
-        paintOpaque(m_image, bitmap);
+    if (!copyPixels(raster, pixels))
+        return false;
+    m_image = std::move(raster);
+    if (resizing) {
+        m_size = bitmap.size();
+        emit resized();
+    }
     emit changed();
     return true;
 }
@@ -86,13 +133,13 @@ bool PictureCanvas::setOuterSize(int width, int height)
         return true;
     // What fits of the old raster stays; new area is white.
     QImage resizedImage = blankRaster(inner.width(), inner.height());
+    if (!resizedImage.isNull() && m_image.hasAlphaChannel())
+        resizedImage = resizedImage.convertToFormat(QImage::Format_ARGB32);
     if (resizedImage.isNull() && !inner.isEmpty())
         return false;
     dropPixelPointers();
-    if (!resizedImage.isNull() && !m_image.isNull()) {
-        QPainter painter(&resizedImage);
-        painter.drawImage(0, 0, m_image);
-    }
+    if (!resizedImage.isNull() && !m_image.isNull() && !copyPixels(resizedImage, m_image))
+        return false;
     m_size = inner;
     m_image = resizedImage;
     emit resized();
@@ -105,7 +152,7 @@ bool PictureCanvas::isTooLarge() const
     return Ti92::isTooLarge(innerWidth(), innerHeight());
 }
 
-// The raster is always Format_RGB32, so pixels are read and written as
+// The raster is Format_RGB32 or ARGB32, so pixels are read and written as
 // whole words of their scan line.
 void PictureCanvas::plotBlack(int x, int y)
 {

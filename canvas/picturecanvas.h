@@ -8,7 +8,10 @@
 
 // The persistent raster every picture is shown, drawn, sampled, saved and
 // copied on. It is exactly the inner size; the one-pixel frame around it
-// belongs to whoever shows it. A cleared canvas is white.
+// belongs to whoever shows it. A cleared canvas is white. Pixels are
+// opaque, or transparent where a bitmap had them so (a CE colour picture's
+// transparent ones): those show and sample as white, and a picture saved
+// in a kind that holds transparency keeps them.
 class PictureCanvas : public QObject, public PixelSurface
 {
     Q_OBJECT
@@ -39,7 +42,9 @@ public:
     void plotBlack(int x, int y) override;
     std::uint32_t pixelColour(int x, int y) const override;
 
-    // The raster at its inner size, for bitmap files and the clipboard.
+    // The raster at its inner size, for bitmap files and the clipboard:
+    // Format_RGB32, or Format_ARGB32 while it holds transparent pixels
+    // (0x00FFFFFF, white with no alpha).
     const QImage &image() const
     {
         m_changeNoticed = false;

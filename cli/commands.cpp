@@ -3,10 +3,11 @@
 #include "cli/convert.h"
 #include "cli/request.h"
 
-// To add a command: a row below, in the place --help should list it; its
-// run function in a file of its own (cli/<name>command.cpp), declared in
-// commands.h; its checks in request.cpp. The options it takes name it in
-// the option table (optiontable.cpp).
+// To add a command: a row below, in the place --help should list it, with
+// the files it takes for the shells' completion; its run function in a
+// file of its own (cli/<name>command.cpp), declared in commands.h; its
+// checks in request.cpp. The options it takes name it in the option table
+// (optiontable.cpp).
 
 namespace {
 
@@ -41,7 +42,7 @@ QList<ConverterCommand> table()
         {QStringLiteral("info"),
          QStringLiteral("  corvane-convert info FILE...\n"
                         "      Describes every picture in TI picture or group files and checks it.\n"),
-         CheckInfo, RunInfo},
+         CheckInfo, RunInfo, ConverterCommand::Operands::TiFiles},
         {QStringLiteral("convert"),
          QStringLiteral("  corvane-convert convert INPUT OUTPUT\n"
                         "  corvane-convert convert [--to FORMAT] --output FILE INPUT...\n"
@@ -53,35 +54,36 @@ QList<ConverterCommand> table()
                         "      %3 ...) and images Qt reads. \"-\" reads standard input, and\n"
                         "      --output - writes one picture to standard output.\n")
              .arg(kindsByModel(), tiSuffixes.join(QStringLiteral(", ")), groupSuffix),
-         CheckConvert, RunConvert},
+         CheckConvert, RunConvert, ConverterCommand::Operands::Pictures},
         {QStringLiteral("send"),
-         QStringLiteral("  corvane-convert send [--cable CABLE] FILE...\n"
+         QStringLiteral("  corvane-convert send [--cable CABLE] [--replace] FILE...\n"
                         "      Sends TI picture and group files of the connected calculator's model, and\n"
-                        "      images converted for it, to the calculator.\n"),
-         CheckSend, RunSend},
+                        "      images converted for it, to the calculator; a name it holds already is\n"
+                        "      written over only with --replace.\n"),
+         CheckSend, RunSend, ConverterCommand::Operands::Pictures},
         {QStringLiteral("receive"),
          QStringLiteral("  corvane-convert receive [--cable CABLE] [--output-dir DIR] [NAME...]\n"
                         "      Lists the calculator's pictures, or copies the named ones into files of\n"
                         "      its own kind.\n"),
-         CheckReceive, RunReceive},
+         CheckReceive, RunReceive, ConverterCommand::Operands::None},
         {QStringLiteral("screenshot"),
          QStringLiteral("  corvane-convert screenshot [--cable CABLE] OUT\n"
                         "      Writes the calculator's screen as OUT: png or bmp as it is shown, or a\n"
                         "      TI picture of the calculator's model.\n"),
-         CheckScreenshot, RunScreenshot},
+         CheckScreenshot, RunScreenshot, ConverterCommand::Operands::AnyFile},
         {QStringLiteral("probe"),
          QStringLiteral("  corvane-convert probe [--cable CABLE]\n"
                         "      Lists the link cables plugged in and the calculator on each.\n"),
-         CheckProbe, RunProbe},
+         CheckProbe, RunProbe, ConverterCommand::Operands::None},
         {QStringLiteral("thumbnail"),
          QStringLiteral("  corvane-convert thumbnail [--size SIZE] INPUT OUTPUT\n"
                         "      Writes the first picture of INPUT as a PNG thumbnail OUTPUT, enlarged\n"
                         "      by the largest whole number within SIZE pixels, as file managers ask.\n"),
-         CheckThumbnail, RunThumbnail},
+         CheckThumbnail, RunThumbnail, ConverterCommand::Operands::TiFiles},
         {QStringLiteral("formats"),
          QStringLiteral("  corvane-convert formats\n"
                         "      Lists every kind of file: model, screen, colours, read and write.\n"),
-         CheckFormats, RunFormats},
+         CheckFormats, RunFormats, ConverterCommand::Operands::None},
     };
 }
 

@@ -19,6 +19,8 @@ struct ConverterCommand
     std::optional<QString> (*check)(const QCommandLineParser &parser, Request &request);
     // The exit status; the request has passed check.
     int (*run)(const Request &request);
+    // The files it takes after its options, as the shells complete them.
+    enum class Operands { None, TiFiles, Pictures, AnyFile } operands = Operands::None;
 };
 
 // Every command, in the order --help lists them.
@@ -33,3 +35,6 @@ int RunScreenshot(const Request &request);
 int RunProbe(const Request &request);
 int RunFormats(const Request &request);
 int RunThumbnail(const Request &request);
+
+// What formats prints: a line for every kind of file, under its heads.
+QString FormatsTable();

@@ -1,12 +1,14 @@
 #include "cli/convert.h"
 
 #include "canvas/packedraster.h"
+#include "canvas/picturetarget.h"
 #include "canvas/qtbridge.h"
 #include "canvas/rasterfiles.h"
 #include "codec/ti92format.h"
 #include "common/text.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -156,21 +158,29 @@ OutputKind PictureKindOf(TiModel model, TiPictureKind picture)
     return OutputKind::Ti92;
 }
 
+namespace {
+
+// The kind's target, by the rule the viewer's import window shares.
+CalculatorTarget TargetFor(OutputKind kind, const ConvertOptions &options)
+{
+    const OutputKindFacts &facts = FactsOf(kind);
+    const CalculatorTarget target = CalculatorTargetOf(facts.model, facts.picture);
+    return options.fit == ConvertOptions::Fit::Box ? CalculatorTargetInBox(target, options.box) : target;
+}
+
+} // namespace
+
 QSize LimitFor(OutputKind kind, const ConvertOptions &options)
 {
-    if (options.fit == ConvertOptions::Fit::Box)
-        return options.box;
-    const OutputKindFacts &facts = FactsOf(kind);
-    if (facts.model == TiModel::Unknown)
-        return {};
-    // A Z80 picture holds exactly its kind's pixels.
-    if (facts.picture != Kind::None)
-        return QtSize(TiPictureKindFactsOf(facts.picture).size);
-    return QtSize(TiModelFactsOf(facts.model).graphScreen);
+    return TargetFor(kind, options).box;
 }
 
 Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bounds)
 {
+    if (bytes.isEmpty()) {
+        m_status = {CodecError::EmptyFile, {}};
+        return;
+    }
     if (TiModelOfSignature(CoreBytes(bytes)) == TiModel::Unknown) {
         // No limit means as large as Qt's readers will go.
         const QSize limit = bounds.most.isValid() ? bounds.most : QSize(1 << 20, 1 << 20);
@@ -188,6 +198,12 @@ Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bou
         }
         m_image.image = read.value;
         m_image.status = read.status;
+        // Its other frames are read when asked for.
+        m_frames = work->readHeader(bytes).frames;
+        if (m_frames > 1) {
+            m_bytes = bytes;
+            m_readLimit = limit;
+        }
         return;
     }
     m_bytes = bytes;
@@ -233,6 +249,14 @@ TiPictureKind Source::pictureKind(qsizetype index) const
 
 SourcePicture Source::picture(qsizetype index) const
 {
+    if (m_model == TiModel::Unknown && index > 0 && index < m_frames) {
+        const ImageWork *work = Imaging();
+        const Result<Picture> frame = work ? work->readFrame(m_bytes, m_readLimit, int(index)) : Result<Picture>(ImagingMissing());
+        SourcePicture picture;
+        picture.image = frame.value;
+        picture.status = frame.status;
+        return picture;
+    }
     if (m_model == TiModel::Unknown)
         return m_image;
     const TiVariable &var = m_pictures.at(index);
@@ -252,27 +276,26 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     if (image.isNull())
         return {{}, {CodecError::EmptyPicture, {}}};
     const QSize size = image.size();
-    const QSize limit = LimitFor(kind, options);
+    CalculatorTarget target = TargetFor(kind, options);
+    const QSize limit = target.box;
     const bool fits = !limit.isValid() || (size.width() <= limit.width() && size.height() <= limit.height());
     if (!fits && options.fit == ConvertOptions::Fit::None)
         return {{}, {CodecError::TooLarge, SizeDetail(size.width(), size.height())}};
+    // A picture that fits keeps its size unless --fit was given.
+    const bool fitted = options.fit == ConvertOptions::Fit::Screen || options.fit == ConvertOptions::Fit::Box
+                        || (options.fit == ConvertOptions::Fit::Auto && !fits);
 
     const OutputKindFacts &facts = FactsOf(kind);
-    CalculatorTarget target;
-    target.box = limit;
-    // A Z80 picture holds exactly its kind's pixels: a smaller one sits
-    // in the middle, as the calculator maker's software puts it.
-    target.fixedSize = facts.picture != Kind::None && options.fit != ConvertOptions::Fit::Box;
     PictureOptions rules = options.picture;
-    rules.scaled = options.fit != ConvertOptions::Fit::None;
+    rules.scaled = fitted;
 
     // Colours stay colours: in the CE's kinds, mapped onto its palette for
     // a colour picture, and in an image file when they came from a CE
     // picture (a 1-bit PBM aside).
     const bool colourSource = picture.kind == Kind::Colour || picture.kind == Kind::Image;
     const bool colours = InColour(kind) || (colourSource && facts.format && kind != OutputKind::Pbm);
-    if (colours)
-        target.colours = facts.picture == Kind::Colour ? TargetColours::Palette : TargetColours::FullColour;
+    if (colours && !InColour(kind))
+        target.colours = TargetColours::FullColour;
     PreparedPicture prepared;
     if (!colours && facts.picture == Kind::None && keepsItsPixels(image, PlaceFor(size, target, rules), rules)) {
         prepared.made.rule = PictureRule::BlackOnly;
@@ -286,9 +309,31 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
         return {{}, ImagingMissing()};
     prepared = work->make(image, target, rules);
     prepared.colours = colours;
+    if (!fits && options.fit == ConvertOptions::Fit::Auto) {
+        const Placement place = PlaceFor(size, target, rules);
+        prepared.fittedTo = QSize(place.width, place.height);
+    }
     if (prepared.status.ok() && prepared.image.isNull())
         prepared.status = {CodecError::OutOfMemory, {}};
     return prepared;
+}
+
+QString ConvertCommandFor(const QString &path, bool group, TiModel model)
+{
+    const auto kind = std::find_if(std::begin(Kinds), std::end(Kinds), [&](const OutputKindFacts &facts) {
+        return facts.model == model && facts.group == group && facts.picture != Kind::Image;
+    });
+    if (model == TiModel::Unknown || kind == std::end(Kinds))
+        return {};
+    const QString suffix = QFileInfo(path).suffix();
+    const QString output = (suffix.isEmpty() ? path : path.chopped(suffix.size() + 1)) + u'.' + SuffixOf(kind->kind);
+    // As a shell takes each word back: in single quotes unless plain.
+    const auto quoted = [](const QString &word) {
+        static const QRegularExpression plain(QStringLiteral(R"(^[\w./+,:@%-]+$)"));
+        return plain.match(word).hasMatch() ? word
+                                            : u'\'' + QString(word).replace(u'\'', QLatin1String("'\\''")) + u'\'';
+    };
+    return QStringLiteral("corvane-convert convert %1 %2").arg(quoted(path), quoted(output));
 }
 
 PreparedPicture ScaledPicture(PreparedPicture picture, int factor)

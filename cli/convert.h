@@ -56,9 +56,11 @@ struct ConvertOptions
     // The rule, the tone and the shape; whether and how far to scale is
     // fit's.
     PictureOptions picture;
-    // --fit: into the target's graph screen (the shape from picture);
-    // --fit WxH: into that box.
-    enum class Fit { None, Screen, Box } fit = Fit::None;
+    // Without --fit, a picture too large for the target is scaled into its
+    // graph screen and the converter says so (--fit none refuses it);
+    // --fit: into the target's graph screen (the shape from picture), said
+    // nothing of; --fit WxH: into that box.
+    enum class Fit { None, Auto, Screen, Box } fit = Fit::Auto;
     QSize box;
     QString comment = QString::fromLatin1(TiDefaultComment);
     // Unset: a TI variable keeps its own folder, anything else gets main.
@@ -104,9 +106,13 @@ public:
     CodecStatus status() const { return m_status; }   // why nothing in it can be converted
     // What is wrong with a group's header or table, its pictures aside.
     QStringList groupDamage() const;
+    // A TI file's pictures; 1 for an image file, whatever its frames.
     qsizetype pictureCount() const;
     QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
     TiPictureKind pictureKind(qsizetype index) const;   // a Z80 picture's kind, known before it is decoded
+    // The frames of an animated image; 1 for anything else.
+    int frames() const { return m_frames; }
+    // A TI file's picture, or an image file's frame index (from 0).
     SourcePicture picture(qsizetype index) const;
 
 private:
@@ -114,7 +120,9 @@ private:
     TiFile m_file;
     TiModel m_model = TiModel::Unknown;
     QList<TiVariable> m_pictures;   // a TI file's pictures in table order
-    SourcePicture m_image;          // or the one picture of an image file
+    SourcePicture m_image;          // or the first picture of an image file
+    int m_frames = 1;
+    QSize m_readLimit;
     CodecStatus m_status;
 };
 
@@ -131,6 +139,12 @@ struct VariableNames
     QString folder;
     QString comment;
 };
+
+// The convert command that makes a TI file (a picture or a group) one
+// of the model, as a refusal of it suggests: "corvane-convert convert
+// pic.9xi pic.89i", quoted for a shell where it must be; empty for a
+// model the converter writes nothing for.
+QString ConvertCommandFor(const QString &path, bool group, TiModel model);
 
 // Every pixel an N x N square; OutOfMemory ("W x H") when there is no
 // room for that many.

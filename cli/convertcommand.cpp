@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <cstdio>
 #include <unistd.h>
@@ -47,12 +48,13 @@ QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptio
                                    facts.picture == TiPictureKind::Image ? QStringLiteral("image") : QStringLiteral("picture"),
                                    facts.picture == TiPictureKind::None ? QStringLiteral("at most ") : QString(),
                                    QString::number(most.width()), QString::number(most.height()));
+    // --fit none asked for the refusal; anything else could not fit.
     switch (options.fit) {
-    case ConvertOptions::Fit::None:
-        return holds + QStringLiteral("; --fit scales it down.");
     case ConvertOptions::Fit::Box:
         return holds + QStringLiteral(", less than the --fit box of %1.")
                            .arg(QtText(SizeDetail(options.box.width(), options.box.height())));
+    case ConvertOptions::Fit::None:
+    case ConvertOptions::Fit::Auto:
     case ConvertOptions::Fit::Screen:
         break;
     }
@@ -111,26 +113,115 @@ void noteName(const QString &name, const QString &stem, const QString &label, Re
     }
 }
 
-// The picture's names as a TI variable: --name, a TI variable's own
-// name (group members) or a valid one made from the file it came from.
-VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QString &nameSource,
-                       const QString &label, OutputKind kind, const Request &request, Reporter &reporter)
+// The names of one run's variables, each taken once as the calculator
+// tells them apart: a folder and a name in any case on the 68k models, a
+// token on the others (pictures and colour pictures share the Pic names).
+// A calculator keeps one variable of a name, so that of two pictures of a
+// run named alike only the one sent last would stay on it.
+class RunNames
 {
-    VariableNames names;
+public:
+    struct Taken
+    {
+        QString name;     // empty: refused
+        QString holder;   // the picture that has the name asked for, when it was not free
+    };
+
+    // A 68k variable's name. One the converter made from a file's name
+    // takes the smallest number that frees it, the name cut to keep 8
+    // characters ("pic2", "holiday2"; after a digit behind a "_", as
+    // "img_1_2" is no img_12), as a file manager numbers a copy:
+    // a user converting photos named alike (2024-01.png, 2024-02.png, or
+    // holiday_photo_1.png and _2, both "holiday_") means every one to
+    // reach the calculator, and is told which is which. A variable's own
+    // name (a group member's, --name) is its owner's, which a program may
+    // use: a second one of it is refused, naming both.
+    Taken take(const QString &folder, const QString &name, bool made, const QString &label)
+    {
+        const auto held = m_holders.constFind(keyOf(folder, name));
+        if (held == m_holders.cend()) {
+            m_holders.insert(keyOf(folder, name), label);
+            return {name, {}};
+        }
+        if (!made)
+            return {{}, *held};
+        for (int n = 2;; ++n) {
+            const QString number = QString::number(n);
+            QString numbered = name.left(Ti92::VarNameSize - number.size());
+            if (numbered.back().isDigit())
+                numbered = numbered.left(Ti92::VarNameSize - number.size() - 1) + u'_';
+            numbered += number;
+            if (!m_holders.contains(keyOf(folder, numbered))) {
+                m_holders.insert(keyOf(folder, numbered), label);
+                return {numbered, *held};
+            }
+        }
+    }
+
+    // A Z80 picture's token: its own (a TI input's, --name) while no
+    // picture of the run has it, else the first one left, in the order of
+    // the inputs (Pic1, Pic2 ... Pic0), as a group's members are named;
+    // nothing once the ten of its kind are taken. A batch writes as it
+    // reads, so a picture's own token is kept only if no picture before it
+    // took it.
+    std::optional<QString> takeToken(TiPictureKind kind, const QString &own)
+    {
+        if (const Result<TiToken> token = ParseTiTokenName(CoreText(own), kind);
+            token.ok() && !m_tokens.contains(QtText(token->name))) {
+            m_tokens.insert(QtText(token->name));
+            return QtText(token->name);
+        }
+        for (const TiTokenName &token : TiTokenNames(kind)) {
+            const QString name = QLatin1String(token.name);
+            if (!m_tokens.contains(name)) {
+                m_tokens.insert(name);
+                return name;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A name taken for a picture that was then not written, free again.
+    void release(const VariableNames &names, bool token)
+    {
+        if (token)
+            m_tokens.remove(names.name);
+        else
+            m_holders.remove(keyOf(names.folder, names.name));
+    }
+
+private:
+    static QString keyOf(const QString &folder, const QString &name) { return (folder + u'\\' + name).toLower(); }
+
+    QHash<QString, QString> m_holders;   // folder\name -> the picture that has it
+    QSet<QString> m_tokens;
+};
+
+// How a picture's variable is asked to be named, before the run makes the
+// name its own: --name, a TI variable's own name (a group's member) or a
+// valid one made from the file it came from.
+struct WantedName
+{
+    VariableNames names;   // a Z80 picture's name is its token, or empty for the first one left
+    bool made = false;     // made from nameSource's name
+};
+
+WantedName wantedName(const SourcePicture &picture, bool groupMember, const QString &nameSource, OutputKind kind,
+                      const Request &request)
+{
+    WantedName wanted;
+    VariableNames &names = wanted.names;
     names.comment = request.options.comment;
-    // A Z80 picture is named by a token of its kind: its own, or the first.
     if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
         if (request.name)
             names.name = *request.name;
         else if (const Result<TiToken> own = ParseTiTokenName(CoreText(picture.varName), tokens); own.ok())
             names.name = QtText(own->name);
-        else
-            names.name = QtText(TiDefaultTokenName(tokens));
-        return names;
+        return wanted;
     }
     // An image file holds no variable to name.
     if (FactsOf(kind).model == TiModel::Unknown)
-        return names;
+        return wanted;
     names.folder = request.options.folder.value_or(
         picture.folder.isEmpty() ? QString::fromLatin1(TiDefaultFolder) : picture.folder);
     if (request.name) {
@@ -139,9 +230,95 @@ VariableNames namesFor(const SourcePicture &picture, bool groupMember, const QSt
         names.name = picture.varName;
     } else {
         names.name = QtText(TiNameOfFile(CoreText(nameSource)));
-        noteName(names.name, QFileInfo(nameSource).fileName().section(u'.', 0, 0), label, reporter);
+        wanted.made = true;
     }
+    return wanted;
+}
+
+// The picture's names, unique in the run, and said where they are not its
+// file's: tokens, when sayTokens, for each picture not named by its own.
+// Nothing when the run refuses the name (notWritten begins the reason).
+std::optional<VariableNames> namesInRun(const SourcePicture &picture, bool groupMember, const QString &nameSource,
+                                        const QString &label, OutputKind kind, const Request &request,
+                                        RunNames &run, bool sayTokens, const QString &notWritten, Reporter &reporter)
+{
+    WantedName wanted = wantedName(picture, groupMember, nameSource, kind, request);
+    VariableNames &names = wanted.names;
+    if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
+        const std::optional<QString> token = run.takeToken(tokens, names.name);
+        if (!token) {
+            const std::span<const TiTokenName> all = TiTokenNames(tokens);
+            reporter.fail(label, QStringLiteral("%1: the calculator tells at most %2 pictures of this kind apart, %3 to %4 "
+                                                "and %5, and this run has named them all.")
+                                     .arg(notWritten, QString::number(all.size()), QLatin1String(all.front().name),
+                                          QLatin1String(all[all.size() - 2].name), QLatin1String(all.back().name)));
+            return std::nullopt;
+        }
+        if (*token != names.name && (sayTokens || !names.name.isEmpty()))
+            reporter.note(label, QStringLiteral("the variable is named %1").arg(*token));
+        names.name = *token;
+        return names;
+    }
+    if (FactsOf(kind).model == TiModel::Unknown)
+        return names;
+    const RunNames::Taken taken = run.take(names.folder, names.name, wanted.made, label);
+    if (taken.name.isEmpty()) {
+        reporter.fail(label, QStringLiteral("%1: %2 and %3 would both be the variable %4\\%5.")
+                                 .arg(notWritten, taken.holder, label, names.folder, names.name));
+        return std::nullopt;
+    }
+    if (!taken.holder.isEmpty())
+        reporter.note(label, QStringLiteral("the variable is named %1, as %2 is %3").arg(taken.name, taken.holder, names.name));
+    else if (wanted.made)
+        noteName(names.name, QFileInfo(nameSource).fileName().section(u'.', 0, 0), label, reporter);
+    names.name = taken.name;
     return names;
+}
+
+// A picture an input gives the run: a TI file's picture, or a frame of an
+// image (index from 0); label names it in messages.
+struct Taken
+{
+    qsizetype index;
+    QString label;
+};
+
+// The pictures the run takes from an input: every picture of a TI file;
+// of an animation its first frame, the one --frame names, or with
+// everyFrame (a group) each frame. An animation whose other frames are
+// left is said once. Nothing when --frame names none (the reporter knows).
+QList<Taken> takenFrom(const Source &source, const QString &input, const Request &request, bool everyFrame,
+                       Reporter &reporter)
+{
+    const QString shown = DisplayName(input);
+    QList<Taken> taken;
+    if (source.model() != TiModel::Unknown) {
+        for (qsizetype i = 0; i < source.pictureCount(); ++i)
+            taken.append({i, source.group() ? QStringLiteral("%1: %2").arg(shown, QtText(TiPrintableName(CoreText(source.pictureName(i)))))
+                                            : shown});
+        return taken;
+    }
+    const int frames = source.frames();
+    if (request.frame) {
+        if (*request.frame <= frames)
+            return {{*request.frame - 1, shown}};
+        reporter.fail(shown, frames == 1 ? QStringLiteral("The image has one frame; --frame takes 1.")
+                                         : QStringLiteral("The image has %1 frames; --frame takes 1 to %1.")
+                                               .arg(QString::number(frames)));
+        return {};
+    }
+    if (everyFrame && frames > 1) {
+        for (int f = 0; f < frames; ++f)
+            taken.append({f, QStringLiteral("%1: frame %2").arg(shown, QString::number(f + 1))});
+        return taken;
+    }
+    if (frames > 1) {
+        reporter.note(shown, QStringLiteral("an animation of %1 frames: the first is converted; --frame N takes "
+                                            "another, a group kind (--to %2, %3 ...) every frame")
+                                 .arg(QString::number(frames), SuffixOf(OutputKind::Ti92Group),
+                                      SuffixOf(OutputKind::Ti83PlusGroup)));
+    }
+    return {{0, shown}};
 }
 
 // The picture, ready for the kind; nothing when the reporter was told why.
@@ -158,6 +335,9 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.fail(label, reasonFor(prepared.status, kind, request.options));
         return std::nullopt;
     }
+    if (prepared.fittedTo.isValid())
+        reporter.note(label, QStringLiteral("scaled down to fit: %1")
+                                 .arg(QtText(SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()))));
     if (prepared.made.chosen)
         reporter.note(label, chosenRule(prepared.made, FactsOf(kind).picture == TiPictureKind::Colour));
     if (prepared.noBlack)
@@ -216,17 +396,24 @@ int runConvertOne(const Request &request)
                                               .arg(QString::number(source->pictureCount())));
         return ConverterFailed;
     }
-    const QString label = DisplayName(input);
     if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
-        reporter.fail(label, *refusal);
+        reporter.fail(DisplayName(input), *refusal);
         return ConverterFailed;
     }
-    const SourcePicture picture = source->picture(0);
+    const QList<Taken> taken = takenFrom(*source, input, request, false, reporter);
+    if (taken.isEmpty())
+        return ConverterFailed;
+    const QString &label = taken.first().label;
+    const SourcePicture picture = source->picture(taken.first().index);
     // The variable is named after the output file, or the input when that
     // is standard output.
     const QString nameSource = output != Standard ? output : input != Standard ? input : QString();
-    const VariableNames names = namesFor(picture, false, nameSource, label, kind, request, reporter);
-    if (const std::optional<QByteArray> bytes = encode(picture, kind, names, label, request, reporter))
+    RunNames run;
+    const std::optional<VariableNames> names
+        = namesInRun(picture, false, nameSource, label, kind, request, run, false, QStringLiteral("Not written"), reporter);
+    if (!names)
+        return ConverterFailed;
+    if (const std::optional<QByteArray> bytes = encode(picture, kind, *names, label, request, reporter))
         Outputs(guard, reporter, out, false).write(output, *bytes, label);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
@@ -269,14 +456,11 @@ int runZ80Group(const Request &request, const QString &shown)
         std::optional<Source> source = readSource(input, readLimitFor(OutputKind::Ti83Plus, request.options), reporter);
         if (!source)
             continue;
-        for (qsizetype i = 0; i < source->pictureCount(); ++i) {
-            const TiPictureKind own = source->pictureKind(i);
+        for (const Taken &taken : takenFrom(*source, input, request, true, reporter)) {
+            const TiPictureKind own = source->pictureKind(taken.index);
             const OutputKind kind = own == TiPictureKind::None ? OutputKind::Ti83Plus : PictureKindOf(source->model(), own);
-            QString label = DisplayName(input);
-            if (source->group())
-                label += QStringLiteral(": ") + QtText(TiPrintableName(CoreText(source->pictureName(i))));
-            members.append({qsizetype(sources.size()), i, kind, label});
-            wanted.emplace_back(FactsOf(kind).picture, CoreText(source->pictureName(i)));
+            members.append({qsizetype(sources.size()), taken.index, kind, taken.label});
+            wanted.emplace_back(FactsOf(kind).picture, CoreText(source->pictureName(taken.index)));
         }
         sources.push_back(std::move(*source));
         // Refused as soon as the names run out, before more is read.
@@ -302,7 +486,13 @@ int runZ80Group(const Request &request, const QString &shown)
     }
     const Result<Bytes> group = EncodeTi8xFile(TiModel::Ti83Plus, CoreText(request.options.comment), entries);
     if (!group.ok()) {
-        reporter.fail(shown, group.status);
+        // The pictures fit one by one; together they are more than one file holds.
+        if (group.status.error == CodecError::TooLargeForFile) {
+            reporter.fail(shown, QStringLiteral("%1 Put fewer pictures in it, or each in a file of its own with --output-dir.")
+                                     .arg(QtErrorText({CodecError::GroupTooLarge, group.status.detail})));
+        } else {
+            reporter.fail(shown, group.status);
+        }
         return ConverterFailed;
     }
     Outputs(guard, reporter, out, false).write(request.output, QtBytes(group.value), shown);
@@ -325,30 +515,25 @@ int runGroup(const Request &request)
     const TiModel model = FactsOf(*request.kind).model;
     const OutputKind pictureKind = PictureKindOf(model);
     std::vector<TiGroupEntry> entries;
-    QHash<QString, QString> madeFrom;   // folder\name, as the calculator tells them apart -> label
-
+    RunNames run;
     for (const QString &input : inputs) {
         const std::optional<Source> source = readSource(input, readLimitFor(pictureKind, request.options), reporter);
         if (!source)
             continue;
-        for (qsizetype i = 0; i < source->pictureCount(); ++i) {
-            QString label = DisplayName(input);
-            if (source->group())
-                label += QStringLiteral(": ") + QtText(TiPrintableName(CoreText(source->pictureName(i))));
-            const SourcePicture picture = source->picture(i);
-            const VariableNames names = namesFor(picture, source->group(), input, label, pictureKind, request, reporter);
-            // The calculator knows no difference of case in names.
-            const QString key = (names.folder + u'\\' + names.name).toLower();
-            if (const auto it = madeFrom.constFind(key); it != madeFrom.cend()) {
-                reporter.fail(label, QStringLiteral("Not put in the group: %1 and %2 would both be the variable %3\\%4.")
-                                         .arg(*it, label, names.folder, names.name));
+        for (const Taken &taken : takenFrom(*source, input, request, true, reporter)) {
+            const SourcePicture picture = source->picture(taken.index);
+            const std::optional<VariableNames> names = namesInRun(picture, source->group(), input, taken.label, pictureKind,
+                                                                  request, run, false, QStringLiteral("Not put in the group"),
+                                                                  reporter);
+            if (!names)
+                continue;
+            const std::optional<QByteArray> bytes = encode(picture, pictureKind, *names, taken.label, request, reporter);
+            if (!bytes) {
+                run.release(*names, false);
                 continue;
             }
-            const std::optional<QByteArray> bytes = encode(picture, pictureKind, names, label, request, reporter);
-            if (!bytes)
-                continue;
-            madeFrom.insert(key, label);
-            entries.push_back({CoreText(names.name), CoreText(names.folder), Ti92::PictureType, TiPictureDataOf(CoreBytes(*bytes))});
+            entries.push_back({CoreText(names->name), CoreText(names->folder), Ti92::PictureType,
+                               TiPictureDataOf(CoreBytes(*bytes))});
         }
     }
     if (entries.empty()) {
@@ -364,12 +549,30 @@ int runGroup(const Request &request)
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
+// The folders that making path would create, deepest first.
+QStringList missingFolders(const QString &path)
+{
+    QStringList missing;
+    QString at = QDir::cleanPath(QDir(path).absolutePath());
+    while (!QFileInfo::exists(at)) {
+        missing << at;
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    return missing;
+}
+
 int runBatch(const Request &request)
 {
     const QStringList &inputs = request.files;
     const QString &dirPath = request.output;
     const std::optional<OutputKind> &to = request.kind;
     const QDir dir(dirPath);
+    // Made before the first input is read, so that a folder that cannot
+    // be made is said once; taken away again when nothing went into it.
+    const QStringList made = missingFolders(dirPath);
     if (!QDir().mkpath(dirPath)) {
         PrintError(QStringLiteral("corvane-convert: %1: The folder cannot be created.\n").arg(DisplayName(dirPath)));
         return ConverterFailed;
@@ -383,19 +586,19 @@ int runBatch(const Request &request)
     for (const QString &input : inputs)
         ProtectInput(guard, input);
     Outputs outputs(guard, reporter, out, true);
-
+    RunNames run;
     for (const QString &input : inputs) {
         // An image becomes a TI-92 picture unless --to says otherwise.
         const ImageBounds readLimit = readLimitFor(to.value_or(OutputKind::Ti92), request.options);
         if (const std::optional<Source> source = readSource(input, readLimit, reporter)) {
             // One picture at a time: decoded, written and let go.
-            for (qsizetype i = 0; i < source->pictureCount(); ++i) {
+            for (const Taken &taken : takenFrom(*source, input, request, false, reporter)) {
+                const qsizetype i = taken.index;
+                const QString &label = taken.label;
                 const OutputKind kind = to ? *to : PictureKindOf(source->model(), source->pictureKind(i));
-                QString label = DisplayName(input);
                 QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
                 if (source->group()) {
                     const QString member = source->pictureName(i);
-                    label += QStringLiteral(": ") + QtText(TiPrintableName(CoreText(member)));
                     baseName = QtText(TiFileNameOf(CoreText(member)));
                     if (baseName != member)
                         reporter.note(label, QStringLiteral("the file is named %1").arg(baseName + u'.' + SuffixOf(kind)));
@@ -406,15 +609,24 @@ int runBatch(const Request &request)
                     continue;
                 }
                 const SourcePicture picture = source->picture(i);
-                const VariableNames names = namesFor(picture, source->group(), output, label, kind, request, reporter);
-                if (const std::optional<QByteArray> bytes = encode(picture, kind, names, label, request, reporter))
+                const std::optional<VariableNames> names = namesInRun(picture, source->group(), output, label, kind, request,
+                                                                      run, true, QStringLiteral("Not written"), reporter);
+                if (!names)
+                    continue;
+                if (const std::optional<QByteArray> bytes = encode(picture, kind, *names, label, request, reporter))
                     outputs.write(output, *bytes, label);
+                else
+                    run.release(*names, FactsOf(kind).picture != TiPictureKind::None);
             }
         }
         bar.advance();
     }
     outputs.commit();
     bar.clear();
+    if (reporter.conversions() == 0) {
+        for (const QString &folder : made)
+            QDir().rmdir(folder);
+    }
     if (inputs.size() > 1 && !Quiet()) {
         PrintError(QStringLiteral("corvane-convert: %1 converted, %2 failed\n")
                        .arg(QString::number(reporter.conversions()), QString::number(reporter.failures())));

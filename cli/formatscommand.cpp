@@ -28,6 +28,16 @@ QString sizeText(QSize size)
     return QStringLiteral("%1 x %2").arg(QString::number(size.width()), QString::number(size.height()));
 }
 
+// The screen, and the picture's stored size where that differs: a Z80
+// picture stores a column the screen does not show, as info's Cols says.
+QString screenText(QSize screen, QSize stored)
+{
+    if (!stored.isValid() || stored == screen)
+        return sizeText(screen);
+    return QStringLiteral("%1 shown, %2 stored")
+        .arg(sizeText(screen), stored.height() == screen.height() ? QString::number(stored.width()) : sizeText(stored));
+}
+
 QString coloursOf(TiPictureKind kind)
 {
     switch (kind) {
@@ -57,7 +67,9 @@ QList<Row> rows()
     };
     for (const TiModelFacts &model : TiFamilyModels()) {
         const QString name = QLatin1String(model.name);
-        const QString screen = sizeText(QtSize(model.graphScreen));
+        const TiPictureKind picture = TiPictureKindOfSuffix(model.pictureSuffix);
+        const QString screen = screenText(QtSize(model.graphScreen), picture == TiPictureKind::None
+                                                                         ? QSize() : QtSize(TiPictureKindFactsOf(picture).size));
         const bool ce = model.imageSuffix != nullptr;
         add(QLatin1String(model.pictureSuffix), name, screen, coloursOf(ce ? TiPictureKind::Colour : TiPictureKind::None));
         if (ce)
@@ -80,7 +92,7 @@ QList<Row> rows()
 
 } // namespace
 
-int RunFormats(const Request &)
+QString FormatsTable()
 {
     const QList<Row> table = rows();
     const QStringList heads{QStringLiteral("KIND"), QStringLiteral("MODEL"), QStringLiteral("SCREEN"),
@@ -102,7 +114,12 @@ int RunFormats(const Request &)
             out += i + 1 < line.size() ? line.at(i).leftJustified(widths.at(i) + 2) : line.at(i);
         text += out + u'\n';
     }
+    return text;
+}
+
+int RunFormats(const Request &)
+{
     Output output;
-    output.print(text);
+    output.print(FormatsTable());
     return Finished(output, ConverterDone);
 }

@@ -51,6 +51,17 @@ struct PreparedPicture
     bool noBlack = false;
     bool colours = false;   // a CE picture's colours, kept
     PictureMade made{};     // how the rules made it
+    // The size a picture too large was scaled down to, unasked (no --fit):
+    // to be said. Invalid otherwise.
+    QSize fittedTo{};
+};
+
+// What an image file's header says of it.
+struct ImageHeader
+{
+    QString kind;     // "PNG image"; empty for no image Qt knows
+    QSize size;       // invalid where the header does not say
+    int frames = 1;   // the pictures of an animation
 };
 
 // The sizes an image input is read within: refused by its header past
@@ -87,9 +98,14 @@ public:
                                       const VariableNames &names) const = 0;
     // A PNG of the picture fitted into size x size, smoothly where it shrinks.
     virtual Result<QByteArray> thumbnail(const Picture &picture, int size) const = 0;
-    // What an image file is, as far as its header says: "PNG image, 20 x 10";
-    // empty for no image Qt knows.
-    virtual QString describe(const QByteArray &bytes) const = 0;
+    // What an image file is, as far as its header says: its kind, its
+    // size and its frames, read without decoding a picture.
+    virtual ImageHeader readHeader(const QByteArray &bytes) const = 0;
+    // Frame index (from 0) of an animation as it is shown, each drawn over
+    // those before; no larger than limit.
+    virtual Result<Picture> readFrame(const QByteArray &bytes, QSize limit, int index) const = 0;
+    // What a picture's pixels hold, as ColoursOf (inspect.h) says it.
+    virtual QString coloursOf(const Picture &picture) const = 0;
     // The formats Qt's readers take, in lower case.
     virtual QList<QByteArray> readableFormats() const = 0;
 };

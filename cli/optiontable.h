@@ -6,8 +6,8 @@
 
 class QCommandLineParser;
 
-// One option of corvane-convert, as --help lists it and as the command
-// line is checked against it.
+// One option of corvane-convert, as --help lists it, as the command line
+// is checked against it and as the shells complete it.
 struct ConverterOption
 {
     QString name;          // the long name, without its dashes
@@ -22,10 +22,23 @@ struct ConverterOption
     // valueOption ("fit-box").
     QString valueOption;
     QString valuePattern;
+    // What its value may be, as a refusal of another says it: "a number
+    // from 0 to 255"; for a list of words, the words (choices).
+    QString takes;
+    QStringList choices;   // --to's kinds, --cable's cables ...: what completion offers
+    // What completes a value that is no choice.
+    enum class Completes { Nothing, Files, Folders } completes = Completes::Nothing;
+    bool program = false;   // the program's own (--help, --version), answered before any command
 };
 
 // Every option, in the order --help lists them.
 const QList<ConverterOption> &ConverterOptions();
+// The row of a long name; every name asked for is in the table.
+const ConverterOption &ConverterOptionNamed(const QString &name);
+
+// Why the value given is not one the option takes: "--fit takes a box
+// from 1x1 to 255x255, cover, stretch or none, not \"contain\"".
+QString RefusedValue(const QString &option, const QString &given);
 
 // The table's options, and their hidden value options, on the parser.
 void AddConverterOptions(QCommandLineParser &parser);

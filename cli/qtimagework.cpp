@@ -7,6 +7,7 @@
 #include "canvas/rasterimage.h"
 #include "canvas/tiimage.h"
 #include "cli/convert.h"
+#include "cli/qtimageframes.h"
 #include "cli/quietstderr.h"
 
 #include <QBuffer>
@@ -138,21 +139,20 @@ public:
                                "png");
     }
 
-    QString describe(const QByteArray &bytes) const override
+    ImageHeader readHeader(const QByteArray &bytes) const override
     {
-        const QuietStderr quiet;
-        QByteArray data = bytes;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        const QByteArray format = reader.format();
-        if (format.isEmpty())
-            return {};
-        const QSize size = reader.size();
-        const QString kind = QStringLiteral("%1 image").arg(QString::fromLatin1(format.toUpper()));
-        return size.isValid() ? QStringLiteral("%1, %2 x %3").arg(kind, QString::number(size.width()),
-                                                                  QString::number(size.height()))
-                              : kind;
+        return ReadImageHeader(bytes);
+    }
+
+    Result<Picture> readFrame(const QByteArray &bytes, QSize limit, int index) const override
+    {
+        const Result<QImage> read = ReadImageFrame(bytes, limit, index);
+        return {read.status, held(read.value)};
+    }
+
+    QString coloursOf(const Picture &picture) const override
+    {
+        return ImageColours(imageOf(picture));
     }
 
     QList<QByteArray> readableFormats() const override

@@ -56,9 +56,23 @@ void PrintError(const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
+QString PrintableText(const QString &text)
+{
+    QString printable;
+    printable.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            printable += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
+        else
+            printable += c;
+    }
+    return printable;
+}
+
 QString DisplayName(const QString &path)
 {
-    return path == Standard ? QStringLiteral("standard input") : QDir::toNativeSeparators(path);
+    return path == Standard ? QStringLiteral("standard input") : PrintableText(QDir::toNativeSeparators(path));
 }
 
 namespace {
@@ -102,19 +116,19 @@ void Reporter::noteOnce(const QString &text)
     m_said.insert(text);
     if (m_bar)
         m_bar->clear();
-    PrintError(QStringLiteral("corvane-convert: %1\n").arg(text));
+    PrintError(QStringLiteral("corvane-convert: %1\n").arg(PrintableText(text)));
 }
 
 void Reporter::say(const QString &what, const QString &text)
 {
     if (m_bar)
         m_bar->clear();
-    PrintError(QStringLiteral("corvane-convert: %1: %2\n").arg(what, text));
+    PrintError(QStringLiteral("corvane-convert: %1: %2\n").arg(PrintableText(what), PrintableText(text)));
 }
 
 int WrongUsage(const QString &reason)
 {
-    PrintError(QStringLiteral("corvane-convert: %1\nTry 'corvane-convert --help'.\n").arg(reason));
+    PrintError(QStringLiteral("corvane-convert: %1\nTry 'corvane-convert --help'.\n").arg(PrintableText(reason)));
     return ConverterWrongUsage;
 }
 

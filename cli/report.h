@@ -41,7 +41,13 @@ void PrintError(const QString &text);
 void SetQuiet(bool quiet);
 bool Quiet();
 
-// A path as a message names it; "-" is standard input.
+// A text as a line of a terminal shows it: every control character (C0,
+// DEL and C1) as \xHH, as the names inside TI files are shown, so that a
+// file's name can neither end a line nor start an escape sequence (a
+// colour, a title, the clipboard's OSC 52). Every other character stays.
+QString PrintableText(const QString &text);
+
+// A path as a message names it, printable; "-" is standard input.
 QString DisplayName(const QString &path);
 
 // Counts what a run converted and what failed, and says each failure.
@@ -52,6 +58,9 @@ public:
 
     void fail(const QString &what, const CodecStatus &status) { fail(what, QtErrorText(status)); }
     void fail(const QString &what, const QString &reason);
+    // What and reason are printed as PrintableText: no name in them, nor
+    // a system's or a guard's sentence that quotes one, reaches the
+    // terminal raw.
     // Said on stderr without being a failure, unless quiet.
     void note(const QString &what, const QString &text);
     // A note about the whole run, said once however often it applies.
@@ -74,7 +83,8 @@ private:
     int m_damaged = 0;
 };
 
-// Says why the command line is wrong; the exit status for it.
+// Says why the command line is wrong (printable: it may quote an
+// argument); the exit status for it.
 int WrongUsage(const QString &reason);
 
 // The exit status once the report has gone out, or 1 when it could not.

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace {
 
 // "a, b or c"
@@ -75,8 +77,7 @@ std::optional<QString> checkLength(const QString &option, const QString &value, 
     return std::nullopt;
 }
 
-const QString DitherMethods[] = {QStringLiteral("dbs"), QStringLiteral("floyd-steinberg"), QStringLiteral("atkinson"),
-                                 QStringLiteral("ordered"), QStringLiteral("none")};
+// The methods in the order of --dither's words in the option table.
 constexpr DitherMethod DitherMethodsInOrder[] = {DitherMethod::BinarySearch, DitherMethod::FloydSteinberg,
                                                  DitherMethod::Atkinson, DitherMethod::Ordered, DitherMethod::None};
 
@@ -93,16 +94,21 @@ std::optional<QString> readStep(const QCommandLineParser &parser, const QString 
     bool number = false;
     value = parser.value(option).toInt(&number);
     if (!number || value < -100 || value > 100)
-        return QStringLiteral("--%1 takes a number from -100 to 100").arg(option);
+        return RefusedValue(option, parser.value(option));
     return std::nullopt;
 }
 
-// --fit and its box or shape.
+// --fit and its box or shape; without it, a picture too large is fitted
+// all the same, and said so.
 std::optional<QString> readShape(const QCommandLineParser &parser, ConvertOptions &options)
 {
     if (parser.isSet(QStringLiteral("fit-box"))) {
         const QString box = parser.value(QStringLiteral("fit-box"));
         options.fit = ConvertOptions::Fit::Screen;
+        if (box == u"none") {
+            options.fit = ConvertOptions::Fit::None;
+            return std::nullopt;
+        }
         if (box == u"cover") {
             options.picture.shape = PictureShape::Cover;
             return std::nullopt;
@@ -114,9 +120,8 @@ std::optional<QString> readShape(const QCommandLineParser &parser, ConvertOption
         const QStringList sides = box.split(u'x');
         const int width = sides.value(0).toInt();
         const int height = sides.value(1).toInt();
-        if (width < 1 || height < 1 || width > LargestBox || height > LargestBox)
-            return QStringLiteral("--fit takes a box from 1x1 to %1x%1, cover or stretch; \"%2\" is none")
-                .arg(QString::number(LargestBox), box);
+        if (sides.size() != 2 || width < 1 || height < 1 || width > LargestBox || height > LargestBox)
+            return RefusedValue(QStringLiteral("fit"), box);
         options.fit = ConvertOptions::Fit::Box;
         options.box = QSize(width, height);
     } else if (parser.isSet(QStringLiteral("fit"))) {
@@ -125,7 +130,7 @@ std::optional<QString> readShape(const QCommandLineParser &parser, ConvertOption
     if (parser.isSet(QStringLiteral("background"))) {
         const QString background = parser.value(QStringLiteral("background"));
         if (background != u"white" && background != u"black")
-            return QStringLiteral("--background takes white or black");
+            return RefusedValue(QStringLiteral("background"), background);
         options.picture.blackBackground = background == u"black";
     }
     return std::nullopt;
@@ -147,17 +152,16 @@ std::optional<QString> readPictureRules(const QCommandLineParser &parser, Conver
         rules.rule = PictureRule::Threshold;
         rules.threshold = parser.value(QStringLiteral("threshold")).toInt(&number);
         if (!number || rules.threshold < 0 || rules.threshold > 255)
-            return QStringLiteral("--threshold takes a number from 0 to 255");
+            return RefusedValue(QStringLiteral("threshold"), parser.value(QStringLiteral("threshold")));
     } else if (dither) {
         rules.rule = PictureRule::Dither;
         rules.method = DefaultDitherMethod;
         if (parser.isSet(QStringLiteral("dither-method"))) {
             const QString method = parser.value(QStringLiteral("dither-method"));
-            const auto *found = std::find(std::begin(DitherMethods), std::end(DitherMethods), method);
-            if (found == std::end(DitherMethods))
-                return QStringLiteral("--dither takes dbs, floyd-steinberg, atkinson, ordered or none; \"%1\" is none of them")
-                    .arg(method);
-            rules.method = DitherMethodsInOrder[found - std::begin(DitherMethods)];
+            const qsizetype found = ConverterOptionNamed(QStringLiteral("dither")).choices.indexOf(method);
+            if (found < 0 || found >= qsizetype(std::size(DitherMethodsInOrder)))
+                return RefusedValue(QStringLiteral("dither"), method);
+            rules.method = DitherMethodsInOrder[found];
         }
     } else if (blackOnly) {
         rules.rule = PictureRule::BlackOnly;
@@ -170,13 +174,13 @@ std::optional<QString> readPictureRules(const QCommandLineParser &parser, Conver
         bool number = false;
         rules.tone.gamma = parser.value(QStringLiteral("gamma")).toDouble(&number);
         if (!number || !(rules.tone.gamma >= LeastGamma && rules.tone.gamma <= MostGamma))
-            return QStringLiteral("--gamma takes a number from %1 to %2").arg(QString::number(LeastGamma), QString::number(MostGamma));
+            return RefusedValue(QStringLiteral("gamma"), parser.value(QStringLiteral("gamma")));
     }
     rules.tone.invert = parser.isSet(QStringLiteral("invert"));
     if (parser.isSet(QStringLiteral("light"))) {
         const QString light = parser.value(QStringLiteral("light"));
         if (light != u"lightness" && light != u"linear")
-            return QStringLiteral("--light takes lightness or linear");
+            return RefusedValue(QStringLiteral("light"), light);
         rules.space = light == u"linear" ? DitherSpace::Linear : DitherSpace::Lightness;
     }
     return std::nullopt;
@@ -220,7 +224,7 @@ std::optional<QString> readScale(const QCommandLineParser &parser, Request &requ
         return std::nullopt;
     const std::optional<int> scale = wholeNumber(parser.value(QStringLiteral("scale")), 1, MaxScale);
     if (!scale)
-        return QStringLiteral("--scale takes a whole number from 1 to %1").arg(QString::number(MaxScale));
+        return RefusedValue(QStringLiteral("scale"), parser.value(QStringLiteral("scale")));
     if (!request.kind || !Scalable(*request.kind))
         return QStringLiteral("--scale enlarges PNG and BMP outputs; the kind written here is %1")
             .arg(request.kind ? SuffixOf(*request.kind) : QStringLiteral("each input's own"));
@@ -319,7 +323,7 @@ std::optional<QString> readCable(const QCommandLineParser &parser, Request &requ
     if (parser.isSet(QStringLiteral("cable"))) {
         const std::optional<CableChoice> cable = CableChoiceOf(parser.value(QStringLiteral("cable")));
         if (!cable)
-            return QStringLiteral("--cable takes %1").arg(CableChoiceNames());
+            return RefusedValue(QStringLiteral("cable"), parser.value(QStringLiteral("cable")));
         request.cable = *cable;
     }
     return std::nullopt;
@@ -331,8 +335,6 @@ CommandLine ParseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
     AddConverterOptions(parser);
     parser.addPositionalArgument(QStringLiteral("command"), commandNames() + u'.');
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The files to check or convert."),
@@ -340,9 +342,11 @@ CommandLine ParseCommandLine(const QStringList &arguments)
 
     if (!parser.parse(WithOptionalValues(arguments)))
         return wrong(parser.errorText());
-    if (parser.isSet(helpOption))
+    if (parser.isSet(QStringLiteral("help-all")))
+        return print(QStringLiteral("%1\nKinds of file:\n%2").arg(parser.helpText(), FormatsTable()));
+    if (parser.isSet(QStringLiteral("help")))
         return print(parser.helpText());
-    if (parser.isSet(versionOption))
+    if (parser.isSet(QStringLiteral("version")))
         return print(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
 
     Request request;
@@ -388,8 +392,7 @@ std::optional<QString> CheckThumbnail(const QCommandLineParser &parser, Request 
         return QStringLiteral("thumbnail reads a file and writes a file");
     const std::optional<int> size = wholeNumber(parser.value(QStringLiteral("size")), MinThumbnailSize, MaxThumbnailSize);
     if (!size)
-        return QStringLiteral("--size takes a number of pixels from %1 to %2")
-            .arg(QString::number(MinThumbnailSize), QString::number(MaxThumbnailSize));
+        return RefusedValue(QStringLiteral("size"), parser.value(QStringLiteral("size")));
     request.thumbnailSize = *size;
     return std::nullopt;
 }
@@ -404,7 +407,12 @@ std::optional<QString> CheckConvert(const QCommandLineParser &parser, Request &r
         const QString to = parser.value(QStringLiteral("to"));
         request.kind = OutputKindOfSuffix(to);
         if (!request.kind)
-            return QStringLiteral("--to does not know \"%1\"; use %2").arg(to, OutputKindList());
+            return RefusedValue(QStringLiteral("to"), to);
+    }
+    if (parser.isSet(QStringLiteral("frame"))) {
+        request.frame = wholeNumber(parser.value(QStringLiteral("frame")), 1, std::numeric_limits<int>::max());
+        if (!request.frame)
+            return RefusedValue(QStringLiteral("frame"), parser.value(QStringLiteral("frame")));
     }
     if (std::optional<QString> why = parser.isSet(QStringLiteral("output-dir")) ? checkFolder(parser, request)
                                                                                 : checkFile(parser, request))
@@ -418,6 +426,7 @@ std::optional<QString> CheckSend(const QCommandLineParser &parser, Request &requ
         return QStringLiteral("send needs at least one FILE");
     if (std::optional<QString> why = readPictureRules(parser, request.options))
         return why;
+    request.replace = parser.isSet(QStringLiteral("replace"));
     return readCable(parser, request);
 }
 

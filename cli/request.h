@@ -30,10 +30,14 @@ struct Request
     // The kind of every output; unset only for a folder without --to,
     // where each picture's own kind decides.
     std::optional<OutputKind> kind;
+    // --frame: the frame of an animated image, from 1; unset, the first,
+    // or every frame into a group.
+    std::optional<int> frame;
 
     // send, receive, screenshot and probe: the cable; receive: the folder
     // (output) for the pictures named in files, or a listing without them.
     CableChoice cable = CableChoice::Auto;
+    bool replace = false;   // send --replace: over variables of the same names
     int scale = 1;   // --scale, for the kinds it enlarges
 
     // info

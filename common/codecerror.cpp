@@ -20,6 +20,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::CannotRead, "The file cannot be read", Detail::InParentheses},
     {CodecError::TooShort, "The file is too short for its picture", Detail::InParentheses},
     {CodecError::FileTooLarge, "The file is larger than any picture file", Detail::InParentheses},
+    {CodecError::EmptyFile, "The file is empty", Detail::None},
     {CodecError::UnknownFileType, UnknownFileTypeText, Detail::None},
     {CodecError::NotAPicture, "The file holds %1, not a picture", Detail::None},
     {CodecError::NoPictures, "The group holds no pictures", Detail::None},

@@ -13,6 +13,7 @@ enum class CodecError {
     CannotRead,       // a read failed part way; detail: the system's reason
     TooShort,         // the file ends before its bitmap does; detail: "N of M bytes"
     FileTooLarge,     // larger than any picture file
+    EmptyFile,        // no bytes at all
     UnknownFileType,  // neither a TI file nor an image, or not the layout its reader reads; detail: what was found
     NotAPicture,      // a TI variable of another type; detail: its type
     NoPictures,       // a group without a picture in it

@@ -1,10 +1,12 @@
 #pragma once
 
-// The link to a calculator: the one place that speaks to Debian's tilibs
-// (libticables for the cable, libticalcs for the calculator's protocol,
-// libtifiles for the variables). The rest of the program sees TI files
-// as this program writes them, images and messages a user can act on.
-// Built without those libraries, every call says so.
+// The link to a calculator. Each session runs a link process of its own
+// (corvane-link, the one program that speaks to Debian's tilibs), so that
+// a calculator that makes the libraries fault ends that process and no
+// other; everything it sends back is checked here before it becomes a
+// file. The rest of the program sees TI files as this program writes
+// them, images and messages a user can act on. Built without those
+// libraries, every call says so.
 
 #include "canvas/raster.h"
 #include "codec/tifile.h"
@@ -26,9 +28,9 @@ QString CableChoiceNames();
 CableChoice DefaultCableChoice();
 
 // Whether this run can speak to calculators at all: built with the link
-// libraries, and its link module there.
+// libraries, and its link program there.
 bool LinkSupported();
-// Why not: NoLinkSupport, or why the link module cannot be loaded.
+// Why not: NoLinkSupport, or why the link program cannot be found.
 QString LinkUnavailable();
 inline constexpr char NoLinkSupport[] =
     "This build of Corvane has no link support (it was built without libticalcs).";
@@ -42,9 +44,11 @@ struct LinkResult
     static LinkResult failure(const QString &message) { return {false, false, message}; }
 };
 
-// What a transfer reports while the libraries block: the text of the step,
-// and how far it is. Asked often; a long transfer keeps a window painted
-// from here, and stops when cancelled() says so.
+// What a transfer reports while the link process works: the text of the
+// step, and how far it is, when they change. cancelled() is asked every
+// few tens of milliseconds while the program waits for the link process,
+// so a window stays painted and answering from there, and the transfer
+// stops when it says so.
 class LinkProgress
 {
 public:
@@ -71,8 +75,6 @@ struct ProbeLine
     QString calculator;   // the model that answered, or why none did
 };
 
-class LinkBackend;
-
 class CalculatorLink
 {
 public:
@@ -98,6 +100,8 @@ public:
     // sent lists the variables the calculator confirmed, also on failure.
     LinkResult send(const QByteArray &file, QStringList &sent);
 
+    // Every variable the calculator holds, of any type.
+    LinkResult variables(QList<CalcVariable> &out);
     // The calculator's pictures.
     LinkResult pictures(QList<CalcVariable> &out);
     // One of them as a whole file of the calculator's own kind.
@@ -106,7 +110,8 @@ public:
     LinkResult screenshot(Raster &out);
 
 private:
-    std::unique_ptr<LinkBackend> d;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 // Every cable found and the calculator on each; result says why none was.

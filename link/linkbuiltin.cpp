@@ -1,19 +1,19 @@
-// For the tests, which link the link in instead of loading the module.
+// For the tests, which run from a folder of their own: the build tree's
+// link program, or the stand-in a test names in CORVANE_TEST_LINK_PROGRAM.
 
-#include "link/linkbackend.h"
+#include "link/calclink.h"
+#include "link/linkprogram.h"
 
-#ifdef CORVANE_LINK
-#include "link/tilibslink.h"
-#endif
-
-const LinkLibrary *LinkModule(QString *why)
+QString LinkProgramPath(QString *why)
 {
 #ifdef CORVANE_LINK
-    Q_UNUSED(why);
-    return &TilibsLinkLibrary();
+    if (why)
+        *why = QString();
+    const QString named = qEnvironmentVariable("CORVANE_TEST_LINK_PROGRAM");
+    return named.isEmpty() ? QStringLiteral(CORVANE_LINK_PROGRAM) : named;
 #else
     if (why)
         *why = QString::fromLatin1(NoLinkSupport);
-    return nullptr;
+    return {};
 #endif
 }

@@ -1,19 +1,20 @@
-// The programs' way to the link module.
+// Where the programs find their link program.
 
 #include "common/module.h"
-#include "link/linkbackend.h"
+#include "link/calclink.h"
+#include "link/linkprogram.h"
 
-const LinkLibrary *LinkModule(QString *why)
+QString LinkProgramPath(QString *why)
 {
 #ifdef CORVANE_LINK
     QString failure;
-    const LinkLibrary *library = ModuleInterface<LinkLibrary>("the link module", "corvane-link.so", &failure);
+    const QString path = ModuleFile(QStringLiteral("corvane-link"), &failure);
     if (why)
-        *why = library ? QString() : QStringLiteral("The link cannot be used: %1.").arg(failure);
-    return library;
+        *why = path.isEmpty() ? QStringLiteral("The link cannot be used: the link program (corvane-link) %1.").arg(failure) : QString();
+    return path;
 #else
     if (why)
         *why = QString::fromLatin1(NoLinkSupport);
-    return nullptr;
+    return {};
 #endif
 }

@@ -22,14 +22,19 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
 // The transfer's progress in a dialog over the window, with Cancel. The
-// libraries call in often while they block: each call paints what is due
-// and takes the user's clicks.
+// link asks whether to stop every few tens of milliseconds while it waits
+// for its link process: each time the window paints what is due and takes
+// the user's clicks.
 class WindowProgress final : public LinkProgress
 {
 public:
@@ -57,12 +62,15 @@ public:
             m_dialog.setMaximum(total);
             m_dialog.setValue(qMin(done, total));
         }
-        QCoreApplication::processEvents();
     }
 
     ~WindowProgress() override { m_menuBar->setEnabled(true); }
 
-    bool cancelled() override { return m_dialog.wasCanceled(); }
+    bool cancelled() override
+    {
+        QCoreApplication::processEvents();
+        return m_dialog.wasCanceled();
+    }
 
 private:
     QMenuBar *m_menuBar;
@@ -150,6 +158,8 @@ void CalculatorMenu::sendPicture()
             return ShowMessage(m_window, QtErrorText(encoded.status));
         file = encoded.value;
     }
+    if (!mayWrite(*link, facts.layout == TiLayout::M68k ? QString::fromLatin1(TiDefaultFolder) + u'\\' + name : name))
+        return;
     QStringList sent;
     const LinkResult result = withProgress(m_window, *link, tr("Sending %1 to the %2").arg(name, link->modelName()),
                                            [&] { return link->send(file, sent); });
@@ -182,7 +192,37 @@ void CalculatorMenu::receivePicture()
                           [&] { return link->receive(var, file); });
     if (!result.ok)
         return ShowMessage(m_window, result.message);
-    showFile(file, var.name + u'.' + QLatin1String(TiModelFactsOf(link->model()).pictureSuffix));
+    // The name is the calculator's: kept to letters, digits and _, as
+    // receive keeps it, it can choose no other place than the file's own.
+    showFile(file, QtText(TiFileNameOf(CoreText(var.name))) + u'.' + QLatin1String(TiModelFactsOf(link->model()).pictureSuffix));
+}
+
+bool CalculatorMenu::mayWrite(CalculatorLink &link, const QString &fullName)
+{
+    QList<CalcVariable> held;
+    const LinkResult listed = withProgress(m_window, link, tr("Listing the variables of the %1").arg(link.modelName()),
+                                           [&] { return link.variables(held); });
+    if (!listed.ok) {
+        ShowMessage(m_window, listed.message);
+        return false;
+    }
+    // The 68k models know no case in names.
+    const Qt::CaseSensitivity names = TiModelFactsOf(link.model()).layout == TiLayout::M68k ? Qt::CaseInsensitive
+                                                                                            : Qt::CaseSensitive;
+    const bool there = std::any_of(held.cbegin(), held.cend(), [&](const CalcVariable &var) {
+        return var.fullName().compare(fullName, names) == 0;
+    });
+    if (!there)
+        return true;
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
+                    tr("%1 is already on the %2. Replace it?").arg(QtText(TiPrintableName(CoreText(fullName))), link.modelName()),
+                    QMessageBox::NoButton, m_window);
+    box.setObjectName(QStringLiteral("calculatorReplace"));
+    QPushButton *replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == replace;
 }
 
 void CalculatorMenu::takeScreenshot()

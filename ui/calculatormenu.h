@@ -9,9 +9,9 @@ class Form1;
 class QMenu;
 
 // The File menu's "Calculator" entry: the canvas sent to the connected
-// calculator, one of its pictures or its screen onto the canvas. The link
-// libraries block while they talk; their progress callback keeps the
-// window painted and the Cancel button answering, on the one thread.
+// calculator, one of its pictures or its screen onto the canvas. A link
+// process talks to the calculator; while the window waits for it, it
+// stays painted and its Cancel button answering, on the one thread.
 class CalculatorMenu : public QObject
 {
     Q_OBJECT
@@ -30,6 +30,9 @@ public slots:
 private:
     // The calculator on the cable, or nothing once the user was told why.
     std::unique_ptr<CalculatorLink> connectCalculator();
+    // Whether a picture may go to the calculator as fullName: none of its
+    // variables has the name, or the user chose to replace it.
+    bool mayWrite(CalculatorLink &link, const QString &fullName);
     // A picture file of the calculator's, read onto the canvas as Load reads it.
     void showFile(const QByteArray &bytes, const QString &fileName);
 

@@ -1,6 +1,7 @@
 #include "ui/enlargedview.h"
 
 #include "canvas/picturecanvas.h"
+#include "ui/readout.h"
 #include "ui/windowlook.h"
 
 #include <QAction>
@@ -10,8 +11,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
@@ -20,6 +23,11 @@ namespace {
 
 // A position divided by the ratio and multiplied back can land a hair short.
 constexpr qreal Hair = 1e-6;
+// The readout's room under the picture.
+constexpr int Spacing = 2;
+constexpr int BottomMargin = 2;
+// One step of a wheel's usual notch.
+constexpr int WheelStep = 120;
 
 } // namespace
 
@@ -40,6 +48,12 @@ void ZoomedCanvas::setZoom(int zoom)
 {
     m_zoom = qBound(1, zoom, EnlargedView::MaxZoom);
     followCanvas();
+}
+
+void ZoomedCanvas::setGridShown(bool shown)
+{
+    m_grid = shown;
+    update();
 }
 
 qreal ZoomedCanvas::ratio() const
@@ -65,6 +79,20 @@ QPoint ZoomedCanvas::deviceOrigin() const
     return {int(std::ceil(corner.x() * r - Hair)), int(std::ceil(corner.y() * r - Hair))};
 }
 
+QPointF ZoomedCanvas::pictureAt(QPointF point) const
+{
+    const qreal r = ratio();
+    const QPointF origin = QPointF(deviceOrigin()) - QPointF(mapTo(window(), QPoint(0, 0))) * r;
+    return (point * r - origin) / m_zoom;
+}
+
+QPointF ZoomedCanvas::pointOf(QPointF pixel) const
+{
+    const qreal r = ratio();
+    const QPointF origin = QPointF(deviceOrigin()) - QPointF(mapTo(window(), QPoint(0, 0))) * r;
+    return (pixel * m_zoom + origin) / r;
+}
+
 void ZoomedCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -86,7 +114,23 @@ void ZoomedCanvas::paintEvent(QPaintEvent *event)
                              .intersected(image.rect());
     if (pixels.isEmpty())
         return;
-    QImage shown = image.copy(pixels).scaled(pixels.size() * m_zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Transparent pixels show white: dropping the alpha leaves their colour.
+    QImage part = image.copy(pixels);
+    if (part.hasAlphaChannel())
+        part = part.convertToFormat(QImage::Format_RGB32);
+    QImage shown = part.scaled(pixels.size() * m_zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (drawsGrid() && shown.format() == QImage::Format_RGB32) {
+        // The first device row and column of every pixel's square.
+        for (int y = 0; y < shown.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
+            if (y % m_zoom == 0) {
+                std::fill(line, line + shown.width(), GridColour);
+                continue;
+            }
+            for (int x = 0; x < shown.width(); x += m_zoom)
+                line[x] = GridColour;
+        }
+    }
     shown.setDevicePixelRatio(r);
     const QPointF at = QPointF(origin + pixels.topLeft() * m_zoom) / r - QPointF(corner);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -111,7 +155,7 @@ void ZoomedCanvas::mouseMoveEvent(QMouseEvent *event)
 }
 
 EnlargedView::EnlargedView(const PictureCanvas &canvas, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_canvas(canvas)
+    : QMainWindow(parent, Qt::Window), m_canvas(canvas)
 {
     setObjectName(QStringLiteral("EnlargedView"));
 
@@ -122,29 +166,44 @@ EnlargedView::EnlargedView(const PictureCanvas &canvas, QWidget *parent)
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->viewport()->installEventFilter(this);
+    m_picture->installEventFilter(this);
 
     m_readout = new QLabel(this);
     m_readout->setObjectName(QStringLiteral("readout"));
-    m_readout->setAccessibleDescription(tr("Pointer position"));
     m_readout->setFont(SansFont(SmallFontPixels));
-    m_readout->setMinimumWidth(m_readout->fontMetrics().horizontalAdvance(PointerText({888, 888})));
+    MakeReadout(m_readout, tr("Pointer position"));
+    // Its room is kept while it is empty: the first text would otherwise
+    // take two rows from the picture.
+    m_readout->setText(PointerText({888, 888}));
+    m_readout->setFixedHeight(m_readout->sizeHint().height());
+    m_readout->setMinimumWidth(m_readout->sizeHint().width());
+    ShowReadout(m_readout, QString());
     connect(m_picture, &ZoomedCanvas::pointerMoved, this, &EnlargedView::showPointer);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 2);
-    layout->setSpacing(2);
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, BottomMargin);
+    layout->setSpacing(Spacing);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_readout);
+    setCentralWidget(client);
 
-    const auto zoomAction = [this](const QList<QKeySequence> &keys, int step) {
+    const auto shortcut = [this](const QList<QKeySequence> &keys, auto slot) {
         auto *action = new QAction(this);
         action->setShortcuts(keys);
-        connect(action, &QAction::triggered, this, [this, step] { setZoom(zoom() + step); });
+        connect(action, &QAction::triggered, this, slot);
         addAction(action);
     };
     // Ctrl+= too: on most keyboards "+" is a shifted "=".
-    zoomAction({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, 1);
-    zoomAction({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, -1);
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+             [this] { setZoom(zoom() + 1); });
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { setZoom(zoom() - 1); });
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoom(fittingZoom()); });
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { setZoom(1); });
+    shortcut({QKeySequence(Qt::Key_G)}, [this] { m_picture->setGridShown(!m_picture->gridShown()); });
+    shortcut({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
     setZoom(1);
 }
 
@@ -154,21 +213,111 @@ void EnlargedView::setZoom(int zoom)
     setWindowTitle(tr("Enlarged view (x%1)").arg(m_picture->zoom()));
 }
 
-void EnlargedView::fitToScreen()
+void EnlargedView::zoomAbout(int zoom, QPointF viewportPoint)
+{
+    const QPointF pixel = m_picture->pictureAt(viewportPoint - QPointF(m_picture->pos()));
+    setZoom(zoom);
+    // Scrolled so that the pixel is under the point again; a picture
+    // smaller than the view stays in its middle.
+    const QPointF offset = m_picture->pointOf(pixel) - viewportPoint;
+    m_scroll->horizontalScrollBar()->setValue(qRound(offset.x()));
+    m_scroll->verticalScrollBar()->setValue(qRound(offset.y()));
+}
+
+bool EnlargedView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && (watched == m_picture || watched == m_scroll->viewport())) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            m_wheel += wheel->angleDelta().y();
+            const int steps = m_wheel / WheelStep;
+            m_wheel -= steps * WheelStep;
+            if (steps != 0) {
+                const QPointF point = static_cast<QWidget *>(watched)->mapTo(m_scroll->viewport(), wheel->position());
+                zoomAbout(zoom() + steps, point);
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool EnlargedView::event(QEvent *event)
+{
+    // The window's ratio is its screen's only once it has one.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)
+        m_picture->followCanvas();
+    return QMainWindow::event(event);
+}
+
+QSize EnlargedView::chrome() const
+{
+    return {0, Spacing + m_readout->height() + BottomMargin};
+}
+
+int EnlargedView::zoomFitting(QSize room) const
 {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const qreal r = screen->devicePixelRatio();
-    // Room for the window's frame and title, which are not known before it is shown.
-    const int frame = 2 * style()->pixelMetric(QStyle::PM_TitleBarHeight) + 16;
-    const QSize free = screen->availableGeometry().size() - QSize(frame, frame + m_readout->sizeHint().height());
+    const qreal r = windowHandle() ? windowHandle()->devicePixelRatio() : screen->devicePixelRatio();
     const int width = qMax(1, m_canvas.innerWidth());
     const int height = qMax(1, m_canvas.innerHeight());
-    const int fits = int(std::floor(qMin(free.width() * r / width, free.height() * r / height)));
-    setZoom(qBound(1, fits, MaxZoom));
-    resize(m_picture->size() + QSize(0, m_readout->sizeHint().height() + 4));
+    // The device pixel past the picture, as the zoomed canvas has it.
+    const int fits = int(std::floor(qMin((room.width() * r - 1) / width, (room.height() * r - 1) / height)));
+    return qBound(0, fits, MaxZoom);
+}
+
+int EnlargedView::fittingZoom() const
+{
+    return qMax(1, zoomFitting(m_scroll->size()));
+}
+
+void EnlargedView::placeBeside(const QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect free = screen->availableGeometry();
+    const QRect main = window->frameGeometry();
+    // The frame this window will get, as the other has it.
+    const QSize decoration = main.size() - window->size();
+    const QSize around = chrome() + decoration;
+    struct Side
+    {
+        QRect room;
+        int zoom;
+    };
+    const QRect sides[] = {
+        QRect(QPoint(main.right() + 1, free.top()), free.bottomRight()),
+        QRect(QPoint(free.left(), main.bottom() + 1), free.bottomRight()),
+        QRect(free.topLeft(), QPoint(main.left() - 1, free.bottom())),
+        QRect(free.topLeft(), QPoint(free.right(), main.top() - 1)),
+    };
+    Side best{free, 0};
+    for (const QRect &room : sides) {
+        const int zoom = room.isValid() ? zoomFitting(room.size() - around) : 0;
+        if (zoom > best.zoom)
+            best = {room, zoom};
+    }
+    const bool beside = best.zoom > 0;
+    setZoom(beside ? best.zoom : qMax(1, zoomFitting(free.size() - around)));
+    resize(m_picture->size() + chrome());
+    // Level with the main window beside it, its left edge with it below
+    // or above, and all on the screen.
+    const QSize outer = size() + decoration;
+    const QRect room = beside ? best.room : free;
+    QPoint at(room.left(), room.top());
+    if (room.right() < main.left())
+        at.setX(room.right() + 1 - outer.width());
+    if (room.bottom() < main.top())
+        at.setY(room.bottom() + 1 - outer.height());
+    if (room.height() == free.height())
+        at.setY(main.top());
+    if (room.width() == free.width())
+        at.setX(main.left());
+    at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() + 1 - outer.width())));
+    at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() + 1 - outer.height())));
+    move(at);
 }
 
 void EnlargedView::showPointer(QPoint pixel)
 {
-    m_readout->setText(PointerText(pixel));
+    ShowReadout(m_readout, PointerText(pixel));
 }

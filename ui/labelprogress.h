@@ -2,6 +2,7 @@
 
 #include "canvas/qtbridge.h"
 #include "codec/surface.h"
+#include "ui/readout.h"
 
 #include <QLabel>
 
@@ -13,7 +14,7 @@ public:
 
     void showProgress(const std::string &text) override
     {
-        m_label->setText(QtText(text));
+        ShowReadout(m_label, QtText(text));
         m_label->repaint();
     }
 

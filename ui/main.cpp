@@ -63,6 +63,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("corvane"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    // The menu entry's name, by which desktops match the windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.corvane.corvane"));
     UseWindowStyle();
     QApplication::setWindowIcon(ProgramWindowIcon());
 

@@ -6,6 +6,7 @@
 #include "ui/labelprogress.h"
 #include "ui/messagebox.h"
 #include "canvas/picturebox.h"
+#include "ui/readout.h"
 #include "ui/windowlook.h"
 
 #include <QAction>
@@ -77,13 +78,13 @@ void Form1::createControls()
 
     Label1 = new QLabel(client);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleDescription(tr("Pointer position"));
+    MakeReadout(Label1, tr("Pointer position"));
     Label1->setGeometry(10, 118, 115, 13);
     Label1->setFont(font);
 
     loadl = new QLabel(client);
     loadl->setObjectName(QStringLiteral("loadl"));
-    loadl->setAccessibleDescription(tr("Save progress"));
+    MakeReadout(loadl, tr("Save progress"));
     loadl->setGeometry(340, 2, 39, 13);
     loadl->setFont(font);
     m_progress = std::make_unique<LabelProgress>(loadl);
@@ -107,9 +108,9 @@ void Form1::createActions()
     connect(M12, &QAction::triggered, this, &Form1::loadPicture);
     m14 = action("m14", tr("&Save picture as..."), QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(m14, &QAction::triggered, this, &Form1::savePicture);
-    importAction = action("import", tr("Import picture..."), QKeySequence(Qt::CTRL | Qt::Key_I));
+    importAction = action("import", tr("&Import picture..."), QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(importAction, &QAction::triggered, this, &Form1::importPicture);
-    enlarge = action("enlarge", tr("Enlarged view"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    enlarge = action("enlarge", tr("&Enlarged view"), QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(enlarge, &QAction::triggered, this, &Form1::showEnlargedView);
     mm = action("mm", QString());
     mm->setSeparator(true);
@@ -134,7 +135,9 @@ void Form1::createMenus()
     m1->addAction(m14);
     m1->addAction(importAction);
     m1->addAction(enlarge);
-    m1->addMenu(m_calculator->menu());
+    // Every entry of the menu has a letter of its own, but the one the
+    // program has always had without.
+    m1->addMenu(m_calculator->menu())->setText(tr("&Calculator"));
     m1->addAction(mm);
     m1->addAction(m3);
 
@@ -162,17 +165,15 @@ void Form1::startUp(const QString &commandLine)
 
 void Form1::showPointer(QPoint position)
 {
-    Label1->setText(PointerText(position));
+    ShowReadout(Label1, PointerText(position));
 }
 
 void Form1::showEnlargedView()
 {
-    if (!m_enlarged) {
+    if (!m_enlarged)
         m_enlarged = new EnlargedView(Picture1->canvas(), this);
-        m_enlarged->fitToScreen();
-    } else if (!m_enlarged->isVisible()) {
-        m_enlarged->fitToScreen();
-    }
+    if (!m_enlarged->isVisible())
+        m_enlarged->placeBeside(this);
     m_enlarged->show();
     m_enlarged->raise();
     m_enlarged->activateWindow();

@@ -97,8 +97,9 @@ private:
     // is one, goes between them. EmptyCanvas first leaves an empty canvas
     // of the largest accepted size.
     void refuseTooLarge(Refusal refusal, WaitCursor *hourglass = nullptr);
-    // A message naming the file and what went wrong with it.
-    void reportFailure(const QString &path, const QString &reason);
+    // A message naming the file and what went wrong with it, over the main
+    // window or another of the program's windows.
+    void reportFailure(const QString &path, const QString &reason, QWidget *over = nullptr);
 
     PictureBox *Picture1 = nullptr;
     QLabel *Label2 = nullptr;

@@ -1,5 +1,5 @@
-// Form1's Import command: any image, of any size, through the import
-// window onto the canvas.
+// Form1's Import command: any image, of any size, from a file or the
+// clipboard, through the import window onto the canvas.
 #include "ui/ti.h"
 
 #include "canvas/bitmapfile.h"
@@ -10,7 +10,10 @@
 #include "ui/importwindow.h"
 #include "ui/waitcursor.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QMimeData>
 #include <QPlainTextEdit>
 
 namespace {
@@ -27,6 +30,50 @@ QList<FileFilter> importFilter()
 // As large as Qt's readers take; their own allocation limit still holds.
 constexpr QSize AnySize(1 << 15, 1 << 15);
 
+// An image for the import window, or why there is none.
+struct ImportSource
+{
+    QImage image;
+    QString failure;
+};
+
+ImportSource readImportFile(const QString &path)
+{
+    const InputFile input = ReadInputFile(CoreText(path), MostPictureFileBytes);
+    if (!input.status.ok() || !input.whole)
+        return {{}, QtErrorText(input.whole ? input.status : FileTooLargeStatus())};
+    const Result<DecodedImage> image = ReadImageData(QtBytes(input.bytes), AnySize);
+    if (!image.ok())
+        return {{}, QtErrorText(image.status)};
+    return {image->image, {}};
+}
+
+// Another program offers its picture as an image file (image/png ...):
+// the first kind Qt reads is decoded as a file would be, at any size, so
+// that a picture too large to paste can still be imported. A picture
+// this program itself put there is an image already.
+ImportSource readImportClipboard()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard->mimeData();
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString &format : data ? data->formats() : QStringList()) {
+        if (!format.startsWith(QLatin1String("image/")) || !readable.contains(format.toLatin1()))
+            continue;
+        const QByteArray bytes = data->data(format);
+        if (bytes.size() > MostPictureFileBytes)
+            return {{}, QtErrorText(FileTooLargeStatus())};
+        const Result<DecodedImage> image = ReadImageData(bytes, AnySize);
+        if (!image.ok())
+            return {{}, QtErrorText(image.status)};
+        return {image->image, {}};
+    }
+    const QImage image = clipboard->image();
+    if (image.isNull())
+        return {{}, QObject::tr("The clipboard holds no picture.")};
+    return {image, {}};
+}
+
 } // namespace
 
 void Form1::importPicture()
@@ -36,22 +83,40 @@ void Form1::importPicture()
     if (!CMDialog1.showOpen(this))
         return;
     const QString path = CMDialog1.fileName();
-    QImage source;
+    ImportSource source;
     {
         WaitCursor hourglass;
-        const InputFile input = ReadInputFile(CoreText(path), MostPictureFileBytes);
-        if (!input.status.ok() || !input.whole) {
-            hourglass.release();
-            return reportFailure(path, QtErrorText(input.whole ? input.status : FileTooLargeStatus()));
-        }
-        const Result<DecodedImage> image = ReadImageData(QtBytes(input.bytes), AnySize);
-        if (!image.ok()) {
-            hourglass.release();
-            return reportFailure(path, QtErrorText(image.status));
-        }
-        source = image->image;
+        source = readImportFile(path);
     }
-    ImportWindow window(source, path, this);
+    if (source.image.isNull())
+        return reportFailure(path, source.failure);
+
+    ImportWindow window(source.image, path, this);
+    // Another source keeps the window and its settings; one that cannot
+    // be read leaves the one it has.
+    connect(&window, &ImportWindow::fileWanted, &window, [this, &window] {
+        CMDialog1.setFilter(importFilter());
+        CMDialog1.setFlags(CommonDialog::HideReadOnly | CommonDialog::PathMustExist);
+        if (!CMDialog1.showOpen(&window))
+            return;
+        const QString other = CMDialog1.fileName();
+        WaitCursor hourglass;
+        const ImportSource read = readImportFile(other);
+        hourglass.release();
+        if (read.image.isNull())
+            return reportFailure(other, read.failure, &window);
+        WaitCursor working;
+        window.setSource(read.image, other);
+    });
+    connect(&window, &ImportWindow::clipboardWanted, &window, [this, &window] {
+        WaitCursor hourglass;
+        const ImportSource read = readImportClipboard();
+        if (read.image.isNull()) {
+            hourglass.release();
+            return reportFailure(tr("The picture on the clipboard"), read.failure, &window);
+        }
+        window.setSource(read.image, QString());
+    });
     if (window.exec() != QDialog::Accepted)
         return;
 

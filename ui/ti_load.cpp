@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QPlainTextEdit>
 
+#include <optional>
+
 namespace {
 
 constexpr QSize SizeLimit(Ti92::MaxWidth, Ti92::MaxHeight);
@@ -57,15 +59,23 @@ CodecStatus NoPictureStatus(const TiFile &file)
     return {CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
 }
 
-ChoosablePicture ChoosableOf(const QByteArray &bytes, const TiVariable &var, TiModel fileModel)
+// A row of the chooser; with a small picture when ratio is set.
+ChoosablePicture ChoosableOf(const QByteArray &bytes, const TiVariable &var, TiModel fileModel,
+                             std::optional<qreal> ratio)
 {
     const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
     const TiPictureKind kind = TiPictureKindOf(var);
     // A group of the TI-83 Plus family may hold the CE's colour kinds.
     const TiModel model = kind == TiPictureKind::Colour || kind == TiPictureKind::Image ? TiModel::Ti84PlusCe : fileModel;
+    QImage thumbnail;
+    if (ratio) {
+        const Result<QImage> picture = DecodeTiPictureImage(bytes, var);
+        if (picture.ok() && !picture->isNull())
+            thumbnail = PictureChooser::Thumbnail(picture.value, *ratio);
+    }
     return {QtText(TiPrintableName(var.name)), QtText(TiPrintableName(var.folder)),
             model == TiModel::Unknown ? QString() : QString::fromLatin1(TiModelFactsOf(model).name),
-            QSize(facts.cols, facts.rows)};
+            QSize(facts.cols, facts.rows), thumbnail};
 }
 
 } // namespace
@@ -170,11 +180,13 @@ void Form1::openTiFile(const QString &path, const QByteArray &whole, WaitCursor 
     }
     qsizetype chosen = 0;
     if (pictures.size() > 1) {
-        hourglass.release();
         QList<ChoosablePicture> listed;
         const TiModel model = TiModelOfFile(CoreBytes(bytes), name);
         for (const TiVariable &var : std::as_const(pictures))
-            listed << ChoosableOf(bytes, var, model);
+            listed << ChoosableOf(bytes, var, model,
+                                  listed.size() < PictureChooser::MostThumbnails ? std::optional(devicePixelRatioF())
+                                                                                 : std::nullopt);
+        hourglass.release();
         PictureChooser chooser(path, listed, this);
         if (chooser.exec() != QDialog::Accepted || chooser.chosen() < 0)
             return;
@@ -209,7 +221,7 @@ CodecStatus Form1::drawTiPicture(const QByteArray &bytes, const TiVariable &var)
     return {};
 }
 
-void Form1::reportFailure(const QString &path, const QString &reason)
+void Form1::reportFailure(const QString &path, const QString &reason, QWidget *over)
 {
-    ShowMessage(this, QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason));
+    ShowMessage(over ? over : this, QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason));
 }

@@ -83,13 +83,18 @@ private slots:
     void fit();
     void largePhotograph_data();
     void largePhotograph();
+    void firstExamples_data();
+    void firstExamples();
     void group();
     void batch();
     void progressBarOnTerminal();
     void outputFileAndFolder();
     void quiet();
     void scale();
+    void shortInfo_data();
     void shortInfo();
+    void controlCharactersInNames_data();
+    void controlCharactersInNames();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -106,6 +111,7 @@ void TestConvertCli::init()
     QVERIFY(WriteBytes(path(QStringLiteral("corner.92i")), readFixture(QStringLiteral("ti92-10x2.92i"))));
     QVERIFY(WriteBytes(path(QStringLiteral("edges.pbm")), readFixture(QStringLiteral("ti92-16x2.pbm"))));
     QCOMPARE(OracleWrite(path(QStringLiteral("pics.92g")), OracleModel::Ti92, mixedGroup()), 0);
+    QVERIFY(WriteBytes(path(QStringLiteral("empty.92i")), {}));
 }
 
 void TestConvertCli::usage_data()
@@ -129,10 +135,29 @@ void TestConvertCli::usage_data()
     QTest::newRow("unknown output kind") << QStringList{"convert", "edges.92i", "out.gif"} << 2 << ""
                                          << "cannot write \"gif\" files";
     QTest::newRow("no output extension") << QStringList{"convert", "edges.92i", "out"} << 2 << "" << "cannot write";
+    // A value refused names the option, the value and what it takes.
     QTest::newRow("threshold too high") << QStringList{"convert", "--threshold", "256", "edges.pbm", "o.92i"} << 2 << ""
-                                        << "--threshold takes a number from 0 to 255";
+                                        << "--threshold takes a number from 0 to 255, not \"256\"";
     QTest::newRow("threshold not a number") << QStringList{"convert", "--threshold", "dark", "edges.pbm", "o.92i"} << 2
-                                            << "" << "--threshold takes a number";
+                                            << "" << "--threshold takes a number from 0 to 255, not \"dark\"";
+    QTest::newRow("fit, a shape it has not") << QStringList{"convert", "--fit", "contain", "edges.pbm", "o.92i"} << 2 << ""
+                                             << "--fit takes a box from 1x1 to 255x255, cover, stretch or none, not \"contain\"";
+    QTest::newRow("fit, half a box") << QStringList{"convert", "--fit=12x", "edges.pbm", "o.92i"} << 2 << ""
+                                     << "--fit takes a box from 1x1 to 255x255, cover, stretch or none, not \"12x\"";
+    QTest::newRow("dither, a method it has not") << QStringList{"convert", "--dither", "fs", "edges.pbm", "o.92i"} << 2 << ""
+                                                 << "--dither takes dbs, floyd-steinberg, atkinson, ordered or none, not \"fs\"";
+    QTest::newRow("brightness too high") << QStringList{"convert", "--brightness", "101", "edges.pbm", "o.92i"} << 2 << ""
+                                         << "--brightness takes a number from -100 to 100, not \"101\"";
+    QTest::newRow("contrast not a number") << QStringList{"convert", "--contrast", "high", "edges.pbm", "o.92i"} << 2 << ""
+                                           << "--contrast takes a number from -100 to 100, not \"high\"";
+    QTest::newRow("gamma 0") << QStringList{"convert", "--gamma", "0", "edges.pbm", "o.92i"} << 2 << ""
+                             << "--gamma takes a number from 0.1 to 10, not \"0\"";
+    QTest::newRow("background red") << QStringList{"convert", "--background", "red", "edges.pbm", "o.92i"} << 2 << ""
+                                    << "--background takes white or black, not \"red\"";
+    QTest::newRow("frame 0") << QStringList{"convert", "--frame", "0", "edges.pbm", "o.92i"} << 2 << ""
+                             << "--frame takes a frame number from 1, not \"0\"";
+    QTest::newRow("cable usb") << QStringList{"probe", "--cable", "usb"} << 2 << ""
+                               << "--cable takes auto, silverlink, directlink or virtual, not \"usb\"";
     QTest::newRow("two rules") << QStringList{"convert", "--dither", "--black-only", "edges.pbm", "o.92i"} << 2 << ""
                                << "choose one of";
     QTest::newRow("name too long") << QStringList{"convert", "--name", "ninechars", "edges.pbm", "o.92i"} << 2 << ""
@@ -143,34 +168,42 @@ void TestConvertCli::usage_data()
     QTest::newRow("comment too long") << QStringList{"convert", "--comment", QString(41, u'c'), "edges.pbm", "o.92i"}
                                       << 2 << "" << "--comment takes 0 to 40 characters";
     QTest::newRow("unknown batch kind") << QStringList{"convert", "--to", "gif", "-d", "out", "edges.92i"} << 2 << ""
-                                        << "--to does not know \"gif\"";
+                                        << "--to takes 92i, 9xi, v2i, 89i, 83i, 8xi, 8ci, 8ca, 92g, 9xg, v2g, 89g, 8xg, bmp, "
+                                           "png or pbm, not \"gif\"";
     QTest::newRow("--to without --output-dir") << QStringList{"convert", "--to", "png", "edges.92i", "o.png"} << 2 << ""
                                                << "--to goes with --output-dir";
     QTest::newRow("batch without inputs") << QStringList{"convert", "-d", "out"} << 2 << "" << "at least one INPUT";
 
     QTest::newRow("help names each kind's model") << QStringList{"--help"} << 0 << "8ci, 8ca        TI-84 Plus CE\n" << "";
+    QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << "\nKinds of file:\nKIND  MODEL" << "";
+    QTest::newRow("help lists help-all") << QStringList{"--help"} << 0 << "\n  --help-all " << "";
     QTest::newRow("formats") << QStringList{"formats"} << 0 << "\n8xg   TI-83 Plus / TI-84 Plus, TI-84 Plus CE  group" << "";
+    // The Z80 pictures store a column their screen does not show, as info's Cols says.
+    QTest::newRow("formats, a column stored") << QStringList{"formats"} << 0 << " 95 x 63 shown, 96 stored " << "";
+    QTest::newRow("formats, a CE column stored") << QStringList{"formats"} << 0 << " 265 x 165 shown, 266 stored " << "";
     QTest::newRow("formats with a file") << QStringList{"formats", "edges.92i"} << 2 << "" << "formats takes no FILE";
     QTest::newRow("scale of a TI kind") << QStringList{"convert", "--scale", "2", "edges.pbm", "o.92i"} << 2 << ""
                                         << "--scale enlarges PNG and BMP outputs; the kind written here is 92i";
     QTest::newRow("scale of each input's kind") << QStringList{"convert", "--scale", "2", "-d", "out", "edges.92i"} << 2
                                                 << "" << "the kind written here is each input's own";
     QTest::newRow("scale 0") << QStringList{"convert", "--scale", "0", "edges.92i", "o.png"} << 2 << ""
-                             << "--scale takes a whole number from 1 to 32";
+                             << "--scale takes a whole number from 1 to 32, not \"0\"";
     QTest::newRow("scale too large") << QStringList{"convert", "--scale", "33", "edges.92i", "o.png"} << 2 << ""
-                                     << "--scale takes a whole number from 1 to 32";
+                                     << "--scale takes a whole number from 1 to 32, not \"33\"";
     QTest::newRow("short for convert") << QStringList{"convert", "--short", "edges.92i", "o.png"} << 2 << ""
                                        << "--short is an option of info";
     QTest::newRow("thumbnail of one file") << QStringList{"thumbnail", "edges.92i"} << 2 << ""
                                            << "thumbnail takes INPUT and OUTPUT";
     QTest::newRow("thumbnail too small") << QStringList{"thumbnail", "-s", "8", "edges.92i", "o.png"} << 2 << ""
-                                         << "--size takes a number of pixels from 16 to 1024";
+                                         << "--size takes a number of pixels from 16 to 1024, not \"8\"";
     QTest::newRow("thumbnail onto its input") << QStringList{"thumbnail", "edges.92i", "./edges.92i"} << 1 << ""
                                               << "would replace the input";
     QTest::newRow("missing input") << QStringList{"convert", "missing.png", "o.92i"} << 1 << ""
                                    << "corvane-convert: missing.png: The file cannot be opened";
     QTest::newRow("group to one file") << QStringList{"convert", "pics.92g", "o.92i"} << 1 << ""
                                        << "corvane-convert: pics.92g: The group holds 2 pictures";
+    QTest::newRow("an empty file") << QStringList{"convert", "empty.92i", "o.92i"} << 1 << ""
+                                   << "corvane-convert: empty.92i: The file is empty.\n";
 }
 
 void TestConvertCli::usage()
@@ -203,12 +236,24 @@ void TestConvertCli::info_data()
     const QString damaged = QStringLiteral("damaged.92i\nModel : TI-92\nFile : 99 bytes\nTI Variable : edges\nTI Folder : main\n"
                                            "Rows :  2\nCols :  16\nSize :  11 bytes\n"
                                            "Check : checksum stored 0x037A, computed 0x027A\n");
+    // A group's pictures an empty line apart.
     const QString group = QStringLiteral(
-        "pics.92g\nModel : TI-92\nFile : %1 bytes\nTI Variable : edges\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes\nCheck : ok\n"
-        "Skipped : main\\note (a string, type 0x0C)\n"
+        "pics.92g\nModel : TI-92\nFile : %1 bytes\n\nTI Variable : edges\nTI Folder : main\nRows :  2\nCols :  16\nSize :  11 bytes\n"
+        "Check : ok\n\nSkipped : main\\note (a string, type 0x0C)\n\n"
         "TI Variable : corner\nTI Folder : work\nRows :  2\nCols :  10\nSize :  11 bytes\nCheck : ok\n");
 
     QTest::newRow("sound") << QStringList{"edges.92i"} << 0 << edges << "";
+    // An image: what it is, and that it reads.
+    QTest::newRow("an image") << QStringList{"drawing.png"} << 0
+                              << "drawing.png\nFile : %2 bytes\nKind : PNG image, 20 x 10, black and white\nCheck : ok\n" << "";
+    // Names as they are, but no control character: a terminal shows them.
+    QTest::newRow("an escape sequence in the name") << QStringList{"esc\x1B[31m.92i"} << 0
+                                                    << QString(edges).replace(QLatin1String("edges.92i\n"),
+                                                                              QLatin1String("esc\\x1B[31m.92i\n"))
+                                                    << "";
+    QTest::newRow("a line end in a missing name") << QStringList{"gone\n\u009B2J.92i"} << 1 << ""
+                                                  << "corvane-convert: gone\\x0A\\x9B2J.92i: The file cannot be opened "
+                                                     "(No such file or directory).\n";
     QTest::newRow("damaged") << QStringList{"damaged.92i"} << 1 << damaged << "";
     QTest::newRow("sound then damaged") << QStringList{"edges.92i", "damaged.92i"} << 1 << edges + u'\n' + damaged << "";
     QTest::newRow("group") << QStringList{"pics.92g"} << 0 << group << "";
@@ -226,10 +271,16 @@ void TestConvertCli::info()
     QByteArray damaged = readFixture(QStringLiteral("ti92-16x2.92i"));
     damaged[0x62] = 0x03;
     QVERIFY(WriteBytes(path(QStringLiteral("damaged.92i")), damaged));
+    QVERIFY(WriteBytes(path(QStringLiteral("esc\x1B[31m.92i")), readFixture(QStringLiteral("ti92-16x2.92i"))));
+    QImage drawing(20, 10, QImage::Format_RGB32);
+    drawing.fill(Qt::white);
+    drawing.setPixel(4, 4, qRgb(0, 0, 0));
+    QVERIFY(drawing.save(path(QStringLiteral("drawing.png"))));
 
     const Run result = run(QStringList{"info"} + files);
-    // The group libtifiles wrote is as long as it made it.
-    QCOMPARE(result.out, out.replace(QLatin1String("%1"), QString::number(QFileInfo(path(QStringLiteral("pics.92g"))).size())));
+    // The group libtifiles wrote is as long as it made it, the PNG as Qt made it.
+    out.replace(QLatin1String("%1"), QString::number(QFileInfo(path(QStringLiteral("pics.92g"))).size()));
+    QCOMPARE(result.out, out.replace(QLatin1String("%2"), QString::number(QFileInfo(path(QStringLiteral("drawing.png"))).size())));
     QCOMPARE(result.err, err);
     QCOMPARE(result.exitCode, exitCode);
 }
@@ -504,24 +555,37 @@ void verifyLeftHalfBlack(const QByteArray &data, QSize size)
 void TestConvertCli::fit_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("fit");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<QSize>("result");   // invalid: refused
+    QTest::addColumn<QString>("err");
 
-    QTest::newRow("too large") << QSize(478, 206) << false << QSize();
-    QTest::newRow("too wide by one") << QSize(240, 10) << false << QSize();
-    QTest::newRow("largest") << QSize(239, 103) << false << QSize(239, 103);
-    QTest::newRow("fit, half") << QSize(478, 206) << true << QSize(239, 103);
-    QTest::newRow("fit, wide") << QSize(1000, 10) << true << QSize(239, 2);
-    QTest::newRow("fit, tall") << QSize(100, 400) << true << QSize(26, 103);
-    QTest::newRow("fit, a line") << QSize(5000, 1) << true << QSize(239, 1);
-    QTest::newRow("fit, small stays") << QSize(10, 10) << true << QSize(10, 10);
+    const QString refused = QStringLiteral("corvane-convert: big.png: This picture is too large (%1). "
+                                           "A TI-92 picture holds at most 239 x 103 pixels.\n");
+    const QString fitted = QStringLiteral("corvane-convert: big.png: scaled down to fit: %1\n");
+    // Too large for the screen: scaled down unasked, and said so.
+    QTest::newRow("too large") << QSize(478, 206) << QStringList{} << QSize(239, 103) << fitted.arg("239 x 103");
+    QTest::newRow("too wide by one") << QSize(240, 10) << QStringList{} << QSize(239, 10) << fitted.arg("239 x 10");
+    QTest::newRow("too tall, a line") << QSize(1, 5000) << QStringList{} << QSize(1, 103) << fitted.arg("1 x 103");
+    // --fit none keeps the size, and refuses what does not fit.
+    QTest::newRow("too large, fit none") << QSize(478, 206) << QStringList{"--fit", "none"} << QSize() << refused.arg("478 x 206");
+    QTest::newRow("too wide by one, fit none") << QSize(240, 10) << QStringList{"--fit=none"} << QSize() << refused.arg("240 x 10");
+    QTest::newRow("largest") << QSize(239, 103) << QStringList{} << QSize(239, 103) << "";
+    QTest::newRow("largest, fit none") << QSize(239, 103) << QStringList{"--fit", "none"} << QSize(239, 103) << "";
+    // --fit asked for: nothing to say.
+    QTest::newRow("fit, half") << QSize(478, 206) << QStringList{"--fit"} << QSize(239, 103) << "";
+    QTest::newRow("fit, wide") << QSize(1000, 10) << QStringList{"--fit"} << QSize(239, 2) << "";
+    QTest::newRow("fit, tall") << QSize(100, 400) << QStringList{"--fit"} << QSize(26, 103) << "";
+    QTest::newRow("fit, a line") << QSize(5000, 1) << QStringList{"--fit"} << QSize(239, 1) << "";
+    QTest::newRow("fit, small stays") << QSize(10, 10) << QStringList{"--fit"} << QSize(10, 10) << "";
+    QTest::newRow("small stays") << QSize(10, 10) << QStringList{} << QSize(10, 10) << "";
 }
 
 void TestConvertCli::fit()
 {
     QFETCH(QSize, size);
-    QFETCH(bool, fit);
+    QFETCH(QStringList, options);
     QFETCH(QSize, result);
+    QFETCH(QString, err);
 
     // The left half black, so that scaling shows where the picture went.
     QImage image(size, QImage::Format_RGB32);
@@ -533,17 +597,13 @@ void TestConvertCli::fit()
     QVERIFY(image.save(path(QStringLiteral("big.png"))));
     QVERIFY(WriteBytes(path(QStringLiteral("out.92i")), "old"));
 
-    const Run outcome = run(fit ? QStringList{"convert", "--fit", "big.png", "out.92i"}
-                                : QStringList{"convert", "big.png", "out.92i"});
+    const Run outcome = run(QStringList{"convert"} + options + QStringList{"big.png", "out.92i"});
+    QCOMPARE(outcome.err, err);
     if (!result.isValid()) {
         QCOMPARE(outcome.exitCode, 1);
-        QCOMPARE(outcome.err, QStringLiteral("corvane-convert: big.png: This picture is too large (%1 x %2). "
-                                             "A TI-92 picture holds at most 239 x 103 pixels; --fit scales it down.\n")
-                              .arg(size.width()).arg(size.height()));
         QCOMPARE(ReadBytes(path(QStringLiteral("out.92i"))), QByteArray("old"));
         return;
     }
-    QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.exitCode, 0);
     const OracleFile file = OracleRead(path(QStringLiteral("out.92i")));
     QCOMPARE(file.error, 0);
@@ -600,6 +660,70 @@ void TestConvertCli::largePhotograph()
     verifyLeftHalfBlack(file.variables.value(0).data, result);
 }
 
+void TestConvertCli::firstExamples_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("said");      // each on a line of stderr
+    QTest::addColumn<QStringList>("written");   // files there after
+    QTest::addColumn<QStringList>("absent");    // nothing there after
+
+    const QString fitted = QStringLiteral("corvane-convert: photos/%1.png: scaled down to fit: 137 x 103");
+    // The README's and the manual's first commands, on photographs of a
+    // camera's shape, larger than the screen.
+    QTest::newRow("a folder of photos") << QStringList{"convert", "--to", "92i", "--dither", "-d", "ti92", "photos/a.png",
+                                                       "photos/b.png", "photos/c.png"}
+                                        << 0 << QStringList{fitted.arg("a"), fitted.arg("b"), fitted.arg("c"),
+                                                            "corvane-convert: 3 converted, 0 failed"}
+                                        << QStringList{"ti92/a.92i", "ti92/b.92i", "ti92/c.92i"} << QStringList{};
+    QTest::newRow("one photo") << QStringList{"convert", "photos/a.png", "photo.92i"} << 0 << QStringList{fitted.arg("a")}
+                               << QStringList{"photo.92i"} << QStringList{};
+    QTest::newRow("one photo for the TI-89") << QStringList{"convert", "photos/a.png", "photo.89i"} << 0
+                                             << QStringList{"corvane-convert: photos/a.png: scaled down to fit: 103 x 77"}
+                                             << QStringList{"photo.89i"} << QStringList{};
+    // Nothing written, no folder made for it.
+    QTest::newRow("refused, no folder left") << QStringList{"convert", "--fit", "none", "--to", "92i", "-d", "new/deeper",
+                                                            "photos/a.png"}
+                                             << 1 << QStringList{"This picture is too large (640 x 480)"} << QStringList{}
+                                             << QStringList{"new"};
+    QTest::newRow("missing, no folder left") << QStringList{"convert", "-d", "gone", "missing.png"} << 1
+                                             << QStringList{"missing.png: The file cannot be opened"} << QStringList{}
+                                             << QStringList{"gone"};
+    QTest::newRow("refused, the folder there stays") << QStringList{"convert", "--fit", "none", "-d", "kept", "photos/a.png"}
+                                                     << 1 << QStringList{"This picture is too large"} << QStringList{"kept"}
+                                                     << QStringList{"kept/a.92i"};
+}
+
+void TestConvertCli::firstExamples()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, absent);
+
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("photos")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("kept")));
+    for (const char *name : {"a", "b", "c"}) {
+        QImage photo(640, 480, QImage::Format_RGB32);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                photo.setPixel(x, y, qRgb((x * 255) / 639, (y * 255) / 479, (x * y + *name) % 256));
+        QVERIFY(photo.save(path(QStringLiteral("photos/%1.png").arg(QLatin1String(name)))));
+    }
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    const QStringList lines = result.err.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &part : said) {
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.contains(part); }),
+                 qPrintable(result.err));
+    }
+    for (const QString &file : written)
+        QVERIFY2(QFileInfo::exists(path(file)), qPrintable(file));
+    for (const QString &file : absent)
+        QVERIFY2(!QFileInfo::exists(path(file)), qPrintable(file));
+}
+
 void TestConvertCli::group()
 {
     // Each picture becomes its own file, named after its variable.
@@ -637,8 +761,9 @@ void TestConvertCli::batch()
     QDir().mkpath(path(QStringLiteral("out")));
     QVERIFY(WriteBytes(path(QStringLiteral("out/large.92i")), "old"));
 
-    const Run result = run({"convert", "--to", "92i", "--output-dir", "out", "edges.92i", "notes.png", "ramp.png",
-                            "missing.bmp", "large.png", "pics.92g", "cut.92i", "ramp.bmp", "corner.92i"});
+    // --fit none, so that a picture too large fails too.
+    const Run result = run({"convert", "--to", "92i", "--fit", "none", "--output-dir", "out", "edges.92i", "notes.png",
+                            "ramp.png", "missing.bmp", "large.png", "pics.92g", "cut.92i", "ramp.bmp", "corner.92i"});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QString());
     const QStringList failures = result.err.split(u'\n', Qt::SkipEmptyParts);
@@ -647,7 +772,7 @@ void TestConvertCli::batch()
         "corvane-convert: ramp.png: line art: thresholded at 128; --dither for shades",
         "corvane-convert: missing.bmp: The file cannot be opened (No such file or directory).",
         "corvane-convert: large.png: This picture is too large (300 x 20). A TI-92 picture holds at most "
-        "239 x 103 pixels; --fit scales it down.",
+        "239 x 103 pixels.",
         "corvane-convert: pics.92g: edges: Not written: out/edges.92i was already made from edges.92i.",
         "corvane-convert: cut.92i: The picture cannot be read: file shorter than its bitmap (94 of 96 bytes).",
         "corvane-convert: ramp.bmp: Not written: out/ramp.92i was already made from ramp.png.",
@@ -760,19 +885,111 @@ void TestConvertCli::scale()
     QVERIFY(!QFile::exists(path(QStringLiteral("huge.png"))));
 }
 
+void TestConvertCli::shortInfo_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("pictures");   // name, folder, size and bytes of each picture's line
+    QTest::addColumn<QStringList>("others");     // the lines of what is no TI picture, after the file's name
+
+    QTest::newRow("a group and a file") << QStringList{"pics.92g", "edges.92i"}
+                                        << QStringList{"edges main 16x2 11", "corner work 10x2 11", "edges main 16x2 11"}
+                                        << QStringList{};
+    // Columns line up whatever the lengths of the file's and the variable's names.
+    QTest::newRow("names of every length") << QStringList{"edges.92i", "a-much-longer-name.92i", "odd.92i", "pics.92g"}
+                                           << QStringList{"edges main 16x2 11", "edges main 16x2 11",
+                                                          "\\x01\\x02\\x03\\x04abcd main 16x2 11",
+                                                          "edges main 16x2 11", "corner work 10x2 11"}
+                                           << QStringList{};
+    QTest::newRow("an image among them") << QStringList{"edges.92i", "empty.92i", "pics.92g"}
+                                         << QStringList{"edges main 16x2 11", "edges main 16x2 11", "corner work 10x2 11"}
+                                         << QStringList{"empty.92i: empty"};
+}
+
 void TestConvertCli::shortInfo()
 {
-    const Run result = run({"info", "--short", "pics.92g", "edges.92i"});
-    QCOMPARE(result.exitCode, 0);
-    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
-    const QRegularExpression line(QStringLiteral(R"(^(\S+): TI-92 +(\w+) +(\w+) +(\d+x\d+) +(\d+)  ok$)"));
-    const QStringList expected{"pics.92g edges main 16x2 11", "pics.92g corner work 10x2 11", "edges.92i edges main 16x2 11"};
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QRegularExpressionMatch m = line.match(lines.at(i));
-        QVERIFY2(m.hasMatch(), qPrintable(lines.at(i)));
-        QCOMPARE(m.capturedTexts().mid(1).join(u' '), expected.at(i));
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, pictures);
+    QFETCH(QStringList, others);
+
+    QVERIFY(WriteBytes(path(QStringLiteral("a-much-longer-name.92i")), readFixture(QStringLiteral("ti92-16x2.92i"))));
+    // A variable named with control characters, shown escaped and longer.
+    QByteArray odd = readFixture(QStringLiteral("ti92-16x2.92i"));
+    odd.replace(0x40, 8, QByteArray("\x01\x02\x03\x04" "abcd", 8));
+    QVERIFY(WriteBytes(path(QStringLiteral("odd.92i")), odd));
+
+    const Run result = run(QStringList{"info", "--short"} + files);
+    QVERIFY2(result.exitCode == (others.isEmpty() ? 0 : 1), qPrintable(result.err));
+    const QRegularExpression line(QStringLiteral(R"(^(\S+): +(TI-92) +(\S+) +(\S+) +(\d+x\d+) +(\d+)  (ok)$)"));
+    QStringList found;
+    QStringList rest;
+    QList<qsizetype> columns;   // where each column begins, or ends for the right-aligned sizes
+    for (const QString &text : result.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch()) {
+            rest << text.simplified();
+            continue;
+        }
+        found << m.capturedTexts().mid(3, 4).join(u' ');
+        const QList<qsizetype> at{m.capturedStart(2), m.capturedStart(3), m.capturedStart(4), m.capturedEnd(5),
+                                  m.capturedEnd(6), m.capturedStart(7)};
+        if (columns.isEmpty())
+            columns = at;
+        QVERIFY2(at == columns, qPrintable(result.out));
     }
+    QCOMPARE(found, pictures);
+    QCOMPARE(rest, others);
+}
+
+void TestConvertCli::controlCharactersInNames_data()
+{
+    QTest::addColumn<QString>("name");            // a copy of edges.92i, unless missing
+    QTest::addColumn<QStringList>("arguments");   // NAME stands for the name
+    QTest::addColumn<QString>("shown");           // what stderr shows of it
+
+    // Cursor and screen commands, a title, the clipboard (OSC 52), a line
+    // end and the one-byte C1 CSI: each shown as \xHH, nothing sent raw.
+    QTest::newRow("a note, an escape sequence") << "a\x1B[2Jb.pgm" << QStringList{"convert", "NAME", "pic.92i"}
+                                                << "a\\x1B[2Jb.pgm: line art: thresholded at ";
+    QTest::newRow("a failure, the clipboard") << "\x1B]52;c;aGk=\x07.png" << QStringList{"convert", "NAME", "pic.92i"}
+                                              << "\\x1B]52;c;aGk=\\x07.png: The filetype of this file is unknown.";
+    QTest::newRow("a missing file, a line end") << "gone\nnext.png" << QStringList{"convert", "NAME", "pic.92i"}
+                                                << "gone\\x0Anext.png: The file cannot be opened";
+    QTest::newRow("the guard's refusal, C1") << "p\u009B2J.92i" << QStringList{"convert", "NAME", "./NAME"}
+                                             << "Not written: ./p\\x9B2J.92i would replace the input p\\x9B2J.92i.";
+    QTest::newRow("a folder not made, a title") << "\x1B]0;owned\x07" << QStringList{"convert", "-d", "edges.92i/NAME", "edges.92i"}
+                                                << "edges.92i/\\x1B]0;owned\\x07: The folder cannot be created.";
+    QTest::newRow("wrong usage quoting it") << "\x1B[31mred" << QStringList{"NAME"} << "unknown command \"\\x1B[31mred\"";
+    QTest::newRow("a group member's file, DEL") << "g\x7F.92g" << QStringList{"convert", "-d", "out", "NAME", "NAME"}
+                                                << "g\\x7F.92g: edges: Not written: out/edges.92i was already made from "
+                                                   "g\\x7F.92g: edges.";
+}
+
+// Whatever a file is named, a message naming it reaches the terminal as
+// text: no control character but the line ends between messages.
+void TestConvertCli::controlCharactersInNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, shown);
+
+    // A group; a grey image, whose rule is said; no picture; a picture.
+    const QByteArray content = name.endsWith(QLatin1String(".92g")) ? ReadBytes(path(QStringLiteral("pics.92g")))
+                               : name.endsWith(QLatin1String(".pgm")) ? QByteArray("P2\n2 1\n255\n0 128\n")
+                               : name.endsWith(QLatin1String(".png")) ? QByteArray("not a picture")
+                                                                     : readFixture(QStringLiteral("ti92-16x2.92i"));
+    if (!name.startsWith(QLatin1String("gone")))
+        QVERIFY(WriteBytes(path(name), content));
+    for (QString &argument : arguments)
+        argument.replace(QLatin1String("NAME"), name);
+    const Run result = run(arguments);
+    QVERIFY2(result.err.contains(shown), qPrintable(result.err));
+    for (const QChar c : result.err) {
+        const char16_t u = c.unicode();
+        QVERIFY2(u == u'\n' || (u >= 0x20 && u != 0x7F && !(u >= 0x80 && u <= 0x9F)),
+                 qPrintable(QStringLiteral("U+%1 in %2").arg(unsigned(u), 4, 16, QLatin1Char('0')).arg(result.err)));
+    }
+    for (const QString &line : result.err.split(u'\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(QLatin1String("corvane-convert: ")) || line.startsWith(QLatin1String("Try ")), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestConvertCli)

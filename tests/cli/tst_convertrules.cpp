@@ -79,10 +79,14 @@ private slots:
     void groupMembersKeepTheirFolders();
     void writesGroups_data();
     void writesGroups();
-    void groupRefusesTwoOfOneName();
+    void groupNamesEachOnce();
+    void namesUniqueInABatch_data();
+    void namesUniqueInABatch();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
     void imagePluginsKeepQuiet();
+    void animations_data();
+    void animations();
     void standardInputAndOutput();
 
 private:
@@ -210,18 +214,28 @@ void TestConvertRules::sizes_data()
     QTest::newRow("240 x 128 TI picture to BMP") << "ti" << QSize(240, 128) << QStringList{} << "big.bmp"
                                                  << QSize(240, 128) << "";
     QTest::newRow("a large image to PBM") << "png" << QSize(640, 480) << QStringList{} << "big.pbm" << QSize(640, 480) << "";
-    QTest::newRow("to the TI-89, too large") << "png" << QSize(160, 77) << QStringList{} << "out.89i" << QSize()
-                                             << "A TI-89 picture holds at most 159 x 77 pixels; --fit scales it down.";
-    QTest::newRow("to the TI-89, largest") << "png" << QSize(159, 77) << QStringList{} << "out.89i" << QSize(159, 77) << "";
+    // Too large for the target: scaled down unasked, and said so; --fit
+    // none refuses it, naming what the target holds.
+    const QStringList none{"--fit", "none"};
+    QTest::newRow("to the TI-89, too large") << "png" << QSize(160, 77) << none << "out.89i" << QSize()
+                                             << "A TI-89 picture holds at most 159 x 77 pixels.";
+    QTest::newRow("to the TI-89, fitted") << "png" << QSize(160, 77) << QStringList{} << "out.89i" << QSize(159, 77)
+                                          << "in.png: scaled down to fit: 159 x 77";
+    QTest::newRow("to the TI-89, largest") << "png" << QSize(159, 77) << none << "out.89i" << QSize(159, 77) << "";
     QTest::newRow("to the TI-89, fit") << "png" << QSize(300, 200) << QStringList{"--fit"} << "out.89i" << QSize(116, 77)
                                        << "";
-    QTest::newRow("to the Voyage 200, too large") << "png" << QSize(240, 100) << QStringList{} << "out.v2i" << QSize()
+    QTest::newRow("to the Voyage 200, too large") << "png" << QSize(240, 100) << none << "out.v2i" << QSize()
                                                   << "A Voyage 200 picture holds at most 239 x 103 pixels";
+    // A TI picture larger than the TI-89's screen, into a TI-89 picture.
+    QTest::newRow("a TI-92 picture to the TI-89") << "ti" << QSize(240, 128) << QStringList{} << "out.89i" << QSize(144, 77)
+                                                  << "big.92i: scaled down to fit: 144 x 77";
     // A Z80 picture holds exactly its kind's pixels, which is not always its graph screen.
-    QTest::newRow("to a TI-83 Plus picture, too large") << "png" << QSize(97, 63) << QStringList{} << "out.8xi" << QSize()
+    QTest::newRow("to a TI-83 Plus picture, too large") << "png" << QSize(97, 63) << none << "out.8xi" << QSize()
                                                         << "picture holds 96 x 63 pixels";
-    QTest::newRow("to a TI-84 Plus CE image, too large") << "png" << QSize(134, 83) << QStringList{} << "out.8ca"
-                                                         << QSize() << "A TI-84 Plus CE image holds 133 x 83 pixels; --fit scales it down.";
+    QTest::newRow("to a TI-83 Plus picture, fitted") << "png" << QSize(192, 63) << QStringList{} << "out.8xi" << QSize(96, 63)
+                                                     << "in.png: scaled down to fit: 96 x 32";
+    QTest::newRow("to a TI-84 Plus CE image, too large") << "png" << QSize(134, 83) << none << "out.8ca"
+                                                         << QSize() << "A TI-84 Plus CE image holds 133 x 83 pixels.";
     QTest::newRow("to the TI-92, fit") << "png" << QSize(478, 206) << QStringList{"--fit"} << "out.92i"
                                        << QSize(239, 103) << "";
     QTest::newRow("a box") << "png" << QSize(400, 100) << QStringList{"--fit", "100x60"} << "out.92i"
@@ -259,11 +273,13 @@ void TestConvertRules::sizes()
         return;
     }
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(said), qPrintable(outcome.err));
     QImage written;
     if (output.endsWith(QLatin1String("i"))) {
         const OracleFile read = OracleRead(path(output));
         QCOMPARE(read.error, 0);
-        written = pictureOf(read.variables.value(0));
+        written = output.endsWith(QLatin1String("8xi")) ? OracleZ80PictureImage(read.variables.value(0)).convertToFormat(QImage::Format_RGB32)
+                                                        : pictureOf(read.variables.value(0));
     } else {
         written = QImage(path(output)).convertToFormat(QImage::Format_RGB32);
     }
@@ -656,19 +672,116 @@ void TestConvertRules::writesGroups()
     QCOMPARE(QDir(path("back")).entryList(QDir::Files).size(), 4);
 }
 
-void TestConvertRules::groupRefusesTwoOfOneName()
+// Names made from files are numbered where two come out alike; a
+// variable's own name is kept, and a second of it refused, naming both.
+void TestConvertRules::groupNamesEachOnce()
 {
     QVERIFY(marked(10, 5, 2).save(path("a.png"), "PNG"));
     QDir().mkpath(path("other"));
     QVERIFY(marked(10, 5, 3).save(path("other/A.bmp"), "BMP"));
-    const Run result = run({"convert", "--output", "dup.92g", "a.png", "other/A.bmp"});
-    QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains(QStringLiteral("a.png and other/A.bmp would both be the variable main\\a")),
-             qPrintable(result.err));
-    const OracleFile read = OracleRead(path("dup.92g"));
+    const Run made = run({"convert", "--output", "two.92g", "a.png", "other/A.bmp"});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    QVERIFY2(made.err.contains(QStringLiteral("corvane-convert: other/A.bmp: the variable is named a2, as a.png is a\n")),
+             qPrintable(made.err));
+    const OracleFile read = OracleRead(path("two.92g"));
     QCOMPARE(read.error, 0);
-    QCOMPARE(read.variables.size(), 1);
-    QCOMPARE(pictureOf(read.variables.first()), marked(10, 5, 2));
+    QCOMPARE(read.variables.size(), 2);
+    QCOMPARE(read.variables.at(0).name, QStringLiteral("a"));
+    QCOMPARE(pictureOf(read.variables.at(0)), marked(10, 5, 2));
+    QCOMPARE(read.variables.at(1).name, QStringLiteral("a2"));
+    QCOMPARE(pictureOf(read.variables.at(1)), marked(10, 5, 3));
+
+    QCOMPARE(OracleWrite(path("pics.92g"), OracleModel::Ti92, mixedGroup()), 0);
+    QCOMPARE(OracleWrite(path("copy.92g"), OracleModel::Ti92, mixedGroup()), 0);
+    const Run own = run({"convert", "--output", "dup.92g", "pics.92g", "copy.92g"});
+    QCOMPARE(own.exitCode, 1);
+    QVERIFY2(own.err.contains(QStringLiteral("pics.92g: edges and copy.92g: edges would both be the variable main\\edges")),
+             qPrintable(own.err));
+    QCOMPARE(OracleRead(path("dup.92g")).variables.size(), 2);
+}
+
+void TestConvertRules::namesUniqueInABatch_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("inputs");   // PNGs; an .8xi holds Pic5
+    QTest::addColumn<QStringList>("names");    // of each output in turn; empty: not written
+    QTest::addColumn<QStringList>("said");     // lines of stderr among the others
+
+    const QStringList abc{"a.png", "b.png", "c.png"};
+    const QString token = QStringLiteral("corvane-convert: %1: the variable is named %2");
+    // Each picture of a run a variable of its own: on the Z80 models the
+    // tokens in the order of the inputs, as a group takes them.
+    QTest::newRow("TI-83 Plus pictures") << "8xi" << abc << QStringList{"Pic1", "Pic2", "Pic3"}
+                                         << QStringList{token.arg("a.png", "Pic1"), token.arg("c.png", "Pic3")};
+    QTest::newRow("TI-83 pictures") << "83i" << abc << QStringList{"Pic1", "Pic2", "Pic3"} << QStringList{};
+    QTest::newRow("CE pictures") << "8ci" << abc << QStringList{"Pic1", "Pic2", "Pic3"} << QStringList{};
+    QTest::newRow("CE images") << "8ca" << abc << QStringList{"Image1", "Image2", "Image3"}
+                               << QStringList{token.arg("b.png", "Image2")};
+    QTest::newRow("own tokens kept where free") << "8xi" << QStringList{"own.8xi", "x.png", "again.8xi"}
+                                                << QStringList{"Pic5", "Pic1", "Pic2"}
+                                                << QStringList{token.arg("again.8xi", "Pic2")};
+    QStringList eleven;
+    QStringList ten;
+    for (int i = 0; i < 11; ++i)
+        eleven << QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+    for (const char *name : {"Pic1", "Pic2", "Pic3", "Pic4", "Pic5", "Pic6", "Pic7", "Pic8", "Pic9", "Pic0"})
+        ten << QLatin1String(name);
+    QTest::newRow("an eleventh refused") << "8xi" << eleven << ten + QStringList{QString()}
+                                         << QStringList{"corvane-convert: p10.png: Not written: the calculator tells at most 10 "
+                                                        "pictures of this kind apart, Pic1 to Pic9 and Pic0, and this run has "
+                                                        "named them all.",
+                                                        "corvane-convert: 10 converted, 1 failed"};
+    // On the 68k models a name made alike is numbered, and said.
+    const QString numbered = QStringLiteral("corvane-convert: %1: the variable is named %2, as %3 is %4");
+    QTest::newRow("dates to the TI-89") << "89i" << QStringList{"2024-01.png", "2024-02.png", "2024-03.png"}
+                                        << QStringList{"pic", "pic2", "pic3"}
+                                        << QStringList{"corvane-convert: 2024-01.png: the variable is named pic",
+                                                       numbered.arg("2024-02.png", "pic2", "2024-01.png", "pic"),
+                                                       numbered.arg("2024-03.png", "pic3", "2024-01.png", "pic")};
+    QTest::newRow("holiday photos to the TI-92 Plus") << "9xi" << QStringList{"holiday_photo_1.png", "holiday_photo_2.png"}
+                                                      << QStringList{"holiday_", "holiday2"}
+                                                      << QStringList{numbered.arg("holiday_photo_2.png", "holiday2",
+                                                                                  "holiday_photo_1.png", "holiday_")};
+    QTest::newRow("names alike but for case") << "92i" << QStringList{"Sky.png", "sky.png"} << QStringList{"sky", "sky2"}
+                                              << QStringList{numbered.arg("sky.png", "sky2", "Sky.png", "sky")};
+    // A number after a digit stands apart: img_1_2, not img_12.
+    QTest::newRow("a digit before the number") << "89i" << QStringList{"IMG_1.png", "img_1.png"} << QStringList{"img_1", "img_1_2"}
+                                               << QStringList{numbered.arg("img_1.png", "img_1_2", "IMG_1.png", "img_1")};
+    QTest::newRow("names all different") << "92i" << QStringList{"sunset.png", "sunrise.png"}
+                                         << QStringList{"sunset", "sunrise"} << QStringList{};
+}
+
+// convert -d: every variable of a run named once, as a calculator keeps
+// one of a name and the last sent would replace the others.
+void TestConvertRules::namesUniqueInABatch()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, inputs);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, said);
+
+    const OracleVariable pic5{{}, "Pic5", 0x07, OracleMonoPictureData(marked(96, 63, 5)), 0, false};
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        if (inputs.at(i).endsWith(QLatin1String(".8xi")))
+            QCOMPARE(OracleWrite(path(inputs.at(i)), OracleModel::Ti83Plus, {pic5}), 0);
+        else
+            QVERIFY(marked(20 + int(i), 10, 3).save(path(inputs.at(i)), "PNG"));
+    }
+    const Run result = run(QStringList{"convert", "--to", kind, "-d", "out"} + inputs);
+    QCOMPARE(result.exitCode, names.contains(QString()) ? 1 : 0);
+    const QStringList lines = errLines(result);
+    for (const QString &line : said)
+        QVERIFY2(lines.contains(line), qPrintable(result.err));
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QString output = path(QStringLiteral("out/%1.%2").arg(QFileInfo(inputs.at(i)).completeBaseName(), kind));
+        if (names.at(i).isEmpty()) {
+            QVERIFY2(!QFileInfo::exists(output), qPrintable(output));
+            continue;
+        }
+        const OracleFile read = OracleRead(output);
+        QCOMPARE(read.error, 0);
+        QCOMPARE(read.variables.value(0).name, names.at(i));
+    }
 }
 
 void TestConvertRules::outputThatCannotBeWritten_data()
@@ -712,6 +825,89 @@ void TestConvertRules::imagePluginsKeepQuiet()
     QVERIFY(!result.err.contains(QStringLiteral("libpng")));
 }
 
+void TestConvertRules::animations_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("variables");   // of a TI output in turn; empty for an image file
+    QTest::addColumn<QList<int>>("frames");       // the frame each picture of the output holds; none: not written
+    QTest::addColumn<QString>("said");            // a line of stderr, or nothing at all
+
+    const QString first = QStringLiteral("corvane-convert: anim.gif: an animation of 3 frames: the first is converted; "
+                                         "--frame N takes another, a group kind (--to 92g, 8xg ...) every frame");
+    QTest::newRow("the first, said") << QStringList{"convert", "anim.gif", "a.92i"} << "a.92i" << QStringList{"a"}
+                                     << QList<int>{1} << first;
+    QTest::newRow("a batch takes the first") << QStringList{"convert", "--to", "png", "-d", "out", "anim.gif"}
+                                             << "out/anim.png" << QStringList{} << QList<int>{1} << first;
+    QTest::newRow("--frame 2") << QStringList{"convert", "--frame", "2", "anim.gif", "a.png"} << "a.png" << QStringList{}
+                               << QList<int>{2} << "";
+    QTest::newRow("--frame past the last") << QStringList{"convert", "--frame", "4", "anim.gif", "a.92i"} << "a.92i"
+                                           << QStringList{} << QList<int>{}
+                                           << "corvane-convert: anim.gif: The image has 3 frames; --frame takes 1 to 3.";
+    QTest::newRow("--frame 2 of a still image") << QStringList{"convert", "--frame", "2", "still.png", "a.92i"} << "a.92i"
+                                                << QStringList{} << QList<int>{}
+                                                << "corvane-convert: still.png: The image has one frame; --frame takes 1.";
+    // A group takes every frame, each a picture named apart.
+    const QString numbered = QStringLiteral("corvane-convert: anim.gif: frame %1: the variable is named anim%1, as "
+                                            "anim.gif: frame 1 is anim");
+    QTest::newRow("every frame, a TI-92 group") << QStringList{"convert", "-o", "anim.92g", "anim.gif"} << "anim.92g"
+                                                << QStringList{"anim", "anim2", "anim3"} << QList<int>{1, 2, 3}
+                                                << numbered.arg(3);
+    QTest::newRow("every frame, a TI-83 Plus group") << QStringList{"convert", "-o", "anim.8xg", "anim.gif"} << "anim.8xg"
+                                                     << QStringList{"Pic1", "Pic2", "Pic3"} << QList<int>{1, 2, 3} << "";
+    QTest::newRow("one frame, a group") << QStringList{"convert", "--frame", "3", "-o", "one.89g", "anim.gif"} << "one.89g"
+                                        << QStringList{"anim"} << QList<int>{3} << "";
+}
+
+// An animated GIF (tests/data/cli/three-frames.gif, its frames beside it
+// as PBM files): the frame asked for, or every frame into a group.
+void TestConvertRules::animations()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(QStringList, variables);
+    QFETCH(QList<int>, frames);
+    QFETCH(QString, said);
+
+    QVERIFY(WriteBytes(path("anim.gif"), readFixture("three-frames.gif")));
+    QVERIFY(marked(8, 8, 2).save(path("still.png"), "PNG"));
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, frames.isEmpty() ? 1 : 0);
+    if (said.isEmpty())
+        QCOMPARE(result.err, QString());
+    else
+        QVERIFY2(errLines(result).contains(said), qPrintable(result.err));
+    if (frames.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(path(output)));
+        return;
+    }
+    const auto frame = [](int n) {
+        return QImage(fixturePath(QStringLiteral("three-frames-%1.pbm").arg(n))).convertToFormat(QImage::Format_RGB32);
+    };
+    if (variables.isEmpty()) {
+        QCOMPARE(QImage(path(output)).convertToFormat(QImage::Format_RGB32), frame(frames.first()));
+        return;
+    }
+    const OracleFile read = OracleRead(path(output));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.variables.size(), variables.size());
+    for (qsizetype i = 0; i < variables.size(); ++i) {
+        const OracleVariable &var = read.variables.at(i);
+        QCOMPARE(var.name, variables.at(i));
+        if (!output.endsWith(QLatin1String("8xg"))) {
+            QCOMPARE(pictureOf(var), frame(frames.at(i)));
+            continue;
+        }
+        // A TI-83 Plus picture: the frame in the middle of the 96 x 63.
+        const QImage whole = OracleZ80PictureImage(var).convertToFormat(QImage::Format_RGB32);
+        QImage expected = white(96, 63);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                expected.setPixel(44 + x, 27 + y, frame(frames.at(i)).pixel(x, y));
+        QCOMPARE(whole, expected);
+    }
+}
+
 void TestConvertRules::standardInputAndOutput()
 {
     // A PNG from standard input into a TI picture named after its file.
@@ -744,9 +940,13 @@ void TestConvertRules::nameRulesOncePerRun()
     }
     Run result = run(QStringList{"convert", "--to", "9xi", "-d", "out"} + inputs);
     QCOMPARE(result.exitCode, 0);
-    // Each name shortened alike would be the same variable; the files keep theirs.
-    QCOMPARE(errLines(result).filter(QStringLiteral("variable")),
-             QStringList{"corvane-convert: variable names are shortened to 8 characters"});
+    // The rule once; the names shortened alike are numbered, each said.
+    QStringList expected{"corvane-convert: variable names are shortened to 8 characters"};
+    for (int i = 1; i < 5; ++i) {
+        expected << QStringLiteral("corvane-convert: holiday_photo_%1.png: the variable is named holiday%2, as "
+                                   "holiday_photo_0.png is holiday_").arg(i).arg(i + 1);
+    }
+    QCOMPARE(errLines(result).filter(QStringLiteral("variable")), expected);
     result = run(QStringList{"convert", "--to", "92g", "-o", "all.92g"} + inputs.mid(0, 1));
     QCOMPARE(errLines(result).filter(QStringLiteral("variable")).size(), 1);
     QVERIFY(marked(20, 10, 3).save(path(QStringLiteral("a-b.png")), "PNG"));

@@ -126,6 +126,8 @@ private slots:
     void writtenGroupReadByLibtifiles();
     void namesTakenOnce();
     void tenOfAKindAtMost();
+    void groupFileSize_data();
+    void groupFileSize();
     void groupVariable();
     void lastColourColumn();
 
@@ -408,6 +410,36 @@ void TestConvertZ80::tenOfAKindAtMost()
     arguments.removeLast();
     QCOMPARE(run(arguments).exitCode, 0);
     QCOMPARE(OracleRead(path("g.8xg")).variables.size(), 10);
+}
+
+void TestConvertZ80::groupFileSize_data()
+{
+    QTest::addColumn<int>("pictures");   // CE colour pictures of some 22 KB each
+    QTest::addColumn<QString>("said");   // empty: written
+    QTest::newRow("two fit") << 2 << "";
+    // Each fits a file; it is the group that cannot hold them all.
+    QTest::newRow("three are too many") << 3
+        << "corvane-convert: g.8xg: The group is too large for a group file the link software reads (the variables "
+           "take over 65535 bytes). Put fewer pictures in it, or each in a file of its own with --output-dir.\n";
+}
+
+void TestConvertZ80::groupFileSize()
+{
+    QFETCH(int, pictures);
+    QFETCH(QString, said);
+    QStringList arguments{"convert", "--to", "8xg", "-o", "g.8xg"};
+    for (int i = 1; i <= pictures; ++i) {
+        const QString name = QStringLiteral("c%1.8ci").arg(i);
+        QCOMPARE(OracleWrite(path(name), OracleModel::Ti84PlusCe, {colour("Pic1")}), 0);
+        arguments << name;
+    }
+    const Run result = run(arguments);
+    // Last, after what each picture's rule said.
+    QVERIFY2(said.isEmpty() ? !result.err.contains(QStringLiteral("too large")) : result.err.endsWith(said), qPrintable(result.err));
+    QCOMPARE(result.exitCode, said.isEmpty() ? 0 : 1);
+    QCOMPARE(QFileInfo::exists(path("g.8xg")), said.isEmpty());
+    if (said.isEmpty())
+        QCOMPARE(OracleRead(path("g.8xg")).variables.size(), pictures);
 }
 
 // A group variable (type 0x17): its pictures are listed and extracted.

@@ -96,10 +96,11 @@ void TestInspect::singleFile_data()
     QTest::newRow("rows high byte ignored") << resealed(patched(b16, 0x58, "\x01")) << "ok";
 
     // Not TI files at all: only their signature is checked, as nothing
-    // else in them stands where a TI file has it.
+    // else in them stands where a TI file has it; one that begins as an
+    // image is read as one, as convert would.
     QTest::newRow("other calculator") << patched(b16, 0, "**TI83F*") << "unknown signature \"**TI83F*\"";
     QTest::newRow("binary signature") << patched(b16, 0, "\x89PNG\r\n\x1a\n")
-                                      << "unknown signature \"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"";
+                                      << "The image is damaged: it ends before its picture does";
     QTest::newRow("string variable") << patched(b16, 0x48, "\x0C") << "not a picture variable (a string, type 0x0C)";
     QTest::newRow("data offset") << patched(b16, 0x3C, "\x60") << "data offset 0x00000060, expected 0x52";
     QTest::newRow("data size") << resealed(patched(b16, 0x57, "\x10"))
@@ -124,7 +125,8 @@ void TestInspect::singleFile()
     const InspectReport report = InspectTiFile(bytes, QStringLiteral("some/file.92i"));
     // A TI file's picture has its five lines; anything else only its kind,
     // with no rows or columns made up from bytes that are not there for them.
-    const bool tiFile = !check.startsWith(QLatin1String("unknown signature")) && check != u"empty";
+    const bool tiFile = !check.startsWith(QLatin1String("unknown signature")) && !check.startsWith(QLatin1String("The image"))
+                        && check != u"empty";
     QCOMPARE(report.lines.size(), tiFile ? 9 : bytes.isEmpty() ? 3 : 4);
     QCOMPARE(report.lines.first(), QStringLiteral("some/file.92i"));
     // The model the signature names, and the file's own size.
@@ -143,19 +145,58 @@ void TestInspect::otherFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("sound");
 
-    const QByteArray png = ImageBytes(QImage(30, 20, QImage::Format_RGB32), "PNG");
     const QByteArray b16 = readFixture(QStringLiteral("ti92-16x2.92i"));
-    QTest::newRow("a PNG") << png << "shot.png"
-                           << QStringList{"shot.png", "File : " + QString::number(png.size()) + " bytes", "Kind : PNG image, 30 x 20",
-                                          "Check : unknown signature \"\\x89PNG\\x0D\\x0A\\x1A\\x0A\""};
+    const auto image = [](const QByteArray &bytes, const char *name, const QString &kind, const QString &check) {
+        return QStringList{QLatin1String(name), QStringLiteral("File : %1 bytes").arg(bytes.size()),
+                           QStringLiteral("Kind : ") + kind, QStringLiteral("Check : ") + check};
+    };
+    // Images as convert reads them: kind and size, and what the picture holds.
+    QImage photo(30, 20, QImage::Format_RGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            photo.setPixel(x, y, qRgb(x * 8, y * 12, 100));
+    const QByteArray png = ImageBytes(photo, "PNG");
+    QTest::newRow("a PNG photograph") << png << "shot.png" << image(png, "shot.png", "PNG image, 30 x 20, more than 256 colours", "ok")
+                                      << true;
+    QImage drawing(40, 10, QImage::Format_Mono);
+    drawing.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    drawing.fill(0);
+    drawing.setPixel(3, 3, 1);
+    const QByteArray bmp = ImageBytes(drawing, "BMP");
+    QTest::newRow("a bitmap of two colours") << bmp << "plot.bmp" << image(bmp, "plot.bmp", "BMP image, 40 x 10, black and white", "ok")
+                                             << true;
+    QImage greys(16, 2, QImage::Format_Grayscale8);
+    for (int x = 0; x < 16; ++x) {
+        greys.setPixel(x, 0, qRgb(x * 17, x * 17, x * 17));
+        greys.setPixel(x, 1, qRgb(x * 17, x * 17, x * 17));
+    }
+    const QByteArray grey = ImageBytes(greys, "PNG");
+    QTest::newRow("greys") << grey << "ramp.png" << image(grey, "ramp.png", "PNG image, 16 x 2, 16 greys", "ok") << true;
+    QImage clear(8, 8, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    clear.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    clear.setPixel(1, 0, qRgba(0, 0, 255, 128));
+    const QByteArray icon = ImageBytes(clear, "PNG");
+    QTest::newRow("transparency") << icon << "icon.png"
+                                  << image(icon, "icon.png", "PNG image, 8 x 8, 2 colours, with transparency", "ok") << true;
+    const QByteArray gif = readFixture(QStringLiteral("three-frames.gif"));
+    QTest::newRow("an animation") << gif << "anim.gif"
+                                  << image(gif, "anim.gif", "GIF image, 8 x 8, black and white, 3 frames", "ok") << true;
+    const QByteArray cut = png.left(png.size() - 20);
+    QTest::newRow("a PNG cut short") << cut << "cut.png"
+                                     << image(cut, "cut.png", "PNG image, 30 x 20", "The image is damaged: it ends before its picture does")
+                                     << false;
     QTest::newRow("text") << QByteArray("just some words") << "notes.txt"
-                          << QStringList{"notes.txt", "File : 15 bytes", "Kind : not a picture file", "Check : unknown signature \"just som\""};
+                          << QStringList{"notes.txt", "File : 15 bytes", "Kind : not a picture file", "Check : unknown signature \"just som\""}
+                          << false;
     // Named as a string file: its variable is no picture, and says so.
     QTest::newRow("a TI-92 string") << patched(b16, 0x48, "\x0C") << "note.92s"
                                     << QStringList{"note.92s", "Model : TI-92", "File : 99 bytes",
                                                    "Kind : TI-92 variable main\\edges, a string, type 0x0C",
-                                                   "Check : not a picture variable (a string, type 0x0C)"};
+                                                   "Check : not a picture variable (a string, type 0x0C)"}
+                                    << false;
 }
 
 void TestInspect::otherFiles()
@@ -163,9 +204,10 @@ void TestInspect::otherFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
     QFETCH(QStringList, lines);
+    QFETCH(bool, sound);
     const InspectReport report = InspectTiFile(bytes, name);
     QCOMPARE(report.lines, lines);
-    QVERIFY(!report.sound);
+    QCOMPARE(report.sound, sound);
 }
 
 void TestInspect::infoIsTheViewers_data()
@@ -208,11 +250,12 @@ void TestInspect::groupFromLibtifiles()
 
     const QByteArray bytes = file.readAll();
     const InspectReport report = InspectTiFile(bytes, fileName);
+    // Each of the group's entries an empty line apart.
     const QStringList expected = {
         fileName, "Model : " + QString::fromLatin1(TiModelFactsOf(TiModelOfFile(CoreBytes(bytes), CoreText(fileName))).name),
-        "File : " + QString::number(bytes.size()) + " bytes",
-        "TI Variable : edges", "TI Folder : main", "Rows :  2", "Cols :  16", "Size :  11 bytes", "Check : ok",
-        "Skipped : main\\note (a string, type 0x0C)",
+        "File : " + QString::number(bytes.size()) + " bytes", "",
+        "TI Variable : edges", "TI Folder : main", "Rows :  2", "Cols :  16", "Size :  11 bytes", "Check : ok", "",
+        "Skipped : main\\note (a string, type 0x0C)", "",
         "TI Variable : corner", "TI Folder : work", "Rows :  2", "Cols :  10", "Size :  11 bytes", "Check : ok",
     };
     QCOMPARE(report.lines, expected);

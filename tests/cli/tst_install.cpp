@@ -118,9 +118,9 @@ void TestInstall::installedFiles_data()
     QTest::newRow("converter") << "bin/corvane-convert";
     QTest::newRow("image module") << CORVANE_MODULE_DIR "/corvane-imaging.so";
 #ifdef CORVANE_LINK
-    QTest::newRow("link module") << CORVANE_MODULE_DIR "/corvane-link.so";
+    QTest::newRow("link program") << CORVANE_MODULE_DIR "/corvane-link";
 #endif
-    QTest::newRow("desktop entry") << "share/applications/corvane.desktop";
+    QTest::newRow("desktop entry") << "share/applications/org.corvane.corvane.desktop";
     QTest::newRow("file type") << "share/mime/packages/corvane.xml";
     QTest::newRow("metainfo") << "share/metainfo/org.corvane.corvane.metainfo.xml";
 }
@@ -201,7 +201,7 @@ void TestInstall::convertersElsewhereTakeNoModuleBesideThem()
                                       QStringLiteral(CLI_DATA_DIR "/ti92-10x2.92i")}, traced);
     QCOMPARE(probe.exitCode, 1);
     QVERIFY2(!probe.output.contains(QFile::encodeName(root + QStringLiteral("/lib"))), probe.output.constData());
-    QVERIFY2(probe.output.contains("the link module (corvane-link.so)"), probe.output.constData());
+    QVERIFY2(probe.output.contains("the link program (corvane-link)"), probe.output.constData());
 #endif
 }
 
@@ -215,7 +215,7 @@ void TestInstall::iconSizes_data()
 void TestInstall::iconSizes()
 {
     QFETCH(int, size);
-    const QString path = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/corvane.png").arg(size));
+    const QString path = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/org.corvane.corvane.png").arg(size));
     const QImage icon(path);
     QVERIFY2(!icon.isNull(), qPrintable(path));
     QCOMPARE(icon.size(), QSize(size, size));
@@ -230,7 +230,7 @@ void TestInstall::iconSizes()
 
 void TestInstall::scalableIcon()
 {
-    QFile file(installed(QStringLiteral("share/icons/hicolor/scalable/apps/corvane.svg")));
+    QFile file(installed(QStringLiteral("share/icons/hicolor/scalable/apps/org.corvane.corvane.svg")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QXmlStreamReader svg(&file);
     QVERIFY(svg.readNextStartElement());
@@ -255,12 +255,12 @@ void TestInstall::desktopCachesLiveOnly()
     }
     QFile handlers(installed(QStringLiteral("share/applications/mimeinfo.cache")));
     QVERIFY(handlers.open(QIODevice::ReadOnly));
-    QVERIFY(handlers.readAll().contains("image/x-ti92-picture=corvane.desktop;"));
+    QVERIFY(handlers.readAll().contains("image/x-ti92-picture=org.corvane.corvane.desktop;"));
 }
 
 void TestInstall::desktopEntryIsValid()
 {
-    const QString entry = installed(QStringLiteral("share/applications/corvane.desktop"));
+    const QString entry = installed(QStringLiteral("share/applications/org.corvane.corvane.desktop"));
     const Run validate = run(QStringLiteral("desktop-file-validate"), {entry});
     // It prints hints as well as errors; an accepted entry gets neither.
     QVERIFY2(validate.exitCode == 0 && validate.output.isEmpty(), validate.output.constData());
@@ -268,7 +268,7 @@ void TestInstall::desktopEntryIsValid()
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    for (const char *line : {"Exec=corvane %f\n", "Icon=corvane\n"})
+    for (const char *line : {"Exec=corvane %f\n", "Icon=org.corvane.corvane\n"})
         QVERIFY2(text.contains(line), line);
 }
 
@@ -299,7 +299,7 @@ void TestInstall::metainfoIsValid()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(QFileInfo(metainfo).fileName(), id + QStringLiteral(".metainfo.xml"));
-    QCOMPARE(launchables, QStringList{QStringLiteral("corvane.desktop")});
+    QCOMPARE(launchables, QStringList{id + QStringLiteral(".desktop")});
     for (const QString &binary : binaries)
         QVERIFY2(QFileInfo(installed(QStringLiteral("bin/") + binary)).isExecutable(), qPrintable(binary));
     QCOMPARE(binaries.size(), 2);

@@ -168,8 +168,8 @@ void TestModules::imagesLoadTheImageModule()
     QFETCH(QStringList, arguments);
     QFile::remove(file(QStringLiteral("thumb.png")));
     const Traced run = traced(QStringLiteral(CONVERTER_PATH), arguments, m_dir.path());
-    // info says a PNG is no TI file: exit 1, and the module was asked.
-    QVERIFY2(run.exitCode == (arguments.first() == u"info" ? 1 : 0), qPrintable(run.err));
+    // info says what a PNG holds, which the module reads.
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY2(loadedAny(run.loaded, QStringLiteral("corvane-imaging")), qPrintable(run.loaded.join(u' ')));
     QVERIFY2(loadedAny(run.loaded, QStringLiteral("libQt6Gui")), qPrintable(run.loaded.join(u' ')));
     QVERIFY2(!loadedAny(run.loaded, QStringLiteral("libticalcs")), qPrintable(run.loaded.join(u' ')));
@@ -236,7 +236,7 @@ void TestModules::modulesOnlyFromTheirOwnFolder()
     for (const QString &path : send.paths)
         QVERIFY2(!path.startsWith(alone.path()), qPrintable(path));
 #ifdef CORVANE_LINK
-    QVERIFY2(send.err.contains(QStringLiteral("the link module (corvane-link.so)")), qPrintable(send.err));
+    QVERIFY2(send.err.contains(QStringLiteral("the link program (corvane-link)")), qPrintable(send.err));
 #endif
 }
 

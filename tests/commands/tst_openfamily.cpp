@@ -3,10 +3,17 @@
 // asks for one of their pictures, and what a file is by its bytes rather
 // than its name.
 #include "commandtest.h"
+#include "corebridge.h"
 #include "testfiles.h"
 #include "tifilesoracle.h"
+#include "canvas/tiimage.h"
+#include "codec/tifile.h"
+#include "ui/picturechooser.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QFile>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -150,6 +157,9 @@ private slots:
     void groupWithoutPictures();
     void kindByBytes_data();
     void kindByBytes();
+    void chooserShowsEveryColumnWhole_data();
+    void chooserShowsEveryColumnWhole();
+    void chooserTabReachesTheButtons();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -174,6 +184,16 @@ void OpenFamilyTest::initTestCase()
                           {{}, "Image3", 0x1A, OracleImageData(Rgb565Gradient(133, 83)), 0x0A, true}}),
              0);
     QCOMPARE(OracleWrite(file("before.92i"), OracleModel::Ti92, {Picture68k("main", "before", b)}), 0);
+    QImage indices(266, 165, QImage::Format_Indexed8);
+    indices.setColorCount(16);
+    for (int y = 0; y < indices.height(); ++y)
+        for (int x = 0; x < indices.width(); ++x)
+            indices.setPixel(x, y, 1 + (x / 7 + y / 5) % 15);
+    QCOMPARE(OracleWrite(file("ce.8xg"), OracleModel::Ti83Plus,
+                         {{{}, "Pic1", 0x07, OracleMonoPictureData(Pattern(96, 63, 5)), 0, false},
+                          {{}, "Pic2", 0x07, OracleColourPictureData(indices), 0x0A, true},
+                          {{}, "Image1", 0x1A, OracleImageData(Rgb565Gradient(133, 83)), 0x0A, true}}),
+             0);
 
     // What section of the family a file is, by its bytes.
     QVERIFY(Pattern(30, 12, 4).save(file("photo.92i"), "JPG"));
@@ -257,6 +277,89 @@ void OpenFamilyTest::cancelLeavesTheCanvas()
     QCOMPARE(shown.picture, MarkedCanvas());
     QCOMPARE(shown.text1, Previous);
     QVERIFY(!Hourglass());
+}
+
+void OpenFamilyTest::chooserShowsEveryColumnWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("TI-83 Plus and CE kinds") << "ce.8xg";
+    QTest::newRow("TI-92, folders") << "three.92g";
+    QTest::newRow("TI-89") << "two.89g";
+}
+
+// Every column as wide as its contents, nothing behind a scroll bar, and
+// beside each name a small picture of that very member.
+void OpenFamilyTest::chooserShowsEveryColumnWhole()
+{
+    QFETCH(QString, name);
+    QStringList cut;
+    QList<QImage> icons;
+    int rows = 0;
+    bool scrolls = true;
+    TestWindow window;
+    ModalScript script({[&](QWidget *modal) {
+        auto *list = modal->findChild<QTreeWidget *>(QStringLiteral("pictures"));
+        if (list && QTest::qWaitForWindowExposed(modal)) {
+            scrolls = list->horizontalScrollBar()->isVisible() || list->header()->length() > list->viewport()->width();
+            for (int column = 0; column < list->columnCount(); ++column)
+                if (list->header()->sectionSize(column) < static_cast<QAbstractItemView *>(list)->sizeHintForColumn(column))
+                    cut << list->headerItem()->text(column);
+            rows = list->topLevelItemCount();
+            for (int i = 0; i < rows; ++i) {
+                const QIcon icon = list->topLevelItem(i)->icon(0);
+                icons << (icon.isNull() ? QImage() : icon.pixmap(PictureChooser::IconRoom).toImage());
+            }
+        }
+        modal->close();
+    }});
+    window.form.loadPictureFile(file(name));
+    QVERIFY2(script.complete(), script.describe().constData());
+    QVERIFY2(!scrolls, "a horizontal scroll bar");
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", ")));
+
+    // Each row's picture is its member's own, as the file holds it.
+    const QByteArray bytes = [&] {
+        QFile read(file(name));
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    }();
+    const TiFile parsed = ParseTiFile(CoreBytes(bytes), CoreText(file(name)));
+    QList<QImage> members;
+    for (const TiVariable &var : parsed.variables)
+        if (IsTiPictureVariable(var))
+            members << PictureChooser::Thumbnail(DecodeTiPictureImage(bytes, var).value, 1.0);
+    QCOMPARE(rows, members.size());
+    QCOMPARE(icons.size(), members.size());
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        QVERIFY2(!icons.at(i).isNull(), qPrintable(QString::number(i)));
+        QCOMPARE(icons.at(i).convertToFormat(QImage::Format_RGB32), members.at(i));
+    }
+}
+
+// Tab goes from the list to OK and Cancel and back, as in any dialog.
+void OpenFamilyTest::chooserTabReachesTheButtons()
+{
+    QList<QWidget *> reached;
+    QList<QWidget *> buttons;
+    QWidget *list = nullptr;
+    TestWindow window;
+    ModalScript script({[&](QWidget *modal) {
+        list = modal->findChild<QTreeWidget *>(QStringLiteral("pictures"));
+        auto *box = modal->findChild<QDialogButtonBox *>();
+        if (list && box && QTest::qWaitForWindowActive(modal)) {
+            buttons = {box->button(QDialogButtonBox::Ok), box->button(QDialogButtonBox::Cancel)};
+            list->setFocus();
+            for (int i = 0; i < 3; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                reached << QApplication::focusWidget();
+            }
+        }
+        modal->close();
+    }});
+    window.form.loadPictureFile(file("three.92g"));
+    QVERIFY2(script.complete(), script.describe().constData());
+    QCOMPARE(reached.size(), 3);
+    QVERIFY(reached.mid(0, 2).contains(buttons.value(0)) && reached.mid(0, 2).contains(buttons.value(1)));
+    QCOMPARE(reached.at(2), list);
 }
 
 void OpenFamilyTest::groupWithoutPictures_data()

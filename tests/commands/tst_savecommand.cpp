@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
 namespace {
@@ -169,7 +171,10 @@ void SaveCommandTest::progressIsReadOutAsShown()
     window.form.savePicture();
     QVERIFY2(script.complete(), script.describe().constData());
 
-    QCOMPARE(progress.names, progress.texts);
+    // Read out as it is shown; while it shows nothing, as what it is.
+    QStringList spoken = progress.texts;
+    std::replace(spoken.begin(), spoken.end(), QString(), QStringLiteral("Save progress"));
+    QCOMPARE(progress.names, spoken);
     const qsizetype start = progress.texts.indexOf(QStringLiteral("000 %"));
     const qsizetype half = progress.texts.indexOf(QStringLiteral("050 %"));
     const qsizetype done = progress.texts.indexOf(QStringLiteral("100 %"));

@@ -41,6 +41,8 @@ fi
 lint=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 echo "$lint"
 if grep -q '^E:' <<<"$lint"; then fail "lintian reports errors"; fi
+# Built hardened, as Debian's own packages are.
+if grep -q 'hardening-' <<<"$(lintian --tag-display-limit 0 -I "$deb" 2>&1)"; then fail "lintian finds it unhardened"; fi
 
 [ "$(id -u)" -eq 0 ] || skip "a fresh root needs root"
 command -v debootstrap >/dev/null || skip "debootstrap is missing (scripts/install-deps.sh package)"
@@ -92,7 +94,7 @@ done
 printf "neutral" >any.89i
 type=$(xdg-mime query filetype any.89i)
 [ "$type" = image/x-ti89-picture ] || fail "xdg-mime query filetype any.89i says $type"
-grep -q "image/x-ti89-picture=corvane.desktop;" /usr/share/applications/mimeinfo.cache || fail "no handler in mimeinfo.cache"
+grep -q "image/x-ti89-picture=org.corvane.corvane.desktop;" /usr/share/applications/mimeinfo.cache || fail "no handler in mimeinfo.cache"
 
 exec_line=$(sed -n "s/^Exec=//p" /usr/share/thumbnailers/corvane.thumbnailer)
 read -r -a exec_words <<<"$exec_line"
@@ -103,6 +105,21 @@ done
 [ "$(head -c 8 thumb.png | od -An -tx1 | tr -d " \n")" = 89504e470d0a1a0a ] || fail "the thumbnail is no PNG"
 
 man -P cat corvane-convert 2>/dev/null | grep -q "EXIT STATUS" || fail "man corvane-convert"
+
+# The udev rule for the TI cables, where udev reads a package'"'"'s rules, and
+# as udev parses it: udevadm verify where it exists (systemd 253 on), else
+# udevadm test, which reads every rule file first and names the file and
+# line of each thing it cannot take.
+rule=/usr/lib/udev/rules.d/60-corvane-ti-link.rules
+grep -qx "$rule" files || fail "the package has no $rule"
+apt-get install -y -q udev >>apt.log 2>&1 || { cat apt.log; fail "apt-get install udev"; }
+if udevadm verify --help >/dev/null 2>&1; then
+    udevadm verify "$rule" || fail "udevadm verify $rule"
+else
+    parsed=$(udevadm test --action=add /sys/devices/virtual/mem/null 2>&1 || true)
+    grep -qx "Reading rules file: $rule" <<<"$parsed" || { echo "$parsed"; fail "udevadm test does not read $rule"; }
+    if grep "^$rule:" <<<"$parsed"; then fail "udev cannot parse $rule"; fi
+fi
 
 apt-get remove -y -q corvane >>apt.log 2>&1 || fail "apt-get remove corvane"
 while read -r path; do

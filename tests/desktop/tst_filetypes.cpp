@@ -221,7 +221,7 @@ void TestFileTypes::typesListedAlike()
     provided.sort();
     QCOMPARE(provided, expected);
 
-    for (const char *entry : {"share/applications/corvane.desktop", "share/thumbnailers/corvane.thumbnailer"}) {
+    for (const char *entry : {"share/applications/org.corvane.corvane.desktop", "share/thumbnailers/corvane.thumbnailer"}) {
         QStringList listed = entryList(m_tree.path(QLatin1String(entry)), QStringLiteral("MimeType"));
         listed.sort();
         QCOMPARE(listed, expected);
@@ -232,7 +232,7 @@ void TestFileTypes::typesListedAlike()
     QVERIFY(handlers.open(QIODevice::ReadOnly));
     const QByteArray cache = handlers.readAll();
     for (const QString &type : expected)
-        QVERIFY2(cache.contains((type + QStringLiteral("=corvane.desktop;")).toUtf8()), qPrintable(type));
+        QVERIFY2(cache.contains((type + QStringLiteral("=org.corvane.corvane.desktop;")).toUtf8()), qPrintable(type));
 }
 
 void TestFileTypes::byName_data()

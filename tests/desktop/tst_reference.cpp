@@ -83,6 +83,8 @@ private slots:
     void fishCompletion_data();
     void fishCompletion();
     void zshCompletionParses();
+    void zshCompletion_data();
+    void zshCompletion();
     void viewerWithoutDisplay();
 
 private:
@@ -200,6 +202,21 @@ void TestReference::bashCompletion_data()
     QTest::newRow("files after an option's value") << QStringList{convert, "convert", "--brightness", "10", "-o", "x.png", ""}
                                                    << QStringList{"B.8XI", "a.92i", "c.png", "e.8ca", "sub"};
     QTest::newRow("the viewer's files") << QStringList{"corvane", ""} << QStringList{"B.8XI", "a.92i", "c.png", "e.8ca", "sub"};
+    // Each command is offered its own options, and each value its words,
+    // as the converter's tables give them.
+    QTest::newRow("cables after --cable") << QStringList{convert, "receive", "--cable", ""}
+                                          << QStringList{"auto", "directlink", "silverlink", "virtual"};
+    QTest::newRow("shapes or files after --fit") << QStringList{convert, "convert", "--fit", ""}
+                                                 << QStringList{"cover", "none", "stretch", "B.8XI", "a.92i", "c.png", "e.8ca", "sub"};
+    QTest::newRow("shapes after --fit=") << QStringList{convert, "convert", "--fit", "=", ""}
+                                         << QStringList{"cover", "none", "stretch"};
+    QTest::newRow("files after --fit's shape") << QStringList{convert, "convert", "--fit", "cover", ""}
+                                               << QStringList{"B.8XI", "a.92i", "c.png", "e.8ca", "sub"};
+    QTest::newRow("the options of info") << QStringList{convert, "info", "--"} << QStringList{"--quiet", "--short"};
+    QTest::newRow("the options of receive") << QStringList{convert, "receive", "--o"} << QStringList{"--output-dir"};
+    QTest::newRow("no option of convert for probe") << QStringList{convert, "probe", "--f"} << QStringList{};
+    QTest::newRow("the program's options") << QStringList{convert, "--"}
+                                           << QStringList{"--help", "--help-all", "--quiet", "--version"};
 }
 
 // bash-completion's own loader finds the installed file by the command's
@@ -246,6 +263,12 @@ void TestReference::fishCompletion_data()
     QTest::newRow("an option begun") << "corvane-convert convert --sc" << QStringList{"--scale"};
     QTest::newRow("TI files for info") << "corvane-convert info " << QStringList{"B.8XI", "a.92i", "e.8ca", "sub/"};
     QTest::newRow("the viewer's files") << "corvane " << QStringList{"B.8XI", "a.92i", "c.png", "e.8ca", "sub/"};
+    QTest::newRow("cables after --cable") << "corvane-convert receive --cable "
+                                          << QStringList{"auto", "directlink", "silverlink", "virtual"};
+    QTest::newRow("shapes or files after --fit") << "corvane-convert convert --fit "
+                                                 << QStringList{"cover", "none", "stretch", "B.8XI", "a.92i", "c.png", "e.8ca", "sub/"};
+    QTest::newRow("the options of info") << "corvane-convert info --" << QStringList{"--quiet", "--short"};
+    QTest::newRow("no option of convert for probe") << "corvane-convert probe --f" << QStringList{};
 }
 
 // fish loads the installed file by the command's name from the data folders.
@@ -281,6 +304,69 @@ void TestReference::zshCompletionParses()
         QSKIP("zsh is not installed here");
     const ToolRun run = RunTool(zsh, {QStringLiteral("-n"), m_tree.path(QStringLiteral("share/zsh/vendor-completions/_corvane-convert"))});
     QVERIFY2(run.exitCode == 0, run.err.constData());
+}
+
+void TestReference::zshCompletion_data()
+{
+    QTest::addColumn<QStringList>("words");   // the last is the word being completed
+    QTest::addColumn<QStringList>("offered");  // <TI files>, <pictures>, <files>, <folders> for what _files is asked
+
+    const QString convert = QStringLiteral("corvane-convert");
+    QTest::newRow("commands") << QStringList{convert, ""} << QStringList{"convert", "formats", "info", "probe", "receive", "screenshot", "send", "thumbnail"};
+    QTest::newRow("kinds after --to") << QStringList{convert, "convert", "--to", "8"}
+                                      << QStringList{"83i", "89g", "89i", "8ca", "8ci", "8xg", "8xi"};
+    QTest::newRow("cables after --cable") << QStringList{convert, "receive", "--cable", ""}
+                                          << QStringList{"auto", "directlink", "silverlink", "virtual"};
+    QTest::newRow("shapes or pictures after --fit") << QStringList{convert, "convert", "--fit", ""}
+                                                    << QStringList{"<pictures>", "cover", "none", "stretch"};
+    QTest::newRow("shapes after --fit=") << QStringList{convert, "convert", "--fit=s"} << QStringList{"stretch"};
+    QTest::newRow("pictures after --fit's shape") << QStringList{convert, "convert", "--fit", "cover", ""}
+                                                  << QStringList{"<pictures>"};
+    QTest::newRow("a folder after -d") << QStringList{convert, "convert", "-d", ""} << QStringList{"<folders>"};
+    QTest::newRow("the options of info") << QStringList{convert, "info", "--"} << QStringList{"--quiet", "--short"};
+    QTest::newRow("no option of convert for probe") << QStringList{convert, "probe", "--f"} << QStringList{};
+    QTest::newRow("TI files for info") << QStringList{convert, "-q", "info", ""} << QStringList{"<TI files>"};
+}
+
+// zsh's completion system wants a terminal; the installed function runs
+// here with compadd and _files standing in for it, compadd matching the
+// word begun as zsh would.
+void TestReference::zshCompletion()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, offered);
+    const QString zsh = QStandardPaths::findExecutable(QStringLiteral("zsh"));
+    if (zsh.isEmpty())
+        QSKIP("zsh is not installed here");
+    const QString script = QStringLiteral(R"(
+        compadd() {
+            local a words=
+            for a in "$@"; do
+                [[ -n $words && $a == $PREFIX* ]] && print -r -- $a
+                [[ $a == -- ]] && words=1
+            done
+        }
+        compset() { PREFIX=${PREFIX#*=} }
+        _files() {
+            case "$*" in
+                *-/*) print '<folders>' ;;
+                *bmp*) print '<pictures>' ;;
+                *92i*) print '<TI files>' ;;
+                *) print '<files>' ;;
+            esac
+        }
+        functions[_corvane_convert]=$(< %1)
+        service=corvane-convert
+        words=("$@")
+        CURRENT=$#words
+        PREFIX=$words[CURRENT]
+        _corvane_convert)").arg(m_tree.path(QStringLiteral("share/zsh/vendor-completions/_corvane-convert")));
+    const ToolRun run = RunTool(zsh, QStringList{QStringLiteral("-f"), QStringLiteral("-c"), script, QStringLiteral("zsh")} + words);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QStringList got = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    got.sort();
+    offered.sort();
+    QCOMPARE(got, offered);
 }
 
 // Without a graphical session the viewer says what it needs, once, instead

@@ -64,7 +64,7 @@ void ConverterInputsTest::addInput(const char *name, const QString &file, int in
                                     << (opens ? QString() : errLine(file, convertReason))
                                     << (opens ? QStringLiteral("\nCheck : ") + check + u'\n' : QString());
     QTest::addRow("%s, convert", name) << QStringList{"convert", file, Output} << convertExit
-                                       << (convertExit == 0 ? QString() : errLine(file, convertReason))
+                                       << (convertReason.isEmpty() ? QString() : errLine(file, convertReason))
                                        << QString();
 }
 
@@ -76,10 +76,10 @@ void ConverterInputsTest::badInputs_data()
     QTest::addColumn<QString>("out");   // a part of stdout
 
     const QString unknown = QStringLiteral("The filetype of this file is unknown.");
-    // Not TI files: info names their kind and checks only the signature.
+    // Not TI files nor images: info names their kind and checks only the signature.
     const QString notTi = QStringLiteral("unknown signature ");
-    const QString screen = QStringLiteral(" A TI-92 picture holds at most 239 x 103 pixels; --fit scales it down.");
-    addInput("empty file", "empty.92i", 1, "empty", 1, unknown);
+    const QString screen = QStringLiteral(" A TI-92 picture holds at most 239 x 103 pixels.");
+    addInput("empty file", "empty.92i", 1, "empty", 1, "The file is empty.");
     addInput("1 byte", "one-byte.92i", 1, notTi + "\"*\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", 1, unknown);
     addInput("header cut short", "header-only.92i", 1, "file ends before the picture's sizes (80 of 92 bytes)",
              1, "The picture cannot be read: file ends before the picture's sizes (80 of 92 bytes).");
@@ -87,7 +87,8 @@ void ConverterInputsTest::badInputs_data()
              1, "The picture cannot be read: file shorter than its bitmap (95 of 96 bytes).");
     addInput("0 rows", "0-rows.92i", 0, "ok", 1, "The picture is empty.");
     addInput("0 columns", "0-cols.92i", 0, "ok", 1, "The picture is empty.");
-    addInput("255 x 255", "255x255.92i", 0, "ok", 1, "This picture is too large (255 x 255)." + screen);
+    // A picture too large for the screen is scaled down to fit, and said so.
+    addInput("255 x 255", "255x255.92i", 0, "ok", 0, "scaled down to fit: 103 x 103");
     // The low bytes alone are the picture's size, for the checks as for the viewer.
     addInput("non-zero high bytes", "high.92i", 0, "ok", 0, {});
     addInput("a directory", "folder.92i", 1, {}, 1, "The file cannot be opened (file to open is a directory).");
@@ -97,11 +98,12 @@ void ConverterInputsTest::badInputs_data()
     addInput("missing, with spaces, quotes and non-ASCII", "gone \"pic\" it's é€.92i", 1, {}, 1,
              QStringLiteral("The file cannot be opened (%1).").arg(SystemReason(ENOENT)));
     // Convert goes by the content, info wants a TI file.
-    addInput("BMP cut short", "cut-short.bmp", 1, notTi + "\"BM6\\x03\\x00\\x00\\x00\\x00\"", 1,
+    // An image is read as convert reads it, and info says what stops it.
+    addInput("BMP cut short", "cut-short.bmp", 1, "The bitmap's pixel data is cut short", 1,
              "The bitmap's pixel data is cut short.");
-    addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", 1, notTi + "\"BMF\\x00\\x00\\x00\\x00"
-             "\\x00\"", 1, "This picture is too large (100000 x 100000)." + screen);
-    addInput("PNG named .bmp", "png-named.bmp", 1, notTi + "\"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"", 0, {});
+    addInput("BMP header claiming 100000 x 100000", "huge-header.bmp", 1, "The file is not a readable bitmap", 1,
+             "The file is not a readable bitmap.");
+    addInput("PNG named .bmp", "png-named.bmp", 0, "ok", 0, {});
 
     // A decoder would show what is there; the converter names the damage.
     for (const char *damaged : {"cut.jpg", "no-iend.png", "cut.gif"}) {
@@ -145,9 +147,16 @@ void ConverterInputsTest::badInputs_data()
     }
     QTest::newRow("255 x 255, convert --fit") << QStringList{"convert", "--fit", "255x255.92i", Output} << 0
                                               << QString() << QString();
+    // --fit none keeps the size: refused, by the header alone where it is one.
+    QTest::newRow("255 x 255, convert --fit none") << QStringList{"convert", "--fit", "none", "255x255.92i", Output} << 1
+                                                   << errLine("255x255.92i", "This picture is too large (255 x 255)." + screen)
+                                                   << QString();
+    QTest::newRow("BMP header claiming 100000 x 100000, convert --fit none")
+        << QStringList{"convert", "--fit", "none", "huge-header.bmp", Output} << 1
+        << errLine("huge-header.bmp", "This picture is too large (100000 x 100000)." + screen) << QString();
     QTest::newRow("bad and good inputs, batch")
         << QStringList{"convert", "--output-dir", "batch", "empty.92i", "high.92i", "gone.92i"} << 1
-        << errLine("empty.92i", "The filetype of this file is unknown.")
+        << errLine("empty.92i", "The file is empty.")
                + errLine("gone.92i", QStringLiteral("The file cannot be opened (%1).").arg(SystemReason(ENOENT)))
                + QStringLiteral("corvane-convert: 1 converted, 2 failed\n")
         << QString();

@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -21,7 +24,12 @@ class CableLock
 public:
     CableLock() : m_fd(::open("/tmp/.corvane-virtual-cable.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666))
     {
-        if (m_fd < 0 || ::flock(m_fd, LOCK_EX) != 0)
+        // A child's end (SIGCHLD) may break the wait.
+        int locked;
+        do {
+            locked = m_fd < 0 ? -1 : ::flock(m_fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0)
             qFatal("cannot lock the virtual cable");
     }
     ~CableLock() { ::close(m_fd); }
@@ -73,17 +81,28 @@ public:
         if (!screenFile.isEmpty())
             arguments << QStringLiteral("--screen") << screenFile;
         arguments << extra;
+        // Its log goes to a file: a pipe nobody reads while a test waits
+        // for a converter would fill, and stop the calculator mid-packet.
+        if (!m_log.open())
+            qFatal("no file for the simulated calculator's log");
+        m_process.setStandardErrorFile(m_log.fileName());
         m_process.start(QStringLiteral(SIMCALC_PATH), arguments);
         // It says so once its end of the cable is open.
         while (!m_process.canReadLine()) {
             if (!m_process.waitForReadyRead(10000))
-                qFatal("the simulated calculator did not start: %s", m_process.readAllStandardError().constData());
+                qFatal("the simulated calculator did not start: %s", qPrintable(log()));
         }
         if (m_process.readLine().trimmed() != "ready")
             qFatal("the simulated calculator said something else than ready");
     }
 
-    ~SimulatedCalculator() { stop(); }
+    // A failed test shows what the calculator saw last.
+    ~SimulatedCalculator()
+    {
+        stop();
+        if (QTest::currentTestFailed())
+            qWarning("the simulated calculator's last packets:\n%s", qPrintable(log().right(3000)));
+    }
 
     // Lets go of the cable; its exit status (3: it cut the link as told).
     int stop()
@@ -98,9 +117,14 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
-    QString log() { return QString::fromUtf8(m_process.readAllStandardError()); }
+    QString log()
+    {
+        QFile file(m_log.fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
 
 private:
     CableLock m_lock;
+    QTemporaryFile m_log;
     QProcess m_process;
 };

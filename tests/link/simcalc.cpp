@@ -5,21 +5,39 @@
 // screenshot request with the screen it was given.
 //
 //   simcalc --model ti89|ti92p|ti83p [--screen FILE] [--cut-after N] [--off] [--slow]
+//           [--hold NAME]... [--announce N] [--data-bytes N] [--endless-data]
+//           [--endless-list] [--trickle]
 //
 // FILE holds the LCD's bytes, one bit a pixel, rows top to bottom. With
 // --cut-after it stops, and lets go of the cable, once N bytes of
 // variables' data have crossed the link either way. With --off it holds
 // the cable open and never answers, as a calculator switched off does.
 // With --slow its screen takes seconds to cross, a piece at a time.
+// --hold NAME gives it a small picture of that name (any bytes, in main,
+// on the 68k models; Pic1 ... Pic0 on the TI-83 Plus) from the start.
+//
+// The rest make it a calculator that lies: --announce N puts N in the
+// header of every variable it sends, whatever its data holds; --data-bytes
+// N makes the data packet of every variable and screen N bytes long;
+// --endless-data sends data packets after the one due, one after another,
+// until the computer lets go; --endless-list lists variables without end
+// (on the 68k models a folder list of more folders than any calculator
+// has); --trickle sends the data packet of its list (on the TI-83 Plus its
+// free memory, padded) two bytes at a time, 0.4 s apart: a packet takes
+// longer than a transfer may go without progress, though no read of it
+// waits long enough for the cable to time out.
+//
 // It says "ready" on stdout once its end of the cable is open, logs every
 // packet on stderr, and runs until its stdin closes.
 
 #include <ticables.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -82,13 +100,87 @@ struct Packet
 
 struct Cut {};   // the link was cut on purpose
 
+// How long the calculator waits for the rest of a packet, as
+// libticables' default time-out.
+constexpr int ReadTimeoutMs = 1500;
+
+// A trickled packet: long enough to take 16 s, its pieces short enough
+// that each read libticalcs makes of it (a twentieth) waits one pause.
+constexpr size_t TrickledBytes = 74;
+
+// How the calculator lies; nothing set, it does not.
+struct Lies
+{
+    long announce = -1;
+    long dataBytes = -1;
+    bool endlessData = false;
+    bool endlessList = false;
+    bool trickle = false;
+};
+
+// The descriptor libticables reads the computer's bytes from, on the
+// calculator's end of the cable: /tmp/.vlc_0_1, opened to read.
+int ReadPipe()
+{
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int found = -1;
+    while (const dirent *entry = readdir(dir)) {
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const int fd = std::atoi(entry->d_name);
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::strcmp(target, "/tmp/.vlc_0_1") == 0
+            && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY)
+            found = fd;
+    }
+    closedir(dir);
+    return found;
+}
+
+// Whether the computer's side still wants a calculator: its stdin open.
+bool Wanted()
+{
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0)
+        return true;
+    char c;
+    return read(STDIN_FILENO, &c, 1) > 0;
+}
+
 class Calculator
 {
 public:
-    Calculator(const Model &model, CableHandle *cable, Bytes screen, long cutAfter, bool slow)
-        : m_model(model), m_cable(cable), m_screen(std::move(screen)), m_cutAfter(cutAfter), m_slow(slow)
+    Calculator(const Model &model, CableHandle *cable, Bytes screen, long cutAfter, bool slow, Lies lies)
+        : m_model(model), m_cable(cable), m_screen(std::move(screen)), m_cutAfter(cutAfter), m_slow(slow), m_lies(lies),
+          m_pipe(ReadPipe())
     {
         m_screen.resize(m_model.screenBytes, 0);
+        if (m_lies.dataBytes >= 0)
+            m_screen.assign(size_t(m_lies.dataBytes), 0x55);
+    }
+
+    // A small picture named so, from the start: 8 x 2 pixels, as a 68k
+    // file's data holds it from its size field on, or a Z80 picture.
+    void hold(const std::string &name)
+    {
+        Variable v;
+        v.name = name;
+        if (m_model.m68k) {
+            v.folder = "main";
+            v.type = 0x10;
+            v.data = {0x00, 0x07, 0x00, 0x02, 0x00, 0x08, 0xF0, 0x0F, 0xDF};
+        } else {
+            // Pic1 ... Pic9, Pic0: the picture tokens 60h 00h ... 60h 09h.
+            if (name.size() == 4 && name.compare(0, 3, "Pic") == 0 && name[3] >= '0' && name[3] <= '9')
+                v.name = std::string{'\x60', char(name[3] == '0' ? 9 : name[3] - '1')};
+            // As a header's name is kept: cut at its first 00h.
+            v.name.resize(std::strlen(v.name.c_str()));
+            v.type = 0x07;
+            v.data = {0xF4, 0x02};
+            v.data.resize(2 + 756, 0x0F);
+        }
+        m_vars.push_back(v);
     }
 
     // Serves one request from the computer; false once stdin has closed.
@@ -125,11 +217,25 @@ private:
     bool waitForBytes()
     {
         for (;;) {
-            CableStatus status = STATUS_NONE;
-            if (ticables_cable_check(m_cable, &status) == 0 && (status & STATUS_RX))
-                return true;
-            pollfd in{STDIN_FILENO, POLLIN, 0};
-            if (poll(&in, 1, 5) > 0) {
+            bool hungUp = false;
+            if (m_pipe >= 0) {
+                // The calculator's end of the pipe the computer writes:
+                // waited on with stdin, it wakes this at once. While no
+                // computer holds the other end it is "hung up", and stdin
+                // alone paces the asking.
+                pollfd cable{m_pipe, POLLIN, 0};
+                poll(&cable, 1, 0);
+                if (cable.revents & POLLIN)
+                    return true;
+                hungUp = cable.revents & POLLHUP;
+            } else {
+                CableStatus status = STATUS_NONE;
+                if (ticables_cable_check(m_cable, &status) == 0 && (status & STATUS_RX))
+                    return true;
+                hungUp = true;
+            }
+            pollfd in[2] = {{STDIN_FILENO, POLLIN, 0}, {m_pipe, POLLIN, 0}};
+            if (poll(in, hungUp ? 1 : 2, hungUp ? 5 : -1) > 0 && (in[0].revents & (POLLIN | POLLHUP))) {
                 char c;
                 if (read(STDIN_FILENO, &c, 1) <= 0)
                     return false;
@@ -137,9 +243,25 @@ private:
         }
     }
 
+    // n bytes from the computer. Read from the pipe itself: libticables'
+    // virtual cable counts who holds it, and while the computer closes
+    // and opens its end (after looking for a calculator) a read through
+    // it takes nothing and says it took n bytes.
     bool readBytes(uint8_t *to, size_t n)
     {
-        return n == 0 || ticables_cable_recv(m_cable, to, uint32_t(n)) == 0;
+        if (m_pipe < 0)
+            return n == 0 || ticables_cable_recv(m_cable, to, uint32_t(n)) == 0;
+        size_t got = 0;
+        while (got < n) {
+            pollfd in{m_pipe, POLLIN, 0};
+            if (poll(&in, 1, ReadTimeoutMs) <= 0 || !(in.revents & POLLIN))
+                return false;
+            const ssize_t r = read(m_pipe, to + got, n - got);
+            if (r <= 0)
+                return false;
+            got += size_t(r);
+        }
+        return true;
     }
 
     std::optional<Packet> receive()
@@ -147,15 +269,18 @@ private:
         Packet p;
         uint8_t head[4];
         if (!readBytes(head, 2)) {
-            // The computer let go of its end: a fresh open waits for the next.
-            ticables_cable_close(m_cable);
-            ticables_cable_open(m_cable);
+            // The computer let go of its end: a fresh open waits for the
+            // next. Read from the pipe itself, it waits on the same one.
+            if (m_pipe < 0) {
+                ticables_cable_close(m_cable);
+                ticables_cable_open(m_cable);
+            }
             return std::nullopt;
         }
-        // A computer looking for a calculator sends a bare two-byte ready
-        // check with no machine ID, which gets no answer.
-        if (head[0] == 0x00 && head[1] == RDY)
-            return std::nullopt;
+        // A computer looking for a calculator sends ready checks with no
+        // machine ID and, as to a TI-80, without their length: a header
+        // of four bytes is whole only with the next one's first two, and
+        // that second check is answered.
         if (!readBytes(head + 2, 2))
             return std::nullopt;
         p.machine = head[0];
@@ -192,7 +317,7 @@ private:
         return uint16_t(sum);
     }
 
-    void send(uint8_t command, const Bytes &data = {}, uint16_t length = 0)
+    bool send(uint8_t command, const Bytes &data = {}, uint16_t length = 0)
     {
         if (CarriesData(command))
             length = uint16_t(data.size());
@@ -216,9 +341,27 @@ private:
                 ticables_cable_send(m_cable, out.data() + at, uint32_t(std::min<size_t>(256, out.size() - at)));
                 usleep(200000);
             }
-            return;
+            return true;
         }
-        ticables_cable_send(m_cable, out.data(), uint32_t(out.size()));
+        if (m_trickling) {
+            for (size_t at = 0; at < out.size(); at += 2) {
+                if (ticables_cable_send(m_cable, out.data() + at, uint32_t(std::min<size_t>(2, out.size() - at))) != 0)
+                    return false;
+                usleep(400000);
+            }
+            return true;
+        }
+        return ticables_cable_send(m_cable, out.data(), uint32_t(out.size())) == 0;
+    }
+
+    // After the data due, more and more, until the computer lets go.
+    void endlessData()
+    {
+        if (!m_lies.endlessData)
+            return;
+        const Bytes more(4096, 0xAA);
+        while (Wanted() && send(DATA, more)) {}
+        throw Cut{};
     }
 
     // The next packet, which must be the one named; false otherwise.
@@ -257,6 +400,7 @@ private:
     {
         send(ACK);
         send(DATA, m_screen);
+        endlessData();
         expect(ACK);
     }
 
@@ -296,7 +440,7 @@ private:
     Bytes header(const Variable &v) const
     {
         Bytes h;
-        const uint32_t size = uint32_t(v.data.size());
+        const uint32_t size = m_lies.announce >= 0 ? uint32_t(m_lies.announce) : uint32_t(v.data.size());
         if (m_model.m68k) {
             h = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24),
                  v.type, uint8_t(v.name.size())};
@@ -371,9 +515,12 @@ private:
         send(ACK);
         Bytes data = m_model.m68k ? Bytes{0, 0, 0, 0} : Bytes{};
         data.insert(data.end(), v->data.begin(), v->data.end());
+        if (m_lies.dataBytes >= 0)
+            data.resize(size_t(m_lies.dataBytes), 0x55);
         m_variableData = true;
         send(DATA, data);
         m_variableData = false;
+        endlessData();
         if (!expect(ACK))
             return;
         if (m_model.m68k) {
@@ -408,7 +555,10 @@ private:
         }
         if (names.empty())
             names.push_back("main");
-        if (folders) {
+        if (folders && m_lies.endlessList) {
+            for (int i = 0; i < 4600; ++i)
+                entry("f" + std::to_string(i), 0x1F, 0, 0);
+        } else if (folders) {
             for (const std::string &f : names) {
                 uint32_t count = 0;
                 for (const Variable &v : m_vars)
@@ -432,8 +582,10 @@ private:
         if (!expect(ACK) || !expect(CTS))
             return;
         send(ACK);
-        send(DATA, list);
-        if (!expect(ACK))
+        m_trickling = m_lies.trickle && list.size() >= TrickledBytes;
+        const bool sent = send(DATA, list);
+        m_trickling = false;
+        if (!sent || !expect(ACK))
             return;
         send(EOT);
         expect(ACK);
@@ -443,12 +595,25 @@ private:
     {
         send(ACK);
         const uint16_t free = 24000;
-        send(DATA, Bytes{uint8_t(free), uint8_t(free >> 8)});
-        if (!expect(ACK))
+        Bytes memory{uint8_t(free), uint8_t(free >> 8)};
+        if (m_lies.trickle)
+            memory.resize(TrickledBytes, 0);
+        m_trickling = m_lies.trickle;
+        const bool sent = send(DATA, memory);
+        m_trickling = false;
+        if (!sent || !expect(ACK))
             return;
         for (const Variable &v : m_vars) {
             send(VAR, header(v));
             if (!expect(ACK))
+                return;
+        }
+        for (long i = 0; m_lies.endlessList; ++i) {
+            Variable v;
+            v.type = 0x05;
+            v.name = "P" + std::to_string(i % 1000000);
+            v.data.resize(10);
+            if (!send(VAR, header(v)) || !expect(ACK))
                 return;
         }
         send(EOT);
@@ -460,6 +625,9 @@ private:
     Bytes m_screen;
     long m_cutAfter;
     bool m_slow;
+    Lies m_lies;
+    int m_pipe;           // the calculator's end of /tmp/.vlc_0_1, or -1
+    bool m_trickling = false;
     long m_crossed = 0;          // variables' data bytes so far, both ways
     bool m_variableData = false; // a variable's data is what moves now
     std::vector<Variable> m_vars;
@@ -490,6 +658,8 @@ int main(int argc, char *argv[])
     long cutAfter = -1;
     bool off = false;
     bool slow = false;
+    Lies lies;
+    std::vector<std::string> held;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--model" && i + 1 < argc) {
@@ -506,16 +676,32 @@ int main(int argc, char *argv[])
             off = true;
         } else if (arg == "--slow") {
             slow = true;
+        } else if (arg == "--hold" && i + 1 < argc) {
+            held.push_back(argv[++i]);
+        } else if (arg == "--announce" && i + 1 < argc) {
+            lies.announce = std::strtol(argv[++i], nullptr, 0);
+        } else if (arg == "--data-bytes" && i + 1 < argc) {
+            lies.dataBytes = std::strtol(argv[++i], nullptr, 0);
+        } else if (arg == "--endless-data") {
+            lies.endlessData = true;
+        } else if (arg == "--endless-list") {
+            lies.endlessList = true;
+        } else if (arg == "--trickle") {
+            lies.trickle = true;
         } else {
             std::fprintf(stderr, "simcalc: unknown argument %s\n", arg.c_str());
             return 2;
         }
     }
     if (!model) {
-        std::fprintf(stderr, "usage: simcalc --model ti89|ti92p|ti83p [--screen FILE] [--cut-after N] [--off] [--slow]\n");
+        std::fprintf(stderr, "usage: simcalc --model ti89|ti92p|ti83p [--screen FILE] [--cut-after N] [--off] [--slow]\n"
+                             "               [--hold NAME]... [--announce N] [--data-bytes N] [--endless-data]\n"
+                             "               [--endless-list] [--trickle]\n");
         return 2;
     }
 
+    // A computer that lets go in the middle of a write is no reason to die.
+    std::signal(SIGPIPE, SIG_IGN);
     ticables_library_init();
     // The calculator's end of the virtual cable is its second port; the
     // computer takes the first.
@@ -544,7 +730,9 @@ int main(int argc, char *argv[])
         char c;
         while (read(STDIN_FILENO, &c, 1) > 0) {}
     } else {
-        Calculator calc(*model, cable, std::move(screen), cutAfter, slow);
+        Calculator calc(*model, cable, std::move(screen), cutAfter, slow, lies);
+        for (const std::string &name : held)
+            calc.hold(name);
         try {
             while (calc.serveOne()) {}
         } catch (const Cut &) {

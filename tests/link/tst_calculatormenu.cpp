@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -44,6 +45,22 @@ ModalScript::Action chooseItem(const QString &item)
     };
 }
 
+// Presses the button of a message box that reads so.
+ModalScript::Action pressButton(const QString &text)
+{
+    return [text](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY2(box, qPrintable(modal->metaObject()->className()));
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text().remove(u'&') == text) {
+                button->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no button %1 in \"%2\"").arg(text, box->text())));
+    };
+}
+
 // Runs the converter on the same cable, to see what the calculator holds.
 int converter(const QStringList &arguments, const QString &dir)
 {
@@ -69,6 +86,13 @@ private slots:
     void receiveOntoCanvas();
     void calculatorOff();
     void cancelScreenshot();
+    void lyingCalculator_data();
+    void lyingCalculator();
+    void linkProcessEnds();
+    void receivedNameChoosesNoPlace_data();
+    void receivedNameChoosesNoPlace();
+    void sendAsksBeforeReplacing_data();
+    void sendAsksBeforeReplacing();
 };
 
 void TestCalculatorMenu::initTestCase()
@@ -87,7 +111,7 @@ void TestCalculatorMenu::menuPlace()
     for (QAction *action : file->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     const qsizetype save = items.indexOf(QStringLiteral("&Save picture as..."));
-    const qsizetype calculator = items.indexOf(QStringLiteral("Calculator"));
+    const qsizetype calculator = items.indexOf(QStringLiteral("&Calculator"));
     QVERIFY2(save >= 0 && calculator > save, qPrintable(items.join(u'|')));
     QCOMPARE(items.mid(items.size() - 2), (QStringList{QStringLiteral("-"), QStringLiteral("E&xit")}));
     QMenu *sub = file->actions().at(calculator)->menu();
@@ -194,6 +218,165 @@ void TestCalculatorMenu::cancelScreenshot()
     QVERIFY2(script.complete(), script.describe().constData());
     QCOMPARE(script.messages().first().text, QStringLiteral("Cancelled taking a screenshot."));
     QCOMPARE(window.canvas().image(), before);
+}
+
+void TestCalculatorMenu::lyingCalculator_data()
+{
+    QTest::addColumn<QString>("sim");
+    QTest::addColumn<QStringList>("lies");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("said");
+    const QStringList small{QStringLiteral("--announce"), QStringLiteral("2"), QStringLiteral("--data-bytes"),
+                            QStringLiteral("65000")};
+    const QStringList screen{QStringLiteral("--data-bytes"), QStringLiteral("65000")};
+    const QStringList endless{QStringLiteral("--endless-list")};
+    const QString more = QStringLiteral("The calculator sent more than it announced while receiving ");
+    QTest::newRow("TI-89: receive, 2 announced and 65000 sent") << "ti89" << small << "calculatorReceive"
+                                                                << more + "main\\pic";
+    QTest::newRow("TI-83 Plus: receive, 2 announced and 65000 sent") << "ti83p" << small << "calculatorReceive"
+                                                                     << more + "Pic1";
+    QTest::newRow("TI-89: a screen of 65000 bytes") << "ti89" << screen << "calculatorScreenshot"
+        << "The calculator sent a screen of 65000 bytes, where its screen holds 3840";
+    QTest::newRow("TI-83 Plus: a screen of 65000 bytes") << "ti83p" << screen << "calculatorScreenshot"
+        << "The calculator sent a screen of 65000 bytes, where its screen holds 768";
+    const QString list = QStringLiteral("The calculator's list of variables does not end");
+    QTest::newRow("TI-89: more folders than any calculator has") << "ti89" << endless << "calculatorReceive" << list;
+    QTest::newRow("TI-83 Plus: a list without end") << "ti83p" << endless << "calculatorReceive" << list;
+}
+
+// A calculator that lies is stopped before the link libraries copy what
+// it sends: the window stays up, says so, and its canvas is as it was.
+void TestCalculatorMenu::lyingCalculator()
+{
+    QFETCH(QString, sim);
+    QFETCH(QStringList, lies);
+    QFETCH(QString, action);
+    QFETCH(QString, said);
+    const QString name = sim == u"ti83p" ? QStringLiteral("Pic1") : QStringLiteral("pic");
+    SimulatedCalculator calc(sim, QStringList{QStringLiteral("--hold"), name} + lies, {});
+    TestWindow window;
+    const QImage before = window.canvas().image();
+    QList<ModalScript::Action> answers;
+    if (action == u"calculatorReceive" && !lies.contains(QStringLiteral("--endless-list")))
+        answers << chooseItem(sim == u"ti83p" ? name : QStringLiteral("main\\") + name);
+    answers << PressOk();
+    ModalScript script(answers);
+    window.action(action.toLatin1().constData())->trigger();
+    QVERIFY2(script.complete(), script.describe().constData());
+    QVERIFY2(script.messages().last().text.startsWith(said), qPrintable(script.messages().last().text));
+    QCOMPARE(window.canvas().image(), before);
+    QVERIFY(window.form.isVisible());
+}
+
+// The link process killed in the middle of a transfer (as a library's
+// fault would kill it): the window stays up and says so.
+void TestCalculatorMenu::linkProcessEnds()
+{
+    qputenv("CORVANE_TEST_LINK_PROGRAM", FAKELINK_PATH);
+    qputenv("FAKELINK_FAULT", "signal");
+    TestWindow window;
+    const QImage before = window.canvas().image();
+    ModalScript script({chooseItem(QStringLiteral("main\\pic")), PressOk()});
+    window.action("calculatorReceive")->trigger();
+    qunsetenv("CORVANE_TEST_LINK_PROGRAM");
+    qunsetenv("FAKELINK_FAULT");
+    QVERIFY2(script.complete(), script.describe().constData());
+    QVERIFY2(script.messages().last().text.startsWith(
+                 QStringLiteral("The link process ended unexpectedly while receiving main\\pic (it was killed by signal 11")),
+             qPrintable(script.messages().last().text));
+    QCOMPARE(window.canvas().image(), before);
+    QVERIFY(window.form.isVisible());
+}
+
+void TestCalculatorMenu::receivedNameChoosesNoPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("strayFile");   // where the name would have put it, from the temporary folder
+    QTest::newRow("a folder up") << "../x" << "../x.89i";
+    QTest::newRow("an absolute path") << "/tmp/x" << "/tmp/x.89i";
+}
+
+// A picture received is shown from a file named with only the name's
+// letters, digits and _, in the viewer's own temporary folder, wherever
+// the calculator's name would lead.
+void TestCalculatorMenu::receivedNameChoosesNoPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, strayFile);
+    QTemporaryDir dir;
+    const QString inner = dir.filePath(QStringLiteral("inner"));
+    QVERIFY(QDir().mkpath(inner));
+    const QString stray = strayFile.startsWith(u'/') ? strayFile : QDir::cleanPath(inner + u'/' + strayFile);
+    QFile::remove(stray);
+    SimulatedCalculator calc(QStringLiteral("ti89"), {QStringLiteral("--hold"), name}, {});
+    TestWindow window;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(inner));
+    ModalScript script({chooseItem(QStringLiteral("main\\") + name)});
+    window.action("calculatorReceive")->trigger();
+    qputenv("TMPDIR", oldTemp);
+    QVERIFY2(script.complete(), script.describe().constData());
+    QVERIFY2(!QFile::exists(stray), qPrintable(stray));
+    QCOMPARE(EntriesOf(inner), QStringList());
+    // The picture is on the canvas, as the converter receives it.
+    const QString received = dir.filePath(QStringLiteral("received"));
+    QCOMPARE(converter({QStringLiteral("receive"), QStringLiteral("-d"), received, name}, dir.path()), 0);
+    const QStringList files = EntriesOf(received);
+    QVERIFY2(files.size() == 1, qPrintable(files.join(u',')));
+    TestWindow loaded;
+    loaded.form.loadPictureFile(received + u'/' + files.first());
+    QCOMPARE(window.canvas().image(), loaded.canvas().image());
+}
+
+void TestCalculatorMenu::sendAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("sim");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("TI-89, Replace") << "ti89" << "Replace";
+    QTest::newRow("TI-89, Cancel") << "ti89" << "Cancel";
+    QTest::newRow("TI-83 Plus, Replace") << "ti83p" << "Replace";
+    QTest::newRow("TI-83 Plus, Cancel") << "ti83p" << "Cancel";
+}
+
+// Send to a name the calculator holds asks first; Cancel leaves the
+// calculator's picture as it was, Replace writes the canvas over it.
+void TestCalculatorMenu::sendAsksBeforeReplacing()
+{
+    QFETCH(QString, sim);
+    QFETCH(QString, answer);
+    const bool z80 = sim == u"ti83p";
+    const QString name = z80 ? QStringLiteral("Pic1") : QStringLiteral("pic");
+    const QString suffix = z80 ? QStringLiteral("8xi") : QStringLiteral("89i");
+    QTemporaryDir dir;
+    SimulatedCalculator calc(sim, {QStringLiteral("--hold"), name}, {});
+    const QString held = dir.filePath(QStringLiteral("held"));
+    QCOMPARE(converter({QStringLiteral("receive"), QStringLiteral("-d"), held, name}, dir.path()), 0);
+
+    TestWindow window;
+    // Small enough for a TI-83 Plus picture.
+    window.form.loadPictureFile(QStringLiteral(CORVANE_TEST_DATA "/codec/20x3-odd-bpr.92i"));
+    QList<ModalScript::Action> answers;
+    if (!z80)
+        answers << typeText(name);
+    answers << pressButton(answer);
+    if (answer == u"Replace")
+        answers << PressOk();
+    ModalScript script(answers);
+    window.action("calculatorSend")->trigger();
+    QVERIFY2(script.complete(), script.describe().constData());
+    const QString asked = script.seen().at(z80 ? 0 : 1).text;
+    QCOMPARE(asked, QStringLiteral("%1 is already on the %2. Replace it?")
+                        .arg(z80 ? name : QStringLiteral("main\\") + name, z80 ? QStringLiteral("TI-83 Plus / TI-84 Plus")
+                                                                                : QStringLiteral("TI-89")));
+
+    const QString after = dir.filePath(QStringLiteral("after"));
+    QCOMPARE(converter({QStringLiteral("receive"), QStringLiteral("-d"), after, name}, dir.path()), 0);
+    const QByteArray now = ReadBytes(after + u'/' + name + u'.' + suffix);
+    const QByteArray before = ReadBytes(held + u'/' + name + u'.' + suffix);
+    if (answer == u"Cancel")
+        QCOMPARE(now, before);
+    else
+        QVERIFY(now != before);
 }
 
 QTEST_MAIN(TestCalculatorMenu)

@@ -49,6 +49,43 @@ QStringList linkArguments(const QString &command, const QStringList &rest)
     return QStringList{command, QStringLiteral("--cable"), QStringLiteral("virtual")} + rest;
 }
 
+// One run of a program to its end, as runConverter runs the converter.
+Run runProgram(const QString &program, const QStringList &arguments, const QString &workingDir,
+               const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    Run run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// What a sanitizer or the C library says when memory went wrong, in
+// the link process or the program.
+void VerifyNoMemoryFault(const QString &err)
+{
+    for (const char *fault : {"AddressSanitizer", "runtime error", "double free", "corrupted", "Segmentation"})
+        QVERIFY2(!err.contains(QLatin1String(fault)), qPrintable(err));
+}
+
+// A picture of width x height in the pattern, as a PNG.
+bool WritePatternPng(const QString &path, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, ScreenPixel(x / 3, y / 3) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    return image.save(path, "PNG");
+}
+
 // A picture of the pattern, size x, for a group built by libtifiles.
 QImage patternImage(QSize size, int shift)
 {
@@ -59,6 +96,27 @@ QImage patternImage(QSize size, int shift)
             image.setPixel(x, y, ScreenPixel(x + shift, y) ? 1 : 0);
     }
     return image;
+}
+
+// A group's two pictures, as libtifiles writes them: Pic<first> and the
+// next on the Z80 models, main\grp0 and main\grp1 on the 68k ones.
+QList<OracleVariable> TwoPictures(const ModelCase &model, int first)
+{
+    QList<OracleVariable> members;
+    for (int i = 0; i < 2; ++i) {
+        OracleVariable v;
+        if (model.z80) {
+            v.name = QStringLiteral("Pic%1").arg(i + first);
+            v.type = 0x07;
+            v.data = OracleMonoPictureData(patternImage(QSize(96, 63), i));
+        } else {
+            v.folder = QStringLiteral("main");
+            v.name = QStringLiteral("grp%1").arg(i);
+            v.data = OraclePictureData(patternImage(QSize(40 + i * 9, 20 + i), i));
+        }
+        members << v;
+    }
+    return members;
 }
 
 } // namespace
@@ -79,6 +137,21 @@ private slots:
     void cutWhileReceiving();
     void calculatorOff();
     void noCable();
+    void lyingCalculator_data();
+    void lyingCalculator();
+    void stalledCalculator_data();
+    void stalledCalculator();
+    void linkProcessEnds_data();
+    void linkProcessEnds();
+    void sendRefusesTakenNames_data();
+    void sendRefusesTakenNames();
+    void sendRefusesOneNameTwice_data();
+    void sendRefusesOneNameTwice();
+    void sendFitsALargePicture_data();
+    void sendFitsALargePicture();
+    void receiveMakesItsFolder_data();
+    void receiveMakesItsFolder();
+    void calculatorNamesChooseNothing();
 };
 
 void TestLinkCommands::roundTrip_data()
@@ -103,20 +176,7 @@ void TestLinkCommands::roundTrip()
         convert << QStringLiteral("--name") << QStringLiteral("Pic1");
     QCOMPARE(runConverter(convert, dir.path()).exitCode, 0);
 
-    QList<OracleVariable> members;
-    for (int i = 0; i < 2; ++i) {
-        OracleVariable v;
-        if (model.z80) {
-            v.name = QStringLiteral("Pic%1").arg(i + 2);
-            v.type = 0x07;
-            v.data = OracleMonoPictureData(patternImage(QSize(96, 63), i));
-        } else {
-            v.folder = QStringLiteral("main");
-            v.name = QStringLiteral("grp%1").arg(i);
-            v.data = OraclePictureData(patternImage(QSize(40 + i * 9, 20 + i), i));
-        }
-        members << v;
-    }
+    const QList<OracleVariable> members = TwoPictures(model, 2);
     const QString group = dir.filePath(QStringLiteral("two.") + model.pictureSuffix.left(2) + u'g');
     QCOMPARE(OracleWrite(group, model.oracle, members), 0);
 
@@ -216,18 +276,22 @@ void TestLinkCommands::refusedModel_data()
     QTest::addColumn<QString>("sim");
     QTest::addColumn<QString>("fileSuffix");
     QTest::addColumn<QString>("fileModel");
-    QTest::newRow("TI-89 picture to a TI-92 Plus") << "ti92p" << "89i" << "TI-89";
-    QTest::newRow("TI-92 Plus picture to a TI-89") << "ti89" << "9xi" << "TI-92 Plus";
-    QTest::newRow("TI-89 picture to a TI-83 Plus") << "ti83p" << "89i" << "TI-89";
-    QTest::newRow("TI-83 Plus picture to a TI-89") << "ti89" << "8xi" << "TI-83 Plus / TI-84 Plus";
+    QTest::addColumn<QString>("madeAs");   // the suffix the convert command it suggests writes
+    QTest::newRow("TI-89 picture to a TI-92 Plus") << "ti92p" << "89i" << "TI-89" << "9xi";
+    QTest::newRow("TI-92 Plus picture to a TI-89") << "ti89" << "9xi" << "TI-92 Plus" << "89i";
+    QTest::newRow("TI-89 picture to a TI-83 Plus") << "ti83p" << "89i" << "TI-89" << "8xi";
+    QTest::newRow("TI-83 Plus picture to a TI-89") << "ti89" << "8xi" << "TI-83 Plus / TI-84 Plus" << "89i";
+    QTest::newRow("TI-92 Plus group to a TI-89") << "ti89" << "9xg" << "TI-92 Plus" << "89g";
 }
 
-// A file of another model is refused before anything is sent, naming both.
+// A file of another model is refused before anything is sent, naming both
+// and the command that makes it one of the calculator's.
 void TestLinkCommands::refusedModel()
 {
     QFETCH(QString, sim);
     QFETCH(QString, fileSuffix);
     QFETCH(QString, fileModel);
+    QFETCH(QString, madeAs);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("other.") + fileSuffix);
     QCOMPARE(runConverter({QStringLiteral("convert"), fixturePath(QStringLiteral("ti92-10x2.pbm")), file}, dir.path()).exitCode, 0);
@@ -236,6 +300,11 @@ void TestLinkCommands::refusedModel()
     QCOMPARE(sent.exitCode, 1);
     QVERIFY2(sent.err.contains(QStringLiteral("This is a %1 file; the calculator is a %2").arg(fileModel, ModelNamed(sim).name)),
              qPrintable(sent.err));
+    const QString made = file.chopped(fileSuffix.size()) + madeAs;
+    QVERIFY2(sent.err.contains(QStringLiteral("; corvane-convert convert %1 %2 makes a %3").arg(file, made, ModelNamed(sim).name)),
+             qPrintable(sent.err));
+    // The command it suggests does what it says.
+    QCOMPARE(runConverter({QStringLiteral("convert"), file, made}, dir.path()).exitCode, 0);
     const Run listed = runConverter(linkArguments(QStringLiteral("receive"), {}), dir.path());
     QCOMPARE(listed.exitCode, 0);
     QCOMPARE(listed.out, QString());
@@ -308,6 +377,316 @@ void TestLinkCommands::noCable()
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("No calculator cable found: plug in a SilverLink or USB cable")), qPrintable(run.err));
     }
+}
+
+void TestLinkCommands::lyingCalculator_data()
+{
+    QTest::addColumn<QString>("sim");
+    QTest::addColumn<QStringList>("lies");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("said");
+    const QString more = QStringLiteral("The calculator sent more than it announced");
+    const QStringList small{QStringLiteral("--announce"), QStringLiteral("2"), QStringLiteral("--data-bytes"),
+                            QStringLiteral("65000")};
+    const QStringList huge{QStringLiteral("--announce"), QStringLiteral("0xFFFFFFFC")};
+    const QStringList screen{QStringLiteral("--data-bytes"), QStringLiteral("65000")};
+    const QStringList endlessData{QStringLiteral("--endless-data")};
+    const QStringList endlessList{QStringLiteral("--endless-list")};
+    QTest::newRow("TI-89: a header of 2 bytes, a data packet of 65000") << "ti89" << small << "receive" << more;
+    QTest::newRow("TI-83 Plus: a header of 2 bytes, a data packet of 65000") << "ti83p" << small << "receive" << more;
+    QTest::newRow("TI-89: a header of 0xFFFFFFFC bytes") << "ti89" << huge << "receive"
+        << "The calculator announced 4294967292 bytes while receiving main\\pic, more than any picture holds";
+    // The Z80 header has 16 bits of it: 0xFFFC, and far fewer bytes come.
+    QTest::newRow("TI-83 Plus: a header of 0xFFFC bytes") << "ti83p" << huge << "receive"
+        << "The calculator sent less than it announced while receiving Pic1 (758 bytes where 65532 were due)";
+    QTest::newRow("TI-89: data packets after the picture") << "ti89" << endlessData << "receive" << more;
+    QTest::newRow("TI-89: a screen of 65000 bytes") << "ti89" << screen << "screenshot"
+        << "The calculator sent a screen of 65000 bytes, where its screen holds 3840";
+    // Where the library would take the rest for a colour screen and wait for more.
+    QTest::newRow("TI-83 Plus: a screen of 65000 bytes, then more") << "ti83p" << screen + endlessData << "screenshot"
+        << "The calculator sent a screen of 65000 bytes, where its screen holds 768";
+    const QString endless = QStringLiteral("The calculator's list of variables does not end: it went past 4096 entries");
+    QTest::newRow("TI-89: more folders than any calculator has") << "ti89" << endlessList << "list" << endless;
+    QTest::newRow("TI-83 Plus: a list of variables without end") << "ti83p" << endlessList << "list" << endless;
+}
+
+// A calculator that lies about what it sends is stopped before the link
+// libraries copy it: the converter says so, exits 1, writes nothing, and
+// no memory goes wrong (the suite's AddressSanitizer build sees to that).
+void TestLinkCommands::lyingCalculator()
+{
+    QFETCH(QString, sim);
+    QFETCH(QStringList, lies);
+    QFETCH(QString, command);
+    QFETCH(QString, said);
+    const ModelCase &model = ModelNamed(sim);
+    const QString name = model.z80 ? QStringLiteral("Pic1") : QStringLiteral("pic");
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    SimulatedCalculator calc(sim, QStringList{QStringLiteral("--hold"), name} + lies, {});
+    QStringList arguments;
+    if (command == u"receive")
+        arguments = linkArguments(QStringLiteral("receive"), {QStringLiteral("-d"), out, name});
+    else if (command == u"screenshot")
+        arguments = linkArguments(QStringLiteral("screenshot"), {dir.filePath(QStringLiteral("out.png"))});
+    else
+        arguments = linkArguments(QStringLiteral("receive"), {});
+    const Run run = runConverter(arguments, dir.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    VerifyNoMemoryFault(run.err);
+    QCOMPARE(EntriesOf(dir.path()), QStringList());
+    QCOMPARE(run.out, QString());
+}
+
+void TestLinkCommands::stalledCalculator_data()
+{
+    QTest::addColumn<QString>("sim");
+    QTest::newRow("TI-89") << QStringLiteral("ti89");
+    QTest::newRow("TI-83 Plus") << QStringLiteral("ti83p");
+}
+
+// A calculator that keeps the cable busy without getting anywhere, never
+// slow enough for the cable to time out, is stopped after 10 seconds
+// without progress.
+void TestLinkCommands::stalledCalculator()
+{
+    QFETCH(QString, sim);
+    QTemporaryDir dir;
+    QStringList trickle{QStringLiteral("--trickle")};
+    for (const char *name : {"a", "b", "c", "d"})
+        trickle << QStringLiteral("--hold") << QLatin1String(name);
+    SimulatedCalculator calc(sim, trickle, {});
+    const Run run = runConverter(linkArguments(QStringLiteral("receive"), {}), dir.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("The calculator stopped getting anywhere while listing the calculator's "
+                                             "variables: nothing came for 10 seconds")), qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+}
+
+void TestLinkCommands::linkProcessEnds_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    const QString ended = QStringLiteral("main\\pic: The link process ended unexpectedly while receiving main\\pic");
+    QTest::newRow("killed by a signal") << "signal" << ended + " (it was killed by signal 11";
+    QTest::newRow("exits") << "exit" << ended + " (it exited with status 1)";
+    QTest::newRow("closes its socket") << "close" << ended + " (it hung up)";
+    QTest::newRow("sends what is no frame") << "garbage" << ended + " (it sent what is no message of the link)";
+    QTest::newRow("lists too much") << "oversize"
+        << "The calculator's list of variables does not end: it went past 4096 entries";
+    QTest::newRow("another version") << "version" << "is from another version of Corvane";
+    QTest::newRow("stuck") << "hang"
+        << "The calculator stopped getting anywhere while receiving main\\pic: nothing came for 10 seconds";
+}
+
+// However the link process goes wrong (it is killed by its library's
+// fault, exits, hangs up, lies), the converter says so and exits 1, and
+// nothing is written. A copy of the converter finds the stand-in beside
+// it, where it looks for its link program.
+void TestLinkCommands::linkProcessEnds()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    // A converter whose link program is the stand-in.
+    const QString program = QStringLiteral(FAKELINKED_CONVERTER);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FAKELINK_FAULT"), fault);
+    const Run run = runProgram(program, linkArguments(QStringLiteral("receive"), {QStringLiteral("-d"), out,
+                                                                                  QStringLiteral("pic")}),
+                               dir.path(), environment);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    QCOMPARE(EntriesOf(out), QStringList());
+}
+
+void TestLinkCommands::sendRefusesTakenNames_data()
+{
+    QTest::addColumn<QString>("sim");
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("TI-89 picture") << "ti89" << false << false;
+    QTest::newRow("TI-89 picture, --replace") << "ti89" << false << true;
+    QTest::newRow("TI-83 Plus picture") << "ti83p" << false << false;
+    QTest::newRow("TI-83 Plus picture, --replace") << "ti83p" << false << true;
+    QTest::newRow("image to a TI-83 Plus") << "ti83p" << true << false;
+    QTest::newRow("image to a TI-89") << "ti89" << true << false;
+}
+
+// A name the calculator holds already is refused, nothing sent, and the
+// calculator keeps what it had; --replace writes over it.
+void TestLinkCommands::sendRefusesTakenNames()
+{
+    QFETCH(QString, sim);
+    QFETCH(bool, image);
+    QFETCH(bool, replace);
+    const ModelCase &model = ModelNamed(sim);
+    QTemporaryDir dir;
+    const QString name = model.z80 ? QStringLiteral("Pic1") : QStringLiteral("edge");
+    const QString first = dir.filePath(QStringLiteral("first.") + model.pictureSuffix);
+    const QString second = image ? dir.filePath(QStringLiteral("edge.pbm")) : dir.filePath(QStringLiteral("second.") + model.pictureSuffix);
+    QCOMPARE(runConverter({QStringLiteral("convert"), QStringLiteral("--name"), name,
+                           fixturePath(QStringLiteral("ti92-16x2.pbm")), first}, dir.path()).exitCode, 0);
+    if (image) {
+        QVERIFY(QFile::copy(fixturePath(QStringLiteral("ti92-10x2.pbm")), second));
+    } else {
+        QCOMPARE(runConverter({QStringLiteral("convert"), QStringLiteral("--name"), name,
+                               fixturePath(QStringLiteral("ti92-10x2.pbm")), second}, dir.path()).exitCode, 0);
+    }
+    SimulatedCalculator calc(sim, {}, {});
+    QCOMPARE(runConverter(linkArguments(QStringLiteral("send"), {first}), dir.path()).exitCode, 0);
+
+    QStringList again{second};
+    if (replace)
+        again.prepend(QStringLiteral("--replace"));
+    const Run sent = runConverter(linkArguments(QStringLiteral("send"), again), dir.path());
+    const QString back = dir.filePath(QStringLiteral("back"));
+    const Run received = runConverter(linkArguments(QStringLiteral("receive"), {QStringLiteral("-d"), back, name}), dir.path());
+    QCOMPARE(received.exitCode, 0);
+    const QByteArray held = ReadBytes(back + u'/' + name + u'.' + model.pictureSuffix);
+    if (replace) {
+        QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
+        QCOMPARE(held, ReadBytes(second));
+        return;
+    }
+    QCOMPARE(sent.exitCode, 1);
+    const QString full = model.z80 ? name : QStringLiteral("main\\") + name;
+    QVERIFY2(sent.err.contains(QStringLiteral("%1 is already on the calculator; --replace to write over it.").arg(full)),
+             qPrintable(sent.err));
+    QCOMPARE(sent.out, QString());
+    QCOMPARE(held, ReadBytes(first));
+}
+
+void TestLinkCommands::sendRefusesOneNameTwice_data()
+{
+    QTest::addColumn<QString>("sim");
+    QTest::addColumn<bool>("group");
+    QTest::newRow("two TI-89 pictures") << "ti89" << false;
+    QTest::newRow("a TI-89 picture and a group") << "ti89" << true;
+    QTest::newRow("two TI-83 Plus pictures") << "ti83p" << false;
+    QTest::newRow("a TI-83 Plus picture and a group") << "ti83p" << true;
+}
+
+// Two files of one run that would put the same variable on the
+// calculator are refused, naming both, before anything is sent.
+void TestLinkCommands::sendRefusesOneNameTwice()
+{
+    QFETCH(QString, sim);
+    QFETCH(bool, group);
+    const ModelCase &model = ModelNamed(sim);
+    QTemporaryDir dir;
+    const QString name = model.z80 ? QStringLiteral("Pic2") : QStringLiteral("grp1");
+    const QString single = dir.filePath(QStringLiteral("a.") + model.pictureSuffix);
+    QCOMPARE(runConverter({QStringLiteral("convert"), QStringLiteral("--name"), name,
+                           fixturePath(QStringLiteral("ti92-16x2.pbm")), single}, dir.path()).exitCode, 0);
+    QString other = dir.filePath(QStringLiteral("b.") + model.pictureSuffix);
+    if (group) {
+        other = dir.filePath(QStringLiteral("b.") + model.pictureSuffix.left(2) + u'g');
+        QCOMPARE(OracleWrite(other, model.oracle, TwoPictures(model, 1)), 0);
+    } else {
+        QCOMPARE(runConverter({QStringLiteral("convert"), QStringLiteral("--name"), name,
+                               fixturePath(QStringLiteral("ti92-10x2.pbm")), other}, dir.path()).exitCode, 0);
+    }
+    SimulatedCalculator calc(sim, {}, {});
+    const Run sent = runConverter(linkArguments(QStringLiteral("send"), {single, other}), dir.path());
+    QCOMPARE(sent.exitCode, 1);
+    const QString full = model.z80 ? name : QStringLiteral("main\\") + name;
+    QVERIFY2(sent.err.contains(QStringLiteral("%1: It holds %2, as %3 does").arg(other, full, single)), qPrintable(sent.err));
+    QCOMPARE(sent.out, QString());
+    const Run listed = runConverter(linkArguments(QStringLiteral("receive"), {}), dir.path());
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.out, QString());
+}
+
+void TestLinkCommands::sendFitsALargePicture_data()
+{
+    QTest::addColumn<QString>("sim");
+    QTest::addColumn<QString>("fitted");
+    QTest::newRow("TI-89") << "ti89" << "103 x 77";
+    QTest::newRow("TI-83 Plus") << "ti83p" << "84 x 63";
+}
+
+// A picture larger than the screen goes fitted to it, as convert makes it,
+// byte for byte, and the converter says so as convert does.
+void TestLinkCommands::sendFitsALargePicture()
+{
+    QFETCH(QString, sim);
+    QFETCH(QString, fitted);
+    const ModelCase &model = ModelNamed(sim);
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("large.png"));
+    QVERIFY(WritePatternPng(photo, QSize(400, 300)));
+    const QString name = model.z80 ? QStringLiteral("Pic1") : QStringLiteral("large");
+    const QString expected = dir.filePath(QStringLiteral("expected.") + model.pictureSuffix);
+    QCOMPARE(runConverter({QStringLiteral("convert"), QStringLiteral("--fit"), QStringLiteral("--name"), name, photo,
+                           expected}, dir.path()).exitCode, 0);
+    SimulatedCalculator calc(sim, {}, {});
+    const Run sent = runConverter(linkArguments(QStringLiteral("send"), {photo}), dir.path());
+    QVERIFY2(sent.exitCode == 0, qPrintable(sent.err));
+    QVERIFY2(sent.err.contains(QStringLiteral("scaled down to fit: %1").arg(fitted)),
+             qPrintable(sent.err));
+    const QString back = dir.filePath(QStringLiteral("back"));
+    QCOMPARE(runConverter(linkArguments(QStringLiteral("receive"), {QStringLiteral("-d"), back, name}), dir.path()).exitCode, 0);
+    QCOMPARE(ReadBytes(back + u'/' + name + u'.' + model.pictureSuffix), ReadBytes(expected));
+}
+
+void TestLinkCommands::receiveMakesItsFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("left");   // what the work folder holds afterwards
+    QTest::newRow("a new folder") << "new" << "pic" << 0 << QStringList{QStringLiteral("new")};
+    QTest::newRow("new folders in new folders") << "new/er/est" << "pic" << 0 << QStringList{QStringLiteral("new")};
+    QTest::newRow("nothing to put there") << "new/er" << "nopic" << 1 << QStringList();
+    QTest::newRow("a file in its place") << "file/sub" << "pic" << 1 << QStringList{QStringLiteral("file")};
+}
+
+// receive -d makes its folder before the transfer, as convert -d does,
+// and leaves none behind when nothing went into it.
+void TestLinkCommands::receiveMakesItsFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, picture);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, left);
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(WriteBytes(work + QStringLiteral("/file"), "not a folder"));
+    SimulatedCalculator calc(QStringLiteral("ti89"), {QStringLiteral("--hold"), QStringLiteral("pic")}, {});
+    const Run run = runConverter(linkArguments(QStringLiteral("receive"), {QStringLiteral("-d"), folder, picture}), work);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    if (exitCode == 0)
+        QCOMPARE(EntriesOf(work + u'/' + folder), QStringList{QStringLiteral("pic.89i")});
+    if (folder.startsWith(u"file"))
+        QVERIFY2(run.err.contains(QStringLiteral("file/sub: The folder cannot be created.")), qPrintable(run.err));
+    QStringList entries = EntriesOf(work);
+    entries.removeAll(QStringLiteral("file"));
+    left.removeAll(QStringLiteral("file"));
+    QCOMPARE(entries, left);
+}
+
+// The calculator's names are its own: in the listing what a terminal
+// would take for a command comes escaped, and a received file is named
+// with only the name's letters, digits and _, whatever path it spells.
+void TestLinkCommands::calculatorNamesChooseNothing()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out/in"));
+    SimulatedCalculator calc(QStringLiteral("ti89"), {QStringLiteral("--hold"), QStringLiteral("\x1B[2J"),
+                                                      QStringLiteral("--hold"), QStringLiteral("../x")}, {});
+    const Run listed = runConverter(linkArguments(QStringLiteral("receive"), {}), dir.path());
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.out, QStringLiteral("main\\\\x1B[2J\t9 bytes\nmain\\../x\t9 bytes\n"));
+    const Run received = runConverter(linkArguments(QStringLiteral("receive"), {QStringLiteral("-d"), out,
+                                                                               QStringLiteral("../x")}), dir.path());
+    QVERIFY2(received.exitCode == 0, qPrintable(received.err));
+    QCOMPARE(EntriesOf(out), QStringList{QStringLiteral("x.89i")});
+    QCOMPARE(EntriesOf(dir.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("in")});
 }
 
 QTEST_GUILESS_MAIN(TestLinkCommands)

@@ -223,10 +223,12 @@ private slots:
         QCOMPARE(control->parentWidget(), window.centralWidget());
         QCOMPARE(control->geometry(), geometry);
         QVERIFY(control->isVisible());
-        // A label is read out as the text it shows, its role beside it.
+        // A label is read out as the text it shows, its role beside it;
+        // an empty one as its role, never nameless.
         if (const auto *label = qobject_cast<const QLabel *>(control)) {
-            QCOMPARE(accessibleName(control), label->text());
-            QVERIFY(!accessibleText(control, QAccessible::Description).isEmpty());
+            const QString role = accessibleText(control, QAccessible::Description);
+            QVERIFY(!role.isEmpty());
+            QCOMPARE(accessibleName(control), label->text().isEmpty() ? role : label->text());
         } else {
             QVERIFY(!accessibleName(control).isEmpty());
         }
@@ -290,8 +292,8 @@ private slots:
 
         QTest::newRow("M12") << "M12" << "Load picture..." << QKeySequence(QStringLiteral("Ctrl+O"));
         QTest::newRow("m14") << "m14" << "&Save picture as..." << QKeySequence(QStringLiteral("Ctrl+S"));
-        QTest::newRow("import") << "import" << "Import picture..." << QKeySequence(QStringLiteral("Ctrl+I"));
-        QTest::newRow("enlarge") << "enlarge" << "Enlarged view" << QKeySequence(QStringLiteral("Ctrl+E"));
+        QTest::newRow("import") << "import" << "&Import picture..." << QKeySequence(QStringLiteral("Ctrl+I"));
+        QTest::newRow("enlarge") << "enlarge" << "&Enlarged view" << QKeySequence(QStringLiteral("Ctrl+E"));
         QTest::newRow("m3") << "m3" << "E&xit" << QKeySequence();
         QTest::newRow("m21") << "m21" << "&Copy" << QKeySequence(QStringLiteral("Ctrl+C"));
         QTest::newRow("m22") << "m22" << "&Paste" << QKeySequence(QStringLiteral("Ctrl+V"));
@@ -311,6 +313,32 @@ private slots:
         QVERIFY(item->isEnabled());
         QVERIFY(item->isVisible());
         QVERIFY(!item->isCheckable());
+    }
+
+    // Alt+F and a letter reach every entry of the File menu the program
+    // added, each by a letter of its own; Load has always had none.
+    void fileMenuLetters()
+    {
+        Form1 window;
+        const auto *m1 = child<QMenu>(window, "m1");
+        QStringList letters;
+        QStringList without;
+        for (const QAction *item : m1->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QString text = item->text();
+            const qsizetype amp = text.indexOf(u'&');
+            if (amp < 0 || amp + 1 >= text.size()) {
+                without << text;
+                continue;
+            }
+            letters << text.mid(amp + 1, 1).toLower();
+        }
+        QCOMPARE(without, QStringList{QStringLiteral("Load picture...")});
+        QStringList unique = letters;
+        unique.removeDuplicates();
+        QVERIFY2(unique.size() == letters.size(), qPrintable(letters.join(u' ')));
+        QCOMPARE(letters.size(), m1->actions().size() - 2);
     }
 
     void menuOrder()

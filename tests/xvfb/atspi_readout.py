@@ -1,10 +1,12 @@
 """The viewer as a screen reader meets it: over the AT-SPI accessibility bus.
 
-Run under an X server: atspi_readout.py CORVANE_BINARY
+Run under an X server: atspi_readout.py CORVANE_BINARY XDOTOOL
 Starts a private session bus, the viewer on it, finds the main window's
 controls through libatspi (the library screen readers use), moves the real
 pointer over the canvas with XTest, and checks that the pointer readout's
 accessible name is the text it shows and that the change is announced.
+Then Ctrl+E, pressed through the server by xdotool, opens the enlarged
+view, which must be a frame named by its title, its readout named too.
 Exits 77 (skipped) only when no session or accessibility bus can be started.
 """
 
@@ -72,6 +74,7 @@ class Pointer:
         self.x11.XSync(self.display, 0)
 
 
+
 def descendants(accessible):
     for i in range(accessible.get_child_count()):
         child = accessible.get_child_at_index(i)
@@ -82,6 +85,7 @@ def descendants(accessible):
 
 def main():
     viewer_binary = sys.argv[1]
+    xdotool = sys.argv[2]
     bus, address = start_session_bus()
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
     viewer = None
@@ -107,13 +111,16 @@ def main():
         viewer = subprocess.Popen([viewer_binary], env=env)
         desktop = Atspi.get_desktop(0)
 
-        def main_window():
+        def top_level(matches):
             for app in (desktop.get_child_at_index(i) for i in range(desktop.get_child_count())):
                 if app is not None and app.get_name() == "corvane":
                     for frame in (app.get_child_at_index(i) for i in range(app.get_child_count())):
-                        if frame is not None and frame.get_name() == TITLE:
+                        if frame is not None and matches(frame.get_name() or ""):
                             return frame
             return None
+
+        def main_window():
+            return top_level(lambda name: name == TITLE)
 
         window = wait_for(main_window)
         if window is None:
@@ -138,8 +145,9 @@ def main():
         # Each label speaks the words it shows.
         if heading.get_name() != "Informations :":
             fail("the heading's name is '%s'" % heading.get_name())
+        # An empty readout is named by what it is, never nameless.
         for label in (readout, progress):
-            if label.get_name() != "":
+            if label.get_name() != label.get_description():
                 fail("the empty %s label is named '%s'" % (label.get_description(), label.get_name()))
 
         # The canvas's one-pixel frame comes first; then picture pixels.
@@ -155,7 +163,24 @@ def main():
             if readout.get_name() != text:
                 fail("over pixel %d,%d the readout is named '%s'" % (x, y, readout.get_name()))
         listener.deregister("object:property-change:accessible-name")
-        print("PASS: labels named by their text over AT-SPI, readout changes announced")
+
+        # The enlarged view: a window, as a frame is to a screen reader,
+        # named by its title; its readout named even before the pointer
+        # comes.
+        # The main window is the program's one mapped window so far.
+        subprocess.run([xdotool, "search", "--onlyvisible", "--class", "^corvane$", "windowfocus", "--sync",
+                        "key", "ctrl+e"], check=True)
+        view = wait_for(lambda: top_level(lambda name: name.startswith("Enlarged view (x")),
+                        step=lambda: context.iteration(False))
+        if view is None:
+            fail("Ctrl+E brought no window named 'Enlarged view (x...)' onto the bus")
+        if view.get_role_name() != "frame":
+            fail("the enlarged view is a '%s', not a frame" % view.get_role_name())
+        readouts = [accessible for accessible in descendants(view)
+                    if accessible.get_role_name() == "label" and accessible.get_description() == "Pointer position"]
+        if len(readouts) != 1 or readouts[0].get_name() != "Pointer position":
+            fail("the enlarged view's readout: %s" % [(r.get_name(), r.get_description()) for r in readouts])
+        print("PASS: labels named by their text over AT-SPI, readout changes announced, the enlarged view a frame")
     finally:
         if viewer is not None:
             viewer.kill()

@@ -1,8 +1,10 @@
 // The real viewer under Xvfb with files of the family on its command line:
 // a group of several pictures asks through its chooser, answered with the
-// keyboard through the server, and the main window then shows the chosen
-// picture; a CE colour picture opens the enlarged view by itself, its whole
-// picture on the screen at a whole-number zoom.
+// keyboard through the server (Tab leaving its list for the buttons), and
+// the main window then shows the chosen picture; a CE colour picture opens
+// the enlarged view by itself beside the main window, its whole picture on
+// the screen at a whole-number zoom; Ctrl+E, Ctrl+wheel, Escape and Ctrl+W
+// open, zoom and close the view.
 #include "canvas/cepalette.h"
 #include "tifilesoracle.h"
 #include "xwindows.h"
@@ -29,41 +31,10 @@ QImage Pattern(int width, int height, int seed)
     return image;
 }
 
-void xdotool(const QStringList &arguments)
-{
-    QProcess::execute(QStringLiteral(XDOTOOL), arguments);
-}
-
-// A mapped window of the program whose title matches, by xwininfo.
-std::optional<XWindow> WindowTitled(const QRegularExpression &title)
-{
-    const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"([^\"]*)\": \\(\"corvane\" \"corvane\"\\)"));
-    static const QRegularExpression geometry(QStringLiteral(
-        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+)[\s\S]*Map State: IsViewable)"));
-    const QString tree = RunTool(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    for (auto it = line.globalMatch(tree); it.hasNext();) {
-        const QRegularExpressionMatch found = it.next();
-        if (!title.match(found.captured(2)).hasMatch())
-            continue;
-        const QRegularExpressionMatch m = geometry.match(RunTool(QStringLiteral(XWININFO), {QStringLiteral("-id"), found.captured(1)}));
-        if (m.hasMatch())
-            return XWindow{found.captured(1), QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                                   m.captured(4).toInt())};
-    }
-    return std::nullopt;
-}
-
-QImage Grab(const XWindow &window)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, window.geometry.x(), window.geometry.y(), window.geometry.width(), window.geometry.height())
-        .toImage();
-}
-
 // Why the main window's canvas does not show the picture in its frame.
 QString CanvasMismatch(const XWindow &window, const QImage &picture)
 {
-    const QImage grab = Grab(window);
+    const QImage grab = GrabWindow(window);
     const QPoint canvas = QPoint(0, window.geometry.height() - 133) + QPoint(9, 12);
     for (int y = -1; y <= picture.height(); ++y) {
         for (int x = -1; x <= picture.width(); ++x) {
@@ -75,6 +46,20 @@ QString CanvasMismatch(const XWindow &window, const QImage &picture)
         }
     }
     return {};
+}
+
+// The chooser, once it is on the screen: it carries the program's title,
+// but not the main window's width.
+std::optional<XWindow> Chooser()
+{
+    std::optional<XWindow> chooser;
+    const bool came = QTest::qWaitFor([&] {
+        for (const XWindow &window : ViewerWindows())
+            if (window.geometry.width() != MainWindowWidth())
+                chooser = window;
+        return chooser.has_value();
+    }, 15000);
+    return came ? chooser : std::nullopt;
 }
 
 class Viewer
@@ -106,6 +91,8 @@ class TestXvfbFamily : public QObject
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void groupChooserByKeyboard();
+    void chooserTabLeavesTheList();
+    void enlargedViewByItsKeys();
     void cePictureOpensTheEnlargedView();
 
 private:
@@ -122,29 +109,81 @@ void TestXvfbFamily::groupChooserByKeyboard()
              0);
     Viewer viewer(path);
     QVERIFY(viewer.started());
-
-    // The chooser carries the program's title, but not the main window's width.
-    std::optional<XWindow> chooser;
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const XWindow &window : ViewerWindows())
-            if (window.geometry.width() != 384)
-                chooser = window;
-        return chooser.has_value();
-    }, 15000));
+    const std::optional<XWindow> chooser = Chooser();
+    QVERIFY2(chooser.has_value(), "no chooser");
     const std::optional<XWindow> main = MainWindow();
     QVERIFY(main.has_value());
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser->id});
-    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Down"),
-             QStringLiteral("Return")});
+    PressKeys(*chooser, {QStringLiteral("Down"), QStringLiteral("Return")});
     QString mismatch;
     QVERIFY2(QTest::qWaitFor([&] { return (mismatch = CanvasMismatch(*main, right)).isEmpty(); }, 10000),
              qPrintable(mismatch));
     QVERIFY(QTest::qWaitFor([&] {
         for (const XWindow &window : ViewerWindows())
-            if (window.geometry.width() != 384)
+            if (window.geometry.width() != MainWindowWidth())
                 return false;
         return true;
     }, 5000));
+    QVERIFY(viewer.running());
+}
+
+// Tab from the list reaches a button: Space there closes the chooser,
+// whichever of OK and Cancel it is.
+void TestXvfbFamily::chooserTabLeavesTheList()
+{
+    const QString path = m_dir.filePath(QStringLiteral("tab.92g"));
+    QCOMPARE(OracleWrite(path, OracleModel::Ti92, {{"main", "left", 0x10, OraclePictureData(Pattern(37, 21, 0))},
+                                                   {"main", "right", 0x10, OraclePictureData(Pattern(20, 9, 3))}}),
+             0);
+    Viewer viewer(path);
+    QVERIFY(viewer.started());
+    const std::optional<XWindow> chooser = Chooser();
+    QVERIFY2(chooser.has_value(), "no chooser");
+    PressKeys(*chooser, {QStringLiteral("Tab"), QStringLiteral("space")});
+    QVERIFY2(QTest::qWaitFor([&] { return !Viewable(chooser->id); }, 10000), "Tab and Space left the chooser open");
+    QVERIFY(viewer.running());
+}
+
+// The enlarged view as a person meets it: Ctrl+E opens it beside the
+// main window, Ctrl+wheel over it zooms, Escape and Ctrl+W close it.
+void TestXvfbFamily::enlargedViewByItsKeys()
+{
+    const QString path = m_dir.filePath(QStringLiteral("plot.92i"));
+    QCOMPARE(OracleWrite(path, OracleModel::Ti92, {{"main", "plot", 0x10, OraclePictureData(Pattern(60, 30, 1))}}), 0);
+    Viewer viewer(path);
+    QVERIFY(viewer.started());
+    std::optional<XWindow> main;
+    QVERIFY(QTest::qWaitFor([&] { return (main = MainWindow()).has_value(); }, 15000));
+    const QRegularExpression title(QStringLiteral(R"(^Enlarged view \(x(\d+)\))"));
+    const auto zoomOf = [&](const XWindow &window) {
+        const QString name = RunTool(QStringLiteral(XPROP), {QStringLiteral("-id"), window.id, QStringLiteral("_NET_WM_NAME")});
+        return title.match(name.section(u'"', 1, 1)).captured(1).toInt();
+    };
+    const auto open = [&] {
+        std::optional<XWindow> view;
+        PressKeys(*main, {QStringLiteral("ctrl+e")});
+        return QTest::qWaitFor([&] { return (view = WindowTitled(title)).has_value(); }, 15000) ? view : std::nullopt;
+    };
+
+    std::optional<XWindow> view = open();
+    QVERIFY2(view.has_value(), "Ctrl+E opened no view");
+    QVERIFY2(!view->geometry.intersects(main->geometry), "the view opened over the main window");
+    const int zoom = zoomOf(*view);
+    QVERIFY2(zoom > 1, qPrintable(QString::number(zoom)));
+    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), view->id});
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(view->geometry.center().x()),
+             QString::number(view->geometry.center().y())});
+    Xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"), QStringLiteral("4"),
+             QStringLiteral("keyup"), QStringLiteral("ctrl")});
+    QVERIFY2(QTest::qWaitFor([&] { return zoomOf(*view) == zoom + 1; }, 10000), "Ctrl+wheel did not zoom in");
+
+    for (const char *close : {"Escape", "ctrl+w"}) {
+        if (!Viewable(view->id)) {
+            view = open();
+            QVERIFY2(view.has_value(), "Ctrl+E opened no view again");
+        }
+        PressKeys(*view, {QLatin1String(close)});
+        QVERIFY2(QTest::qWaitFor([&] { return !Viewable(view->id); }, 10000), close);
+    }
     QVERIFY(viewer.running());
 }
 
@@ -169,6 +208,7 @@ void TestXvfbFamily::cePictureOpensTheEnlargedView()
     QVERIFY2(zoom >= 1, qPrintable(name));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QVERIFY2(screen.contains(view->geometry), "the whole view is on the screen");
+    QVERIFY2(!view->geometry.intersects(MainWindow()->geometry), "the view opened over the main window");
 
     // Each calculator pixel a square of zoom device pixels, from wherever
     // the picture's top-left pixel is.
@@ -176,7 +216,7 @@ void TestXvfbFamily::cePictureOpensTheEnlargedView()
     const auto colourAt = [&](int x, int y) { return palette.at(indices.pixelIndex(x, y)) | 0xff000000; };
     QString mismatch;
     const bool shown = QTest::qWaitFor([&] {
-        const QImage grab = Grab(*view);
+        const QImage grab = GrabWindow(*view);
         QPoint origin(-1, -1);
         for (int y = 0; y < grab.height() && origin.x() < 0; ++y)
             for (int x = 0; x + zoom < grab.width() && origin.x() < 0; ++x)

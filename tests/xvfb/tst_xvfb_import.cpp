@@ -94,11 +94,12 @@ void TestXvfbImport::okPutsThePreviewOnTheCanvas()
             if (auto *box = qobject_cast<QCheckBox *>(control); box && !box->accessibleName().isEmpty())
                 unnamed << box->objectName() + QStringLiteral(" (named over its text)");
         }
-        // The TI-89, from the keyboard.
+        // The TI-89, from the keyboard: fitted into its screen at its own shape.
         auto *target = import->findChild<QComboBox *>(QStringLiteral("target"));
         target->setFocus();
-        QTest::keyClick(target, Qt::Key_Down);
-        QCOMPARE(import->picture().size(), QSize(159, 77));
+        while (!target->currentText().startsWith(QStringLiteral("TI-89")) && target->currentIndex() + 1 < target->count())
+            QTest::keyClick(target, Qt::Key_Down);
+        QCOMPARE(import->picture().size(), QSize(103, 77));
         seenBefore = import->picture();
         mismatch = previewMismatch(import);
         auto *brightness = import->findChild<QSlider *>(QStringLiteral("brightness"));
@@ -133,7 +134,7 @@ void TestXvfbImport::okPutsThePreviewOnTheCanvas()
     QVERIFY(blacks(chosen) > chosen.width() * chosen.height() / 10);
     QVERIFY(blacks(chosen) < chosen.width() * chosen.height() * 9 / 10);
 
-    QCOMPARE(QSize(window.canvas().innerWidth(), window.canvas().innerHeight()), QSize(159, 77));
+    QCOMPARE(QSize(window.canvas().innerWidth(), window.canvas().innerHeight()), QSize(103, 77));
     QCOMPARE(window.canvas().image().convertToFormat(QImage::Format_RGB32), chosen);
     QCOMPARE(window.text1Text(), QStringLiteral("Bitmap picture"));
 }

@@ -4,8 +4,12 @@
 // run the program under Xvfb: found with xwininfo, as a person's desktop
 // would know them.
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QTest>
 #include <QProcess>
 #include <QRect>
@@ -39,7 +43,7 @@ struct XWindow
 };
 
 // The viewer's mapped windows titled as the program is, by their width:
-// its main window (384 wide) and its message boxes.
+// its main window (384 wide at scale 1) and its message boxes.
 inline QList<XWindow> ViewerWindows()
 {
     static const QRegularExpression line(
@@ -60,15 +64,89 @@ inline QList<XWindow> ViewerWindows()
     return windows;
 }
 
+// The scale the viewer runs at: CORVANE_VIEWER_SCALE in the test's
+// environment, which the viewer gets as QT_SCALE_FACTOR; the test itself
+// stays at 1, so that it measures in the server's own pixels.
+inline qreal ViewerScale()
+{
+    bool number = false;
+    const qreal scale = qEnvironmentVariable("CORVANE_VIEWER_SCALE").toDouble(&number);
+    return number && scale > 0 ? scale : 1.0;
+}
+
+inline QProcessEnvironment ViewerEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains(QStringLiteral("CORVANE_VIEWER_SCALE")))
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), environment.value(QStringLiteral("CORVANE_VIEWER_SCALE")));
+    return environment;
+}
+
+// The main window's width in device pixels: 384 of its own.
+inline int MainWindowWidth()
+{
+    return qRound(384 * ViewerScale());
+}
+
 // The main window once it is on the screen (a message box carries the
 // same title and class, but not its width).
 inline std::optional<XWindow> MainWindow()
 {
     for (const XWindow &window : ViewerWindows())
-        if (window.geometry.width() == 384)
+        if (window.geometry.width() == MainWindowWidth())
             return window;
     return std::nullopt;
 }
+
+// A mapped window of the program whose title matches, by xwininfo.
+inline std::optional<XWindow> WindowTitled(const QRegularExpression &title)
+{
+    static const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"([^\"]*)\": \\(\"corvane\" \"corvane\"\\)"));
+    static const QRegularExpression geometry(QStringLiteral(
+        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+)[\s\S]*Map State: IsViewable)"));
+    const QString tree = RunTool(QStringLiteral(XWININFO), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (auto it = line.globalMatch(tree); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        if (!title.match(found.captured(2)).hasMatch())
+            continue;
+        const QRegularExpressionMatch m = geometry.match(RunTool(QStringLiteral(XWININFO), {QStringLiteral("-id"), found.captured(1)}));
+        if (m.hasMatch())
+            return XWindow{found.captured(1), QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                                   m.captured(4).toInt())};
+    }
+    return std::nullopt;
+}
+
+// What the screen shows of the window, in device pixels.
+inline QImage GrabWindow(const XWindow &window)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, window.geometry.x(), window.geometry.y(), window.geometry.width(), window.geometry.height())
+        .toImage();
+}
+
+// The screen's whole size in device pixels, as the server has it.
+inline QSize RootSize()
+{
+    static const QRegularExpression size(QStringLiteral(R"(Width:\s+(\d+)\s+Height:\s+(\d+))"));
+    const QRegularExpressionMatch m = size.match(RunTool(QStringLiteral(XWININFO), {QStringLiteral("-root")}));
+    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
+
+#ifdef XDOTOOL
+// Keys, typing and focus through the server, as a keyboard gives them.
+inline void Xdotool(const QStringList &arguments)
+{
+    QProcess::execute(QStringLiteral(XDOTOOL), arguments);
+}
+
+// The keys, one after another, to the window once it holds the keyboard.
+inline void PressKeys(const XWindow &window, const QStringList &keys)
+{
+    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.id});
+    Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + keys);
+}
+#endif
 
 // The real viewer, started with the arguments and the environment, and
 // ended when this goes.
@@ -76,7 +154,7 @@ class ViewerProcess
 {
 public:
     ViewerProcess(const QString &program, const QStringList &arguments,
-                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                  const QProcessEnvironment &environment = ViewerEnvironment())
     {
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -1,0 +1,28 @@
+#pragma once
+
+// What a calculator's picture of each kind holds and where a picture goes
+// in it: one rule for the converter and the viewer's import window, so
+// that both make the same picture of the same settings.
+
+#include "canvas/pictureoptions.h"
+#include "codec/ti8xfile.h"
+#include "codec/tifamily.h"
+
+// The target of a picture of the model and kind (the Z80 models' kinds;
+// None for the 68k models' pictures; TiModel::Unknown for an image file,
+// which has no limit and no colours of its own). A 68k picture is at most
+// the model's graph screen, fitted at its own size; a Z80 picture holds
+// exactly its kind's pixels, a smaller picture centred in a letterbox, as
+// the calculator maker's software puts it.
+CalculatorTarget CalculatorTargetOf(TiModel model, TiPictureKind kind);
+
+// The target scaled into a box of the caller's instead (--fit WxH): no
+// letterbox, the kind's colours.
+CalculatorTarget CalculatorTargetInBox(const CalculatorTarget &target, QSize box);
+
+// Whether the target's pictures can hold transparent pixels: the CE's
+// colour picture, whose letterbox is transparent unless told otherwise.
+inline bool HoldsTransparency(const CalculatorTarget &target)
+{
+    return target.colours == TargetColours::Palette;
+}
