@@ -53,12 +53,6 @@ inline QByteArray QtBytes(ByteView bytes)
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
 
-// The core's bytes as a view for Qt, without a copy.
-inline QByteArrayView QtBytesView(ByteView bytes)
-{
-    return QByteArrayView(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
-
 inline QSize QtSize(Size size)
 {
     return QSize(size.width, size.height);

@@ -2,7 +2,6 @@
 
 #include "canvas/cepalette.h"
 #include "canvas/picturetarget.h"
-#include "canvas/qtbridge.h"
 
 #include <QCheckBox>
 #include <QClipboard>
