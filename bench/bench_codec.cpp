@@ -9,6 +9,7 @@
 #include "canvas/packedimage.h"
 #include "canvas/picturebox.h"
 #include "canvas/picturecanvas.h"
+#include "canvas/qtbridge.h"
 #include "codec/ti92reader.h"
 #include "codec/ti92writer.h"
 #include "ui/importwindow.h"
@@ -49,19 +50,17 @@ const QByteArray &pictureFile()
         PictureCanvas canvas;
         drawRandom(canvas);
         NoProgress progress;
-        return EncodeTi92Picture(canvas, progress, "bench", "main", "").value;
+        return QtBytes(EncodeTi92Picture(canvas, progress, "bench", "main", "").value);
     }();
     return bytes;
 }
 
 void decodeInto(benchmark::State &state, PictureCanvas &canvas)
 {
-    QByteArray bytes = pictureFile();
+    const QByteArray &bytes = pictureFile();
     for (auto _ : state) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
         canvas.clear();
-        benchmark::DoNotOptimize(LoadTi92Picture(canvas, buffer));
+        benchmark::DoNotOptimize(LoadTi92Picture(canvas, CoreBytes(bytes)));
     }
     state.SetItemsProcessed(state.iterations() * Width * Height);
 }
@@ -94,7 +93,7 @@ void BM_Decode_File(benchmark::State &state)
     PictureCanvas canvas;
     for (auto _ : state) {
         canvas.clear();
-        benchmark::DoNotOptimize(LoadTi92Picture(canvas, path));
+        benchmark::DoNotOptimize(LoadTi92Picture(canvas, CoreText(path)));
     }
 }
 BENCHMARK(BM_Decode_File)->Unit(benchmark::kMicrosecond);
@@ -170,7 +169,7 @@ void BM_Save_File(benchmark::State &state)
     drawRandom(canvas);
     NoProgress progress;
     for (auto _ : state)
-        benchmark::DoNotOptimize(SaveTi92Picture(canvas, progress, path, "bench", "main", ""));
+        benchmark::DoNotOptimize(SaveTi92Picture(canvas, progress, CoreText(path), "bench", "main", ""));
 }
 BENCHMARK(BM_Save_File)->Unit(benchmark::kMicrosecond);
 
@@ -196,7 +195,7 @@ BENCHMARK(BM_WordToBits);
 
 void BM_BitsToByte(benchmark::State &state)
 {
-    const QString bits = QStringLiteral("10110010");
+    const std::string bits = "10110010";
     for (auto _ : state)
         benchmark::DoNotOptimize(BitsToByte(bits));
 }
@@ -204,13 +203,11 @@ BENCHMARK(BM_BitsToByte);
 
 void BM_ReadFileByte(benchmark::State &state)
 {
-    QByteArray bytes = pictureFile();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
+    const QByteArray &bytes = pictureFile();
     const ByteMode mode = state.range(0) == 3 ? ByteMode::Hex : ByteMode::Value;
     qint64 offset = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadFileByte(buffer, offset, mode));
+        benchmark::DoNotOptimize(ReadFileByte(CoreBytes(bytes), offset, mode));
         offset = (offset + 97) % bytes.size();
     }
 }

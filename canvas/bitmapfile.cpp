@@ -3,6 +3,7 @@
 #include "canvas/bmpheader.h"
 #include "canvas/decodesize.h"
 #include "canvas/imagedamage.h"
+#include "canvas/qtbridge.h"
 #include "canvas/rasterfiles.h"
 #include "canvas/rasterimage.h"
 #include "io/inputfile.h"
@@ -32,12 +33,12 @@ bool beyond(QSize size, QSize limit)
 // A header is measured before the pixels are decoded all the same.
 CodecStatus readWhole(const QString &path, QByteArray &bytes)
 {
-    const InputFile file = ReadInputFile(path, MostPictureFileBytes);
+    const InputFile file = ReadInputFile(CoreText(path), MostPictureFileBytes);
     if (!file.status.ok())
         return file.status;
     if (!file.whole)
         return FileTooLargeStatus();
-    bytes = file.bytes;
+    bytes = QtBytes(file.bytes);
     return {};
 }
 
@@ -67,7 +68,7 @@ Result<DecodedImage> readFrom(QIODevice &device, const QByteArray &head, qint64 
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        result.status = {CodecError::NotABitmap, reader.errorString()};
+        result.status = {CodecError::NotABitmap, CoreText(reader.errorString())};
         return result;
     }
     result->image = std::move(image);
@@ -128,13 +129,12 @@ Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit, QSize at
     const qint64 neededMiB = decoded.isValid() ? (qint64(decoded.width()) * decoded.height() * 4 + (1 << 20) - 1) >> 20 : 0;
     if (result->image.isNull() && mostMiB > 0 && neededMiB > mostMiB) {
         result.status = {CodecError::TooLargeToDecode,
-                         QStringLiteral("%1 pixels take %2 MiB; at most %3 MiB is decoded at once")
-                             .arg(SizeDetail(decoded.width(), decoded.height()), QString::number(neededMiB),
-                                  QString::number(mostMiB))};
+                         SizeDetail(decoded.width(), decoded.height()) + " pixels take " + std::to_string(neededMiB)
+                             + " MiB; at most " + std::to_string(mostMiB) + " MiB is decoded at once"};
         return result;
     }
     if (result->image.isNull())
-        result.status = {CodecError::CannotDecode, reader.errorString()};
+        result.status = {CodecError::CannotDecode, CoreText(reader.errorString())};
     else if (beyond(result->image.size(), limit))
         return tooLarge(result->image.width(), result->image.height());
     result->size = result->image.isNull() ? result->size : result->image.size();
@@ -156,7 +156,7 @@ Result<QByteArray> EncodeImageData(const QImage &image, const char *format)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
-        encoded = {{CodecError::CannotWrite, writer.errorString()}, {}};
+        encoded = {{CodecError::CannotWrite, CoreText(writer.errorString())}, {}};
     return encoded;
 }
 
@@ -170,7 +170,7 @@ CodecStatus WriteImageFile(const QImage &image, const char *format, const QStrin
     const Result<QByteArray> encoded = EncodeImageData(image, format);
     if (!encoded.status.ok())
         return encoded.status;
-    return WriteWholeFile(path, encoded.value);
+    return WriteWholeFile(CoreText(path), CoreBytes(encoded.value));
 }
 
 CodecStatus WriteBitmapFile(const QImage &image, const QString &path)

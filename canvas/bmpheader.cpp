@@ -1,12 +1,14 @@
 #include "canvas/bmpheader.h"
 
+#include "canvas/qtbridge.h"
 #include "common/bytes.h"
 
-BmpHeader ParseBmpHeader(QByteArrayView data)
+BmpHeader ParseBmpHeader(QByteArrayView file)
 {
     BmpHeader header;
-    if (data.size() < BmpFileHeaderSize + 16 || !data.startsWith("BM"))
+    if (file.size() < BmpFileHeaderSize + 16 || !file.startsWith("BM"))
         return header;   // the decoder refuses these itself
+    const ByteView data = CoreBytes(file);
     header.pixelsAt = Le32At(data, 10);
     header.infoSize = Le32At(data, 14);
     if (header.infoSize == 12) {
@@ -15,7 +17,7 @@ BmpHeader ParseBmpHeader(QByteArrayView data)
         header.planes = Le16At(data, 22);
         header.bitCount = Le16At(data, 24);
     } else {
-        if (data.size() < BmpFileHeaderSize + 20)
+        if (file.size() < BmpFileHeaderSize + 20)
             return header;
         header.width = qint32(Le32At(data, 18));
         header.height = qint32(Le32At(data, 22));

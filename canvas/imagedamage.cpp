@@ -1,5 +1,9 @@
 #include "canvas/imagedamage.h"
 
+#include "canvas/qtbridge.h"
+#include "codec/tifamily.h"
+#include "common/text.h"
+
 #include <QtEndian>
 
 #include <optional>
@@ -75,7 +79,9 @@ std::optional<QString> pngDamage(const QByteArray &bytes)
         const QByteArray type = bytes.mid(at + 4, 4);
         const uLong crc = ::crc32(0, reinterpret_cast<const Bytef *>(bytes.constData() + at + 4), uInt(length + 4));
         if (crc != be32(bytes, at + 8 + length))
-            return QStringLiteral("the checksum of its %1 chunk is wrong").arg(QString::fromLatin1(type));
+            // A damaged type may hold any byte: shown as a name in a report, on one line.
+            return QStringLiteral("the checksum of its %1 chunk is wrong")
+                .arg(QtText(TiPrintableName(Latin1ToUtf8(type.toStdString()))));
         if (type == "IEND")
             return std::nullopt;
         at += 12 + length;
@@ -141,11 +147,11 @@ CodecStatus ImageDamage(const QByteArray &bytes)
         damage = jpegStructure(bytes, scans);
         // Refused for its scans even when cut: a decoder would spend as long.
         if (scans > MostJpegScans)
-            return {CodecError::TooManyScans, QStringLiteral("%1 scans").arg(scans)};
+            return {CodecError::TooManyScans, std::to_string(scans) + " scans"};
     } else if (bytes.startsWith("\x89PNG\r\n\x1A\n")) {
         damage = pngDamage(bytes);
     } else if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) {
         damage = gifDamage(bytes);
     }
-    return damage ? CodecStatus{CodecError::DamagedImage, *damage} : CodecStatus{};
+    return damage ? CodecStatus{CodecError::DamagedImage, CoreText(*damage)} : CodecStatus{};
 }

@@ -1,6 +1,7 @@
 #include "canvas/packedimage.h"
 
 #include "canvas/packedraster.h"
+#include "canvas/qtbridge.h"
 #include "canvas/rasterimage.h"
 #include "codec/packedbits.h"
 #include "codec/ti92format.h"
@@ -23,8 +24,8 @@ Result<PackedPicture> DecodePackedTiPicture(const QByteArray &file, const TiVari
 
 Result<PackedPicture> DecodePackedPicture(const QByteArray &file)
 {
-    const TiVariable var = FixedTiVariable(file);
-    return DecodePackedTiPicture(file, var, ReadTiPictureFields(file, var));
+    const TiVariable var = FixedTiVariable(CoreBytes(file));
+    return DecodePackedTiPicture(file, var, ReadTiPictureFields(CoreBytes(file), var));
 }
 
 QImage MonoBlackOnWhite(const QImage &image)
@@ -69,9 +70,9 @@ QImage MonoBlackOnWhite(const QImage &image)
 QByteArray EncodePackedPicture(const QImage &image)
 {
     const QImage mono = MonoBlackOnWhite(image);
-    QByteArray bitmap;
+    Bytes bitmap;
     EncodePackedBitmap(mono.constBits(), mono.bytesPerLine(), mono.height(), mono.width(), bitmap);
-    return bitmap;
+    return QtBytes(bitmap);
 }
 
 Result<QByteArray> EncodePackedTi92File(const QImage &image, const QString &varName, const QString &folder,

@@ -1,12 +1,13 @@
 #include "canvas/packedraster.h"
 
+#include "canvas/qtbridge.h"
 #include "codec/packedbits.h"
 #include "codec/ti92format.h"
 #include "codec/ti92writer.h"
 
 Result<Raster> DecodePackedTiRaster(const QByteArray &file, const TiVariable &var, const TiPictureFields &fields)
 {
-    const Result<TiBitmapPlace> place = TiPictureBitmap(file, var, fields);
+    const Result<TiBitmapPlace> place = TiPictureBitmap(CoreBytes(file), var, fields);
     Result<Raster> picture{place.status, {}};
     if (!place.ok() || fields.rows == 0 || fields.cols == 0)
         return picture;
@@ -15,8 +16,8 @@ Result<Raster> DecodePackedTiRaster(const QByteArray &file, const TiVariable &va
         picture.status = {CodecError::OutOfMemory, SizeDetail(fields.cols, fields.rows)};
         return picture;
     }
-    DecodePackedBitmap(QByteArrayView(file).sliced(place->at, place->size), fields.rows, fields.cols,
-                       picture->line(0), picture->stride);
+    DecodePackedBitmap(CoreBytes(file).subspan(std::size_t(place->at), std::size_t(place->size)), fields.rows,
+                       fields.cols, picture->line(0), picture->stride);
     return picture;
 }
 
@@ -41,9 +42,10 @@ Result<QByteArray> EncodePackedTi92Raster(const Raster &mono, const QString &var
     const int cols = mono.width;
     const int rows = mono.height;
     // Refused before a bitmap of any size is made.
-    if (cols > Ti92::MaxFieldValue || rows > Ti92::MaxFieldValue || mono.isNull())
-        return AssembleTi92File({}, cols, rows, varName, folder, comment, model);
-    QByteArray bitmap;
-    EncodePackedBitmap(mono.line(0), mono.stride, rows, cols, bitmap);
-    return AssembleTi92File(bitmap, cols, rows, varName, folder, comment, model);
+    Bytes bitmap;
+    if (cols <= Ti92::MaxFieldValue && rows <= Ti92::MaxFieldValue && !mono.isNull())
+        EncodePackedBitmap(mono.line(0), mono.stride, rows, cols, bitmap);
+    const Result<Bytes> file = AssembleTi92File(bitmap, cols, rows, CoreText(varName), CoreText(folder),
+                                                CoreText(comment), model);
+    return {file.status, QtBytes(file.value)};
 }

@@ -1,15 +1,17 @@
 #include "canvas/picturetarget.h"
 
+#include "canvas/qtbridge.h"
+
 CalculatorTarget CalculatorTargetOf(TiModel model, TiPictureKind kind)
 {
     CalculatorTarget target;
     if (model == TiModel::Unknown)
         return target;
     if (kind == TiPictureKind::None) {
-        target.box = TiModelFactsOf(model).graphScreen;
+        target.box = QtSize(TiModelFactsOf(model).graphScreen);
         return target;
     }
-    target.box = TiPictureKindFactsOf(kind).size;
+    target.box = QtSize(TiPictureKindFactsOf(kind).size);
     target.fixedSize = true;
     target.colours = kind == TiPictureKind::Colour  ? TargetColours::Palette
                      : kind == TiPictureKind::Image ? TargetColours::FullColour

@@ -1,6 +1,8 @@
 #include "canvas/rasterfiles.h"
 
 #include "canvas/bmpheader.h"
+#include "canvas/qtbridge.h"
+#include "codec/packedbits.h"
 #include "common/bytes.h"
 
 #include <QtEndian>
@@ -34,12 +36,6 @@ quint32 pixelAt(const uchar *line, int x)
     return value;
 }
 
-// The bits of a row's last byte that are pixels.
-uchar lastByteMask(int width)
-{
-    return uchar(0xFF << (7 - (width - 1) % 8));
-}
-
 // The raster's black pixels, or why there are none to write.
 Result<Raster> blackPixelsOf(const Raster &raster)
 {
@@ -57,7 +53,7 @@ CodecStatus spngFailure(int error)
 {
     if (error == SPNG_EMEM)
         return {CodecError::OutOfMemory, {}};
-    return {CodecError::CannotWrite, QString::fromUtf8(spng_strerror(error))};
+    return {CodecError::CannotWrite, spng_strerror(error)};
 }
 
 // How a raster's pixels are stored in its PNG: the fewest bits that give
@@ -123,7 +119,7 @@ void pngRow(const Raster &raster, PngLayout layout, int y, uchar *out)
         const qsizetype used = (qsizetype(raster.width) + 7) / 8;
         for (qsizetype i = 0; i < used; ++i)
             out[i] = uchar(~in[i]);
-        out[used - 1] |= uchar(~lastByteMask(raster.width));
+        out[used - 1] |= uchar(~LastByteMask(raster.width));
         return;
     }
     if (layout == PngLayout::Bilevel) {
@@ -256,7 +252,7 @@ Result<QByteArray> EncodeBlackWhiteBitmapRaster(const Raster &raster)
     for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<uchar *>(at + pixelsAt + stride * (height - 1 - y));
         std::memcpy(row, mono.line(y), std::size_t(used));
-        row[used - 1] &= lastByteMask(width);
+        row[used - 1] &= LastByteMask(width);
         std::memset(row + used, 0, std::size_t(stride - used));
     }
     return encoded;
@@ -281,7 +277,7 @@ Result<QByteArray> EncodePbmRaster(const Raster &raster)
     auto *row = reinterpret_cast<uchar *>(out.data()) + head.size();
     for (int y = 0; y < mono.height; ++y, row += used) {
         std::memcpy(row, mono.line(y), size_t(used));
-        row[used - 1] &= lastByteMask(mono.width);
+        row[used - 1] &= LastByteMask(mono.width);
     }
     return encoded;
 }
@@ -293,7 +289,7 @@ std::optional<Raster> ReadPlainBitmap(const QByteArray &data, QSize limit)
     // header whose reserved field is set.
     if (!header.valid || header.compression != 0 || header.planes != 1
         || (header.infoSize != 40 && header.infoSize != 108 && header.infoSize != 124)
-        || (header.infoSize == 124 && Le32At(data, BmpFileHeaderSize + 120) != 0))
+        || (header.infoSize == 124 && Le32At(CoreBytes(data), BmpFileHeaderSize + 120) != 0))
         return std::nullopt;
     if (header.bitCount != 1 && header.bitCount != 24)
         return std::nullopt;
@@ -313,7 +309,7 @@ std::optional<Raster> ReadPlainBitmap(const QByteArray &data, QSize limit)
         if (header.coloursUsed != 0 && header.coloursUsed != 2)
             return std::nullopt;
         for (int entry = 0; entry < 2; ++entry) {
-            const quint32 colour = Le32At(data, tableAt + 4 * entry) & 0xFFFFFF;   // the fourth byte is not read
+            const quint32 colour = Le32At(CoreBytes(data), tableAt + 4 * entry) & 0xFFFFFF;   // the fourth byte is not read
             if (colour != 0 && colour != 0xFFFFFF)
                 return std::nullopt;
             (entry == 0 ? whenClear : whenSet) = colour == 0 ? 0xFF : 0x00;
@@ -339,7 +335,7 @@ std::optional<Raster> ReadPlainBitmap(const QByteArray &data, QSize limit)
             const qsizetype used = (width + 7) / 8;
             for (qsizetype i = 0; i < used; ++i)
                 out[i] = uchar((in[i] & whenSet) | (~in[i] & whenClear));
-            out[used - 1] &= lastByteMask(raster.width);
+            out[used - 1] &= LastByteMask(raster.width);
         } else {
             for (int x = 0; x < raster.width; ++x, in += 3) {
                 const quint32 pixel = 0xFF000000u | quint32(in[2]) << 16 | quint32(in[1]) << 8 | in[0];

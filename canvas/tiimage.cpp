@@ -2,8 +2,10 @@
 
 #include "canvas/cepalette.h"
 #include "canvas/imagesurface.h"
+#include "canvas/qtbridge.h"
 #include "codec/ti8xformat.h"
 #include "codec/ti92reader.h"
+#include "common/text.h"
 
 namespace {
 
@@ -27,11 +29,11 @@ Result<QImage> decode68k(const QByteArray &bytes, const TiVariable &var)
 {
     if (!IsTiPictureVariable(var))
         return {{CodecError::NotAPicture, TiTypeName(var.type)}, {}};
-    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
     if (!facts.decodable)
-        return {{CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))}, {}};
+        return {{CodecError::DamagedPicture, Joined(facts.problems, "; ")}, {}};
     ImageSurface surface;
-    const Result<QString> loaded = DrawTiPicture(surface, bytes, var, facts);
+    const Result<std::string> loaded = DrawTiPicture(surface, CoreBytes(bytes), var, facts);
     if (!loaded.ok())
         return {loaded.status, {}};
     return {{}, surface.image()};
@@ -80,7 +82,7 @@ Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureKind kind)
         return {{CodecError::EmptyPicture, {}}, pixels};
     if (image.width() > pixels.width || image.height() > pixels.height)
         return {{CodecError::TooLarge, SizeDetail(image.width(), image.height())}, pixels};
-    pixels.values.fill(blankOf(kind));
+    std::fill(pixels.values.begin(), pixels.values.end(), blankOf(kind));
 
     const bool indexed = kind == TiPictureKind::Colour && isInPalette(image);
     const QImage argb = indexed ? image : image.convertToFormat(QImage::Format_ARGB32);
@@ -109,7 +111,7 @@ Result<QImage> DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &v
 {
     if (var.layout == TiLayout::M68k)
         return decode68k(bytes, var);
-    const Result<TiPixels> pixels = DecodeTi8xPicture(bytes, var);
+    const Result<TiPixels> pixels = DecodeTi8xPicture(CoreBytes(bytes), var);
     if (!pixels.ok())
         return pixels.status;
     const QImage image = TiPixelsImage(pixels.value);
@@ -124,5 +126,6 @@ Result<QByteArray> EncodeTiPictureImage(const QImage &image, TiPictureKind kind,
     const Result<TiPixels> pixels = TiPixelsOfImage(image, kind);
     if (!pixels.ok())
         return pixels.status;
-    return EncodeTi8xPicture(pixels.value, model, name, comment);
+    const Result<Bytes> file = EncodeTi8xPicture(pixels.value, model, CoreText(name), CoreText(comment));
+    return {file.status, QtBytes(file.value)};
 }

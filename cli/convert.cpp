@@ -2,8 +2,10 @@
 
 #include "canvas/packedraster.h"
 #include "canvas/picturetarget.h"
+#include "canvas/qtbridge.h"
 #include "canvas/rasterfiles.h"
 #include "codec/ti92format.h"
+#include "common/text.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -37,10 +39,10 @@ constexpr OutputKindFacts Kinds[] = {
 SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
 {
     SourcePicture picture;
-    picture.varName = var.name;
-    picture.folder = var.folder;
-    const TiPictureFacts facts = CheckTiPicture(bytes, var);
-    picture.damage = facts.problems;
+    picture.varName = QtText(var.name);
+    picture.folder = QtText(var.folder);
+    const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
+    picture.damage = QtTexts(facts.problems);
     if (var.layout == TiLayout::Z80) {
         picture.kind = TiPictureKindOf(var);
         if (picture.kind != Kind::Monochrome) {
@@ -50,7 +52,7 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
             picture.image = decoded.value;
             return picture;
         }
-        const Result<TiPixels> pixels = DecodeTi8xPicture(bytes, var);
+        const Result<TiPixels> pixels = DecodeTi8xPicture(CoreBytes(bytes), var);
         picture.status = pixels.status;
         if (pixels.ok()) {
             picture.image.raster = MonoRasterOf(pixels.value);
@@ -60,7 +62,7 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
         return picture;
     }
     if (!facts.decodable) {
-        picture.status = {CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
+        picture.status = {CodecError::DamagedPicture, Joined(facts.problems, "; ")};
         return picture;
     }
     Result<Raster> decoded = DecodePackedTiRaster(bytes, var, facts);
@@ -179,7 +181,7 @@ Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bou
         m_status = {CodecError::EmptyFile, {}};
         return;
     }
-    if (TiModelOfSignature(bytes) == TiModel::Unknown) {
+    if (TiModelOfSignature(CoreBytes(bytes)) == TiModel::Unknown) {
         // No limit means as large as Qt's readers will go.
         const QSize limit = bounds.most.isValid() ? bounds.most : QSize(1 << 20, 1 << 20);
         // The plain bitmaps a batch meets most are read here; Qt's readers
@@ -205,11 +207,12 @@ Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bou
         return;
     }
     m_bytes = bytes;
-    m_file = ParseTiFile(bytes, fileName);
-    m_model = TiModelOfFile(bytes, fileName);
+    const std::string name = CoreText(fileName);
+    m_file = ParseTiFile(CoreBytes(bytes), name);
+    m_model = TiModelOfFile(CoreBytes(bytes), name);
     for (TiVariable var : std::as_const(m_file.variables)) {
         // A single file named as a picture is one, as the viewer takes it.
-        if (!m_file.group && var.layout == TiLayout::M68k && IsTiPictureName(fileName))
+        if (!m_file.group && var.layout == TiLayout::M68k && IsTiPictureName(name))
             var.type = Ti92::PictureType;
         if (IsTiPictureVariable(var))
             m_pictures.append(var);
@@ -217,9 +220,14 @@ Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bou
             m_status = {CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
     }
     if (m_file.group && m_pictures.isEmpty()) {
-        m_status = m_file.problems.isEmpty() ? CodecStatus{CodecError::NoPictures, {}}
-                                             : CodecStatus{CodecError::DamagedGroup, m_file.problems.join(QStringLiteral("; "))};
+        m_status = m_file.problems.empty() ? CodecStatus{CodecError::NoPictures, {}}
+                                           : CodecStatus{CodecError::DamagedGroup, Joined(m_file.problems, "; ")};
     }
+}
+
+QStringList Source::groupDamage() const
+{
+    return m_file.group ? QtTexts(m_file.problems) : QStringList();
 }
 
 qsizetype Source::pictureCount() const
@@ -231,7 +239,7 @@ qsizetype Source::pictureCount() const
 
 QString Source::pictureName(qsizetype index) const
 {
-    return m_model == TiModel::Unknown ? QString() : m_pictures.at(index).name;
+    return m_model == TiModel::Unknown ? QString() : QtText(m_pictures.at(index).name);
 }
 
 TiPictureKind Source::pictureKind(qsizetype index) const
@@ -256,9 +264,9 @@ SourcePicture Source::picture(qsizetype index) const
     // A single file's header belongs to its picture, and its variable is
     // checked as its type field says, as info reports them.
     if (!m_file.group && var.layout == TiLayout::M68k)
-        picture.damage = m_file.problems + CheckTiPicture(m_bytes, m_file.variables.constFirst()).problems;
+        picture.damage = QtTexts(m_file.problems) + QtTexts(CheckTiPicture(CoreBytes(m_bytes), m_file.variables.front()).problems);
     else if (!m_file.group)
-        picture.damage = m_file.problems + picture.damage;
+        picture.damage = QtTexts(m_file.problems) + picture.damage;
     return picture;
 }
 

@@ -105,7 +105,7 @@ public:
     bool group() const { return m_file.group; }
     CodecStatus status() const { return m_status; }   // why nothing in it can be converted
     // What is wrong with a group's header or table, its pictures aside.
-    QStringList groupDamage() const { return m_file.group ? m_file.problems : QStringList(); }
+    QStringList groupDamage() const;
     // A TI file's pictures; 1 for an image file, whatever its frames.
     qsizetype pictureCount() const;
     QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/outputs.h"
@@ -30,7 +31,7 @@ constexpr int InputsForProgressBar = 20;
 // Why a picture cannot go into the kind, said so that the way out shows.
 QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptions &options)
 {
-    const QString text = CodecErrorText(status);
+    const QString text = QtErrorText(status);
     const OutputKindFacts &facts = FactsOf(kind);
     if (status.error != CodecError::TooLarge)
         return text;
@@ -51,7 +52,7 @@ QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptio
     switch (options.fit) {
     case ConvertOptions::Fit::Box:
         return holds + QStringLiteral(", less than the --fit box of %1.")
-                           .arg(SizeDetail(options.box.width(), options.box.height()));
+                           .arg(QtText(SizeDetail(options.box.width(), options.box.height())));
     case ConvertOptions::Fit::None:
     case ConvertOptions::Fit::Auto:
     case ConvertOptions::Fit::Screen:
@@ -165,9 +166,10 @@ public:
     // took it.
     std::optional<QString> takeToken(TiPictureKind kind, const QString &own)
     {
-        if (const Result<TiToken> token = ParseTiTokenName(own, kind); token.ok() && !m_tokens.contains(token->name)) {
-            m_tokens.insert(token->name);
-            return token->name;
+        if (const Result<TiToken> token = ParseTiTokenName(CoreText(own), kind);
+            token.ok() && !m_tokens.contains(QtText(token->name))) {
+            m_tokens.insert(QtText(token->name));
+            return QtText(token->name);
         }
         for (const TiTokenName &token : TiTokenNames(kind)) {
             const QString name = QLatin1String(token.name);
@@ -213,8 +215,8 @@ WantedName wantedName(const SourcePicture &picture, bool groupMember, const QStr
     if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
         if (request.name)
             names.name = *request.name;
-        else if (const Result<TiToken> own = ParseTiTokenName(picture.varName, tokens); own.ok())
-            names.name = own->name;
+        else if (const Result<TiToken> own = ParseTiTokenName(CoreText(picture.varName), tokens); own.ok())
+            names.name = QtText(own->name);
         return wanted;
     }
     // An image file holds no variable to name.
@@ -227,7 +229,7 @@ WantedName wantedName(const SourcePicture &picture, bool groupMember, const QStr
     } else if (groupMember) {
         names.name = picture.varName;
     } else {
-        names.name = TiNameOfFile(nameSource);
+        names.name = QtText(TiNameOfFile(CoreText(nameSource)));
         wanted.made = true;
     }
     return wanted;
@@ -292,7 +294,8 @@ QList<Taken> takenFrom(const Source &source, const QString &input, const Request
     QList<Taken> taken;
     if (source.model() != TiModel::Unknown) {
         for (qsizetype i = 0; i < source.pictureCount(); ++i)
-            taken.append({i, source.group() ? QStringLiteral("%1: %2").arg(shown, TiPrintableName(source.pictureName(i))) : shown});
+            taken.append({i, source.group() ? QStringLiteral("%1: %2").arg(shown, QtText(TiPrintableName(CoreText(source.pictureName(i)))))
+                                            : shown});
         return taken;
     }
     const int frames = source.frames();
@@ -334,7 +337,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
     }
     if (prepared.fittedTo.isValid())
         reporter.note(label, QStringLiteral("scaled down to fit: %1")
-                                 .arg(SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height())));
+                                 .arg(QtText(SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()))));
     if (prepared.made.chosen)
         reporter.note(label, chosenRule(prepared.made, FactsOf(kind).picture == TiPictureKind::Colour));
     if (prepared.noBlack)
@@ -448,7 +451,7 @@ int runZ80Group(const Request &request, const QString &shown)
     };
     std::vector<Source> sources;
     QList<Member> members;
-    QList<std::pair<TiPictureKind, QString>> wanted;
+    std::vector<std::pair<TiPictureKind, std::string>> wanted;
     for (const QString &input : request.files) {
         std::optional<Source> source = readSource(input, readLimitFor(OutputKind::Ti83Plus, request.options), reporter);
         if (!source)
@@ -457,40 +460,42 @@ int runZ80Group(const Request &request, const QString &shown)
             const TiPictureKind own = source->pictureKind(taken.index);
             const OutputKind kind = own == TiPictureKind::None ? OutputKind::Ti83Plus : PictureKindOf(source->model(), own);
             members.append({qsizetype(sources.size()), taken.index, kind, taken.label});
-            wanted.append({FactsOf(kind).picture, source->pictureName(taken.index)});
+            wanted.emplace_back(FactsOf(kind).picture, CoreText(source->pictureName(taken.index)));
         }
         sources.push_back(std::move(*source));
         // Refused as soon as the names run out, before more is read.
-        if (const Result<QStringList> names = TiGroupTokenNames(wanted); !names.ok()) {
+        if (const Result<std::vector<std::string>> names = TiGroupTokenNames(wanted); !names.ok()) {
             reporter.fail(shown, names.status);
             return ConverterFailed;
         }
     }
-    const QStringList names = TiGroupTokenNames(wanted).value;
-    QList<Ti8xEntry> entries;
+    const std::vector<std::string> names = TiGroupTokenNames(wanted).value;
+    std::vector<Ti8xEntry> entries;
     for (qsizetype m = 0; m < members.size(); ++m) {
         const Member &member = members.at(m);
         const SourcePicture picture = sources.at(std::size_t(member.source)).picture(member.index);
-        const VariableNames variable{names.at(m), {}, request.options.comment};
-        if (const std::optional<QByteArray> bytes = encode(picture, member.kind, variable, member.label, request, reporter))
-            entries.append(Ti8xEntriesOf(*bytes));
+        const VariableNames variable{QtText(names.at(std::size_t(m))), {}, request.options.comment};
+        if (const std::optional<QByteArray> bytes = encode(picture, member.kind, variable, member.label, request, reporter)) {
+            std::vector<Ti8xEntry> made = Ti8xEntriesOf(CoreBytes(*bytes));
+            entries.insert(entries.end(), made.begin(), made.end());
+        }
     }
-    if (entries.isEmpty()) {
+    if (entries.empty()) {
         reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
-    const Result<QByteArray> group = EncodeTi8xFile(TiModel::Ti83Plus, request.options.comment, entries);
+    const Result<Bytes> group = EncodeTi8xFile(TiModel::Ti83Plus, CoreText(request.options.comment), entries);
     if (!group.ok()) {
         // The pictures fit one by one; together they are more than one file holds.
         if (group.status.error == CodecError::TooLargeForFile) {
             reporter.fail(shown, QStringLiteral("%1 Put fewer pictures in it, or each in a file of its own with --output-dir.")
-                                     .arg(CodecErrorText({CodecError::GroupTooLarge, group.status.detail})));
+                                     .arg(QtErrorText({CodecError::GroupTooLarge, group.status.detail})));
         } else {
             reporter.fail(shown, group.status);
         }
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(request.output, group.value, shown);
+    Outputs(guard, reporter, out, false).write(request.output, QtBytes(group.value), shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
@@ -509,7 +514,7 @@ int runGroup(const Request &request)
         return ConverterFailed;
     const TiModel model = FactsOf(*request.kind).model;
     const OutputKind pictureKind = PictureKindOf(model);
-    QList<TiGroupEntry> entries;
+    std::vector<TiGroupEntry> entries;
     RunNames run;
     for (const QString &input : inputs) {
         const std::optional<Source> source = readSource(input, readLimitFor(pictureKind, request.options), reporter);
@@ -527,19 +532,20 @@ int runGroup(const Request &request)
                 run.release(*names, false);
                 continue;
             }
-            entries.append({names->name, names->folder, Ti92::PictureType, TiPictureDataOf(*bytes)});
+            entries.push_back({CoreText(names->name), CoreText(names->folder), Ti92::PictureType,
+                               TiPictureDataOf(CoreBytes(*bytes))});
         }
     }
-    if (entries.isEmpty()) {
+    if (entries.empty()) {
         reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
-    const Result<QByteArray> group = EncodeTiGroup(model, request.options.comment, entries);
+    const Result<Bytes> group = EncodeTiGroup(model, CoreText(request.options.comment), entries);
     if (!group.status.ok()) {
         reporter.fail(shown, group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, group.value, shown);
+    Outputs(guard, reporter, out, false).write(output, QtBytes(group.value), shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
@@ -593,13 +599,13 @@ int runBatch(const Request &request)
                 QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
                 if (source->group()) {
                     const QString member = source->pictureName(i);
-                    baseName = TiFileNameOf(member);
+                    baseName = QtText(TiFileNameOf(CoreText(member)));
                     if (baseName != member)
                         reporter.note(label, QStringLiteral("the file is named %1").arg(baseName + u'.' + SuffixOf(kind)));
                 }
                 const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
-                if (const std::optional<QString> refusal = guard.refusal(output)) {
-                    reporter.fail(label, *refusal);
+                if (const std::optional<std::string> refusal = guard.refusal(CoreText(output))) {
+                    reporter.fail(label, QtText(*refusal));
                     continue;
                 }
                 const SourcePicture picture = source->picture(i);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/report.h"
@@ -66,13 +67,13 @@ QList<Row> rows()
     };
     for (const TiModelFacts &model : TiFamilyModels()) {
         const QString name = QLatin1String(model.name);
-        const TiPictureKind picture = TiPictureKindOfSuffix(QLatin1String(model.pictureSuffix));
-        const QString screen = screenText(model.graphScreen, picture == TiPictureKind::None
-                                                                 ? QSize() : TiPictureKindFactsOf(picture).size);
+        const TiPictureKind picture = TiPictureKindOfSuffix(model.pictureSuffix);
+        const QString screen = screenText(QtSize(model.graphScreen), picture == TiPictureKind::None
+                                                                         ? QSize() : QtSize(TiPictureKindFactsOf(picture).size));
         const bool ce = model.imageSuffix != nullptr;
         add(QLatin1String(model.pictureSuffix), name, screen, coloursOf(ce ? TiPictureKind::Colour : TiPictureKind::None));
         if (ce)
-            add(QLatin1String(model.imageSuffix), name, sizeText(TiPictureKindFactsOf(TiPictureKind::Image).size),
+            add(QLatin1String(model.imageSuffix), name, sizeText(QtSize(TiPictureKindFactsOf(TiPictureKind::Image).size)),
                 coloursOf(TiPictureKind::Image));
     }
     for (const TiModelFacts &model : TiFamilyModels())

@@ -1,5 +1,6 @@
 #include "cli/inspect.h"
 
+#include "canvas/qtbridge.h"
 #include "canvas/raster.h"
 #include "cli/convert.h"
 #include "cli/imagework.h"
@@ -17,10 +18,15 @@ QString checkLine(const QStringList &problems)
     return QStringLiteral("Check : ") + (problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; ")));
 }
 
+QString printable(const std::string &name)
+{
+    return QtText(TiPrintableName(name));
+}
+
 // A Check line's reason: a sentence of the converter's without its full stop.
 QString reasonOf(const CodecStatus &status)
 {
-    QString text = CodecErrorText(status);
+    QString text = QtErrorText(status);
     if (text.endsWith(u'.'))
         text.chop(1);
     return text;
@@ -43,7 +49,7 @@ bool describeOther(const QByteArray &bytes, const QStringList &signature, const 
     const ImageHeader header = work ? work->readHeader(bytes) : ImageHeader();
     const Source source(bytes, QString(), ImageBounds());
     if (!work || header.kind.isEmpty() || !source.status().ok()) {
-        const QString kind = work ? QStringLiteral("not a picture file") : CodecErrorText(ImagingMissing());
+        const QString kind = work ? QStringLiteral("not a picture file") : QtErrorText(ImagingMissing());
         report.lines << fileLine << QStringLiteral("Kind : ") + kind << checkLine(signature.mid(0, 1));
         report.shortRows << QStringList{kind};
         return false;
@@ -52,7 +58,7 @@ bool describeOther(const QByteArray &bytes, const QStringList &signature, const 
     QStringList kind{header.kind};
     const QSize size = !header.size.isEmpty() ? header.size : picture.image.size();
     if (!size.isEmpty())
-        kind << SizeDetail(size.width(), size.height());
+        kind << QtText(SizeDetail(size.width(), size.height()));
     if (picture.status.ok() && !picture.image.isNull())
         kind << coloursOfPicture(picture.image, *work);
     if (header.frames > 1)
@@ -65,13 +71,13 @@ bool describeOther(const QByteArray &bytes, const QStringList &signature, const 
     return reads;
 }
 
-QStringList shortRow(TiModel model, const TiVariable &var, const TiPictureFacts &facts)
+QStringList shortRow(TiModel model, const TiVariable &var, const TiPictureFacts &facts, const QStringList &problems)
 {
-    return {QString::fromLatin1(TiModelFactsOf(model).name), TiPrintableName(var.name),
-            var.layout == TiLayout::Z80 ? QStringLiteral("-") : TiPrintableName(var.folder),
+    return {QString::fromLatin1(TiModelFactsOf(model).name), printable(var.name),
+            var.layout == TiLayout::Z80 ? QStringLiteral("-") : printable(var.folder),
             QStringLiteral("%1x%2").arg(QString::number(facts.cols), QString::number(facts.rows)),
             QString::number(facts.size),
-            facts.problems.isEmpty() ? QStringLiteral("ok") : facts.problems.join(QStringLiteral("; "))};
+            problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; "))};
 }
 
 } // namespace
@@ -87,61 +93,60 @@ InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
         return report;
     }
     const QString fileLine = QStringLiteral("File : %1 bytes").arg(QString::number(bytes.size()));
-    const TiFile file = ParseTiFile(bytes, name);
+    const TiFile file = ParseTiFile(CoreBytes(bytes), CoreText(name));
+    const QStringList fileProblems = QtTexts(file.problems);
 
     // Neither a TI file nor, named otherwise, a picture: what it is, and
     // no rows or columns read from places that hold something else.
     if (file.model == TiModel::Unknown) {
-        report.sound = describeOther(bytes, file.problems, fileLine, report);
+        report.sound = describeOther(bytes, fileProblems, fileLine, report);
         return report;
     }
     // The name tells apart models that share a signature (the Voyage 200's
     // files carry the TI-92 Plus's).
-    const TiModel model = TiModelFactsOf(file.model).layout == TiLayout::M68k ? TiModelOfFile(bytes, name) : file.model;
+    const TiModel model = TiModelFactsOf(file.model).layout == TiLayout::M68k ? TiModelOfFile(CoreBytes(bytes), CoreText(name))
+                                                                              : file.model;
     report.lines << QStringLiteral("Model : ") + QLatin1String(TiModelFactsOf(model).name) << fileLine;
     // A name with its folder, as the calculator lists it; the Z80 models have none.
     const auto fullName = [](const TiVariable &var) {
-        return var.layout == TiLayout::Z80 ? TiPrintableName(var.name)
-                                           : TiPrintableName(var.folder) + u'\\' + TiPrintableName(var.name);
+        return var.layout == TiLayout::Z80 ? printable(var.name) : printable(var.folder) + u'\\' + printable(var.name);
     };
-    const bool picture = IsTiPictureName(name);
-    if (!file.group && !picture && !file.variables.isEmpty() && !IsTiPictureVariable(file.variables.first())) {
-        const TiVariable &var = file.variables.first();
-        const QString type = TiTypeName(var.type, var.layout);
+    const bool picture = IsTiPictureName(CoreText(name));
+    if (!file.group && !picture && !file.variables.empty() && !IsTiPictureVariable(file.variables.front())) {
+        const TiVariable &var = file.variables.front();
+        const QString type = QtText(TiTypeName(var.type, var.layout));
         const QString kind = QStringLiteral("%1 variable %2, %3").arg(QLatin1String(TiModelFactsOf(file.model).name), fullName(var), type);
         report.lines << QStringLiteral("Kind : ") + kind
-                     << checkLine(file.problems + QStringList{QStringLiteral("not a picture variable (%1)").arg(type)});
+                     << checkLine(fileProblems + QStringList{QStringLiteral("not a picture variable (%1)").arg(type)});
         report.shortRows << QStringList{kind};
         return report;
     }
 
-    bool sound = file.problems.isEmpty();
+    bool sound = file.problems.empty();
     for (const TiVariable &var : file.variables) {
-        const QString varName = TiPrintableName(var.name);
-        const QString folder = TiPrintableName(var.folder);
+        const std::string varName = TiPrintableName(var.name);
+        const std::string folder = TiPrintableName(var.folder);
         // A group's entries an empty line apart, as the viewer's info of each.
         if (file.group)
             report.lines << QString();
         if (file.group && !IsTiPictureVariable(var)) {
-            report.lines << QStringLiteral("Skipped : %1 (%2)").arg(fullName(var), TiTypeName(var.type, var.layout));
+            report.lines << QStringLiteral("Skipped : %1 (%2)").arg(fullName(var), QtText(TiTypeName(var.type, var.layout)));
             continue;
         }
-        const TiPictureFacts facts = CheckTiPicture(bytes, var);
+        const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
         // The Size line counts a 68k picture's checksum with its data, as
         // the viewer does; a Z80 variable's is its data's length.
-        report.lines << Ti92InfoText(varName, folder, facts.rows, facts.cols, facts.size)
+        report.lines << QtText(Ti92InfoText(varName, folder, facts.rows, facts.cols, facts.size))
                             .split(QStringLiteral("\r\n"));
         // A single file's header belongs to its picture; a group's is reported apart.
-        report.lines << checkLine(file.group ? facts.problems : file.problems + facts.problems);
-        TiPictureFacts checked = facts;
-        if (!file.group)
-            checked.problems = file.problems + facts.problems;
-        report.shortRows << shortRow(file.model, var, checked);
-        sound = sound && facts.problems.isEmpty();
+        const QStringList problems = file.group ? QtTexts(facts.problems) : fileProblems + QtTexts(facts.problems);
+        report.lines << checkLine(problems);
+        report.shortRows << shortRow(file.model, var, facts, problems);
+        sound = sound && facts.problems.empty();
     }
-    if (file.group && !file.problems.isEmpty()) {
-        report.lines << QString() << checkLine(file.problems);
-        report.shortRows << QStringList{QStringLiteral("group: ") + file.problems.join(QStringLiteral("; "))};
+    if (file.group && !file.problems.empty()) {
+        report.lines << QString() << checkLine(fileProblems);
+        report.shortRows << QStringList{QStringLiteral("group: ") + fileProblems.join(QStringLiteral("; "))};
     }
     report.sound = sound;
     return report;

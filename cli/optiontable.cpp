@@ -144,7 +144,7 @@ QList<ConverterOption> pictureRows()
                         "evenly; --fit stretch fills it, losing the shape; --fit WxH scales into another box, "
                         "up to %5 x %5. Pictures of the TI-83 and TI-84 Plus are centred.")
              .arg(QString::number(Ti92::MaxWidth), QString::number(Ti92::MaxHeight),
-                  QString::number(ti89.graphScreen.width()), QString::number(ti89.graphScreen.height()),
+                  QString::number(ti89.graphScreen.width), QString::number(ti89.graphScreen.height),
                   QString::number(LargestBox)),
          {Convert, Send}, {}, QStringLiteral("fit-box"), QStringLiteral(R"(^(\d+x\d+|%1)$)").arg(shapes.join(u'|')),
          oneOf(QStringList{box} + shapes), shapes},

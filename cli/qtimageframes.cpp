@@ -1,6 +1,7 @@
 #include "cli/qtimageframes.h"
 
 #include "canvas/imagedamage.h"
+#include "canvas/qtbridge.h"
 #include "cli/inspect.h"
 #include "cli/quietstderr.h"
 
@@ -64,7 +65,7 @@ Result<QImage> ReadImageFrame(const QByteArray &bytes, QSize limit, int index)
         image = reader.read();
         if (image.isNull()) {
             return CodecStatus{CodecError::CannotDecode,
-                               QStringLiteral("frame %1: %2").arg(QString::number(i + 1), reader.errorString())};
+                               "frame " + std::to_string(i + 1) + ": " + CoreText(reader.errorString())};
         }
     }
     if (beyond(image.size(), limit))

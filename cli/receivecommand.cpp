@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/linkconsole.h"
 #include "cli/outputs.h"
@@ -95,7 +96,7 @@ int RunReceive(const Request &request)
         // The names are the calculator's: what a terminal would take for a
         // command is shown escaped.
         for (const CalcVariable &var : pictures)
-            out.print(QStringLiteral("%1\t%2 bytes\n").arg(TiPrintableName(var.fullName()), QString::number(var.size)));
+            out.print(QStringLiteral("%1\t%2 bytes\n").arg(QtText(TiPrintableName(CoreText(var.fullName()))), QString::number(var.size)));
         return Finished(out, ConverterDone);
     }
 
@@ -108,17 +109,17 @@ int RunReceive(const Request &request)
         if (!var) {
             QStringList names;
             for (const CalcVariable &p : pictures)
-                names << TiPrintableName(p.fullName());
+                names << QtText(TiPrintableName(CoreText(p.fullName())));
             reporter.fail(name, QStringLiteral("The %1 holds no such picture (it holds %2).")
                                     .arg(link->modelName(), names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
             continue;
         }
         // The name is the calculator's: kept to letters, digits and _, it
         // can name no other folder, hidden file or device.
-        const QString path = QDir(request.output).filePath(TiFileNameOf(var->name) + u'.' + suffix);
-        const QString shown = TiPrintableName(var->fullName());
-        if (const std::optional<QString> refusal = guard.refusal(path)) {
-            reporter.fail(shown, *refusal);
+        const QString path = QDir(request.output).filePath(QtText(TiFileNameOf(CoreText(var->name))) + u'.' + suffix);
+        const QString shown = QtText(TiPrintableName(CoreText(var->fullName())));
+        if (const std::optional<std::string> refusal = guard.refusal(CoreText(path))) {
+            reporter.fail(shown, QtText(*refusal));
             continue;
         }
         QByteArray file;

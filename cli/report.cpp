@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "io/inputfile.h"
 
@@ -142,7 +143,8 @@ int Finished(Output &out, int status)
 
 std::optional<QByteArray> ReadWhole(const QString &path, Reporter &reporter)
 {
-    const InputFile input = path == Standard ? ReadStandardInput(MostPictureFileBytes) : ReadInputFile(path, MostPictureFileBytes);
+    const InputFile input = path == Standard ? ReadStandardInput(MostPictureFileBytes)
+                                             : ReadInputFile(CoreText(path), MostPictureFileBytes);
     if (!input.status.ok()) {
         reporter.fail(DisplayName(path), input.status);
         return std::nullopt;
@@ -151,5 +153,5 @@ std::optional<QByteArray> ReadWhole(const QString &path, Reporter &reporter)
         reporter.fail(DisplayName(path), FileTooLargeStatus());
         return std::nullopt;
     }
-    return input.bytes;
+    return QtBytes(input.bytes);
 }

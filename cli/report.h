@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/qtbridge.h"
 #include "cli/progressbar.h"
 #include "common/codecerror.h"
 
@@ -55,7 +56,7 @@ class Reporter
 public:
     explicit Reporter(ProgressBar *bar = nullptr) : m_bar(bar) {}
 
-    void fail(const QString &what, const CodecStatus &status) { fail(what, CodecErrorText(status)); }
+    void fail(const QString &what, const CodecStatus &status) { fail(what, QtErrorText(status)); }
     void fail(const QString &what, const QString &reason);
     // What and reason are printed as PrintableText: no name in them, nor
     // a system's or a guard's sentence that quotes one, reaches the

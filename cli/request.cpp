@@ -1,5 +1,6 @@
 #include "cli/request.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commands.h"
 #include "cli/optiontable.h"
 #include "cli/report.h"
@@ -71,8 +72,8 @@ std::optional<QString> checkLength(const QString &option, const QString &value, 
         return QStringLiteral("--%1 takes %2 to %3 characters; \"%4\" has %5")
             .arg(option, QString::number(minimum), QString::number(maximum), value, QString::number(value.size()));
     }
-    if (const CodecStatus held = CheckTiText(value); !held.ok())
-        return QStringLiteral("--%1: %2").arg(option, CodecErrorText(held));
+    if (const CodecStatus held = CheckTiText(CoreText(value)); !held.ok())
+        return QStringLiteral("--%1: %2").arg(option, QtErrorText(held));
     return std::nullopt;
 }
 
@@ -253,12 +254,12 @@ std::optional<QString> unfitFor(const QCommandLineParser &parser, const Request 
         return many;
     const TiPictureKind tokens = kind ? FactsOf(*kind).picture : TiPictureKind::None;
     if (request.name) {
-        const Result<TiToken> token = ParseTiTokenName(*request.name, tokens);
-        const CodecStatus name = CheckTiName(*request.name);
+        const Result<TiToken> token = ParseTiTokenName(CoreText(*request.name), tokens);
+        const CodecStatus name = CheckTiName(CoreText(*request.name));
         // In a batch without --to, each picture's kind decides.
         const bool fits = !kind ? token.ok() || name.ok() : tokens != TiPictureKind::None ? token.ok() : name.ok();
         if (!fits)
-            return QStringLiteral("--name: %1").arg(CodecErrorText(tokens != TiPictureKind::None ? token.status : name));
+            return QStringLiteral("--name: %1").arg(QtErrorText(tokens != TiPictureKind::None ? token.status : name));
     }
     if (kind && InColour(*kind) && (parser.isSet(QStringLiteral("threshold")) || parser.isSet(QStringLiteral("black-only"))
                                      || (tokens == TiPictureKind::Image && ditherGiven(parser)))) {

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/linkconsole.h"
@@ -19,8 +20,8 @@ int RunScreenshot(const Request &request)
     Reporter reporter;
     Output out;
     OutputGuard guard;
-    if (const std::optional<QString> refusal = guard.refusal(request.output)) {
-        reporter.fail(label, *refusal);
+    if (const std::optional<std::string> refusal = guard.refusal(CoreText(request.output))) {
+        reporter.fail(label, QtText(*refusal));
         return Finished(out, ConverterFailed);
     }
     TerminalProgress progress;
@@ -49,7 +50,8 @@ int RunScreenshot(const Request &request)
     VariableNames names;
     names.comment = QString::fromLatin1(TiDefaultComment);
     names.folder = QString::fromLatin1(TiDefaultFolder);
-    names.name = facts.picture != TiPictureKind::None ? TiDefaultTokenName(facts.picture) : TiNameOfFile(request.output);
+    names.name = QtText(facts.picture != TiPictureKind::None ? TiDefaultTokenName(facts.picture)
+                                                             : TiNameOfFile(CoreText(request.output)));
     const Result<QByteArray> encoded = prepared.status.ok() ? EncodePicture(prepared, kind, names)
                                                             : Result<QByteArray>(prepared.status);
     if (!encoded.status.ok()) {

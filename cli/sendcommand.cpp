@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/linkconsole.h"
@@ -41,11 +42,11 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
                                         const CalculatorLink &link, const Request &request, Reporter &reporter)
 {
     const QString label = DisplayName(path);
-    if (const TiModel model = TiModelOfFile(bytes, path); model != TiModel::Unknown) {
+    if (const TiModel model = TiModelOfFile(CoreBytes(bytes), CoreText(path)); model != TiModel::Unknown) {
         if (!link.takes(model)) {
             const QString refusal = QStringLiteral("This is a %1 file; the calculator is a %2, which does not take it")
                                         .arg(QLatin1String(TiModelFactsOf(model).name), link.modelName());
-            const QString command = ConvertCommandFor(path, ParseTiFile(bytes, path).group, link.model());
+            const QString command = ConvertCommandFor(path, ParseTiFile(CoreBytes(bytes), CoreText(path)).group, link.model());
             reporter.fail(label, command.isEmpty() ? refusal + u'.'
                                                    : QStringLiteral("%1; %2 makes a %3 file of it.")
                                                          .arg(refusal, command, link.modelName()));
@@ -62,7 +63,7 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
     const Source source(bytes, path, {fitted ? QSize() : LimitFor(kind, request.options),
                                       fitted ? LimitFor(kind, request.options) : QSize()});
     if (!source.status().ok() || source.pictureCount() != 1) {
-        reporter.fail(label, source.status().ok() ? QStringLiteral("Not a picture.") : CodecErrorText(source.status()));
+        reporter.fail(label, source.status().ok() ? QStringLiteral("Not a picture.") : QtErrorText(source.status()));
         return std::nullopt;
     }
     const SourcePicture picture = source.picture(0);
@@ -78,7 +79,7 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
     }
     if (prepared.fittedTo.isValid())
         reporter.note(label, QStringLiteral("scaled down to fit: %1")
-                                 .arg(SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height())));
+                                 .arg(QtText(SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()))));
     VariableNames names;
     names.comment = request.options.comment;
     if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
@@ -87,7 +88,7 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
         names.name = QLatin1String(all[size_t(imageIndex) % all.size()].name);
     } else {
         names.folder = QString::fromLatin1(TiDefaultFolder);
-        names.name = TiNameOfFile(path);
+        names.name = QtText(TiNameOfFile(CoreText(path)));
     }
     const Result<QByteArray> encoded = EncodePicture(prepared, kind, names);
     if (!encoded.status.ok()) {
@@ -108,14 +109,14 @@ std::optional<QList<Outgoing>> prepare(const Request &request, const CalculatorL
         const std::optional<QByteArray> bytes = ReadWhole(path, reporter);
         if (!bytes)
             continue;
-        const bool image = TiModelOfFile(*bytes, path) == TiModel::Unknown;
+        const bool image = TiModelOfFile(CoreBytes(*bytes), CoreText(path)) == TiModel::Unknown;
         const std::optional<QByteArray> file = forCalculator(*bytes, path, images, link, request, reporter);
         images += image;
         if (!file)
             continue;
         Outgoing next{DisplayName(path), *file, {}};
-        for (const TiVariable &var : ParseTiFile(*file).variables)
-            next.names << FullName(var.folder, var.name);
+        for (const TiVariable &var : ParseTiFile(CoreBytes(*file)).variables)
+            next.names << FullName(QtText(var.folder), QtText(var.name));
         outgoing << next;
     }
     if (reporter.failed())
@@ -138,7 +139,7 @@ bool sameNames(const QList<Outgoing> &outgoing, TiLayout layout, Reporter &repor
             } else if (*first != file.label) {
                 reporter.fail(file.label, QStringLiteral("It holds %1, as %2 does: the calculator would keep only one "
                                                          "of them. Give one another name (convert --name).")
-                                              .arg(TiPrintableName(name), *first));
+                                              .arg(QtText(TiPrintableName(CoreText(name))), *first));
                 clash = true;
             }
         }
@@ -166,7 +167,7 @@ bool taken(const QList<Outgoing> &outgoing, CalculatorLink &link, TerminalProgre
         for (const QString &name : file.names) {
             if (const auto there = onCalculator.constFind(NameKey(name, layout)); there != onCalculator.cend()) {
                 reporter.fail(file.label, QStringLiteral("%1 is already on the calculator; --replace to write over it.")
-                                              .arg(TiPrintableName(*there)));
+                                              .arg(QtText(TiPrintableName(CoreText(*there)))));
                 any = true;
             }
         }

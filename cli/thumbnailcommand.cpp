@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "canvas/rasterfiles.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
@@ -72,9 +73,9 @@ int RunThumbnail(const Request &request)
     Reporter reporter;
     Output out;
     OutputGuard guard;
-    guard.protectInput(input);
-    if (const std::optional<QString> refusal = guard.refusal(output)) {
-        reporter.fail(label, *refusal);
+    guard.protectInput(CoreText(input));
+    if (const std::optional<std::string> refusal = guard.refusal(CoreText(output))) {
+        reporter.fail(label, QtText(*refusal));
         return ConverterFailed;
     }
     const std::optional<QByteArray> bytes = ReadWhole(input, reporter);
@@ -85,13 +86,13 @@ int RunThumbnail(const Request &request)
     const Source source(*bytes, input, {QSize(MaxThumbnailSize, MaxThumbnailSize), {}});
     if (!source.status().ok() || source.pictureCount() == 0) {
         reporter.fail(label, source.status().ok() ? QStringLiteral("The file holds no picture.")
-                                                  : CodecErrorText(source.status()));
+                                                  : QtErrorText(source.status()));
         return ConverterFailed;
     }
     const SourcePicture picture = source.picture(0);
     if (!picture.status.ok() || picture.image.isNull()) {
-        reporter.fail(label, picture.status.ok() ? CodecErrorText({CodecError::EmptyPicture, {}})
-                                                 : CodecErrorText(picture.status));
+        reporter.fail(label, picture.status.ok() ? QtErrorText({CodecError::EmptyPicture, {}})
+                                                 : QtErrorText(picture.status));
         return ConverterFailed;
     }
     const Result<QByteArray> png = thumbnailOf(picture.image, request.thumbnailSize);

@@ -1,43 +1,42 @@
 #include "codec/bitstrings.h"
 
-#include <QIODevice>
-
+#include <algorithm>
 #include <array>
 
 namespace {
 
 // Writes value as upper-case hexadecimal digits, at least width of them,
 // ending just before end; returns where they start. end has room for 16.
-char16_t *WriteHexDigits(unsigned value, int width, char16_t *end)
+char *WriteHexDigits(unsigned value, int width, char *end)
 {
-    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
-    char16_t *start = end;
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    char *start = end;
     do {
         *--start = Digits[value % 16];
         value /= 16;
     } while (value != 0);
-    while (end - start < qMin(width, 16))
-        *--start = u'0';
+    while (end - start < std::min(width, 16))
+        *--start = '0';
     return start;
 }
 
 // The value of upper-case hexadecimal digits, as HexText writes them.
-int HexValue(QStringView digits)
+int HexValue(std::string_view digits)
 {
     int value = 0;
-    for (const QChar c : digits)
-        value = value * 16 + (c >= u'A' ? c.unicode() - u'A' + 10 : c.unicode() - u'0');
+    for (const char c : digits)
+        value = value * 16 + (c >= 'A' ? c - 'A' + 10 : c - '0');
     return value;
 }
 
-QString ComputeByteToBits(int n)
+std::string ComputeByteToBits(int n)
 {
     // Each digit goes in front of the ones before it: filled from the right
     // into a string of eight, which saves growing it eight times.
-    QString bits(8, u'0');
+    std::string bits(8, '0');
     for (int i = 7; i >= 0; --i) {
         if (n % 2)
-            bits[i] = u'1';
+            bits[std::size_t(i)] = '1';
         n /= 2;
     }
     return bits;
@@ -45,57 +44,57 @@ QString ComputeByteToBits(int n)
 
 } // namespace
 
-QString ByteToBits(int n)
+std::string ByteToBits(int n)
 {
     // Every byte of a picture passes here: the 256 answers are worked out
-    // once and then shared, which costs no allocation.
-    static const std::array<QString, 256> known = [] {
-        std::array<QString, 256> table;
+    // once, and eight characters are copied without an allocation.
+    static const std::array<std::string, 256> known = [] {
+        std::array<std::string, 256> table;
         for (int i = 0; i < 256; ++i)
-            table[i] = ComputeByteToBits(i);
+            table[std::size_t(i)] = ComputeByteToBits(i);
         return table;
     }();
-    return n >= 0 && n < 256 ? known[n] : ComputeByteToBits(n);
+    return n >= 0 && n < 256 ? known[std::size_t(n)] : ComputeByteToBits(n);
 }
 
-QString HexText(unsigned value, int width)
+std::string HexText(unsigned value, int width)
 {
-    char16_t text[16];
-    const char16_t *start = WriteHexDigits(value, width, text + 16);
-    return QString(reinterpret_cast<const QChar *>(start), text + 16 - start).rightJustified(width, u'0');
+    char text[16];
+    const char *start = WriteHexDigits(value, width, text + 16);
+    std::string hex(start, std::size_t(text + 16 - start));
+    if (int(hex.size()) < width)
+        hex.insert(0, std::size_t(width) - hex.size(), '0');
+    return hex;
 }
 
-QString WordToBits(std::int16_t w)
+std::string WordToBits(std::int16_t w)
 {
-    // A negative word gives its four-digit two's-complement form. The text
-    // stays on the stack: this runs once for every two bytes of a bitmap.
-    char16_t text[16];
-    const QStringView hex(WriteHexDigits(static_cast<std::uint16_t>(w), 4, text + 16), text + 16);
-    const int low = HexValue(hex.right(2));
-    const int high = HexValue(hex.left(2));
+    // A negative word gives its four-digit two's-complement form. The
+    // digits stay on the stack: this runs once for every two bytes of a
+    // bitmap.
+    char text[16];
+    const std::string_view hex(WriteHexDigits(static_cast<std::uint16_t>(w), 4, text + 16), 4);
+    const int low = HexValue(hex.substr(2));
+    const int high = HexValue(hex.substr(0, 2));
     return ByteToBits(low) + ByteToBits(high);
 }
 
-int BitsToByte(const QString &s)
+int BitsToByte(std::string_view s)
 {
     int value = 0;
     for (int k = 1; k <= 8; ++k) {
         const int position = 9 - k;   // one-based; position 8 is the least significant bit
-        if (position <= s.size() && s.at(position - 1) == u'1')
+        if (std::size_t(position) <= s.size() && s[std::size_t(position) - 1] == '1')
             value += 1 << (k - 1);
     }
     return value;
 }
 
-QVariant ReadFileByte(QIODevice &file, qint64 offset, ByteMode mode)
+FileByte ReadFileByte(ByteView file, std::int64_t offset, ByteMode mode)
 {
-    // Checked first: a QBuffer warns about every seek past its end.
-    char byte;
-    if (offset < 0 || (!file.isSequential() && offset >= file.size()))
+    if (offset < 0 || std::uint64_t(offset) >= file.size())
         return {};
-    if (!file.seek(offset) || !file.getChar(&byte))
-        return {};
-    const auto value = static_cast<unsigned char>(byte);
+    const auto value = std::to_integer<unsigned>(file[std::size_t(offset)]);
     if (mode == ByteMode::Hex)
         return HexText(value, 2);
     return int(value);

@@ -1,5 +1,4 @@
 #include "codec/evocontainer.h"
-#include "codec/spanbytes.h"
 
 #include <algorithm>
 #include <string>
@@ -9,9 +8,6 @@ namespace Evo {
 
 namespace {
 
-using Core::Failure;
-using Core::Fault;
-using Core::U8;
 
 // One CBOR head: its major type, and its argument or length. Indefinite
 // lengths (additional information 31) come back as `indefinite`.
@@ -25,16 +21,16 @@ struct Head
 class Cursor
 {
 public:
-    explicit Cursor(std::span<const std::byte> bytes) : bytes_(bytes) {}
+    explicit Cursor(ByteView bytes) : bytes_(bytes) {}
 
     std::size_t at() const { return at_; }
-    const Core::Status &status() const { return status_; }
+    const CodecStatus &status() const { return status_; }
     bool ok() const { return status_.ok(); }
 
-    bool fail(Fault fault, std::string detail)
+    bool fail(CodecError error, std::string detail)
     {
         if (status_.ok())
-            status_ = Failure(fault, std::move(detail));
+            status_ = CodecStatus{error, std::move(detail)};
         return false;
     }
 
@@ -42,12 +38,12 @@ public:
     {
         if (count <= bytes_.size() - at_)
             return true;
-        return fail(Fault::TooShort, Core::OfBytes(bytes_.size(), at_ + count));
+        return fail(CodecError::TooShort, OfBytes(bytes_.size(), at_ + count));
     }
 
     bool peekBreak()
     {
-        return need(1) && U8(bytes_, at_) == Break;
+        return need(1) && ByteAt(bytes_, at_) == Break;
     }
 
     void skipByte() { ++at_; }
@@ -56,7 +52,7 @@ public:
     {
         if (!need(1))
             return false;
-        const std::uint8_t initial = U8(bytes_, at_++);
+        const std::uint8_t initial = ByteAt(bytes_, at_++);
         out.major = std::uint8_t(initial >> 5);
         const std::uint8_t info = initial & 0x1F;
         out.indefinite = false;
@@ -67,24 +63,24 @@ public:
         if (info == 31) {
             out.indefinite = true;
             return out.major == MajorArray || out.major == MajorMap
-                   || fail(Fault::Damaged, "indefinite length at byte " + std::to_string(at_ - 1));
+                   || fail(CodecError::DamagedPicture, "indefinite length at byte " + std::to_string(at_ - 1));
         }
         if (info > 27)
-            return fail(Fault::Damaged, "reserved CBOR byte at " + std::to_string(at_ - 1));
+            return fail(CodecError::DamagedPicture, "reserved CBOR byte at " + std::to_string(at_ - 1));
         const std::size_t width = std::size_t(1) << (info - 24);
         if (!need(width))
             return false;
         out.argument = 0;
         for (std::size_t i = 0; i < width; ++i)
-            out.argument = (out.argument << 8) | U8(bytes_, at_++);
+            out.argument = (out.argument << 8) | ByteAt(bytes_, at_++);
         return true;
     }
 
     // A definite string's bytes, checked against what is left.
-    bool string(const Head &h, std::span<const std::byte> &out)
+    bool string(const Head &h, ByteView &out)
     {
         if (h.argument > bytes_.size() - at_)
-            return fail(Fault::TooShort, Core::OfBytes(bytes_.size(), at_ + std::size_t(h.argument)));
+            return fail(CodecError::TooShort, OfBytes(bytes_.size(), at_ + std::size_t(h.argument)));
         out = bytes_.subspan(at_, std::size_t(h.argument));
         at_ += std::size_t(h.argument);
         return true;
@@ -96,19 +92,19 @@ public:
         if (!head(h))
             return false;
         if (h.major != MajorUnsigned)
-            return fail(Fault::Damaged, std::string(key) + " is not an unsigned integer");
+            return fail(CodecError::DamagedPicture, std::string(key) + " is not an unsigned integer");
         out = h.argument;
         return true;
     }
 
-    bool byteString(std::vector<std::byte> &out, std::string_view key)
+    bool byteString(Bytes &out, std::string_view key)
     {
         Head h;
         if (!head(h))
             return false;
         if (h.major != MajorBytes)
-            return fail(Fault::Damaged, std::string(key) + " is not a byte string");
-        std::span<const std::byte> s;
+            return fail(CodecError::DamagedPicture, std::string(key) + " is not a byte string");
+        ByteView s;
         if (!string(h, s))
             return false;
         out.assign(s.begin(), s.end());
@@ -121,8 +117,8 @@ public:
         if (!head(h))
             return false;
         if (h.major != MajorText)
-            return fail(Fault::Damaged, "a key at byte " + std::to_string(at_ - 1) + " is not text");
-        std::span<const std::byte> s;
+            return fail(CodecError::DamagedPicture, "a key at byte " + std::to_string(at_ - 1) + " is not text");
+        ByteView s;
         if (!string(h, s))
             return false;
         out = std::string_view(reinterpret_cast<const char *>(s.data()), s.size());
@@ -134,14 +130,14 @@ public:
     bool skip(int depth)
     {
         if (depth > MaxDepth)
-            return fail(Fault::Damaged, "nested deeper than " + std::to_string(MaxDepth));
+            return fail(CodecError::DamagedPicture, "nested deeper than " + std::to_string(MaxDepth));
         Head h;
         if (!head(h))
             return false;
         switch (h.major) {
         case MajorBytes:
         case MajorText: {
-            std::span<const std::byte> s;
+            ByteView s;
             return string(h, s);
         }
         case MajorArray:
@@ -159,7 +155,7 @@ public:
                 return true;
             }
             if (h.argument > (bytes_.size() - at_) / per)
-                return fail(Fault::TooShort, "a map or array of " + std::to_string(h.argument) + " items");
+                return fail(CodecError::TooShort, "a map or array of " + std::to_string(h.argument) + " items");
             for (std::uint64_t i = 0; i < h.argument * per; ++i)
                 if (!skip(depth + 1))
                     return false;
@@ -179,9 +175,9 @@ public:
         if (!head(h))
             return false;
         if (h.major != MajorMap)
-            return fail(Fault::Damaged, "no map at byte " + std::to_string(at_ - 1));
+            return fail(CodecError::DamagedPicture, "no map at byte " + std::to_string(at_ - 1));
         if (depth > MaxDepth)
-            return fail(Fault::Damaged, "nested deeper than " + std::to_string(MaxDepth));
+            return fail(CodecError::DamagedPicture, "nested deeper than " + std::to_string(MaxDepth));
         std::uint64_t left = h.argument;
         while (h.indefinite ? !peekBreak() : left > 0) {
             std::string_view k;
@@ -197,18 +193,18 @@ public:
     }
 
 private:
-    std::span<const std::byte> bytes_;
+    ByteView bytes_;
     std::size_t at_ = 0;
-    Core::Status status_{};
+    CodecStatus status_{};
 };
 
-void put(std::vector<std::byte> &out, std::uint8_t b)
+void put(Bytes &out, std::uint8_t b)
 {
     out.push_back(std::byte(b));
 }
 
 // A head in CBOR's shortest form.
-void putHead(std::vector<std::byte> &out, std::uint8_t major, std::uint64_t value)
+void putHead(Bytes &out, std::uint8_t major, std::uint64_t value)
 {
     const std::uint8_t m = std::uint8_t(major << 5);
     if (value < 24) {
@@ -222,20 +218,20 @@ void putHead(std::vector<std::byte> &out, std::uint8_t major, std::uint64_t valu
         put(out, std::uint8_t(value >> (8 * i)));
 }
 
-void putKey(std::vector<std::byte> &out, std::string_view key)
+void putKey(Bytes &out, std::string_view key)
 {
     putHead(out, MajorText, key.size());
     for (char c : key)
         put(out, std::uint8_t(c));
 }
 
-void putUnsigned(std::vector<std::byte> &out, std::string_view key, std::uint64_t value)
+void putUnsigned(Bytes &out, std::string_view key, std::uint64_t value)
 {
     putKey(out, key);
     putHead(out, MajorUnsigned, value);
 }
 
-void putBytes(std::vector<std::byte> &out, std::string_view key, std::span<const std::byte> value)
+void putBytes(Bytes &out, std::string_view key, ByteView value)
 {
     putKey(out, key);
     putHead(out, MajorBytes, value.size());
@@ -244,7 +240,7 @@ void putBytes(std::vector<std::byte> &out, std::string_view key, std::span<const
 
 } // namespace
 
-std::uint16_t EvoChecksum(std::span<const std::byte> bytes, std::size_t fileSize)
+std::uint16_t EvoChecksum(ByteView bytes, std::size_t fileSize)
 {
     if (fileSize < 5)
         return 0;
@@ -255,16 +251,16 @@ std::uint16_t EvoChecksum(std::span<const std::byte> bytes, std::size_t fileSize
     words = std::min(words, bytes.size() / 2);
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i < words; ++i)
-        sum ^= std::uint16_t(U8(bytes, 2 * i) | (U8(bytes, 2 * i + 1) << 8));
+        sum ^= std::uint16_t(ByteAt(bytes, 2 * i) | (ByteAt(bytes, 2 * i + 1) << 8));
     return sum;
 }
 
-Core::Result<Variable> ReadEvoFile(std::span<const std::byte> file)
+Result<Variable> ReadEvoFile(ByteView file)
 {
     if (file.size() > MaxFileSize)
-        return Failure(Fault::TooLarge, std::to_string(file.size()) + " bytes");
-    if (file.empty() || U8(file, 0) != IndefiniteMap)
-        return Failure(Fault::NotThisLayout, "no CBOR map at the start");
+        return CodecStatus{CodecError::FileTooLarge, std::to_string(file.size()) + " bytes"};
+    if (file.empty() || ByteAt(file, 0) != IndefiniteMap)
+        return CodecStatus{CodecError::UnknownFileType, "no CBOR map at the start"};
 
     Variable var;
     bool haveMeta = false, haveKind = false, haveName = false, haveSize = false, haveData = false;
@@ -296,7 +292,7 @@ Core::Result<Variable> ReadEvoFile(std::span<const std::byte> file)
         }
         if (key == "data") {
             // Other kinds hold an array here; only a byte string is a variable's data.
-            if (!c.peekBreak() && c.ok() && (U8(file, c.at()) >> 5) != MajorBytes)
+            if (!c.peekBreak() && c.ok() && (ByteAt(file, c.at()) >> 5) != MajorBytes)
                 return c.skip(1);
             haveData = true;
             return c.byteString(var.data, key);
@@ -306,22 +302,22 @@ Core::Result<Variable> ReadEvoFile(std::span<const std::byte> file)
     if (!read)
         return c.status();
     if (!haveMeta || !haveKind || !haveName)
-        return Failure(Fault::Damaged, "no metaData with a type and a name");
+        return CodecStatus{CodecError::DamagedPicture, "no metaData with a type and a name"};
     const std::size_t end = c.at();
     if (file.size() - end < ChecksumSize)
-        return Failure(Fault::TooShort, Core::OfBytes(file.size(), end + ChecksumSize));
+        return CodecStatus{CodecError::TooShort, OfBytes(file.size(), end + ChecksumSize)};
     if (file.size() - end > ChecksumSize)
-        return Failure(Fault::Damaged, std::to_string(file.size() - end - ChecksumSize) + " bytes after the checksum");
+        return CodecStatus{CodecError::DamagedPicture, std::to_string(file.size() - end - ChecksumSize) + " bytes after the checksum"};
     if (haveData && (!haveSize || var.size != var.data.size()))
-        return Failure(Fault::Damaged, "size " + std::to_string(var.size) + " for " + std::to_string(var.data.size()) + " bytes of data");
-    var.storedChecksum = std::uint16_t((U8(file, end) << 8) | U8(file, end + 1));
+        return CodecStatus{CodecError::DamagedPicture, "size " + std::to_string(var.size) + " for " + std::to_string(var.data.size()) + " bytes of data"};
+    var.storedChecksum = std::uint16_t((ByteAt(file, end) << 8) | ByteAt(file, end + 1));
     var.checksum = EvoChecksum(file, file.size());
     return var;
 }
 
-std::vector<std::byte> WriteEvoFile(const Variable &var)
+Bytes WriteEvoFile(const Variable &var)
 {
-    std::vector<std::byte> out;
+    Bytes out;
     out.reserve(var.data.size() + 80);
     put(out, IndefiniteMap);
     putKey(out, "metaData");

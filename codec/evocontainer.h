@@ -20,7 +20,9 @@
 // Integers and lengths take CBOR's shortest form. Other kinds add keys
 // (arrays among them); the reader steps over what it does not use.
 
-#include "codec/corestatus.h"
+#include "common/bytes.h"
+#include "common/codecerror.h"
+#include "common/result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,10 +57,10 @@ struct Variable
     std::uint64_t kind = 0;          // metaData.type
     std::uint64_t metaVersion = 0;
     std::uint64_t flags = 0;
-    std::vector<std::byte> name;     // metaData.name as stored, its 00 00 included
+    Bytes name;     // metaData.name as stored, its 00 00 included
     std::uint64_t version = 0;       // the body's
     std::uint64_t size = 0;          // as declared; the reader checks it against data
-    std::vector<std::byte> data;
+    Bytes data;
     std::uint16_t storedChecksum = 0;
     std::uint16_t checksum = 0;      // computed over the file read
 
@@ -70,14 +72,16 @@ struct Variable
 // (fileSize - 5) / 2, one fewer when fileSize - 5 is odd. (TI's files fit
 // this formula, all 105 samples seen, and no simpler one: the last bytes
 // before the checksum are left out.)
-std::uint16_t EvoChecksum(std::span<const std::byte> bytes, std::size_t fileSize);
+std::uint16_t EvoChecksum(ByteView bytes, std::size_t fileSize);
 
-// A whole file: Damaged where the CBOR or the fields are not the layout's,
-// TooShort where it ends early. The checksum is reported, not enforced.
-Core::Result<Variable> ReadEvoFile(std::span<const std::byte> file);
+// A whole file: DamagedPicture where the CBOR or the fields are not the
+// layout's, TooShort where it ends early, UnknownFileType where it is no
+// CBOR map at all, FileTooLarge past MaxFileSize. The checksum is
+// reported, not enforced.
+Result<Variable> ReadEvoFile(ByteView file);
 
 // The file of a variable, in the layout above (kind, name, version and
 // flags as given; size from data); its checksum computed.
-std::vector<std::byte> WriteEvoFile(const Variable &var);
+Bytes WriteEvoFile(const Variable &var);
 
 } // namespace Evo

@@ -13,7 +13,9 @@
 // Names: one 16-bit little-endian token, then 00 00. Pic1 ... Pic9, Pic0
 // are E880 ... E889; Image1 ... Image9, Image0 E8B0 ... E8B9.
 
-#include "codec/corestatus.h"
+#include "common/bytes.h"
+#include "common/codecerror.h"
+#include "common/result.h"
 #include "codec/evocontainer.h"
 
 #include <cstddef>
@@ -61,18 +63,18 @@ struct Rgb565Picture
     std::uint8_t marker = CalculatorImageMarker;   // as read; the writer writes it
 };
 
-Core::Result<IndexedPicture> DecodeEvoPicture(std::span<const std::byte> data);
-Core::Result<std::vector<std::byte>> EncodeEvoPicture(const IndexedPicture &picture);
+Result<IndexedPicture> DecodeEvoPicture(ByteView data);
+Result<Bytes> EncodeEvoPicture(const IndexedPicture &picture);
 // Either marker is read; any other is Damaged.
-Core::Result<Rgb565Picture> DecodeEvoImage(std::span<const std::byte> data);
-Core::Result<std::vector<std::byte>> EncodeEvoImage(const Rgb565Picture &image);
+Result<Rgb565Picture> DecodeEvoImage(ByteView data);
+Result<Bytes> EncodeEvoImage(const Rgb565Picture &image);
 
 // "Pic1" ... "Pic0" or "Image1" ... "Image0" and the name bytes of a kind.
-Core::Result<std::vector<std::byte>> EvoNameBytes(std::uint64_t kind, std::string_view name);
-Core::Result<std::string> EvoNameText(std::uint64_t kind, std::span<const std::byte> name);
+Result<Bytes> EvoNameBytes(std::uint64_t kind, std::string_view name);
+Result<std::string> EvoNameText(std::uint64_t kind, ByteView name);
 
 // Whole files: the variable's container around the data, named so.
-Core::Result<std::vector<std::byte>> WriteEvoPictureFile(const IndexedPicture &picture, std::string_view name);
-Core::Result<std::vector<std::byte>> WriteEvoImageFile(const Rgb565Picture &image, std::string_view name);
+Result<Bytes> WriteEvoPictureFile(const IndexedPicture &picture, std::string_view name);
+Result<Bytes> WriteEvoImageFile(const Rgb565Picture &image, std::string_view name);
 
 } // namespace Evo

@@ -20,7 +20,9 @@
 // img2calc leaves out the last literal run of some images; the pixels it
 // would have held are read as index 0, as other readers do.
 
-#include "codec/corestatus.h"
+#include "common/bytes.h"
+#include "common/codecerror.h"
+#include "common/result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +50,7 @@ inline constexpr std::size_t LongestLiteral = 0x7F + LiteralBase;
 // Larger than the CE's screen in each direction; nothing past is read.
 inline constexpr std::uint32_t MaxSide = 1024;
 
-bool IsIm8cAppVar(std::span<const std::byte> appVarData);
+bool IsIm8cAppVar(ByteView appVarData);
 
 struct PaletteImage
 {
@@ -61,6 +63,6 @@ struct PaletteImage
     std::size_t missingPixels = 0;        // filled with 0 after a short stream
 };
 
-Core::Result<PaletteImage> DecodeIm8cImage(std::span<const std::byte> appVarData);
+Result<PaletteImage> DecodeIm8cImage(ByteView appVarData);
 
 } // namespace Im8c

@@ -6,13 +6,7 @@
 
 namespace {
 
-// The bits of a row's last byte that lie inside cols.
-uchar lastByteMask(int cols)
-{
-    return cols % 8 == 0 ? 0xFF : uchar(0xFF << (8 - cols % 8));
-}
-
-bool sizesFit(int rows, int cols, qsizetype stride)
+bool sizesFit(int rows, int cols, std::ptrdiff_t stride)
 {
     return rows >= 0 && cols >= 0 && stride >= Ti92::bytesPerRow(cols);
 }
@@ -20,7 +14,7 @@ bool sizesFit(int rows, int cols, qsizetype stride)
 // One row of bpr bytes, most significant bit first, with the bits beyond
 // cols cleared. The TI bitmap and the packed rows share that layout, so
 // both ways are the same copy; only the stride differs.
-void copyRow(const uchar *from, uchar *to, int bpr, uchar mask)
+void copyRow(const std::uint8_t *from, std::uint8_t *to, int bpr, std::uint8_t mask)
 {
     if (bpr == 0)
         return;
@@ -30,33 +24,33 @@ void copyRow(const uchar *from, uchar *to, int bpr, uchar mask)
 
 } // namespace
 
-bool DecodePackedBitmap(QByteArrayView bitmap, int rows, int cols, uchar *pixels, qsizetype stride)
+bool DecodePackedBitmap(ByteView bitmap, int rows, int cols, std::uint8_t *pixels, std::ptrdiff_t stride)
 {
     if (!sizesFit(rows, cols, stride))
         return false;
     const int bpr = Ti92::bytesPerRow(cols);
-    if (bitmap.size() < qint64(bpr) * rows)
+    if (bitmap.size() < std::size_t(bpr) * std::size_t(rows))
         return false;
-    const uchar mask = lastByteMask(cols);
-    const auto *from = reinterpret_cast<const uchar *>(bitmap.data());
+    const std::uint8_t mask = LastByteMask(cols);
+    const auto *from = reinterpret_cast<const std::uint8_t *>(bitmap.data());
     for (int y = 0; y < rows; ++y) {
-        uchar *to = pixels + y * stride;
-        copyRow(from + qsizetype(y) * bpr, to, bpr, mask);
+        std::uint8_t *to = pixels + y * stride;
+        copyRow(from + std::ptrdiff_t(y) * bpr, to, bpr, mask);
         std::memset(to + bpr, 0, std::size_t(stride - bpr));
     }
     return true;
 }
 
-bool EncodePackedBitmap(const uchar *pixels, qsizetype stride, int rows, int cols, QByteArray &out)
+bool EncodePackedBitmap(const std::uint8_t *pixels, std::ptrdiff_t stride, int rows, int cols, Bytes &out)
 {
     if (!sizesFit(rows, cols, stride))
         return false;
     const int bpr = Ti92::bytesPerRow(cols);
-    const qsizetype start = out.size();
-    out.resize(start + qsizetype(bpr) * rows);
-    const uchar mask = lastByteMask(cols);
-    auto *to = reinterpret_cast<uchar *>(out.data()) + start;
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(bpr) * std::size_t(rows));
+    const std::uint8_t mask = LastByteMask(cols);
+    auto *to = reinterpret_cast<std::uint8_t *>(out.data()) + start;
     for (int y = 0; y < rows; ++y)
-        copyRow(pixels + y * stride, to + qsizetype(y) * bpr, bpr, mask);
+        copyRow(pixels + y * stride, to + std::ptrdiff_t(y) * bpr, bpr, mask);
     return true;
 }

@@ -4,8 +4,8 @@
 // sample and report to. The viewer hands them its canvas and its progress
 // label; the converter and the tests hand them plain models.
 
-#include <QString>
 #include <cstdint>
+#include <string>
 
 class PixelSurface
 {
@@ -28,7 +28,7 @@ class ProgressReadout
 public:
     virtual ~ProgressReadout() = default;
     // Shows the text at once ("000 %" ... "100 %", or "" when done).
-    virtual void showProgress(const QString &text) = 0;
+    virtual void showProgress(const std::string &text) = 0;
     // False where nobody sees it: no text need be made.
     virtual bool showsProgress() const { return true; }
 };
@@ -37,6 +37,6 @@ public:
 class NoProgress final : public ProgressReadout
 {
 public:
-    void showProgress(const QString &) override {}
+    void showProgress(const std::string &) override {}
     bool showsProgress() const override { return false; }
 };

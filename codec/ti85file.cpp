@@ -1,5 +1,6 @@
 #include "codec/ti85file.h"
-#include "codec/spanbytes.h"
+
+#include "common/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,15 +9,11 @@ namespace Ti85 {
 
 namespace {
 
-using Core::Failure;
-using Core::Fault;
-using Core::U8;
-using Core::Le16;
 
 constexpr std::uint8_t Ti85Extra[3] = {0x1A, 0x0C, 0x00};
 constexpr std::uint8_t Ti86Extra[3] = {0x1A, 0x0A, 0x00};
 
-void putLe16(std::vector<std::byte> &out, std::size_t value)
+void putLe16(Bytes &out, std::size_t value)
 {
     out.push_back(std::byte(value & 0xFF));
     out.push_back(std::byte((value >> 8) & 0xFF));
@@ -27,7 +24,7 @@ std::string at(std::size_t offset)
     return " at byte " + std::to_string(offset);
 }
 
-NamePadding paddingOf(std::span<const std::byte> pad)
+NamePadding paddingOf(ByteView pad)
 {
     if (pad.empty())
         return NamePadding::None;
@@ -43,6 +40,11 @@ bool isLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+CodecStatus invalid(std::string_view name, const std::string &why)
+{
+    return {CodecError::InvalidName, Quoted(name) + " is not a name the TI-85 and TI-86 take: " + why};
+}
+
 } // namespace
 
 const char *SignatureOf(Model model)
@@ -50,12 +52,12 @@ const char *SignatureOf(Model model)
     return model == Model::Ti85 ? "**TI85**" : "**TI86**";
 }
 
-Core::Result<File> ReadTi85File(std::span<const std::byte> file)
+Result<File> ReadTi85File(ByteView file)
 {
     if (file.size() > MaxFileSize)
-        return Failure(Fault::TooLarge, std::to_string(file.size()) + " bytes");
+        return CodecStatus{CodecError::FileTooLarge, std::to_string(file.size()) + " bytes"};
     if (file.size() < SignatureSize)
-        return Failure(Fault::NotThisLayout, "no signature");
+        return CodecStatus{CodecError::UnknownFileType, "no signature"};
     File out;
     const auto signature = std::string_view(reinterpret_cast<const char *>(file.data()), SignatureSize);
     if (signature == SignatureOf(Model::Ti85))
@@ -63,46 +65,46 @@ Core::Result<File> ReadTi85File(std::span<const std::byte> file)
     else if (signature == SignatureOf(Model::Ti86))
         out.model = Model::Ti86;
     else
-        return Failure(Fault::NotThisLayout, "signature " + std::string(signature.substr(0, 6)));
+        return CodecStatus{CodecError::UnknownFileType, "signature " + std::string(signature.substr(0, 6))};
     if (file.size() < SectionAt + ChecksumSize)
-        return Failure(Fault::TooShort, Core::OfBytes(file.size(), SectionAt + ChecksumSize));
+        return CodecStatus{CodecError::TooShort, OfBytes(file.size(), SectionAt + ChecksumSize)};
 
     const auto comment = file.subspan(CommentAt, CommentSize);
     const auto end = std::find(comment.begin(), comment.end(), std::byte{0});
     out.comment.assign(reinterpret_cast<const char *>(comment.data()), std::size_t(end - comment.begin()));
 
-    const std::size_t sectionSize = Le16(file, SectionSizeAt);
+    const std::size_t sectionSize = Le16At(file, SectionSizeAt);
     const std::size_t sectionEnd = SectionAt + sectionSize;
     if (file.size() < sectionEnd + ChecksumSize)
-        return Failure(Fault::TooShort, Core::OfBytes(file.size(), sectionEnd + ChecksumSize));
+        return CodecStatus{CodecError::TooShort, OfBytes(file.size(), sectionEnd + ChecksumSize)};
     if (file.size() > sectionEnd + ChecksumSize)
-        return Failure(Fault::Damaged, std::to_string(file.size() - sectionEnd - ChecksumSize) + " bytes after the checksum");
+        return CodecStatus{CodecError::DamagedPicture, std::to_string(file.size() - sectionEnd - ChecksumSize) + " bytes after the checksum"};
 
     // Each entry takes at least its fixed fields, so the loop ends.
     for (std::size_t e = SectionAt; e < sectionEnd;) {
         if (sectionEnd - e < EntryNameAt)
-            return Failure(Fault::Damaged, "an entry cut short" + at(e));
-        const std::size_t headerLength = Le16(file, e);
-        const std::size_t nameLength = U8(file, e + EntryNameLengthAt);
+            return CodecStatus{CodecError::DamagedPicture, "an entry cut short" + at(e)};
+        const std::size_t headerLength = Le16At(file, e);
+        const std::size_t nameLength = ByteAt(file, e + EntryNameLengthAt);
         if (nameLength == 0 || nameLength > MaxNameSize)
-            return Failure(Fault::Damaged, "name length " + std::to_string(nameLength) + at(e));
+            return CodecStatus{CodecError::DamagedPicture, "name length " + std::to_string(nameLength) + at(e)};
         const std::size_t nameField = headerLength >= HeaderFixed ? headerLength - HeaderFixed : 0;
         if (nameField < nameLength || nameField > MaxNameSize)
-            return Failure(Fault::Damaged, "header length " + std::to_string(headerLength) + " for a name of "
-                                               + std::to_string(nameLength) + at(e));
+            return CodecStatus{CodecError::DamagedPicture, "header length " + std::to_string(headerLength) + " for a name of "
+                                               + std::to_string(nameLength) + at(e)};
         const std::size_t secondSizeAt = e + LengthSize + headerLength;
         if (sectionEnd - e < LengthSize + headerLength + LengthSize)
-            return Failure(Fault::Damaged, "an entry header cut short" + at(e));
-        const std::size_t dataSize = Le16(file, e + EntryDataSizeAt);
-        if (Le16(file, secondSizeAt) != dataSize)
-            return Failure(Fault::Damaged, "two data sizes, " + std::to_string(dataSize) + " and "
-                                               + std::to_string(Le16(file, secondSizeAt)) + at(e));
+            return CodecStatus{CodecError::DamagedPicture, "an entry header cut short" + at(e)};
+        const std::size_t dataSize = Le16At(file, e + EntryDataSizeAt);
+        if (Le16At(file, secondSizeAt) != dataSize)
+            return CodecStatus{CodecError::DamagedPicture, "two data sizes, " + std::to_string(dataSize) + " and "
+                                               + std::to_string(Le16At(file, secondSizeAt)) + at(e)};
         const std::size_t dataAt = secondSizeAt + LengthSize;
         if (sectionEnd - dataAt < dataSize)
-            return Failure(Fault::Damaged, "data of " + std::to_string(dataSize) + " bytes past the section" + at(e));
+            return CodecStatus{CodecError::DamagedPicture, "data of " + std::to_string(dataSize) + " bytes past the section" + at(e)};
         Entry entry;
         entry.name.assign(reinterpret_cast<const char *>(file.data() + e + EntryNameAt), nameLength);
-        entry.type = U8(file, e + EntryTypeAt);
+        entry.type = ByteAt(file, e + EntryTypeAt);
         entry.padding = paddingOf(file.subspan(e + EntryNameAt + nameLength, nameField - nameLength));
         entry.dataAt = dataAt;
         entry.dataSize = dataSize;
@@ -112,42 +114,43 @@ Core::Result<File> ReadTi85File(std::span<const std::byte> file)
 
     unsigned sum = 0;
     for (std::size_t i = SectionAt; i < sectionEnd; ++i)
-        sum += U8(file, i);
+        sum += ByteAt(file, i);
     out.checksum = std::uint16_t(sum & 0xFFFF);
-    out.storedChecksum = std::uint16_t(Le16(file, sectionEnd));
+    out.storedChecksum = std::uint16_t(Le16At(file, sectionEnd));
     return out;
 }
 
-Core::Status CheckTi85Name(std::string_view name)
+CodecStatus CheckTi85Name(std::string_view name)
 {
     if (name.empty() || name.size() > MaxNameSize)
-        return Failure(Fault::InvalidName, std::string(name) + ": 1 to 8 characters");
+        return invalid(name, "it must have 1 to " + std::to_string(MaxNameSize) + " characters");
     if (!isLetter(name.front()))
-        return Failure(Fault::InvalidName, std::string(name) + ": a letter first");
+        return invalid(name, "it must begin with a letter");
     for (char c : name)
         if (!isLetter(c) && !(c >= '0' && c <= '9'))
-            return Failure(Fault::InvalidName, std::string(name) + ": letters and digits only");
+            return invalid(name, "it may hold only letters and digits");
     return {};
 }
 
-Core::Result<std::vector<std::byte>> WriteTi85File(Model model, std::string_view comment,
+Result<Bytes> WriteTi85File(Model model, std::string_view comment,
                                                    std::span<const NewEntry> entries)
 {
     if (comment.size() > CommentSize)
-        return Failure(Fault::TooLarge, "a comment of " + std::to_string(comment.size()) + " characters");
+        return CodecStatus{CodecError::CommentTooLong, Quoted(comment) + " has " + std::to_string(comment.size())
+                                                           + " characters, at most " + std::to_string(CommentSize) + " fit"};
     std::size_t sectionSize = 0;
     for (const NewEntry &entry : entries) {
-        if (Core::Status s = CheckTi85Name(entry.name); !s.ok())
+        if (CodecStatus s = CheckTi85Name(entry.name); !s.ok())
             return s;
         if (entry.data.size() > MaxSectionSize)
-            return Failure(Fault::TooLarge, "data of " + std::to_string(entry.data.size()) + " bytes");
+            return CodecStatus{CodecError::TooLargeForFile, "data of " + std::to_string(entry.data.size()) + " bytes"};
         const std::size_t field = model == Model::Ti86 ? MaxNameSize : entry.name.size();
         sectionSize += 2 * LengthSize + HeaderFixed + field + entry.data.size();
         if (sectionSize > MaxSectionSize)
-            return Failure(Fault::TooLarge, "a section of more than " + std::to_string(MaxSectionSize) + " bytes");
+            return CodecStatus{CodecError::TooLargeForFile, "the variables take over " + std::to_string(MaxSectionSize) + " bytes"};
     }
 
-    std::vector<std::byte> out;
+    Bytes out;
     out.reserve(SectionAt + sectionSize + ChecksumSize);
     for (const char *s = SignatureOf(model); *s; ++s)
         out.push_back(std::byte(*s));
@@ -175,28 +178,28 @@ Core::Result<std::vector<std::byte>> WriteTi85File(Model model, std::string_view
     return out;
 }
 
-Core::Result<MonoPicture> DecodeTi85Picture(std::span<const std::byte> data)
+Result<MonoPicture> DecodeTi85Picture(ByteView data)
 {
     if (data.size() < PictureDataSize)
-        return Failure(Fault::TooShort, Core::OfBytes(data.size(), PictureDataSize));
-    if (data.size() > PictureDataSize || Le16(data, 0) != PictureBitmapSize)
-        return Failure(Fault::Damaged, "a picture of " + std::to_string(Le16(data, 0)) + " bytes in "
-                                           + std::to_string(data.size()));
+        return CodecStatus{CodecError::TooShort, OfBytes(data.size(), PictureDataSize)};
+    if (data.size() > PictureDataSize || Le16At(data, 0) != PictureBitmapSize)
+        return CodecStatus{CodecError::DamagedPicture, "a picture of " + std::to_string(Le16At(data, 0)) + " bytes in "
+                                           + std::to_string(data.size())};
     MonoPicture picture{PictureWidth, PictureHeight, {}};
     picture.pixels.reserve(std::size_t(PictureWidth) * PictureHeight);
     for (std::size_t i = LengthSize; i < PictureDataSize; ++i)
         for (int bit = 7; bit >= 0; --bit)
-            picture.pixels.push_back(std::uint8_t((U8(data, i) >> bit) & 1));
+            picture.pixels.push_back(std::uint8_t((ByteAt(data, i) >> bit) & 1));
     return picture;
 }
 
-Core::Result<std::vector<std::byte>> EncodeTi85Picture(const MonoPicture &picture)
+Result<Bytes> EncodeTi85Picture(const MonoPicture &picture)
 {
     if (picture.width != PictureWidth || picture.height != PictureHeight
         || picture.pixels.size() != std::size_t(PictureWidth) * PictureHeight)
-        return Failure(Fault::TooLarge, std::to_string(picture.width) + " x " + std::to_string(picture.height)
-                                            + " is not 128 x 63");
-    std::vector<std::byte> data;
+        return CodecStatus{CodecError::TooLargeForFile, SizeDetail(picture.width, picture.height) + ", not "
+                                                             + SizeDetail(PictureWidth, PictureHeight)};
+    Bytes data;
     data.reserve(PictureDataSize);
     putLe16(data, PictureBitmapSize);
     for (std::size_t i = 0; i < picture.pixels.size(); i += 8) {

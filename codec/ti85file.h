@@ -26,7 +26,9 @@
 // so does ReadTi85File. WriteTi85File writes the form each model's own
 // software writes.
 
-#include "codec/corestatus.h"
+#include "common/bytes.h"
+#include "common/codecerror.h"
+#include "common/result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -94,24 +96,26 @@ struct File
     bool checksumOk() const { return storedChecksum == checksum; }
 };
 
-// A whole file: NotThisLayout for another signature, TooShort and Damaged
-// where the frame or an entry does not fit. The checksum is reported.
-Core::Result<File> ReadTi85File(std::span<const std::byte> file);
+// A whole file: UnknownFileType for another signature, TooShort and
+// DamagedPicture where the frame or an entry does not fit, FileTooLarge
+// past MaxFileSize. The checksum is reported.
+Result<File> ReadTi85File(ByteView file);
 
 struct NewEntry
 {
     std::string name;
     std::uint8_t type = PictureType;
-    std::vector<std::byte> data;
+    Bytes data;
 };
 
 // One entry makes a single-variable file, several a group.
-Core::Result<std::vector<std::byte>> WriteTi85File(Model model, std::string_view comment,
+Result<Bytes> WriteTi85File(Model model, std::string_view comment,
                                                    std::span<const NewEntry> entries);
 
 // 1 to 8 characters, a letter first, then letters and digits: what both
-// calculators let a user type for a picture's name.
-Core::Status CheckTi85Name(std::string_view name);
+// calculators let a user type for a picture's name. InvalidName, with
+// why, for anything else.
+CodecStatus CheckTi85Name(std::string_view name);
 
 // Pixels top row first, one byte each, 1 black.
 struct MonoPicture
@@ -121,7 +125,7 @@ struct MonoPicture
     std::vector<std::uint8_t> pixels;
 };
 
-Core::Result<MonoPicture> DecodeTi85Picture(std::span<const std::byte> data);
-Core::Result<std::vector<std::byte>> EncodeTi85Picture(const MonoPicture &picture);
+Result<MonoPicture> DecodeTi85Picture(ByteView data);
+Result<Bytes> EncodeTi85Picture(const MonoPicture &picture);
 
 } // namespace Ti85

@@ -2,6 +2,7 @@
 
 #include "codec/ti8xformat.h"
 #include "common/bytes.h"
+#include "common/text.h"
 
 #include <algorithm>
 
@@ -10,12 +11,12 @@ namespace {
 using namespace Ti8x;
 
 constexpr TiPictureKindFacts Kinds[] = {
-    {TiPictureKind::Monochrome, "picture", PictureType, QSize(MonoWidth, MonoHeight), MonoDataSize,
+    {TiPictureKind::Monochrome, "picture", PictureType, Size{MonoWidth, MonoHeight}, MonoDataSize,
      0, false, "Pic", PictureToken},
     // The colour kinds live in the archive; the TI-84 Plus CE keeps them there.
-    {TiPictureKind::Colour, "colour picture", PictureType, QSize(ColourWidth, ColourHeight), ColourDataSize,
+    {TiPictureKind::Colour, "colour picture", PictureType, Size{ColourWidth, ColourHeight}, ColourDataSize,
      ColourVersion, true, "Pic", PictureToken},
-    {TiPictureKind::Image, "image", ImageType, QSize(ImageWidth, ImageHeight), ImageDataSize,
+    {TiPictureKind::Image, "image", ImageType, Size{ImageWidth, ImageHeight}, ImageDataSize,
      ColourVersion, true, "Image", ImageToken},
 };
 
@@ -65,17 +66,17 @@ bool isColourKind(TiPictureKind kind)
 }
 
 // The lengths a picture of the type may have, for a report.
-QString lengthsOfType(int type)
+std::string lengthsOfType(int type)
 {
-    QStringList lengths;
+    std::string lengths;
     for (const TiPictureKindFacts &facts : Kinds) {
         if (facts.type == type)
-            lengths << QString::number(facts.dataSize);
+            lengths += (lengths.empty() ? "" : " or ") + std::to_string(facts.dataSize);
     }
-    return lengths.join(QStringLiteral(" or "));
+    return lengths;
 }
 
-void decodeMonochrome(const uchar *data, TiPixels &pixels)
+void decodeMonochrome(const std::uint8_t *data, TiPixels &pixels)
 {
     for (int y = 0; y < MonoHeight; ++y) {
         for (int x = 0; x < MonoWidth; ++x)
@@ -83,7 +84,7 @@ void decodeMonochrome(const uchar *data, TiPixels &pixels)
     }
 }
 
-void decodeColour(const uchar *data, TiPixels &pixels)
+void decodeColour(const std::uint8_t *data, TiPixels &pixels)
 {
     for (int y = 0; y < ColourHeight; ++y) {
         for (int x = 0; x < ColourWidth; ++x) {
@@ -93,10 +94,10 @@ void decodeColour(const uchar *data, TiPixels &pixels)
     }
 }
 
-void decodeImage(const uchar *data, TiPixels &pixels)
+void decodeImage(const std::uint8_t *data, TiPixels &pixels)
 {
     for (int stored = 0; stored < ImageHeight; ++stored) {
-        const uchar *row = data + stored * ImageRowBytes;
+        const std::uint8_t *row = data + stored * ImageRowBytes;
         const int y = ImageHeight - 1 - stored;
         for (int x = 0; x < ImageWidth; ++x)
             pixels.values[y * ImageWidth + x] = std::uint16_t(row[2 * x] | row[2 * x + 1] << 8);
@@ -125,14 +126,14 @@ bool isList(int type)
 
 // The length of a member's data from where it starts, or -1 for a type
 // whose length this program does not know.
-qint64 memberDataLength(const QByteArray &bytes, qint64 at, int type)
+std::int64_t memberDataLength(ByteView bytes, std::int64_t at, int type)
 {
     switch (type) {
     case 0x00: return 9;    // a real number
     case 0x0C: return 18;   // a complex number
-    case 0x01: return LengthSize + 9 * qint64(Le16At(bytes, at));
-    case 0x0D: return LengthSize + 18 * qint64(Le16At(bytes, at));
-    case 0x02: return 2 + 9 * qint64(ByteAt(bytes, at)) * ByteAt(bytes, at + 1);
+    case 0x01: return LengthSize + 9 * std::int64_t(Le16At(bytes, at));
+    case 0x0D: return LengthSize + 18 * std::int64_t(Le16At(bytes, at));
+    case 0x02: return 2 + 9 * std::int64_t(ByteAt(bytes, at)) * ByteAt(bytes, at + 1);
     case 0x03: case 0x04: case 0x05: case 0x06: case PictureType: case 0x08:
     case 0x15: case GroupType: case ImageType:
         return LengthSize + Le16At(bytes, at);
@@ -143,33 +144,35 @@ qint64 memberDataLength(const QByteArray &bytes, qint64 at, int type)
 // The members of a group variable, each where its data (its length word
 // included) lies. A member this program cannot step over ends the list,
 // with a problem saying so; nothing outside the group's data is read.
-QList<TiVariable> groupMembers(const QByteArray &bytes, const TiVariable &group, QStringList &problems)
+std::vector<TiVariable> groupMembers(ByteView bytes, const TiVariable &group, std::vector<std::string> &problems)
 {
-    QList<TiVariable> members;
-    const qint64 end = std::min<qint64>(bytes.size(), group.dataOffset + group.dataSize);
-    for (qint64 at = group.dataOffset + LengthSize; at < end;) {
+    std::vector<TiVariable> members;
+    const std::int64_t end = std::min<std::int64_t>(std::int64_t(bytes.size()), group.dataOffset + group.dataSize);
+    for (std::int64_t at = group.dataOffset + LengthSize; at < end;) {
         TiVariable member;
         member.type = ByteAt(bytes, at) & MemberTypeMask;
         member.layout = TiLayout::Z80;
         member.version = ByteAt(bytes, at + 2);
         member.archived = ByteAt(bytes, at + MemberHeader - 1) != 0;
-        qint64 nameAt = at + MemberHeader;
-        qint64 nameSize = MemberTokenSize;
+        std::int64_t nameAt = at + MemberHeader;
+        std::int64_t nameSize = MemberTokenSize;
         if (namedByLength(member.type) || isList(member.type))
             nameSize = ByteAt(bytes, nameAt++);
-        const QByteArray field = bytes.mid(nameAt, std::min<qint64>(nameSize, EntryNameSize));
-        member.name = TiTokenFieldName(field.leftJustified(EntryNameSize, '\0'), member.type);
+        Bytes field;
+        AppendBytes(field, BytesAt(bytes, nameAt, std::min<std::int64_t>(nameSize, EntryNameSize)));
+        field.resize(EntryNameSize, std::byte{0});
+        member.name = TiTokenFieldName(field, member.type);
         member.dataOffset = nameAt + nameSize;
-        const qint64 length = memberDataLength(bytes, member.dataOffset, member.type);
+        const std::int64_t length = memberDataLength(bytes, member.dataOffset, member.type);
         if (length < 0 || member.dataOffset + length > end) {
-            problems << (length < 0 ? QStringLiteral("group %1 holds %2, which this program cannot step over")
-                                          .arg(TiPrintableName(group.name), TiTypeName(member.type, TiLayout::Z80))
-                                    : QStringLiteral("member %1 of group %2 runs past the group's data")
-                                          .arg(TiPrintableName(member.name), TiPrintableName(group.name)));
+            problems.push_back(length < 0 ? "group " + TiPrintableName(group.name) + " holds "
+                                                + TiTypeName(member.type, TiLayout::Z80) + ", which this program cannot step over"
+                                          : "member " + TiPrintableName(member.name) + " of group "
+                                                + TiPrintableName(group.name) + " runs past the group's data");
             break;
         }
         member.dataSize = length;
-        members.append(member);
+        members.push_back(member);
         at = member.dataOffset + length;
     }
     return members;
@@ -197,14 +200,14 @@ TiPictureKind TiPictureKindOf(const TiVariable &var)
     return TiPictureKind::None;
 }
 
-TiPictureKind TiPictureKindOfSuffix(const QString &suffix)
+TiPictureKind TiPictureKindOfSuffix(std::string_view suffix)
 {
     for (const TiModelFacts &model : TiFamilyModels()) {
         if (model.layout != TiLayout::Z80)
             continue;
-        if (suffix.compare(QLatin1String(model.pictureSuffix), Qt::CaseInsensitive) == 0)
+        if (EqualsIgnoringCase(suffix, model.pictureSuffix))
             return model.model == TiModel::Ti84PlusCe ? TiPictureKind::Colour : TiPictureKind::Monochrome;
-        if (model.imageSuffix && suffix.compare(QLatin1String(model.imageSuffix), Qt::CaseInsensitive) == 0)
+        if (model.imageSuffix && EqualsIgnoringCase(suffix, model.imageSuffix))
             return TiPictureKind::Image;
     }
     return TiPictureKind::None;
@@ -224,43 +227,42 @@ std::span<const TiTokenName> TiTokenNames(TiPictureKind kind)
     return {};
 }
 
-QString TiDefaultTokenName(TiPictureKind kind)
+std::string TiDefaultTokenName(TiPictureKind kind)
 {
     const std::span<const TiTokenName> names = TiTokenNames(kind);
-    return names.empty() ? QString() : QLatin1String(names.front().name);
+    return names.empty() ? std::string() : std::string(names.front().name);
 }
 
-Result<TiToken> ParseTiTokenName(const QString &name, TiPictureKind kind)
+Result<TiToken> ParseTiTokenName(std::string_view name, TiPictureKind kind)
 {
     const std::span<const TiTokenName> names = TiTokenNames(kind);
     for (const TiTokenName &token : names) {
-        if (name.compare(QLatin1String(token.name), Qt::CaseInsensitive) == 0) {
-            QByteArray field(EntryNameSize, '\0');
-            field[0] = char(token.first);
-            field[1] = char(token.second);
-            return TiToken{QLatin1String(token.name), field};
+        if (EqualsIgnoringCase(name, token.name)) {
+            Bytes field(EntryNameSize, std::byte{0});
+            field[0] = std::byte(token.first);
+            field[1] = std::byte(token.second);
+            return TiToken{token.name, std::move(field)};
         }
     }
+    const std::string quoted = Quoted(name);
     if (names.empty())
-        return CodecStatus{CodecError::NotATokenName, QStringLiteral("\"%1\"").arg(name)};
-    return CodecStatus{CodecError::NotATokenName, QStringLiteral("\"%1\"; the names are %2 to %3 and %4")
-                                                      .arg(name, QLatin1String(names.front().name),
-                                                           QLatin1String(names[names.size() - 2].name),
-                                                           QLatin1String(names.back().name))};
+        return CodecStatus{CodecError::NotATokenName, quoted};
+    return CodecStatus{CodecError::NotATokenName, quoted + "; the names are " + names.front().name + " to "
+                                                      + names[names.size() - 2].name + " and " + names.back().name};
 }
 
-QString TiTokenFieldName(const QByteArray &field, int type)
+std::string TiTokenFieldName(ByteView field, int type)
 {
     for (const TiPictureKindFacts &facts : Kinds) {
         if (facts.type != type)
             continue;
         for (const TiTokenName &token : TiTokenNames(facts.kind)) {
             if (ByteAt(field, 0) == token.first && ByteAt(field, 1) == token.second)
-                return QLatin1String(token.name);
+                return token.name;
         }
     }
-    const qsizetype end = field.indexOf('\0');
-    return QString::fromLatin1(end < 0 ? field : field.left(end));
+    const std::string_view text = TextOfBytes(field);
+    return Latin1ToUtf8(text.substr(0, text.find('\0')));
 }
 
 std::span<const TiCeColour> TiCePalette()
@@ -272,21 +274,21 @@ TiPixels BlankTiPixels(TiPictureKind kind)
 {
     if (kind == TiPictureKind::None)
         return {};
-    const QSize size = TiPictureKindFactsOf(kind).size;
-    return {kind, size.width(), size.height(), QList<std::uint16_t>(qsizetype(size.width()) * size.height(), 0)};
+    const Size size = TiPictureKindFactsOf(kind).size;
+    return {kind, size.width, size.height, std::vector<std::uint16_t>(std::size_t(size.width) * std::size_t(size.height), 0)};
 }
 
-Result<TiPixels> DecodeTi8xPicture(const QByteArray &bytes, const TiVariable &var)
+Result<TiPixels> DecodeTi8xPicture(ByteView bytes, const TiVariable &var)
 {
     if (var.layout != TiLayout::Z80 || !IsTiPictureVariable(var))
         return CodecStatus{CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
     const TiPictureFacts facts = CheckTi8xPicture(bytes, var);
     if (!facts.decodable)
-        return CodecStatus{CodecError::DamagedPicture, facts.problems.join(QStringLiteral("; "))};
+        return CodecStatus{CodecError::DamagedPicture, Joined(facts.problems, "; ")};
 
     const TiPictureKind kind = TiPictureKindOf(var);
     TiPixels pixels = BlankTiPixels(kind);
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData()) + var.dataOffset;
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data()) + var.dataOffset;
     switch (kind) {
     case TiPictureKind::Monochrome: decodeMonochrome(data + PixelsAt, pixels); break;
     case TiPictureKind::Colour: decodeColour(data + PixelsAt, pixels); break;
@@ -296,38 +298,38 @@ Result<TiPixels> DecodeTi8xPicture(const QByteArray &bytes, const TiVariable &va
     return pixels;
 }
 
-QByteArray Ti8xPictureData(const TiPixels &pixels)
+Bytes Ti8xPictureData(const TiPixels &pixels)
 {
     if (pixels.kind == TiPictureKind::None)
         return {};
     const TiPictureKindFacts &facts = TiPictureKindFactsOf(pixels.kind);
-    const qsizetype count = qsizetype(pixels.width) * pixels.height;
-    if (QSize(pixels.width, pixels.height) != facts.size || pixels.values.size() != count)
+    const std::size_t count = std::size_t(std::max(pixels.width, 0)) * std::size_t(std::max(pixels.height, 0));
+    if ((Size{pixels.width, pixels.height} != facts.size) || pixels.values.size() != count)
         return {};
 
-    QByteArray data(facts.dataSize, '\0');
-    data[0] = char((facts.dataSize - LengthSize) & 0xFF);
-    data[1] = char((facts.dataSize - LengthSize) >> 8);
-    auto *out = reinterpret_cast<uchar *>(data.data());
+    Bytes data(std::size_t(facts.dataSize), std::byte{0});
+    data[0] = std::byte((facts.dataSize - LengthSize) & 0xFF);
+    data[1] = std::byte((facts.dataSize - LengthSize) >> 8);
+    auto *out = reinterpret_cast<std::uint8_t *>(data.data());
     switch (pixels.kind) {
     case TiPictureKind::Monochrome:
         for (int y = 0; y < MonoHeight; ++y)
             for (int x = 0; x < MonoWidth; ++x)
                 if (pixels.at(x, y) & 1)
-                    out[PixelsAt + y * MonoRowBytes + x / 8] |= uchar(0x80 >> x % 8);
+                    out[PixelsAt + y * MonoRowBytes + x / 8] |= std::uint8_t(0x80 >> x % 8);
         break;
     case TiPictureKind::Colour:
         for (int y = 0; y < ColourHeight; ++y)
             for (int x = 0; x < ColourWidth; ++x)
-                out[PixelsAt + y * ColourRowBytes + x / 2] |= uchar((pixels.at(x, y) & 0x0F) << (x % 2 == 0 ? 4 : 0));
+                out[PixelsAt + y * ColourRowBytes + x / 2] |= std::uint8_t((pixels.at(x, y) & 0x0F) << (x % 2 == 0 ? 4 : 0));
         break;
     case TiPictureKind::Image:
         out[ImagePixelsAt - 1] = ImageTag;
         for (int y = 0; y < ImageHeight; ++y) {
-            uchar *row = out + ImagePixelsAt + (ImageHeight - 1 - y) * ImageRowBytes;
+            std::uint8_t *row = out + ImagePixelsAt + (ImageHeight - 1 - y) * ImageRowBytes;
             for (int x = 0; x < ImageWidth; ++x) {
-                row[2 * x] = uchar(pixels.at(x, y) & 0xFF);
-                row[2 * x + 1] = uchar(pixels.at(x, y) >> 8);
+                row[2 * x] = std::uint8_t(pixels.at(x, y) & 0xFF);
+                row[2 * x + 1] = std::uint8_t(pixels.at(x, y) >> 8);
             }
         }
         break;
@@ -337,7 +339,7 @@ QByteArray Ti8xPictureData(const TiPixels &pixels)
     return data;
 }
 
-Result<QByteArray> EncodeTi8xFile(TiModel model, const QString &comment, const QList<Ti8xEntry> &entries)
+Result<Bytes> EncodeTi8xFile(TiModel model, std::string_view comment, const std::vector<Ti8xEntry> &entries)
 {
     const TiModelFacts &facts = TiModelFactsOf(model);
     if (facts.model != model || facts.layout != TiLayout::Z80)
@@ -347,90 +349,89 @@ Result<QByteArray> EncodeTi8xFile(TiModel model, const QString &comment, const Q
         return {check, {}};
 
     const int headerSize = model == TiModel::Ti83 ? ShortEntryHeader : LongEntryHeader;
-    qint64 sectionSize = 0;
+    std::int64_t sectionSize = 0;
     for (const Ti8xEntry &entry : entries)
-        sectionSize += entryPrefix(headerSize) + entry.data.size();
+        sectionSize += entryPrefix(headerSize) + std::int64_t(entry.data.size());
     if (sectionSize > MaxSectionSize) {
-        return {{CodecError::TooLargeForFile,
-                 QStringLiteral("the variables take over %1 bytes").arg(MaxSectionSize)},
+        return {{CodecError::TooLargeForFile, "the variables take over " + std::to_string(MaxSectionSize) + " bytes"},
                 {}};
     }
 
-    QByteArray section;
-    section.reserve(sectionSize);
+    Bytes section;
+    section.reserve(std::size_t(sectionSize));
     for (const Ti8xEntry &entry : entries) {
-        AppendLe16(section, headerSize);
-        AppendLe16(section, int(entry.data.size()));
-        section.append(char(entry.type));
-        section.append(entry.nameField.left(EntryNameSize).leftJustified(EntryNameSize, '\0'));
+        AppendLe16(section, std::uint32_t(headerSize));
+        AppendLe16(section, std::uint32_t(entry.data.size()));
+        AppendByte(section, unsigned(entry.type));
+        AppendField(section, TextOfBytes(entry.nameField), EntryNameSize);
         if (headerSize == LongEntryHeader) {
-            section.append(char(entry.version));
-            section.append(char(entry.archived ? ArchivedFlag : 0));
+            AppendByte(section, unsigned(entry.version));
+            AppendByte(section, entry.archived ? ArchivedFlag : 0);
         }
-        AppendLe16(section, int(entry.data.size()));
-        section.append(entry.data);
+        AppendLe16(section, std::uint32_t(entry.data.size()));
+        AppendBytes(section, entry.data);
     }
 
-    QByteArray out;
+    Bytes out;
     out.reserve(SectionOffset + section.size() + ChecksumSize);
-    out.append(facts.written, SignatureSize);
-    out.append("\x1A\x0A\x00", 3);
-    out.append(comment.toLatin1().leftJustified(CommentSize, '\0'));
-    AppendLe16(out, int(section.size()));
-    out.append(section);
+    AppendText(out, std::string_view(facts.written, SignatureSize));
+    AppendText(out, std::string_view("\x1A\x0A\x00", 3));
+    AppendField(out, Utf8ToLatin1(comment), CommentSize);
+    AppendLe16(out, std::uint32_t(section.size()));
+    AppendBytes(out, section);
     AppendLe16(out, ByteSum(section));
-    return {{}, out};
+    return {{}, std::move(out)};
 }
 
-Result<QByteArray> EncodeTi8xPicture(const TiPixels &pixels, TiModel model, const QString &name,
-                                   const QString &comment)
+Result<Bytes> EncodeTi8xPicture(const TiPixels &pixels, TiModel model, std::string_view name,
+                                std::string_view comment)
 {
-    const QByteArray data = Ti8xPictureData(pixels);
-    if (data.isEmpty())
+    Bytes data = Ti8xPictureData(pixels);
+    if (data.empty())
         return {{CodecError::EmptyPicture, {}}, {}};
     const Result<TiToken> token = ParseTiTokenName(name, pixels.kind);
     if (!token.ok())
         return {token.status, {}};
     const TiPictureKindFacts &kind = TiPictureKindFactsOf(pixels.kind);
-    return EncodeTi8xFile(model, comment, {{kind.type, token->field, kind.version, kind.archived, data}});
+    return EncodeTi8xFile(model, comment, {{kind.type, token->field, kind.version, kind.archived, std::move(data)}});
 }
 
-TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
+TiFile ParseTi8xFile(ByteView bytes, TiModel model, bool groupName)
 {
     TiFile file;
     file.model = model;
-    const qint64 size = bytes.size();
-    const qint64 sectionEnd = SectionOffset + Le16At(bytes, SectionSizeOffset);
+    const std::int64_t size = std::int64_t(bytes.size());
+    const std::int64_t sectionEnd = SectionOffset + Le16At(bytes, SectionSizeOffset);
     if (size < SectionOffset) {
-        file.problems << QStringLiteral("file ends in its header (%1 of %2 bytes)").arg(size).arg(SectionOffset);
+        file.problems.push_back("file ends in its header (" + OfBytes(size, SectionOffset) + ")");
     } else if (size < sectionEnd + ChecksumSize) {
-        file.problems << QStringLiteral("file shorter than its data section (%1 of %2 bytes)")
-                             .arg(size).arg(sectionEnd + ChecksumSize);
+        file.problems.push_back("file shorter than its data section (" + OfBytes(size, sectionEnd + ChecksumSize) + ")");
     } else {
-        const quint16 stored = quint16(Le16At(bytes, sectionEnd));
-        const quint16 computed = ByteSum(QByteArrayView(bytes).sliced(SectionOffset, sectionEnd - SectionOffset));
+        const std::uint16_t stored = Le16At(bytes, sectionEnd);
+        const std::uint16_t computed = ByteSum(bytes.subspan(SectionOffset, std::size_t(sectionEnd - SectionOffset)));
         if (stored != computed)
-            file.problems << QStringLiteral("checksum stored %1, computed %2").arg(TiHex(stored, 4), TiHex(computed, 4));
+            file.problems.push_back("checksum stored " + TiHex(stored, 4) + ", computed " + TiHex(computed, 4));
     }
 
     // What is there of the section; an entry that does not fit it ends the list.
-    const qint64 end = std::min(sectionEnd, size);
+    const std::int64_t end = std::min(sectionEnd, size);
     int number = 0;
-    for (qint64 at = SectionOffset; at < end;) {
+    for (std::int64_t at = SectionOffset; at < end;) {
         ++number;
         const int headerSize = Le16At(bytes, at + EntryHeaderSizeAt);
         if (at + LengthSize <= end && headerSize != ShortEntryHeader && headerSize != LongEntryHeader) {
-            file.problems << QStringLiteral("entry %1 has a header of %2 bytes, expected %3 or %4")
-                                 .arg(number).arg(headerSize).arg(ShortEntryHeader).arg(LongEntryHeader);
+            file.problems.push_back("entry " + std::to_string(number) + " has a header of " + std::to_string(headerSize)
+                                    + " bytes, expected " + std::to_string(ShortEntryHeader) + " or "
+                                    + std::to_string(LongEntryHeader));
             break;
         }
         if (at + LengthSize > end || at + entryPrefix(headerSize) > end) {
-            file.problems << QStringLiteral("entry %1 runs past the data section").arg(number);
+            file.problems.push_back("entry " + std::to_string(number) + " runs past the data section");
             break;
         }
         TiVariable var;
         var.type = ByteAt(bytes, at + EntryTypeAt);
-        var.name = TiTokenFieldName(bytes.mid(at + EntryNameAt, EntryNameSize), var.type);
+        var.name = TiTokenFieldName(BytesAt(bytes, at + EntryNameAt, EntryNameSize), var.type);
         var.layout = TiLayout::Z80;
         var.dataSize = Le16At(bytes, at + EntryDataSizeAt);
         var.dataOffset = at + entryPrefix(headerSize);
@@ -440,18 +441,18 @@ TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
         }
         const int secondSize = Le16At(bytes, at + LengthSize + headerSize);
         if (secondSize != var.dataSize) {
-            file.problems << QStringLiteral("entry %1 gives its data length as %2 and as %3")
-                                 .arg(number).arg(var.dataSize).arg(secondSize);
+            file.problems.push_back("entry " + std::to_string(number) + " gives its data length as "
+                                    + std::to_string(var.dataSize) + " and as " + std::to_string(secondSize));
         }
         if (var.type == GroupType && var.dataOffset + var.dataSize <= sectionEnd) {
-            file.variables.append(groupMembers(bytes, var, file.problems));
+            std::vector<TiVariable> members = groupMembers(bytes, var, file.problems);
+            file.variables.insert(file.variables.end(), members.begin(), members.end());
             file.group = true;
         } else {
-            file.variables.append(var);
+            file.variables.push_back(var);
         }
         if (var.dataOffset + var.dataSize > sectionEnd) {
-            file.problems << QStringLiteral("the data of %1 runs past the data section")
-                                 .arg(TiPrintableName(var.name));
+            file.problems.push_back("the data of " + TiPrintableName(var.name) + " runs past the data section");
             break;
         }
         at = var.dataOffset + var.dataSize;
@@ -459,7 +460,7 @@ TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
 
     file.group = file.group || groupName || file.variables.size() != 1;
     if (file.group && std::none_of(file.variables.cbegin(), file.variables.cend(), IsTiPictureVariable))
-        file.problems << QStringLiteral("no picture variables");
+        file.problems.push_back("no picture variables");
     if (model == TiModel::Ti83Plus && file.group
         && std::any_of(file.variables.cbegin(), file.variables.cend(),
                        [](const TiVariable &var) { return isColourKind(TiPictureKindOf(var)); }))
@@ -467,39 +468,39 @@ TiFile ParseTi8xFile(const QByteArray &bytes, TiModel model, bool groupName)
     return file;
 }
 
-TiPictureFacts CheckTi8xPicture(const QByteArray &bytes, const TiVariable &var)
+TiPictureFacts CheckTi8xPicture(ByteView bytes, const TiVariable &var)
 {
     TiPictureFacts facts;
     facts.dataSize = int(var.dataSize);
     facts.size = facts.dataSize;
     if (!IsTiPictureVariable(var)) {
-        facts.problems << QStringLiteral("not a picture variable (%1)").arg(TiTypeName(var.type, TiLayout::Z80));
+        facts.problems.push_back("not a picture variable (" + TiTypeName(var.type, TiLayout::Z80) + ")");
         return facts;
     }
     const TiPictureKind kind = TiPictureKindOf(var);
     if (kind == TiPictureKind::None) {
-        facts.problems << QStringLiteral("data of %1 bytes, expected %2")
-                              .arg(var.dataSize).arg(lengthsOfType(var.type));
+        facts.problems.push_back("data of " + std::to_string(var.dataSize) + " bytes, expected " + lengthsOfType(var.type));
         return facts;
     }
     const TiPictureKindFacts &kindFacts = TiPictureKindFactsOf(kind);
-    facts.cols = kindFacts.size.width();
-    facts.rows = kindFacts.size.height();
+    facts.cols = kindFacts.size.width;
+    facts.rows = kindFacts.size.height;
 
-    const qint64 end = var.dataOffset + var.dataSize;
-    if (bytes.size() < end) {
-        facts.problems << QStringLiteral("file shorter than its picture (%1 of %2 bytes)").arg(bytes.size()).arg(end);
+    const std::int64_t end = var.dataOffset + var.dataSize;
+    if (std::int64_t(bytes.size()) < end) {
+        facts.problems.push_back("file shorter than its picture (" + OfBytes(std::int64_t(bytes.size()), end) + ")");
         return facts;
     }
     facts.decodable = true;
 
     const int length = Le16At(bytes, var.dataOffset);
     if (length != var.dataSize - LengthSize)
-        facts.problems << QStringLiteral("picture length %1, expected %2").arg(length).arg(var.dataSize - LengthSize);
+        facts.problems.push_back("picture length " + std::to_string(length) + ", expected "
+                                 + std::to_string(var.dataSize - LengthSize));
     if (kind == TiPictureKind::Image) {
         const int tag = ByteAt(bytes, var.dataOffset + ImagePixelsAt - 1);
         if (tag != ImageTag)
-            facts.problems << QStringLiteral("image tag %1, expected %2").arg(TiHex(tag, 2), TiHex(ImageTag, 2));
+            facts.problems.push_back("image tag " + TiHex(unsigned(tag), 2) + ", expected " + TiHex(ImageTag, 2));
     }
     return facts;
 }

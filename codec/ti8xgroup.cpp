@@ -1,53 +1,53 @@
 #include "codec/ti8xgroup.h"
 
 #include "codec/ti8xformat.h"
-#include "common/bytes.h"
 
-#include <QHash>
+#include <set>
 
-QList<Ti8xEntry> Ti8xEntriesOf(const QByteArray &file)
+std::vector<Ti8xEntry> Ti8xEntriesOf(ByteView file)
 {
-    QList<Ti8xEntry> entries;
+    std::vector<Ti8xEntry> entries;
     const TiModel model = TiModelOfSignature(file);
     const int headerSize = model == TiModel::Ti83 ? Ti8x::ShortEntryHeader : Ti8x::LongEntryHeader;
     const TiFile parsed = ParseTi8xFile(file, model, false);
     for (const TiVariable &var : parsed.variables) {
-        const qint64 entry = var.dataOffset - Ti8x::entryPrefix(headerSize);
-        entries.append({var.type, file.mid(entry + Ti8x::EntryNameAt, Ti8x::EntryNameSize), var.version,
-                        var.archived, file.mid(var.dataOffset, var.dataSize)});
+        const std::int64_t entry = var.dataOffset - Ti8x::entryPrefix(headerSize);
+        const ByteView name = BytesAt(file, entry + Ti8x::EntryNameAt, Ti8x::EntryNameSize);
+        const ByteView data = BytesAt(file, var.dataOffset, var.dataSize);
+        entries.push_back({var.type, Bytes(name.begin(), name.end()), var.version, var.archived,
+                           Bytes(data.begin(), data.end())});
     }
     return entries;
 }
 
-Result<QStringList> TiGroupTokenNames(const QList<std::pair<TiPictureKind, QString>> &pictures)
+Result<std::vector<std::string>> TiGroupTokenNames(const std::vector<std::pair<TiPictureKind, std::string>> &pictures)
 {
     // Pictures and colour pictures share the Pic names.
-    QHash<QString, QString> takenBy;   // a name -> its picture's own name
-    QStringList names(pictures.size());
-    for (qsizetype i = 0; i < pictures.size(); ++i) {
-        const auto &[kind, own] = pictures.at(i);
-        if (const Result<TiToken> token = ParseTiTokenName(own, kind); token.ok() && !takenBy.contains(token->name)) {
-            takenBy.insert(token->name, own);
+    std::set<std::string> taken;
+    std::vector<std::string> names(pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto &[kind, own] = pictures[i];
+        if (const Result<TiToken> token = ParseTiTokenName(own, kind); token.ok() && !taken.contains(token->name)) {
+            taken.insert(token->name);
             names[i] = token->name;
         }
     }
-    for (qsizetype i = 0; i < pictures.size(); ++i) {
-        if (!names.at(i).isEmpty())
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (!names[i].empty())
             continue;
-        const std::span<const TiTokenName> tokens = TiTokenNames(pictures.at(i).first);
+        const std::span<const TiTokenName> tokens = TiTokenNames(pictures[i].first);
         for (const TiTokenName &token : tokens) {
-            if (!takenBy.contains(QLatin1String(token.name))) {
-                names[i] = QLatin1String(token.name);
-                takenBy.insert(names.at(i), {});
+            if (!taken.contains(token.name)) {
+                names[i] = token.name;
+                taken.insert(names[i]);
                 break;
             }
         }
-        if (names.at(i).isEmpty()) {
+        if (names[i].empty()) {
             return CodecStatus{CodecError::NotATokenName,
-                               QStringLiteral("a group holds at most %1 pictures named %2 to %3 and %4")
-                                   .arg(QString::number(tokens.size()), QLatin1String(tokens.front().name),
-                                        QLatin1String(tokens[tokens.size() - 2].name),
-                                        QLatin1String(tokens.back().name))};
+                               "a group holds at most " + std::to_string(tokens.size()) + " pictures named "
+                                   + tokens.front().name + " to " + tokens[tokens.size() - 2].name + " and "
+                                   + tokens.back().name};
         }
     }
     return names;

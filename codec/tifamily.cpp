@@ -3,22 +3,22 @@
 #include "codec/bitstrings.h"
 #include "codec/ti8xformat.h"
 #include "codec/ti92format.h"
-
-#include <QFileInfo>
+#include "common/text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 // The graph screen the family's pictures are made for: 239 x 103 on the
 // TI-92 and its successors, 159 x 77 on the TI-89.
-constexpr QSize LargeScreen(Ti92::MaxWidth, Ti92::MaxHeight);
-constexpr QSize Ti89Screen(159, 77);
+constexpr Size LargeScreen{Ti92::MaxWidth, Ti92::MaxHeight};
+constexpr Size Ti89Screen{159, 77};
 
 // The TI-83's and TI-84 Plus's graph screen shows 95 of a picture's 96
 // columns; the CE's shows 265 of a colour picture's 266.
-constexpr QSize MonoScreen(Ti8x::MonoShownWidth, Ti8x::MonoHeight);
-constexpr QSize CeScreen(Ti8x::ColourShownWidth, Ti8x::ColourHeight);
+constexpr Size MonoScreen{Ti8x::MonoShownWidth, Ti8x::MonoHeight};
+constexpr Size CeScreen{Ti8x::ColourShownWidth, Ti8x::ColourHeight};
 
 constexpr TiModelFacts Models[] = {
     {TiModel::Ti92, "TI-92", "**TI92**", "**TI92**", "92i", "92g", LargeScreen, TiLayout::M68k, nullptr},
@@ -104,9 +104,9 @@ const TiModelFacts &TiModelFactsOf(TiModel model)
     return Models[0];
 }
 
-TiModel TiModelOfSignature(const QByteArray &bytes)
+TiModel TiModelOfSignature(ByteView bytes)
 {
-    const QByteArray signature = bytes.left(Ti92::SignatureSize);
+    const std::string_view signature = TextOfBytes(bytes.first(std::min<std::size_t>(bytes.size(), Ti92::SignatureSize)));
     for (const TiModelFacts &facts : Models) {
         if (signature == facts.signature)
             return facts.model;
@@ -114,42 +114,41 @@ TiModel TiModelOfSignature(const QByteArray &bytes)
     return TiModel::Unknown;
 }
 
-TiModel TiModelOfSuffix(const QString &suffix)
+TiModel TiModelOfSuffix(std::string_view suffix)
 {
     for (const TiModelFacts &facts : Models) {
-        if (suffix.compare(QLatin1String(facts.pictureSuffix), Qt::CaseInsensitive) == 0
-            || suffix.compare(QLatin1String(facts.groupSuffix), Qt::CaseInsensitive) == 0
-            || (facts.imageSuffix && suffix.compare(QLatin1String(facts.imageSuffix), Qt::CaseInsensitive) == 0))
+        if (EqualsIgnoringCase(suffix, facts.pictureSuffix) || EqualsIgnoringCase(suffix, facts.groupSuffix)
+            || (facts.imageSuffix && EqualsIgnoringCase(suffix, facts.imageSuffix)))
             return facts.model;
     }
     return TiModel::Unknown;
 }
 
-TiModel TiModelOfFile(const QByteArray &bytes, const QString &fileName)
+TiModel TiModelOfFile(ByteView bytes, std::string_view fileName)
 {
     const TiModel model = TiModelOfSignature(bytes);
-    const TiModel named = TiModelOfSuffix(QFileInfo(fileName).suffix());
+    const TiModel named = TiModelOfSuffix(SuffixOf(fileName));
     if (model != TiModel::Unknown && named != TiModel::Unknown
-        && qstrcmp(TiModelFactsOf(named).written, TiModelFactsOf(model).signature) == 0)
+        && std::strcmp(TiModelFactsOf(named).written, TiModelFactsOf(model).signature) == 0)
         return named;
     return model;
 }
 
-bool IsTiPictureName(const QString &fileName)
+bool IsTiPictureName(std::string_view fileName)
 {
-    const QString suffix = QFileInfo(fileName).suffix();
+    const std::string_view suffix = SuffixOf(fileName);
     for (const TiModelFacts &facts : TiModels()) {
-        if (suffix.compare(QLatin1String(facts.pictureSuffix), Qt::CaseInsensitive) == 0)
+        if (EqualsIgnoringCase(suffix, facts.pictureSuffix))
             return true;
     }
     return false;
 }
 
-bool IsTiGroupName(const QString &fileName)
+bool IsTiGroupName(std::string_view fileName)
 {
-    const QString suffix = QFileInfo(fileName).suffix();
+    const std::string_view suffix = SuffixOf(fileName);
     for (const TiModelFacts &facts : Models) {
-        if (suffix.compare(QLatin1String(facts.groupSuffix), Qt::CaseInsensitive) == 0)
+        if (EqualsIgnoringCase(suffix, facts.groupSuffix))
             return true;
     }
     return false;
@@ -162,107 +161,106 @@ bool IsTiPictureVariable(const TiVariable &var)
     return var.type == Ti92::PictureType;
 }
 
-QString TiHex(unsigned value, int digits)
+std::string TiHex(unsigned value, int digits)
 {
-    return QStringLiteral("0x") + HexText(value, digits);
+    return "0x" + HexText(value, digits);
 }
 
-QString TiTypeName(int type, TiLayout layout)
+std::string TiTypeName(int type, TiLayout layout)
 {
     const char *name = layout == TiLayout::Z80 ? z80TypeName(type) : m68kTypeName(type);
-    const QString number = QStringLiteral("type ") + TiHex(unsigned(type), 2);
-    return name ? QString::fromLatin1(name) + QStringLiteral(", ") + number : number;
+    const std::string number = "type " + TiHex(unsigned(type), 2);
+    return name ? name + (", " + number) : number;
 }
 
 namespace {
 
-bool nameLetter(QChar c)
+bool nameLetter(char c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool nameCharacter(QChar c)
+bool nameCharacter(char c)
 {
-    return nameLetter(c) || (c >= u'0' && c <= u'9') || c == u'_';
+    return nameLetter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 } // namespace
 
-CodecStatus CheckTiName(const QString &name)
+CodecStatus CheckTiName(std::string_view name)
 {
-    const auto invalid = [&name](const QString &why) {
+    const auto invalid = [&name](std::string_view why) {
         return CodecStatus{CodecError::InvalidName,
-                           QStringLiteral("\"%1\" is not a name a calculator takes: %2").arg(name, why)};
+                           Quoted(name) + " is not a name a calculator takes: " + std::string(why)};
     };
-    if (name.isEmpty())
-        return invalid(QStringLiteral("it is empty"));
-    if (name.size() > TiNameLimit)
-        return invalid(QStringLiteral("it has more than %1 characters").arg(TiNameLimit));
+    if (name.empty())
+        return invalid("it is empty");
+    if (CharacterCount(name) > std::size_t(TiNameLimit))
+        return invalid("it has more than " + std::to_string(TiNameLimit) + " characters");
     if (!nameLetter(name.front()))
-        return invalid(QStringLiteral("it must begin with a letter"));
-    for (const QChar c : name) {
-        if (!nameCharacter(c))
-            return invalid(QStringLiteral("it may hold only letters, digits and _"));
-    }
-    if (name != name.toLower())
-        return invalid(QStringLiteral("it must be in lower case"));
+        return invalid("it must begin with a letter");
+    if (!std::all_of(name.begin(), name.end(), nameCharacter))
+        return invalid("it may hold only letters, digits and _");
+    if (name != AsciiLowerCase(name))
+        return invalid("it must be in lower case");
     return {};
 }
 
-QString TiNameOfFile(const QString &fileName)
+std::string TiNameOfFile(std::string_view fileName)
 {
-    const QString stem = QFileInfo(fileName).fileName().section(u'.', 0, 0);
-    QString name;
-    for (const QChar c : stem) {
-        if (name.size() == TiNameLimit)
+    const std::string_view file = FileNameOf(fileName);
+    const std::string_view stem = file.substr(0, file.find('.'));
+    std::string name;
+    for (const char c : stem) {
+        if (name.size() == std::size_t(TiNameLimit))
             break;
         // A name begins with a letter: digits and _ before the first are dropped.
-        if (name.isEmpty() ? nameLetter(c) : nameCharacter(c))
-            name += c.toLower();
+        if (name.empty() ? nameLetter(c) : nameCharacter(c))
+            name += AsciiLowerCase(std::string_view(&c, 1));
     }
-    return name.isEmpty() ? QStringLiteral("pic") : name;
+    return name.empty() ? "pic" : name;
 }
 
-QString TiFileNameOf(const QString &varName)
+std::string TiFileNameOf(std::string_view varName)
 {
-    QString name;
-    for (const QChar c : varName) {
+    std::string name;
+    for (const char c : varName) {
         if (nameCharacter(c))
             name += c;
     }
-    return name.isEmpty() ? QStringLiteral("pic") : name;
+    return name.empty() ? "pic" : name;
 }
 
-CodecStatus CheckTiText(const QString &text)
+CodecStatus CheckTiText(std::string_view text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
-                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-                               : text.at(i).unicode();
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = NextCharacter(text, at);
         if (c > 0xFF) {
-            const QString character = QString::fromUcs4(&c, 1);
-            return {CodecError::CannotHold,
-                    QStringLiteral("the character \"%1\" (U+%2) of \"%3\"")
-                        .arg(character, QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'), text)};
+            return {CodecError::CannotHold, "the character \"" + Utf8Of(c) + "\" (U+" + HexText(unsigned(c), 4)
+                                                + ") of " + Quoted(text)};
         }
     }
     return {};
 }
 
-CodecStatus CheckTiField(const QString &text, int size, CodecError tooLong)
+CodecStatus CheckTiField(std::string_view text, int size, CodecError tooLong)
 {
     if (const CodecStatus held = CheckTiText(text); !held.ok())
         return held;
-    if (text.size() > size)
-        return {tooLong, QStringLiteral("\"%1\" has %2 characters, at most %3 fit")
-                             .arg(text, QString::number(text.size()), QString::number(size))};
+    if (const std::size_t count = CharacterCount(text); count > std::size_t(size))
+        return {tooLong, Quoted(text) + " has " + std::to_string(count) + " characters, at most "
+                             + std::to_string(size) + " fit"};
     return {};
 }
 
-QString TiPrintableName(const QString &name)
+std::string TiPrintableName(std::string_view name)
 {
-    QString printable;
-    for (const QChar c : name)
-        printable += c.unicode() < 0x20 || c.unicode() == 0x7F ? QStringLiteral("\\x") + HexText(c.unicode(), 2) : QString(c);
+    // Control characters are one byte each in UTF-8, and no byte of
+    // another character looks like one.
+    std::string printable;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        printable += b < 0x20 || b == 0x7F ? "\\x" + HexText(b, 2) : std::string(1, c);
+    }
     return printable;
 }

@@ -17,11 +17,12 @@
 // the Z80 one through ti8xfile.h.
 
 #include "codec/tifamily.h"
+#include "common/bytes.h"
 #include "common/codecerror.h"
 #include "common/result.h"
 
-#include <QByteArray>
-#include <QString>
+#include <cstdint>
+#include <string_view>
 
 // Reads the header and the variable table. A file holds one variable at
 // the fixed offsets, as the viewer reads it, when its name is a 68k picture
@@ -29,26 +30,26 @@
 // is below 2; otherwise it is a group. A file with a Z80 signature is read
 // in that layout (ParseTi8xFile) unless its name is a 68k picture file's.
 // Never reads outside bytes.
-TiFile ParseTiFile(const QByteArray &bytes, const QString &fileName = {});
+TiFile ParseTiFile(ByteView bytes, std::string_view fileName = {});
 
 // The one variable of a single file where the viewer looks for it: the
 // names at their fixed offsets and the data at 0x52, whatever the table says.
-TiVariable FixedTiVariable(const QByteArray &bytes);
+TiVariable FixedTiVariable(ByteView bytes);
 
 // A 68k picture variable's fields as the viewer reads them: through
 // ReadFileByte, bytes past the end as 0.
-TiPictureFields ReadTiPictureFields(const QByteArray &bytes, const TiVariable &var);
+TiPictureFields ReadTiPictureFields(ByteView bytes, const TiVariable &var);
 
 // A picture variable's fields and what is wrong with it, in either layout.
-TiPictureFacts CheckTiPicture(const QByteArray &bytes, const TiVariable &var);
+TiPictureFacts CheckTiPicture(ByteView bytes, const TiVariable &var);
 
 // Where a 68k picture variable's bitmap lies in the file: bytesPerRow(cols)
 // bytes a row from six bytes after its data size. TooShort ("N of M bytes")
 // when the file ends before the bitmap does.
 struct TiBitmapPlace
 {
-    qint64 at = 0;
-    qint64 size = 0;
+    std::int64_t at = 0;
+    std::int64_t size = 0;
 };
-Result<TiBitmapPlace> TiPictureBitmap(const QByteArray &bytes, const TiVariable &var, const TiPictureFields &fields);
+Result<TiBitmapPlace> TiPictureBitmap(ByteView bytes, const TiVariable &var, const TiPictureFields &fields);
 

@@ -21,7 +21,7 @@ constexpr Sentence Sentences[] = {
     {CodecError::TooShort, "The file is too short for its picture", Detail::InParentheses},
     {CodecError::FileTooLarge, "The file is larger than any picture file", Detail::InParentheses},
     {CodecError::EmptyFile, "The file is empty", Detail::None},
-    {CodecError::UnknownFileType, "The filetype of this file is unknown", Detail::None},
+    {CodecError::UnknownFileType, UnknownFileTypeText, Detail::None},
     {CodecError::NotAPicture, "The file holds %1, not a picture", Detail::None},
     {CodecError::NoPictures, "The group holds no pictures", Detail::None},
     {CodecError::DamagedGroup, "The group cannot be read", Detail::AfterColon},
@@ -50,28 +50,35 @@ constexpr Sentence Sentences[] = {
 
 } // namespace
 
-QString CodecErrorText(const CodecStatus &status)
+std::string CodecErrorText(const CodecStatus &status)
 {
     for (const Sentence &sentence : Sentences) {
         if (sentence.error != status.error)
             continue;
-        QString text = QString::fromLatin1(sentence.text);
-        if (sentence.limit > 0)
-            text.replace(QLatin1String("%n"), QString::number(sentence.limit));
+        std::string text = sentence.text;
+        if (sentence.limit > 0) {
+            const std::size_t at = text.find("%n");
+            text.replace(at, 2, std::to_string(sentence.limit));
+        }
         // Each sentence is made in one step: a "%1" in a file's name or in
         // the system's reason stays as it is.
-        if (text.contains(QLatin1String("%1")))
-            return text.arg(status.detail) + u'.';
-        if (status.detail.isEmpty() || sentence.detail == Detail::None)
-            return text + u'.';
+        if (const std::size_t at = text.find("%1"); at != std::string::npos)
+            return text.replace(at, 2, status.detail) + '.';
+        if (status.detail.empty() || sentence.detail == Detail::None)
+            return text + '.';
         if (sentence.detail == Detail::AfterColon)
-            return QStringLiteral("%1: %2.").arg(text, status.detail);
-        return QStringLiteral("%1 (%2).").arg(text, status.detail);
+            return text + ": " + status.detail + '.';
+        return text + " (" + status.detail + ").";
     }
     return {};
 }
 
-QString SizeDetail(long long width, long long height)
+std::string SizeDetail(long long width, long long height)
 {
-    return QStringLiteral("%1 x %2").arg(width).arg(height);
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+std::string OfBytes(long long have, long long need)
+{
+    return std::to_string(have) + " of " + std::to_string(need) + " bytes";
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
+#include <cstddef>
+#include <string>
 
 // What went wrong, for every layer below the window and the converter's
-// report: the codec, the TI file module, bitmap and image files and the
-// whole-file writer. The detail is data (a size, the system's reason, a
+// report: the codec and its layouts, bitmap and image files and the
+// whole-file writer: the one failure of them all. The detail is data (a size, the system's reason, a
 // name), never a sentence; CodecErrorText makes the sentence.
 enum class CodecError {
     None,
@@ -13,7 +14,7 @@ enum class CodecError {
     TooShort,         // the file ends before its bitmap does; detail: "N of M bytes"
     FileTooLarge,     // larger than any picture file
     EmptyFile,        // no bytes at all
-    UnknownFileType,  // neither a TI file nor an image
+    UnknownFileType,  // neither a TI file nor an image, or not the layout its reader reads; detail: what was found
     NotAPicture,      // a TI variable of another type; detail: its type
     NoPictures,       // a group without a picture in it
     DamagedGroup,     // detail: what is wrong with the variable table
@@ -40,16 +41,23 @@ enum class CodecError {
     ModuleMissing,    // a module of the program that the picture needs; detail: why it cannot be loaded
 };
 
+// What the viewer says of a file it cannot tell the kind of, as it has
+// always said it, and UnknownFileType's sentence.
+inline constexpr char UnknownFileTypeText[] = "The filetype of this file is unknown";
+
 struct CodecStatus
 {
     CodecError error = CodecError::None;
-    QString detail;
+    std::string detail{};   // UTF-8
 
     bool ok() const { return error == CodecError::None; }
 };
 
 // The detail of a size, "W x H".
-QString SizeDetail(long long width, long long height);
+std::string SizeDetail(long long width, long long height);
+// The detail of bytes that end early, "N of M bytes".
+std::string OfBytes(long long have, long long need);
 
-// One sentence for a user, e.g. "The file is too short for its picture (90 of 98 bytes)."
-QString CodecErrorText(const CodecStatus &status);
+// One sentence for a user, in UTF-8, e.g. "The file is too short for its
+// picture (90 of 98 bytes)."
+std::string CodecErrorText(const CodecStatus &status);

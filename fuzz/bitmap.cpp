@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(ImageOfRaster(*plain).convertToFormat(QImage::Format_RGB32)
                    == bitmap->image.convertToFormat(QImage::Format_RGB32));
     }
-    FUZZ_CHECK(!CodecErrorText(bitmap.status).isEmpty() || bitmap.ok());
+    FUZZ_CHECK(!CodecErrorText(bitmap.status).empty() || bitmap.ok());
     if (!bitmap.ok())
         return 0;
 

@@ -13,21 +13,20 @@
 #include "codec/packedbits.h"
 #include "canvas/packedimage.h"
 #include "canvas/picturecanvas.h"
+#include "canvas/qtbridge.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
 #include "codec/tifile.h"
 #include "codec/ti92writer.h"
-
-#include <QBuffer>
 
 namespace {
 
 QByteArray canvasFile(const PictureCanvas &canvas)
 {
     NoProgress progress;
-    const Result<QByteArray> encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fuzz"), {}, {});
+    const Result<Bytes> encoded = EncodeTi92Picture(canvas, progress, "fuzz", {}, {});
     FUZZ_CHECK(encoded.status.ok());
-    return encoded.value;
+    return QtBytes(encoded.value);
 }
 
 QByteArray canvasBitmap(const PictureCanvas &canvas)
@@ -50,12 +49,12 @@ void compareAtAnOffset(const QByteArray &bytes)
 {
     const int offset = bytes.isEmpty() ? 1 : 1 + uchar(bytes.back()) % 61;
     const QByteArray shifted = QByteArray(offset, '\0') + bytes;
-    TiVariable var = FixedTiVariable(bytes);
+    TiVariable var = FixedTiVariable(CoreBytes(bytes));
     var.dataOffset += offset;
-    const TiPictureFields fields = ReadTiPictureFields(shifted, var);
+    const TiPictureFields fields = ReadTiPictureFields(CoreBytes(shifted), var);
     PictureCanvas canvas;
     canvas.clear();
-    const Result<QString> drawn = DrawTiPicture(canvas, shifted, var, fields);
+    const Result<std::string> drawn = DrawTiPicture(canvas, CoreBytes(shifted), var, fields);
     const Result<PackedPicture> packed = DecodePackedTiPicture(shifted, var, fields);
     FUZZ_CHECK(packed.status.error == drawn.status.error && packed.status.detail == drawn.status.detail);
     if (drawn.ok() && !packed->image.isNull())
@@ -64,12 +63,9 @@ void compareAtAnOffset(const QByteArray &bytes)
 
 void compareDecoders(const QByteArray &bytes)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
     PictureCanvas canvas;
     canvas.clear();
-    const Result<QString> loaded = LoadTi92Picture(canvas, buffer);
+    const Result<std::string> loaded = LoadTi92Picture(canvas, CoreBytes(bytes));
     const Result<PackedPicture> packed = DecodePackedPicture(bytes);
     FUZZ_CHECK(packed.status.error == loaded.status.error);
     FUZZ_CHECK(packed.status.detail == loaded.status.detail);
@@ -108,11 +104,11 @@ void compareEncoders(const QByteArray &bytes)
             if (rowsAt[y * stride + x / 8] >> (7 - x % 8) & 1)
                 canvas.plotBlack(x, y);
     const QByteArray expected = canvasBitmap(canvas);
-    QByteArray packed;
+    Bytes packed;
     FUZZ_CHECK(EncodePackedBitmap(rowsAt, stride, rows, cols, packed));
-    FUZZ_CHECK(packed == expected);
-    const Result<QByteArray> whole = AssembleTi92File(packed, cols, rows, QStringLiteral("fuzz"), {}, {});
-    FUZZ_CHECK(whole.status.ok() && whole.value == canvasFile(canvas));
+    FUZZ_CHECK(QtBytes(packed) == expected);
+    const Result<Bytes> whole = AssembleTi92File(packed, cols, rows, "fuzz", {}, {});
+    FUZZ_CHECK(whole.status.ok() && QtBytes(whole.value) == canvasFile(canvas));
 
     if (rows == 0 || cols == 0)
         return;

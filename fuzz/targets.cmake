@@ -9,9 +9,9 @@ set(corvane_fuzz_libs_bitmap corvane_canvas)
 set(corvane_fuzz_libs_inspect corvane_convert_core corvane_imagework_builtin corvane_link_builtin)
 set(corvane_fuzz_libs_ti8xfile corvane_codec corvane_canvas)
 # Qt for the shared check header only; the code under test has none.
-set(corvane_fuzz_libs_evofile corvane_corecodec Qt6::Core)
-set(corvane_fuzz_libs_ti85file corvane_corecodec Qt6::Core)
-set(corvane_fuzz_libs_im8cimage corvane_corecodec Qt6::Core)
+set(corvane_fuzz_libs_evofile corvane_codec Qt6::Core)
+set(corvane_fuzz_libs_ti85file corvane_codec Qt6::Core)
+set(corvane_fuzz_libs_im8cimage corvane_codec Qt6::Core)
 
 set(corvane_fuzz_seeds_ti92reader "*.92i" "*.92I")
 set(corvane_fuzz_seeds_packedbits "*.92i" "*.92I")

@@ -3,14 +3,15 @@
 // decodes comes back the same through its image and the writer.
 
 #include "fuzzcheck.h"
+#include "canvas/qtbridge.h"
 #include "canvas/tiimage.h"
 
 namespace {
 
-bool oneLine(const QStringList &lines)
+bool oneLine(const std::vector<std::string> &lines)
 {
-    for (const QString &line : lines) {
-        if (line.contains(u'\n') || line.contains(u'\r'))
+    for (const std::string &line : lines) {
+        if (line.find_first_of("\r\n") != std::string::npos)
             return false;
     }
     return true;
@@ -23,14 +24,14 @@ void roundTrip(const TiPixels &pixels, const QImage &image, const TiVariable &va
 
     // A name that is no token is written as the kind's first.
     const TiPictureKind kind = pixels.kind;
-    const QString name = ParseTiTokenName(var.name, kind).ok() ? var.name : TiDefaultTokenName(kind);
-    const Result<QByteArray> encoded = EncodeTi8xPicture(pixels, TiModel::Ti84PlusCe, name, QString());
+    const std::string name = ParseTiTokenName(var.name, kind).ok() ? var.name : TiDefaultTokenName(kind);
+    const Result<Bytes> encoded = EncodeTi8xPicture(pixels, TiModel::Ti84PlusCe, name, {});
     FUZZ_CHECK(encoded.ok());
-    const TiFile file = ParseTiFile(encoded.value, QStringLiteral("again.8xi"));
-    FUZZ_CHECK(file.problems.isEmpty() && file.variables.size() == 1);
-    FUZZ_CHECK(file.variables.constFirst().name == name);
-    FUZZ_CHECK(CheckTiPicture(encoded.value, file.variables.constFirst()).problems.isEmpty());
-    FUZZ_CHECK(DecodeTi8xPicture(encoded.value, file.variables.constFirst())->values == pixels.values);
+    const TiFile file = ParseTiFile(encoded.value, "again.8xi");
+    FUZZ_CHECK(file.problems.empty() && file.variables.size() == 1);
+    FUZZ_CHECK(file.variables.front().name == name);
+    FUZZ_CHECK(CheckTiPicture(encoded.value, file.variables.front()).problems.empty());
+    FUZZ_CHECK(DecodeTi8xPicture(encoded.value, file.variables.front())->values == pixels.values);
 }
 
 } // namespace
@@ -39,16 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes = fuzzBytes(data, size);
     // Named as a picture the bytes are one file's, named as a group a group's.
-    for (const QString &name : {QStringLiteral("fuzz.8xi"), QStringLiteral("fuzz.8xg")}) {
-        const TiFile file = ParseTiFile(bytes, name);
+    for (const char *name : {"fuzz.8xi", "fuzz.8xg"}) {
+        const TiFile file = ParseTiFile(CoreBytes(bytes), name);
         FUZZ_CHECK(oneLine(file.problems));
         for (const TiVariable &var : file.variables) {
             if (var.layout != TiLayout::Z80)
                 continue;
             FUZZ_CHECK(var.dataOffset >= 0 && var.dataOffset <= bytes.size());
-            const TiPictureFacts facts = CheckTiPicture(bytes, var);
+            const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
             FUZZ_CHECK(oneLine(facts.problems));
-            const auto [pixelsStatus, pixels] = DecodeTi8xPicture(bytes, var);
+            const auto [pixelsStatus, pixels] = DecodeTi8xPicture(CoreBytes(bytes), var);
             FUZZ_CHECK(pixelsStatus.ok() == facts.decodable);
             if (!pixelsStatus.ok())
                 continue;

@@ -4,21 +4,18 @@
 
 #include "fuzzcheck.h"
 #include "canvas/picturecanvas.h"
+#include "canvas/qtbridge.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
 #include "codec/ti92writer.h"
 
-#include <QBuffer>
-
 namespace {
 
-Result<QString> decode(const QByteArray &bytes, PictureCanvas &canvas)
+Result<QString> decode(ByteView bytes, PictureCanvas &canvas)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
     canvas.clear();
-    return LoadTi92Picture(canvas, buffer);
+    const Result<std::string> loaded = LoadTi92Picture(canvas, bytes);
+    return {loaded.status, QtText(loaded.value)};
 }
 
 // A name field: its 8 bytes up to the first 0x00, whatever they are (a
@@ -63,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes = fuzzBytes(data, size);
     PictureCanvas canvas;
-    const Result<QString> loaded = decode(bytes, canvas);
+    const Result<QString> loaded = decode(CoreBytes(bytes), canvas);
     if (!loaded.ok()) {
         FUZZ_CHECK(loaded.status.error == CodecError::TooShort);
         FUZZ_CHECK(canvas.outerWidth() == PictureCanvas::DefaultOuterWidth);
@@ -80,10 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(showsBitmap(canvas, data, rows, cols));
 
     NoProgress progress;
-    const Result<QByteArray> encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fuzz"),
-                                                       QStringLiteral("main"), QString());
+    const Result<Bytes> encoded = EncodeTi92Picture(canvas, progress, "fuzz", "main", {});
     FUZZ_CHECK(encoded.status.ok());
-    FUZZ_CHECK(encoded.value.size() == Ti92::fileSize(cols, rows));
+    FUZZ_CHECK(encoded.value.size() == std::size_t(Ti92::fileSize(cols, rows)));
     PictureCanvas again;
     const Result<QString> reloaded = decode(encoded.value, again);
     FUZZ_CHECK(reloaded.ok());

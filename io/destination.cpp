@@ -1,11 +1,8 @@
 #include "io/destination.h"
 
+#include "io/descriptor.h"
 #include "io/pathwalk.h"
 #include "io/writesafety.h"
-
-#include <QDir>
-#include <QFile>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,20 +18,24 @@ namespace {
 // touched; a file system that reserves no space ahead (exFAT and others
 // through FUSE, NFSv3) fails there as one that does. A failure after that
 // (the disk failing) puts the old bytes back where it can.
-CodecStatus overwriteInPlace(const QByteArray &target, const QByteArray &bytes)
+CodecStatus overwriteInPlace(const std::string &target, ByteView bytes)
 {
     // Read and written, for the old bytes to be put back.
-    int fd = ::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES)
-        fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     struct stat old{};
-    if (fd < 0 || ::fstat(fd, &old) != 0)
-        return WriteFailure(errno);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    if (fd < 0 || ::fstat(fd, &old) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return WriteFailure(error);
+    }
+    const ClosedOnExit closeFd(fd);
     const InterruptsHeld held;
-    const qsizetype kept = std::min<qsizetype>(old.st_size, bytes.size());
+    const std::size_t kept = std::min<std::size_t>(std::size_t(std::max<off_t>(old.st_size, 0)), bytes.size());
     if (bytes.size() > kept) {
-        const int error = WriteAll(fd, bytes.constData() + kept, bytes.size() - kept, off_t(kept));
+        const int error = WriteAll(fd, bytes.subspan(kept), off_t(kept));
         if (error || ::fdatasync(fd) != 0) {
             const int reason = error ? error : errno;
             [[maybe_unused]] const int trimmed = ::ftruncate(fd, old.st_size);
@@ -42,15 +43,15 @@ CodecStatus overwriteInPlace(const QByteArray &target, const QByteArray &bytes)
         }
     }
     // The old bytes the new ones cover, unless the file cannot be read.
-    QByteArray before(kept, Qt::Uninitialized);
-    if (::pread(fd, before.data(), size_t(kept), 0) != ssize_t(kept))
+    Bytes before(kept);
+    if (::pread(fd, before.data(), kept, 0) != ssize_t(kept))
         before.clear();
-    int error = WriteAll(fd, bytes.constData(), kept, 0);
+    int error = WriteAll(fd, bytes.first(kept), 0);
     if (!error && (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fdatasync(fd) != 0))
         error = errno;
     if (error) {
         if (before.size() == kept)
-            WriteAll(fd, before.constData(), kept, 0);
+            WriteAll(fd, before, 0);
         [[maybe_unused]] const int trimmed = ::ftruncate(fd, old.st_size);
         ::fdatasync(fd);
         return WriteFailure(error);
@@ -63,42 +64,43 @@ CodecStatus overwriteInPlace(const QByteArray &target, const QByteArray &bytes)
 // walked, if any.
 CodecStatus placeOf(Destination &to, bool link, FolderWalks *folders)
 {
-    const qsizetype slash = to.native.lastIndexOf('/');
-    to.base = to.native.mid(slash + 1);
-    if (to.base.isEmpty())
+    const std::size_t slash = to.native.rfind('/');
+    to.base = slash == std::string::npos ? to.native : to.native.substr(slash + 1);
+    if (to.base.empty())
         return WriteFailure(EISDIR);
     // A link is walked to its end; otherwise only the folder, once a batch.
-    const std::string given = link ? to.native.toStdString()
-                              : slash < 0  ? std::string(".")
-                              : slash == 0 ? std::string("/")
-                                           : to.native.left(slash).toStdString();
+    const std::string given = link ? to.native
+                              : slash == std::string::npos ? std::string(".")
+                              : slash == 0                 ? std::string("/")
+                                                           : to.native.substr(0, slash);
     const WalkedPath walked = link || !folders ? WalkPath(given) : folders->of(given);
     if (!walked.refusedLink.empty())
-        return {CodecError::CannotWrite, QStringLiteral("%1 is another user's link in a folder anyone may write to")
-                                             .arg(QDir::toNativeSeparators(QFile::decodeName(walked.refusedLink.c_str())))};
+        return {CodecError::CannotWrite, walked.refusedLink + " is another user's link in a folder anyone may write to"};
     if (walked.error)
         return WriteFailure(walked.error);
-    const QByteArray path = QByteArray::fromStdString(walked.path);
-    to.target = link ? path : path == "." ? to.base : path.endsWith('/') ? path + to.base : path + '/' + to.base;
-    const qsizetype split = to.target.lastIndexOf('/');
-    to.folder = split < 0 ? QByteArray(".") : split == 0 ? QByteArray("/") : to.target.left(split);
-    to.base = to.target.mid(split + 1);
+    const std::string &path = walked.path;
+    to.target = link ? path : path == "." ? to.base : path.ends_with('/') ? path + to.base : path + '/' + to.base;
+    const std::size_t split = to.target.rfind('/');
+    to.folder = split == std::string::npos ? std::string(".") : split == 0 ? std::string("/") : to.target.substr(0, split);
+    to.base = split == std::string::npos ? to.target : to.target.substr(split + 1);
     return {};
 }
 
 } // namespace
 
-int WriteAll(int fd, const char *data, qsizetype size, off_t at)
+int WriteAll(int fd, ByteView bytes, off_t at)
 {
-    qsizetype done = 0;
+    const std::byte *data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t done = 0;
     while (done < size) {
-        const size_t count = size_t(size - done);
+        const size_t count = size - done;
         const ssize_t n = at == InOrder ? ::write(fd, data + done, count) : ::pwrite(fd, data + done, count, at + off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return n < 0 ? errno : EIO;
-        done += n;
+        done += std::size_t(n);
     }
     return 0;
 }
@@ -110,32 +112,32 @@ bool CannotCreateIn(int error)
 
 CodecStatus WriteFailure(int error)
 {
-    return {CodecError::CannotWrite, QString::fromLocal8Bit(std::strerror(error))};
+    return {CodecError::CannotWrite, std::strerror(error)};
 }
 
-CodecStatus WriteToSpecialFile(const QByteArray &native, bool pipe, const QByteArray &bytes)
+CodecStatus WriteToSpecialFile(const std::string &native, bool pipe, ByteView bytes)
 {
-    const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (pipe && errno == ENXIO)
-            return {CodecError::CannotWrite, QStringLiteral("nothing reads from the named pipe")};
+            return {CodecError::CannotWrite, "nothing reads from the named pipe"};
         return WriteFailure(errno);
     }
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const ClosedOnExit closeFd(fd);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (const int error = WriteAll(fd, bytes.constData(), bytes.size(), InOrder))
+    if (const int error = WriteAll(fd, bytes, InOrder))
         return WriteFailure(error);
     return {};
 }
 
-Destination DestinationOf(const QString &path, bool nothingThere, FolderWalks *folders)
+Destination DestinationOf(const std::string &path, bool nothingThere, FolderWalks *folders)
 {
     Destination to;
-    to.native = QFile::encodeName(path);
+    to.native = path;
     // One look at the name itself; a link is followed only when it is one.
-    const bool named = !nothingThere && ::lstat(to.native.constData(), &to.old) == 0;
+    const bool named = !nothingThere && ::lstat(to.native.c_str(), &to.old) == 0;
     const bool link = named && S_ISLNK(to.old.st_mode);
-    to.exists = named && (!link || ::stat(to.native.constData(), &to.old) == 0);
+    to.exists = named && (!link || ::stat(to.native.c_str(), &to.old) == 0);
     // Before anything is opened where the name leads: a device too.
     to.status = placeOf(to, link, folders);
     if (!to.status.ok())
@@ -149,19 +151,19 @@ Destination DestinationOf(const QString &path, bool nothingThere, FolderWalks *f
         to.pipe = S_ISFIFO(to.old.st_mode);
         return to;
     }
-    if (to.exists && ::access(to.native.constData(), W_OK) != 0)
+    if (to.exists && ::access(to.native.c_str(), W_OK) != 0)
         to.status = WriteFailure(errno);
     return to;
 }
 
-CodecStatus WriteWithoutTemporary(const Destination &to, int error, const QByteArray &bytes)
+CodecStatus WriteWithoutTemporary(const Destination &to, int error, ByteView bytes)
 {
     if (CannotCreateIn(error) && to.exists)
         return overwriteInPlace(to.target, bytes);
     return WriteFailure(error);
 }
 
-int OpenFolder(const QByteArray &folder)
+int OpenFolder(const std::string &folder)
 {
-    return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }

@@ -1,7 +1,8 @@
 #include "io/inputfile.h"
 
-#include <QFile>
+#include "io/descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,20 +11,20 @@
 
 namespace {
 
-QString systemReason(int error)
+std::string systemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return std::strerror(error);
 }
 
-QString kindOf(mode_t mode)
+std::string kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("file to open is a directory");
+        return "file to open is a directory";
     if (S_ISFIFO(mode))
-        return QStringLiteral("a named pipe, not a regular file");
+        return "a named pipe, not a regular file";
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket, not a regular file");
-    return QStringLiteral("a device, not a regular file");
+        return "a socket, not a regular file";
+    return "a device, not a regular file";
 }
 
 // Reads until the end of the file or maxBytes + 1 bytes, whichever comes
@@ -32,13 +33,13 @@ QString kindOf(mode_t mode)
 // /proc, which say nothing); a file growing meanwhile is read on, up to
 // the limit. A read that comes back short with exactly sizeHint bytes is
 // the end, without another read to be told so.
-InputFile readUpTo(int fd, qint64 sizeHint, qint64 maxBytes)
+InputFile readUpTo(int fd, std::int64_t sizeHint, std::int64_t maxBytes)
 {
     InputFile input;
-    input.bytes.resize(qsizetype(qMin<qint64>(sizeHint > 0 ? sizeHint : 4096, maxBytes) + 1));
-    qint64 done = 0;
-    while (done < input.bytes.size()) {
-        const size_t wanted = size_t(input.bytes.size() - done);
+    input.bytes.resize(std::size_t(std::min<std::int64_t>(sizeHint > 0 ? sizeHint : 4096, maxBytes) + 1));
+    std::int64_t done = 0;
+    while (done < std::int64_t(input.bytes.size())) {
+        const size_t wanted = input.bytes.size() - std::size_t(done);
         const ssize_t n = ::read(fd, input.bytes.data() + done, wanted);
         if (n < 0 && errno == EINTR)
             continue;
@@ -52,12 +53,12 @@ InputFile readUpTo(int fd, qint64 sizeHint, qint64 maxBytes)
         done += n;
         if (size_t(n) < wanted && done == sizeHint)
             break;
-        if (done == input.bytes.size() && done <= maxBytes)
-            input.bytes.resize(qsizetype(qMin<qint64>(done * 2, maxBytes + 1)));
+        if (done == std::int64_t(input.bytes.size()) && done <= maxBytes)
+            input.bytes.resize(std::size_t(std::min<std::int64_t>(done * 2, maxBytes + 1)));
     }
-    input.bytes.resize(qsizetype(done));
+    input.bytes.resize(std::size_t(done));
     if (done > maxBytes) {
-        input.bytes.resize(qsizetype(maxBytes));
+        input.bytes.resize(std::size_t(maxBytes));
         input.whole = false;
     }
     return input;
@@ -65,16 +66,16 @@ InputFile readUpTo(int fd, qint64 sizeHint, qint64 maxBytes)
 
 } // namespace
 
-InputFile ReadInputFile(const QString &path, qint64 maxBytes)
+InputFile ReadInputFile(const std::string &path, std::int64_t maxBytes)
 {
     InputFile input;
     // Not blocking: opening a named pipe would otherwise wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         input.status = {CodecError::CannotOpen, systemReason(errno)};
         return input;
     }
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const ClosedOnExit closeFd(fd);
 
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
@@ -86,15 +87,15 @@ InputFile ReadInputFile(const QString &path, qint64 maxBytes)
         return input;
     }
 
-    return readUpTo(fd, qMax<qint64>(st.st_size, 0), maxBytes);
+    return readUpTo(fd, std::max<std::int64_t>(st.st_size, 0), maxBytes);
 }
 
 CodecStatus FileTooLargeStatus()
 {
-    return {CodecError::FileTooLarge, QStringLiteral("over %1 MiB").arg(QString::number(MostPictureFileBytes >> 20))};
+    return {CodecError::FileTooLarge, "over " + std::to_string(MostPictureFileBytes >> 20) + " MiB"};
 }
 
-InputFile ReadStandardInput(qint64 maxBytes)
+InputFile ReadStandardInput(std::int64_t maxBytes)
 {
     return readUpTo(STDIN_FILENO, 0, maxBytes);
 }

@@ -17,8 +17,8 @@ namespace {
 // much as writing a hundred small files, so batches are as large as the
 // process's open files allow (an unnamed temporary is one) and, for named
 // ones, the names GuardWrites can remove (256).
-constexpr qsizetype MostStaged = 1024;
-constexpr qsizetype MostNamed = 192;
+constexpr std::size_t MostStaged = 1024;
+constexpr std::size_t MostNamed = 192;
 
 // Whether one syncfs makes every file's data on the file system durable:
 // so on the journalling file systems, whose sync commits the journal and
@@ -45,7 +45,7 @@ bool syncsAsAWhole(int fd)
 
 struct OutputBatch::Staged
 {
-    QString path;
+    std::string path;
     CodecStatus status;
     bool done = false;   // written in place when staged
     bool fresh = false;  // to a name where nothing was
@@ -55,7 +55,7 @@ struct OutputBatch::Staged
 
 struct OutputBatch::Folder
 {
-    QByteArray path;
+    std::string path;
     int fd = -1;
     dev_t device = 0;   // the file system its temporaries are on
     bool renamedInto = false;
@@ -67,7 +67,7 @@ OutputBatch::OutputBatch()
     // Room is left for the folders and what the process has open anyway.
     struct rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-        m_capacity = std::clamp<qsizetype>(qsizetype(files.rlim_cur) - 64, 1, MostStaged);
+        m_capacity = std::size_t(std::clamp<rlim_t>(files.rlim_cur, 65, MostStaged + 64) - 64);
 }
 
 OutputBatch::~OutputBatch()
@@ -77,10 +77,10 @@ OutputBatch::~OutputBatch()
 
 bool OutputBatch::full() const
 {
-    return qsizetype(m_staged.size()) >= m_capacity || m_named >= MostNamed;
+    return m_staged.size() >= m_capacity || m_named >= MostNamed;
 }
 
-int OutputBatch::folderOf(const QByteArray &folder, int &fd)
+int OutputBatch::folderOf(const std::string &folder, int &fd)
 {
     for (std::size_t i = 0; i < m_folders.size(); ++i) {
         if (m_folders[i].path == folder) {
@@ -101,7 +101,7 @@ int OutputBatch::folderOf(const QByteArray &folder, int &fd)
     return int(m_folders.size() - 1);
 }
 
-CodecStatus OutputBatch::stage(const QString &path, const QByteArray &bytes, bool nothingThere)
+CodecStatus OutputBatch::stage(const std::string &path, ByteView bytes, bool nothingThere)
 {
     const Destination to = DestinationOf(path, nothingThere, &m_walked);
     if (!to.status.ok())
@@ -135,7 +135,7 @@ CodecStatus OutputBatch::stage(const QString &path, const QByteArray &bytes, boo
     return {};
 }
 
-QList<OutputBatch::Outcome> OutputBatch::commit()
+std::vector<OutputBatch::Outcome> OutputBatch::commit()
 {
     // The data of every output first, ...
     std::vector<dev_t> synced;
@@ -164,8 +164,8 @@ QList<OutputBatch::Outcome> OutputBatch::commit()
     }
 
     // ... then their names, and the folders that hold them.
-    QList<Outcome> outcomes;
-    outcomes.reserve(qsizetype(m_staged.size()));
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(m_staged.size());
     for (const auto &staged : m_staged) {
         if (!staged->done && staged->status.ok()) {
             if (const int error = staged->temporary.putInPlace(!staged->fresh))
@@ -173,7 +173,7 @@ QList<OutputBatch::Outcome> OutputBatch::commit()
             else
                 m_folders[std::size_t(staged->folder)].renamedInto = true;
         }
-        outcomes.append({staged->path, staged->status});
+        outcomes.push_back({staged->path, staged->status});
     }
     for (const Folder &folder : m_folders) {
         if (folder.renamedInto)
@@ -200,7 +200,7 @@ void OutputBatch::discard()
         while (last + 1 < open.size() && open[last + 1] == open[last] + 1)
             ++last;
         if (last > first && ::close_range(unsigned(open[first]), unsigned(open[last]), 0) == 0)
-            closed.insert(closed.end(), open.begin() + qsizetype(first), open.begin() + qsizetype(last) + 1);
+            closed.insert(closed.end(), open.begin() + std::ptrdiff_t(first), open.begin() + std::ptrdiff_t(last) + 1);
     }
     for (const auto &staged : m_staged) {
         if (std::binary_search(closed.cbegin(), closed.cend(), staged->temporary.descriptor()))

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "common/bytes.h"
 #include "common/codecerror.h"
 #include "io/pathwalk.h"
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
-
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Many files written as WriteWholeFile writes one, made durable together:
@@ -32,28 +31,28 @@ public:
 
     // Writes the bytes for path. A failure here is that output's alone,
     // and leaves nothing staged for it. nothingThere as DestinationOf takes it.
-    CodecStatus stage(const QString &path, const QByteArray &bytes, bool nothingThere = false);
+    CodecStatus stage(const std::string &path, ByteView bytes, bool nothingThere = false);
     bool full() const;
     bool isEmpty() const { return m_staged.empty(); }
 
     struct Outcome
     {
-        QString path;
+        std::string path;
         CodecStatus status;
     };
     // Every staged output, in the order staged, with whether it is now in
     // place. The batch is empty afterwards.
-    QList<Outcome> commit();
+    std::vector<Outcome> commit();
 
 private:
     struct Staged;
     struct Folder;
-    int folderOf(const QByteArray &folder, int &fd);
+    int folderOf(const std::string &folder, int &fd);
     void discard();
 
     std::vector<std::unique_ptr<Staged>> m_staged;
     std::vector<Folder> m_folders;
     FolderWalks m_walked;
-    qsizetype m_capacity;
-    qsizetype m_named = 0;   // staged under registered names
+    std::size_t m_capacity;
+    std::size_t m_named = 0;   // staged under registered names
 };

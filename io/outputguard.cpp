@@ -1,16 +1,18 @@
 #include "io/outputguard.h"
 
+#include "common/text.h"
+#include "io/unpredictable.h"
 #include "io/writesafety.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -32,9 +34,9 @@ constexpr std::size_t MostListed = std::size_t(1) << 20;
 // Calls visit(name, d_type) for each entry of folder until it returns
 // false; true when the listing was read to its end or stopped there.
 template<typename Visit>
-bool listFolder(const QString &folder, std::size_t most, Visit visit)
+bool listFolder(const std::string &folder, std::size_t most, Visit visit)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(folder.c_str());
     if (!dir)
         return false;
     std::size_t seen = 0;
@@ -53,7 +55,7 @@ bool listFolder(const QString &folder, std::size_t most, Visit visit)
             whole = false;
             break;
         }
-        if (!visit(QByteArray::fromRawData(name, qsizetype(std::strlen(name))), entry->d_type))
+        if (!visit(std::string_view(name), entry->d_type))
             break;
     }
     ::closedir(dir);
@@ -61,85 +63,155 @@ bool listFolder(const QString &folder, std::size_t most, Visit visit)
 }
 
 // The folder a path names its file in, as given, and the file's name.
-std::pair<QString, QString> splitPath(const QString &path)
+std::pair<std::string, std::string> splitPath(const std::string &path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-    return {folder, path.mid(slash + 1)};
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-size_t listedHash(const QByteArray &name)
+std::uint64_t listedHash(std::string_view name)
 {
-    return qHash(name, QHashSeed::globalSeed());
+    return KeyedHash(name);
+}
+
+// What a name and its other spellings in case all become, for names
+// compared as a folder that ignores case compares them: each character
+// made upper case and then lower ("Straße" and "STRASSE" stay two, "ſ"
+// and "s" are one), by the C library's Unicode tables.
+std::string caseFolded(std::string_view name)
+{
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return AsciiLowerCase(name);
+    static const locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    std::string folded;
+    folded.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const char32_t c = NextCharacter(name, at);
+        folded += unicode ? Utf8Of(char32_t(::towlower_l(::towupper_l(wint_t(c), unicode), unicode)))
+                          : AsciiLowerCase(Utf8Of(c));
+    }
+    return folded;
+}
+
+// An absolute path without ".", ".." or doubled and trailing slashes,
+// links left as they are; the path itself where the current folder is
+// gone.
+std::string absoluteClean(const std::string &path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path absolute = fs::absolute(fs::path(path), error);
+    if (error)
+        absolute = path;
+    std::string clean = absolute.lexically_normal().string();
+    while (clean.size() > 1 && clean.ends_with('/'))
+        clean.pop_back();
+    return clean;
+}
+
+// Where a link leads: the file behind every link on the way, or, where
+// that is not there, what the link itself names, made absolute from the
+// folder the link is in. Empty for neither.
+std::string linkTarget(const std::string &link)
+{
+    if (char *resolved = ::realpath(link.c_str(), nullptr)) {
+        std::string target = resolved;
+        std::free(resolved);
+        return target;
+    }
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), to, sizeof to);
+    if (n <= 0 || n == ssize_t(sizeof to))
+        return {};
+    const std::string named(to, std::size_t(n));
+    if (named.starts_with('/'))
+        return absoluteClean(named);
+    const std::string linkPath = absoluteClean(link);
+    return absoluteClean(linkPath.substr(0, linkPath.rfind('/') + 1) + named);
 }
 
 } // namespace
 
-quint32 OutputGuard::folderOf(const QString &given)
+std::size_t OutputGuard::IdentityHash::operator()(const Identity &id) const
 {
-    if (const auto it = m_folderByPath.constFind(given); it != m_folderByPath.cend())
-        return *it;
+    return std::hash<std::uint64_t>()(std::uint64_t(id.inode) ^ std::uint64_t(id.device) * 0x9E3779B97F4A7C15ULL);
+}
+
+std::size_t OutputGuard::PathHash::operator()(const std::string &path) const
+{
+    return std::size_t(KeyedHash(path));
+}
+
+OutputGuard::Index OutputGuard::folderOf(const std::string &given)
+{
+    if (const auto it = m_folderByPath.find(given); it != m_folderByPath.end())
+        return it->second;
     // Known by what it is: ".", "sub/.." and a link to it are one folder.
     struct stat st{};
-    if (::stat(QFile::encodeName(given).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         const Identity id{st.st_dev, st.st_ino};
-        quint32 index = m_folderByIdentity.value(id, None);
-        if (index == None) {
+        Index index = None;
+        if (const auto known = m_folderByIdentity.find(id); known != m_folderByIdentity.end()) {
+            index = known->second;
+        } else {
             // Perhaps met before it was there, by the same path.
-            index = m_missingFolders.value(QDir::cleanPath(QFileInfo(given).absoluteFilePath()), None);
-            if (index == None) {
-                index = quint32(m_folders.size());
+            const auto missing = m_missingFolders.find(absoluteClean(given));
+            if (missing != m_missingFolders.end()) {
+                index = missing->second;
+            } else {
+                index = Index(m_folders.size());
                 m_folders.emplace_back().path = given;
             }
-            m_folderByIdentity.insert(id, index);
+            m_folderByIdentity.insert_or_assign(id, index);
         }
-        m_folderByPath.insert(given, index);
+        m_folderByPath.insert_or_assign(given, index);
         return index;
     }
     // One that is not there (yet) by its path, looked for again next time.
-    const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
-    quint32 index = m_missingFolders.value(path, None);
-    if (index == None) {
-        index = quint32(m_folders.size());
-        m_folders.emplace_back().path = path;
-        m_missingFolders.insert(path, index);
-    }
+    const std::string path = absoluteClean(given);
+    if (const auto missing = m_missingFolders.find(path); missing != m_missingFolders.end())
+        return missing->second;
+    const auto index = Index(m_folders.size());
+    m_folders.emplace_back().path = path;
+    m_missingFolders.insert_or_assign(path, index);
     return index;
 }
 
-OutputGuard::Name OutputGuard::nameOf(const QString &path)
+OutputGuard::Name OutputGuard::nameOf(const std::string &path)
 {
-    const auto [folder, name] = splitPath(path);
-    return {folderOf(folder), name};
+    auto [folder, name] = splitPath(path);
+    return {folderOf(folder), std::move(name)};
 }
 
-QString OutputGuard::pathOf(const Entry &entry) const
+std::string OutputGuard::pathOf(const Entry &entry) const
 {
-    const QString &folder = m_folders[entry.folder].path;
-    return (folder == u'/' ? QString() : folder) + u'/' + textAt(entry.name);
+    const std::string &folder = m_folders[entry.folder].path;
+    return (folder == "/" ? std::string() : folder) + '/' + textAt(entry.name);
 }
 
-QString OutputGuard::textAt(quint32 offset) const
+const char *OutputGuard::textAt(Index offset) const
 {
-    return QString::fromUtf8(m_text.constData() + offset);
+    return m_text.c_str() + offset;
 }
 
-QString OutputGuard::labelText(quint32 label) const
+std::string OutputGuard::labelText(Index label) const
 {
-    return label & PathOfEntry ? pathOf(m_entries[label & ~PathOfEntry]) : textAt(label);
+    return label & PathOfEntry ? pathOf(m_entries[label & ~PathOfEntry]) : std::string(textAt(label));
 }
 
-quint32 OutputGuard::keep(const QString &text)
+OutputGuard::Index OutputGuard::keep(const std::string &text)
 {
-    const auto offset = quint32(m_text.size());
-    m_text += text.toUtf8();
+    const auto offset = Index(m_text.size());
+    m_text += text;
     m_text += '\0';
     return offset;
 }
 
-quint32 OutputGuard::hashOf(quint32 folder, const QString &folded)
+std::uint32_t OutputGuard::hashOf(Index folder, const std::string &folded)
 {
-    return quint32(qHashMulti(QHashSeed::globalSeed(), folder, folded));
+    return std::uint32_t(KeyedHash(folded, folder));
 }
 
 OutputGuard::Found OutputGuard::find(const Name &name) const
@@ -147,28 +219,27 @@ OutputGuard::Found OutputGuard::find(const Name &name) const
     Found found;
     if (m_slots.empty())
         return found;
-    const QString folded = name.name.toCaseFolded();
-    const quint32 hash = hashOf(name.folder, folded);
-    const QByteArray exact = name.name.toUtf8();
+    const std::string folded = caseFolded(name.name);
+    const std::uint32_t hash = hashOf(name.folder, folded);
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hash & mask; m_slots[i] != None; i = (i + 1) & mask) {
         const Entry &entry = m_entries[m_slots[i]];
         if (entry.gone || entry.hash != hash || entry.folder != name.folder)
             continue;
-        if (std::strcmp(m_text.constData() + entry.name, exact.constData()) == 0) {
+        if (std::strcmp(textAt(entry.name), name.name.c_str()) == 0) {
             found.exact = m_slots[i];
             return found;
         }
-        if (found.otherCase == None && textAt(entry.name).toCaseFolded() == folded)
+        if (found.otherCase == None && caseFolded(textAt(entry.name)) == folded)
             found.otherCase = m_slots[i];
     }
     return found;
 }
 
-quint32 OutputGuard::remember(const Name &name, quint32 label, bool input)
+OutputGuard::Index OutputGuard::remember(const Name &name, Index label, bool input)
 {
     // The latest word on a name holds.
-    if (const quint32 known = find(name).exact; known != None) {
+    if (const Index known = find(name).exact; known != None) {
         m_entries[known].label = label;
         m_entries[known].input = input;
         return known;
@@ -182,11 +253,11 @@ quint32 OutputGuard::remember(const Name &name, quint32 label, bool input)
             size_t i = m_entries[e].hash & mask;
             while (m_slots[i] != None)
                 i = (i + 1) & mask;
-            m_slots[i] = quint32(e);
+            m_slots[i] = Index(e);
         }
     }
-    const auto index = quint32(m_entries.size());
-    m_entries.push_back({hashOf(name.folder, name.name.toCaseFolded()), name.folder, keep(name.name), label, input, false});
+    const auto index = Index(m_entries.size());
+    m_entries.push_back({hashOf(name.folder, caseFolded(name.name)), name.folder, keep(name.name), label, input, false});
     const size_t mask = m_slots.size() - 1;
     size_t i = m_entries.back().hash & mask;
     while (m_slots[i] != None)
@@ -195,17 +266,16 @@ quint32 OutputGuard::remember(const Name &name, quint32 label, bool input)
     return index;
 }
 
-OutputGuard::Place OutputGuard::placeOf(const QString &path, bool listing)
+OutputGuard::Place OutputGuard::placeOf(const std::string &path, bool listing)
 {
     Place place;
-    place.names.append(nameOf(path));
-    if (listing && listedAbsent(place.names.constFirst())) {
+    place.names.push_back(nameOf(path));
+    if (listing && listedAbsent(place.names.front())) {
         place.nothing = true;
         return place;
     }
-    const QByteArray native = QFile::encodeName(path);
     struct stat st{};
-    if (::lstat(native.constData(), &st) != 0) {
+    if (::lstat(path.c_str(), &st) != 0) {
         place.nothing = errno == ENOENT;
         return place;
     }
@@ -215,17 +285,13 @@ OutputGuard::Place OutputGuard::placeOf(const QString &path, bool listing)
     }
     // A link: the file behind it, and the name of what it leads to, which
     // is where an output really goes.
-    if (::stat(native.constData(), &st) == 0)
+    if (::stat(path.c_str(), &st) == 0)
         place.identity = Identity{st.st_dev, st.st_ino};
-    const QFileInfo info(path);
-    QString target = info.canonicalFilePath();
-    if (target.isEmpty())
-        target = info.symLinkTarget();
-    if (!target.isEmpty()) {
+    if (const std::string target = linkTarget(path); !target.empty()) {
         Name name = nameOf(target);
-        const Name &given = place.names.constFirst();
+        const Name &given = place.names.front();
         if (name.folder != given.folder || name.name != given.name)
-            place.names.append(std::move(name));
+            place.names.push_back(std::move(name));
     }
     return place;
 }
@@ -239,8 +305,8 @@ bool OutputGuard::listedAbsent(const Name &name)
         // Where names are exact, a name not in the listing is no file;
         // what the listing holds is looked at as before. Files made there
         // after it are not replaced (OutputBatch links where nothing was).
-        std::vector<size_t> present;
-        const bool whole = listFolder(folder.path, MostListed, [&present](const QByteArray &entry, unsigned char) {
+        std::vector<std::uint64_t> present;
+        const bool whole = listFolder(folder.path, MostListed, [&present](std::string_view entry, unsigned char) {
             present.push_back(listedHash(entry));
             return true;
         });
@@ -250,10 +316,10 @@ bool OutputGuard::listedAbsent(const Name &name)
         folder.present = std::move(present);
         folder.listed = true;
     }
-    return !std::binary_search(folder.present.cbegin(), folder.present.cend(), listedHash(QFile::encodeName(name.name)));
+    return !std::binary_search(folder.present.cbegin(), folder.present.cend(), listedHash(name.name));
 }
 
-bool OutputGuard::exactNames(quint32 index)
+bool OutputGuard::exactNames(Index index)
 {
     Folder &folder = m_folders[index];
     if (!folder.exactNames) {
@@ -262,7 +328,7 @@ bool OutputGuard::exactNames(quint32 index)
         // XFS's ascii-ci, tmpfs's casefold).
         struct statfs fs{};
         bool exact = false;
-        if (::statfs(QFile::encodeName(folder.path).constData(), &fs) == 0) {
+        if (::statfs(folder.path.c_str(), &fs) == 0) {
             switch (fs.f_type) {
             case EXT4_SUPER_MAGIC:
             case XFS_SUPER_MAGIC:
@@ -280,34 +346,32 @@ bool OutputGuard::exactNames(quint32 index)
     return *m_folders[index].exactNames;
 }
 
-QString OutputGuard::refusalText(const QString &path, quint32 entry) const
+std::string OutputGuard::refusalText(const std::string &path, Index entry) const
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    const QString label = labelText(m_entries[entry].label);
+    const std::string label = labelText(m_entries[entry].label);
     if (m_entries[entry].input)
-        return QStringLiteral("Not written: %1 would replace the input %2.").arg(shown, label);
-    return QStringLiteral("Not written: %1 was already made from %2.").arg(shown, label);
+        return "Not written: " + path + " would replace the input " + label + '.';
+    return "Not written: " + path + " was already made from " + label + '.';
 }
 
-void OutputGuard::rememberPlace(const Place &place, quint32 label, bool input)
+void OutputGuard::rememberPlace(const Place &place, Index label, bool input)
 {
-    quint32 first = None;
+    Index first = None;
     for (const Name &name : place.names) {
-        const quint32 entry = remember(name, label, input);
+        const Index entry = remember(name, label, input);
         if (first == None)
             first = entry;
     }
     if (place.identity)
-        m_byIdentity.insert(*place.identity, first);
+        m_byIdentity.insert_or_assign(*place.identity, first);
 }
 
-void OutputGuard::protectInput(const QString &path)
+void OutputGuard::protectInput(const std::string &path)
 {
     // Looked at once the first output is asked about, all together.
-    const quint32 entry = remember(nameOf(path), None, true);
+    const Index entry = remember(nameOf(path), None, true);
     // Mostly named by the path its folder was first given by, kept once.
-    const QString label = QDir::toNativeSeparators(path);
-    m_entries[entry].label = pathOf(m_entries[entry]) == label ? PathOfEntry | entry : keep(label);
+    m_entries[entry].label = pathOf(m_entries[entry]) == path ? PathOfEntry | entry : keep(path);
     m_unsettled.push_back(entry);
 }
 
@@ -315,19 +379,17 @@ void OutputGuard::settleInputs()
 {
     if (m_unsettled.empty())
         return;
-    std::vector<quint32> unsettled = std::move(m_unsettled);
+    std::vector<Index> unsettled = std::move(m_unsettled);
     m_unsettled.clear();
     std::stable_sort(unsettled.begin(), unsettled.end(),
-                     [this](quint32 a, quint32 b) { return m_entries[a].folder < m_entries[b].folder; });
+                     [this](Index a, Index b) { return m_entries[a].folder < m_entries[b].folder; });
     for (auto from = unsettled.begin(); from != unsettled.end();) {
-        const quint32 folder = m_entries[*from].folder;
-        const auto to = std::find_if(from, unsettled.end(), [&](quint32 e) { return m_entries[e].folder != folder; });
+        const Index folder = m_entries[*from].folder;
+        const auto to = std::find_if(from, unsettled.end(), [&](Index e) { return m_entries[e].folder != folder; });
         // By the hash of the name, as a listing's names are looked up.
-        std::vector<std::pair<size_t, quint32>> unseen;
-        for (auto it = from; it != to; ++it) {
-            const char *name = m_text.constData() + m_entries[*it].name;
-            unseen.emplace_back(listedHash(QByteArray::fromRawData(name, qsizetype(std::strlen(name)))), *it);
-        }
+        std::vector<std::pair<std::uint64_t, Index>> unseen;
+        for (auto it = from; it != to; ++it)
+            unseen.emplace_back(listedHash(textAt(m_entries[*it].name)), *it);
         std::sort(unseen.begin(), unseen.end());
         unseen.erase(std::unique(unseen.begin(), unseen.end()), unseen.end());
         // A regular file by the very name given is no link: what it is
@@ -336,14 +398,13 @@ void OutputGuard::settleInputs()
         std::size_t left = unseen.size();
         if (left >= InputsForListing) {
             listFolder(m_folders[folder].path, left * EntriesForEachInput + 1024,
-                       [&](const QByteArray &name, unsigned char type) {
+                       [&](std::string_view name, unsigned char type) {
                            if (type != DT_REG)
                                return true;
-                           const size_t hash = listedHash(name);
-                           auto it = std::lower_bound(unseen.begin(), unseen.end(), std::pair(hash, quint32(0)));
+                           const std::uint64_t hash = listedHash(name);
+                           auto it = std::lower_bound(unseen.begin(), unseen.end(), std::pair(hash, Index(0)));
                            for (; it != unseen.end() && it->first == hash; ++it) {
-                               if (it->second != None
-                                   && std::strcmp(m_text.constData() + m_entries[it->second].name, name.constData()) == 0) {
+                               if (it->second != None && textAt(m_entries[it->second].name) == name) {
                                    m_unidentified.push_back(it->second);
                                    it->second = None;
                                    --left;
@@ -357,26 +418,26 @@ void OutputGuard::settleInputs()
                 continue;
             Place place = placeOf(pathOf(m_entries[entry]), false);
             if (place.identity)
-                m_byIdentity.insert(*place.identity, entry);
+                m_byIdentity.insert_or_assign(*place.identity, entry);
             place.identity.reset();
-            place.names.removeFirst();
+            place.names.erase(place.names.begin());
             rememberPlace(place, m_entries[entry].label, true);
         }
         from = to;
     }
 }
 
-void OutputGuard::protectOpenInput(int fd, const QString &label)
+void OutputGuard::protectOpenInput(int fd, const std::string &label)
 {
     // A pipe or a terminal is no file an output could land on.
     struct stat st{};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         m_entries.push_back({0, None, None, keep(label), true, false});
-        m_byIdentity.insert(Identity{st.st_dev, st.st_ino}, quint32(m_entries.size() - 1));
+        m_byIdentity.insert_or_assign(Identity{st.st_dev, st.st_ino}, Index(m_entries.size() - 1));
     }
 }
 
-void OutputGuard::staged(const QString &path, const QString &label)
+void OutputGuard::staged(const std::string &path, const std::string &label)
 {
     // Mostly just asked of refusal().
     Place place = m_lastAsked && m_lastAsked->first == path ? std::move(m_lastAsked->second) : placeOf(path, false);
@@ -386,24 +447,25 @@ void OutputGuard::staged(const QString &path, const QString &label)
     rememberPlace(place, labelOfOutput(label), false);
 }
 
-quint32 OutputGuard::labelOfOutput(const QString &label)
+OutputGuard::Index OutputGuard::labelOfOutput(const std::string &label)
 {
     // Mostly the name of the input it is made from, kept once for both;
     // looked up among the folders already known, as that input's is.
-    const auto [given, name] = splitPath(label);
-    const quint32 folder = m_folderByPath.value(given, None);
-    const quint32 input = folder == None ? None : find({folder, name}).exact;
+    auto [given, name] = splitPath(label);
+    const auto known = m_folderByPath.find(given);
+    const Index folder = known == m_folderByPath.end() ? None : known->second;
+    const Index input = folder == None ? None : find({folder, std::move(name)}).exact;
     if (input != None && m_entries[input].input && labelText(m_entries[input].label) == label)
         return m_entries[input].label;
     return keep(label);
 }
 
-void OutputGuard::written(const QString &path, const QString &label)
+void OutputGuard::written(const std::string &path, const std::string &label)
 {
     // A batch's outputs mostly go to names nothing had: they are known by
     // name, and a file found at another name is compared with them later.
     const Name name = nameOf(path);
-    quint32 entry = find(name).exact;
+    Index entry = find(name).exact;
     if (entry == None)
         entry = remember(name, labelOfOutput(label), false);
     m_unidentified.push_back(entry);
@@ -411,36 +473,36 @@ void OutputGuard::written(const QString &path, const QString &label)
 
 void OutputGuard::identifyAll()
 {
-    for (const quint32 entry : m_unidentified) {
+    for (const Index entry : m_unidentified) {
         struct stat st{};
-        if (::stat(QFile::encodeName(pathOf(m_entries[entry])).constData(), &st) == 0)
-            m_byIdentity.insert(Identity{st.st_dev, st.st_ino}, entry);
+        if (::stat(pathOf(m_entries[entry]).c_str(), &st) == 0)
+            m_byIdentity.insert_or_assign(Identity{st.st_dev, st.st_ino}, entry);
     }
     m_unidentified.clear();
 }
 
-bool OutputGuard::foundNothingAt(const QString &path) const
+bool OutputGuard::foundNothingAt(const std::string &path) const
 {
     return m_lastAsked && m_lastAsked->first == path && m_lastAsked->second.nothing;
 }
 
-void OutputGuard::dropped(const QString &path)
+void OutputGuard::dropped(const std::string &path)
 {
     for (const Name &name : placeOf(path, false).names) {
-        if (const quint32 entry = find(name).exact; entry != None && !m_entries[entry].input)
+        if (const Index entry = find(name).exact; entry != None && !m_entries[entry].input)
             m_entries[entry].gone = true;
     }
 }
 
-std::optional<QString> OutputGuard::refusal(const QString &path)
+std::optional<std::string> OutputGuard::refusal(const std::string &path)
 {
     settleInputs();
     m_lastAsked.emplace(path, placeOf(path, true));
     const Place &place = m_lastAsked->second;
     if (place.identity) {
         identifyAll();
-        if (const auto it = m_byIdentity.constFind(*place.identity); it != m_byIdentity.cend())
-            return refusalText(path, *it);
+        if (const auto it = m_byIdentity.find(*place.identity); it != m_byIdentity.end())
+            return refusalText(path, it->second);
     }
     // Names count too: on some file systems (exFAT through FUSE) two
     // spellings of one file do not even share an inode number, and an
@@ -455,19 +517,19 @@ std::optional<QString> OutputGuard::refusal(const QString &path)
     return std::nullopt;
 }
 
-std::optional<QString> OutputGuard::refusalOfOpen(int fd, const QString &shown)
+std::optional<std::string> OutputGuard::refusalOfOpen(int fd, const std::string &shown)
 {
     settleInputs();
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     identifyAll();
-    if (const auto it = m_byIdentity.constFind(Identity{st.st_dev, st.st_ino}); it != m_byIdentity.cend())
-        return refusalText(shown, *it);
+    if (const auto it = m_byIdentity.find(Identity{st.st_dev, st.st_ino}); it != m_byIdentity.end())
+        return refusalText(shown, it->second);
     return std::nullopt;
 }
 
-bool OutputGuard::ignoresCase(quint32 index)
+bool OutputGuard::ignoresCase(Index index)
 {
     if (m_folders[index].ignoresCase)
         return *m_folders[index].ignoresCase;
@@ -475,21 +537,23 @@ bool OutputGuard::ignoresCase(quint32 index)
     // looked up under the upper-case one. Only a folder an output goes to
     // is asked, and only when two names differ in nothing but case or
     // its listing would stand for looking at each name.
-    const QString folder = m_folders[index].path;
-    QString probe = QStringLiteral(".corvane-case-");
+    const std::string folder = m_folders[index].path;
+    std::string probe = ".corvane-case-";
     for (int i = 0; i < 8; ++i)
-        probe += QChar(u'a' + QRandomGenerator::global()->bounded(26));
-    const QByteArray lower = QFile::encodeName(folder + u'/' + probe);
-    const QByteArray upper = QFile::encodeName(folder + u'/' + probe.toUpper());
+        probe += char('a' + UnguessableBelow(26));
+    const std::string lower = folder + '/' + probe;
+    std::string upper = folder + '/';
+    for (const char c : probe)
+        upper += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
     bool ignores = false;
     TemporaryName registered;
     if (registered.hold(lower)) {
-        const int fd = ::open(lower.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        const int fd = ::open(lower.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             struct stat st{};
-            ignores = ::stat(upper.constData(), &st) == 0;
-            ::unlink(lower.constData());
+            ignores = ::stat(upper.c_str(), &st) == 0;
+            ::unlink(lower.c_str());
         }
     }
     m_folders[index].ignoresCase = ignores;

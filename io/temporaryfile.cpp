@@ -1,6 +1,6 @@
 #include "io/temporaryfile.h"
 
-#include <QRandomGenerator>
+#include "io/unpredictable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,17 +17,17 @@ constexpr mode_t NewFileMode = 0666;   // less the umask, as for any new file
 // list and taken by no wildcard such as *.92i. NAME is cut short where the
 // whole would pass the folder's limit on a name, so that a file named up
 // to that limit can still be replaced.
-QByteArray temporaryName(const QByteArray &base, long nameMax)
+std::string temporaryName(const std::string &base, long nameMax)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr int RandomLetters = 6;
-    qsizetype kept = std::min<qsizetype>(base.size(), qsizetype(nameMax) - RandomLetters - 2);
+    constexpr long RandomLetters = 6;
+    long kept = std::min<long>(long(base.size()), nameMax - RandomLetters - 2);
     // Never half a character of a UTF-8 name.
-    while (kept > 0 && kept < base.size() && (uchar(base.at(kept)) & 0xC0) == 0x80)
+    while (kept > 0 && kept < long(base.size()) && (static_cast<unsigned char>(base[std::size_t(kept)]) & 0xC0) == 0x80)
         --kept;
-    QByteArray name = '.' + base.left(std::max<qsizetype>(kept, 0)) + '.';
-    for (int i = 0; i < RandomLetters; ++i)
-        name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+    std::string name = '.' + base.substr(0, std::size_t(std::max<long>(kept, 0))) + '.';
+    for (long i = 0; i < RandomLetters; ++i)
+        name += Letters[UnguessableBelow(sizeof Letters - 1)];
     return name;
 }
 
@@ -40,7 +40,7 @@ long nameLimitOf(int dirFd)
 
 } // namespace
 
-int TemporaryFile::open(int dirFd, const QByteArray &folder, const QByteArray &base)
+int TemporaryFile::open(int dirFd, const std::string &folder, const std::string &base)
 {
     m_dirFd = dirFd;
     m_folder = folder;
@@ -52,7 +52,7 @@ int TemporaryFile::open(int dirFd, const QByteArray &folder, const QByteArray &b
             m_name = temporaryName(base, nameLimitOf(dirFd));
             if (!m_registered.hold(folder + '/' + m_name))
                 return ENAMETOOLONG;
-            m_fd = ::openat(dirFd, m_name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, NewFileMode);
+            m_fd = ::openat(dirFd, m_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, NewFileMode);
             if (m_fd < 0 && errno != EEXIST)
                 break;
         }
@@ -66,28 +66,28 @@ int TemporaryFile::open(int dirFd, const QByteArray &folder, const QByteArray &b
     return 0;
 }
 
-int TemporaryFile::fill(const Destination &to, const QByteArray &bytes)
+int TemporaryFile::fill(const Destination &to, ByteView bytes)
 {
     if (to.exists)
         ::fchmod(m_fd, to.old.st_mode & 07777);
-    return WriteAll(m_fd, bytes.constData(), bytes.size(), 0);
+    return WriteAll(m_fd, bytes, 0);
 }
 
-int TemporaryFile::linkAs(const QByteArray &name)
+int TemporaryFile::linkAs(const std::string &name)
 {
     // By the descriptor itself where the process may (with
     // CAP_DAC_READ_SEARCH), else through /proc; the first refusal is
     // remembered.
     static bool byDescriptor = true;
     if (byDescriptor) {
-        if (::linkat(m_fd, "", m_dirFd, name.constData(), AT_EMPTY_PATH) == 0)
+        if (::linkat(m_fd, "", m_dirFd, name.c_str(), AT_EMPTY_PATH) == 0)
             return 0;
         if (errno != ENOENT && errno != EPERM)
             return errno;
         byDescriptor = false;
     }
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
-    return ::linkat(AT_FDCWD, self.constData(), m_dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    return ::linkat(AT_FDCWD, self.c_str(), m_dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 int TemporaryFile::putInPlace(bool mayReplace)
@@ -111,10 +111,10 @@ int TemporaryFile::putInPlace(bool mayReplace)
             return EEXIST;
     }
     // A file system that cannot refuse to replace (FUSE) renames as before.
-    if (mayReplace || ::renameat2(m_dirFd, m_name.constData(), m_dirFd, m_base.constData(), RENAME_NOREPLACE) != 0) {
+    if (mayReplace || ::renameat2(m_dirFd, m_name.c_str(), m_dirFd, m_base.c_str(), RENAME_NOREPLACE) != 0) {
         if (!mayReplace && errno != EINVAL)
             return errno;
-        if (::renameat(m_dirFd, m_name.constData(), m_dirFd, m_base.constData()) != 0)
+        if (::renameat(m_dirFd, m_name.c_str(), m_dirFd, m_base.c_str()) != 0)
             return errno;
     }
     m_named = false;
@@ -134,7 +134,7 @@ bool TemporaryFile::park()
 
 int TemporaryFile::sync()
 {
-    const int fd = m_fd >= 0 ? m_fd : ::openat(m_dirFd, m_name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = m_fd >= 0 ? m_fd : ::openat(m_dirFd, m_name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     const int error = ::fdatasync(fd) == 0 ? 0 : errno;
@@ -149,7 +149,7 @@ void TemporaryFile::discard()
         ::close(m_fd);
     m_fd = -1;
     if (m_named)
-        ::unlinkat(m_dirFd, m_name.constData(), 0);
+        ::unlinkat(m_dirFd, m_name.c_str(), 0);
     m_named = false;
     m_registered.release();
 }

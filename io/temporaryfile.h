@@ -1,9 +1,10 @@
 #pragma once
 
+#include "common/bytes.h"
 #include "io/destination.h"
 #include "io/writesafety.h"
 
-#include <QByteArray>
+#include <string>
 
 // A new file in a folder, complete before it takes the place of the old
 // one. Unnamed where the system has them, so that a process killed while
@@ -18,9 +19,9 @@ public:
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
     // 0, or the system's reason why no file could be made.
-    int open(int dirFd, const QByteArray &folder, const QByteArray &base);
+    int open(int dirFd, const std::string &folder, const std::string &base);
     // The old file's permissions, then the bytes; 0 or the reason.
-    int fill(const Destination &to, const QByteArray &bytes);
+    int fill(const Destination &to, ByteView bytes);
     // Closed while it waits, when it has a name to be found by (true): a
     // file system that hides a file removed while open (FUSE) then
     // removes a named temporary at once when an interrupt does.
@@ -39,14 +40,14 @@ public:
     void closedElsewhere() { m_fd = -1; }
 
 private:
-    int linkAs(const QByteArray &name);
+    int linkAs(const std::string &name);
 
     int m_dirFd = -1;
     int m_fd = -1;
     bool m_unnamed = false;
     bool m_named = false;
-    QByteArray m_folder;
-    QByteArray m_base;
-    QByteArray m_name;
+    std::string m_folder;
+    std::string m_base;
+    std::string m_name;
     TemporaryName m_registered;
 };

@@ -1,13 +1,12 @@
 #include "io/wholefile.h"
 
+#include "io/descriptor.h"
 #include "io/destination.h"
 #include "io/temporaryfile.h"
 
-#include <QScopeGuard>
-
 #include <unistd.h>
 
-CodecStatus WriteWholeFile(const QString &path, const QByteArray &bytes, Lasting lasting)
+CodecStatus WriteWholeFile(const std::string &path, ByteView bytes, Lasting lasting)
 {
     const Destination to = DestinationOf(path);
     if (!to.status.ok())
@@ -18,7 +17,7 @@ CodecStatus WriteWholeFile(const QString &path, const QByteArray &bytes, Lasting
     const int dirFd = OpenFolder(to.folder);
     if (dirFd < 0)
         return WriteFailure(errno);
-    const auto closeDir = qScopeGuard([dirFd] { ::close(dirFd); });
+    const ClosedOnExit closeDir(dirFd);
 
     TemporaryFile temporary;
     if (const int error = temporary.open(dirFd, to.folder, to.base))

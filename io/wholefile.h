@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/bytes.h"
 #include "common/codecerror.h"
 
-#include <QByteArray>
-#include <QString>
+#include <string>
 
 // Replaces the file at path with exactly these bytes, or leaves it as it
 // was: the bytes go to a temporary file in the same folder, made durable,
@@ -24,4 +24,4 @@
 //
 // A failure is CodecError::CannotWrite with the system's reason.
 enum class Lasting { Durable, Cache };
-CodecStatus WriteWholeFile(const QString &path, const QByteArray &bytes, Lasting lasting = Lasting::Durable);
+CodecStatus WriteWholeFile(const std::string &path, ByteView bytes, Lasting lasting = Lasting::Durable);

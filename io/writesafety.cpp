@@ -110,7 +110,7 @@ InterruptsHeld::~InterruptsHeld()
     sigprocmask(SIG_SETMASK, &m_old, nullptr);
 }
 
-bool TemporaryName::hold(const QByteArray &nativePath)
+bool TemporaryName::hold(const std::string &nativePath)
 {
     release();
     if (nativePath.size() >= PATH_MAX)
@@ -120,7 +120,7 @@ bool TemporaryName::hold(const QByteArray &nativePath)
         // path to be whole before the flag says so.
         if (slotUsed[i].load(std::memory_order_relaxed))
             continue;
-        std::memcpy(slotPaths[i], nativePath.constData(), size_t(nativePath.size()) + 1);
+        std::memcpy(slotPaths[i], nativePath.c_str(), nativePath.size() + 1);
         slotUsed[i].store(true, std::memory_order_release);
         m_slot = i;
         return true;

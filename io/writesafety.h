@@ -5,9 +5,8 @@
 // and an interrupted process removes the temporary files it was writing
 // before it ends the way the signal would have ended it.
 
-#include <QByteArray>
-
 #include <csignal>
+#include <string>
 
 // Called once at the start of a program, before anything is written:
 // ignores SIGXFSZ, and has every signal whose default is to end the
@@ -44,7 +43,7 @@ public:
 
     // False when every slot is taken or the path is too long; the caller
     // then must not create the file.
-    bool hold(const QByteArray &nativePath);
+    bool hold(const std::string &nativePath);
     // The file no longer exists under the name (renamed or removed).
     void release();
 

@@ -1,5 +1,6 @@
 #include "link/calclink.h"
 
+#include "canvas/qtbridge.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti92writer.h"
 #include "link/linkprocess.h"
@@ -50,7 +51,7 @@ const char UdevRuleName[] = "60-corvane-ti-link.rules";
 // escaped, as a name from a file's table is.
 QString Printable(const std::string &text)
 {
-    return TiPrintableName(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    return QtText(TiPrintableName(text));
 }
 
 std::span<const uint8_t> ByteSpan(const QByteArray &bytes)
@@ -460,10 +461,11 @@ LinkResult CalculatorLink::send(const QByteArray &file, QStringList &sent)
     if (quint64(file.size()) > wire::MaxSendBytes)
         return LinkResult::failure(QStringLiteral("The file is larger than any calculator holds (%1 bytes).")
                                        .arg(file.size()));
-    const TiFile parsed = ParseTiFile(file);
+    const TiFile parsed = ParseTiFile(CoreBytes(file));
     const TiModelFacts &facts = TiModelFactsOf(parsed.model);
     auto nameOf = [&](qsizetype i) {
-        return i < parsed.variables.size() ? TiPrintableName(parsed.variables.at(i).name) : QString::number(i + 1);
+        return std::size_t(i) < parsed.variables.size() ? Printable(parsed.variables[std::size_t(i)].name)
+                                                        : QString::number(i + 1);
     };
     wire::WireWriter request(wire::Kind::Send);
     request.text(parsed.group ? facts.groupSuffix : facts.pictureSuffix, 3).bytes(ByteSpan(file));
@@ -506,7 +508,7 @@ LinkResult CalculatorLink::variables(QList<CalcVariable> &out)
             var.folder = QString::fromLatin1(folder.data(), qsizetype(folder.size()));
             var.name = QString::fromLatin1(field);
         } else {
-            var.name = TiTokenFieldName(field, var.type);
+            var.name = QtText(TiTokenFieldName(CoreBytes(field), var.type));
         }
         vars << var;
     }
@@ -534,7 +536,7 @@ LinkResult CalculatorLink::pictures(QList<CalcVariable> &out)
 
 LinkResult CalculatorLink::receive(const CalcVariable &var, QByteArray &file)
 {
-    const QString what = QStringLiteral("receiving %1").arg(TiPrintableName(var.fullName()));
+    const QString what = QStringLiteral("receiving %1").arg(Printable(CoreText(var.fullName())));
     const TiModelFacts &facts = TiModelFactsOf(model());
     wire::WireWriter request(wire::Kind::Receive);
     request.text(var.folder.toLatin1().left(wire::MaxNameBytes).toStdString(), wire::MaxNameBytes)
@@ -553,11 +555,11 @@ LinkResult CalculatorLink::receive(const CalcVariable &var, QByteArray &file)
     if (!in.complete())
         return d->ended(LinkProcess::Wait::Garbage, what);
     auto damaged = [&](const QString &why) {
-        return LinkResult::failure(QStringLiteral("%1 came over damaged: %2").arg(TiPrintableName(var.fullName()), why));
+        return LinkResult::failure(QStringLiteral("%1 came over damaged: %2").arg(Printable(CoreText(var.fullName())), why));
     };
     if (type != var.type)
-        return damaged(QStringLiteral("it came as a variable of type %1").arg(TiHex(unsigned(type), 2)));
-    Result<QByteArray> encoded;
+        return damaged(QStringLiteral("it came as a variable of type %1").arg(QtText(TiHex(unsigned(type), 2))));
+    Result<Bytes> encoded;
     if (facts.layout == TiLayout::M68k) {
         // The data: its size, rows and columns (big-endian), the bitmap, the tag.
         auto word = [&](int at) { return data.size() >= at + 2 ? (uchar(data[at]) << 8) | uchar(data[at + 1]) : 0; };
@@ -565,21 +567,21 @@ LinkResult CalculatorLink::receive(const CalcVariable &var, QByteArray &file)
         const int cols = word(4);
         const qsizetype bitmapSize = qsizetype(rows) * ((cols + 7) / 8);
         encoded = data.size() >= 6 + bitmapSize
-            ? AssembleTi92File(QByteArrayView(data).sliced(6, bitmapSize), cols, rows, var.name, var.folder,
-                               QString::fromLatin1(TiDefaultComment), model())
-            : Result<QByteArray>(CodecStatus{CodecError::DamagedPicture, QStringLiteral("its data ends before its bitmap")});
+            ? AssembleTi92File(CoreBytes(data).subspan(6, std::size_t(bitmapSize)), cols, rows, CoreText(var.name),
+                               CoreText(var.folder), TiDefaultComment, model())
+            : Result<Bytes>(CodecStatus{CodecError::DamagedPicture, "its data ends before its bitmap"});
     } else {
         Ti8xEntry entry;
         entry.type = type;
-        entry.nameField = nameField;
+        entry.nameField.assign(CoreBytes(nameField).begin(), CoreBytes(nameField).end());
         entry.version = version;
         entry.archived = archived;
-        entry.data = data;
-        encoded = EncodeTi8xFile(model(), QString::fromLatin1(TiDefaultComment), {entry});
+        entry.data.assign(CoreBytes(data).begin(), CoreBytes(data).end());
+        encoded = EncodeTi8xFile(model(), TiDefaultComment, {entry});
     }
     if (!encoded.ok())
-        return damaged(CodecErrorText(encoded.status));
-    file = encoded.value;
+        return damaged(QtErrorText(encoded.status));
+    file = QtBytes(encoded.value);
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "canvas/picturebox.h"
 #include "canvas/picturecanvas.h"
+#include "canvas/qtbridge.h"
 #include "canvas/rasterimage.h"
 #include "canvas/tiimage.h"
 #include "codec/ti8xfile.h"
@@ -143,18 +144,18 @@ void CalculatorMenu::sendPicture()
         if (!ok)
             return;
         NoProgress quiet;
-        const Result<QByteArray> encoded = EncodeTi92Picture(canvas, quiet, name, QString::fromLatin1(TiDefaultFolder),
-                                                             QString::fromLatin1(TiDefaultComment), link->model());
+        const Result<Bytes> encoded = EncodeTi92Picture(canvas, quiet, CoreText(name), TiDefaultFolder,
+                                                        TiDefaultComment, link->model());
         if (!encoded.ok())
-            return ShowMessage(m_window, CodecErrorText(encoded.status));
-        file = encoded.value;
+            return ShowMessage(m_window, QtErrorText(encoded.status));
+        file = QtBytes(encoded.value);
     } else {
         const TiPictureKind kind = link->model() == TiModel::Ti84PlusCe ? TiPictureKind::Colour : TiPictureKind::Monochrome;
-        name = TiDefaultTokenName(kind);
+        name = QtText(TiDefaultTokenName(kind));
         const Result<QByteArray> encoded = EncodeTiPictureImage(canvas.image(), kind, link->model(), name,
                                                                 QString::fromLatin1(TiDefaultComment));
         if (!encoded.ok())
-            return ShowMessage(m_window, CodecErrorText(encoded.status));
+            return ShowMessage(m_window, QtErrorText(encoded.status));
         file = encoded.value;
     }
     if (!mayWrite(*link, facts.layout == TiLayout::M68k ? QString::fromLatin1(TiDefaultFolder) + u'\\' + name : name))
@@ -193,7 +194,7 @@ void CalculatorMenu::receivePicture()
         return ShowMessage(m_window, result.message);
     // The name is the calculator's: kept to letters, digits and _, as
     // receive keeps it, it can choose no other place than the file's own.
-    showFile(file, TiFileNameOf(var.name) + u'.' + QLatin1String(TiModelFactsOf(link->model()).pictureSuffix));
+    showFile(file, QtText(TiFileNameOf(CoreText(var.name))) + u'.' + QLatin1String(TiModelFactsOf(link->model()).pictureSuffix));
 }
 
 bool CalculatorMenu::mayWrite(CalculatorLink &link, const QString &fullName)
@@ -214,7 +215,7 @@ bool CalculatorMenu::mayWrite(CalculatorLink &link, const QString &fullName)
     if (!there)
         return true;
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
-                    tr("%1 is already on the %2. Replace it?").arg(TiPrintableName(fullName), link.modelName()),
+                    tr("%1 is already on the %2. Replace it?").arg(QtText(TiPrintableName(CoreText(fullName))), link.modelName()),
                     QMessageBox::NoButton, m_window);
     box.setObjectName(QStringLiteral("calculatorReplace"));
     QPushButton *replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);

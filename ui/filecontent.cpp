@@ -1,5 +1,6 @@
 #include "ui/filecontent.h"
 
+#include "canvas/qtbridge.h"
 #include "codec/ti92format.h"
 #include "codec/tifile.h"
 #include "ui/filekinds.h"
@@ -55,7 +56,7 @@ bool qtReadsImage(const QByteArray &bytes)
 
 FileContent ContentOf(const QByteArray &bytes, bool whole, const QString &fileName)
 {
-    if (TiModelOfSignature(bytes) != TiModel::Unknown)
+    if (TiModelOfSignature(CoreBytes(bytes)) != TiModel::Unknown)
         return FileContent::TiFile;
     if (hasImageSignature(bytes))
         return FileContent::Image;

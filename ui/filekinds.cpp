@@ -1,5 +1,6 @@
 #include "ui/filekinds.h"
 
+#include "canvas/qtbridge.h"
 #include "codec/ti92format.h"
 
 #include <QFileInfo>
@@ -69,9 +70,9 @@ FileKindOf ReadKindOf(const QString &path)
     if (const TiModel model = modelOfLastThree(kind); model != TiModel::Unknown)
         return {FileKind::TiPicture, model};
     if (z80Suffixes().contains(kind))
-        return {FileKind::Z80Picture, TiModelOfSuffix(kind), TiPictureKindOfSuffix(kind)};
-    if (IsTiGroupName(path))
-        return {FileKind::TiGroup, TiModelOfSuffix(QFileInfo(path).suffix())};
+        return {FileKind::Z80Picture, TiModelOfSuffix(CoreText(kind)), TiPictureKindOfSuffix(CoreText(kind))};
+    if (IsTiGroupName(CoreText(path)))
+        return {FileKind::TiGroup, TiModelOfSuffix(CoreText(QFileInfo(path).suffix()))};
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix))
         return {FileKind::Image, TiModel::Unknown};
@@ -94,7 +95,7 @@ QSize WriteLimit(const FileKindOf &kind)
     if (kind.kind == FileKind::Image)
         return {};
     if (kind.kind == FileKind::Z80Picture)
-        return TiPictureKindFactsOf(kind.picture).size;
+        return QtSize(TiPictureKindFactsOf(kind.picture).size);
     return {Ti92::MaxWidth, Ti92::MaxHeight};
 }
 

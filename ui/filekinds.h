@@ -4,6 +4,7 @@
 #include "codec/tifile.h"
 #include "ui/commondialog.h"
 
+#include <QSize>
 #include <QString>
 
 // What a file's name says it is: the last three characters, in upper case

@@ -141,14 +141,14 @@ QList<ImportTarget> ImportTargets()
     QList<ImportTarget> targets;
     for (const TiModelFacts &model : TiFamilyModels()) {
         const QString suffix = QLatin1String(model.pictureSuffix);
-        const TiPictureKind kind = model.layout == TiLayout::Z80 ? TiPictureKindOfSuffix(suffix) : TiPictureKind::None;
+        const TiPictureKind kind = model.layout == TiLayout::Z80 ? TiPictureKindOfSuffix(model.pictureSuffix) : TiPictureKind::None;
         const QString name = QLatin1String(model.name);
         targets.append({QStringLiteral("%1%2 (.%3)").arg(name, model.imageSuffix ? QStringLiteral(" picture") : QString(), suffix),
                         model.model, kind, suffix, 1});
         // The CE shows its image doubled, as the background of its graph screen.
         if (model.imageSuffix) {
             const QString image = QLatin1String(model.imageSuffix);
-            targets.append({QStringLiteral("%1 image (.%2)").arg(name, image), model.model, TiPictureKindOfSuffix(image),
+            targets.append({QStringLiteral("%1 image (.%2)").arg(name, image), model.model, TiPictureKindOfSuffix(model.imageSuffix),
                             image, 2});
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/qtbridge.h"
 #include "codec/surface.h"
 #include "ui/readout.h"
 
@@ -11,9 +12,9 @@ class LabelProgress final : public ProgressReadout
 public:
     explicit LabelProgress(QLabel *label) : m_label(label) {}
 
-    void showProgress(const QString &text) override
+    void showProgress(const std::string &text) override
     {
-        ShowReadout(m_label, text);
+        ShowReadout(m_label, QtText(text));
         m_label->repaint();
     }
 

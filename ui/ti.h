@@ -81,7 +81,7 @@ private:
     // The refusal (TooLarge) or the failure message, if any.
     void finishLoad(const QString &path, const CodecStatus &status, WaitCursor &hourglass);
     // An image onto the canvas: "Bitmap picture" in Text1.
-    CodecStatus readImage(const InputFile &input);
+    CodecStatus readImage(const QByteArray &bytes);
     // A file of the family: a single picture at once, a group's through
     // the chooser when it holds several. Cancel leaves everything as it was.
     void openTiFile(const QString &path, const QByteArray &bytes, WaitCursor &hourglass);

@@ -3,6 +3,7 @@
 #include "ui/ti.h"
 
 #include "canvas/bitmapfile.h"
+#include "canvas/qtbridge.h"
 #include "canvas/tiimage.h"
 #include "io/inputfile.h"
 #include "io/wholefile.h"
@@ -27,7 +28,7 @@
 namespace {
 
 const QString TooLargeText = QStringLiteral("This picture is too large");
-const QString UnknownTypeText = QStringLiteral("The filetype of this file is unknown");
+const QString UnknownTypeText = QString::fromLatin1(UnknownFileTypeText);
 
 // A TI-92 picture keeps only the pure black pixels; the converter has the
 // rules that turn shades and colours into black and white.
@@ -152,21 +153,20 @@ void Form1::savePictureFile(const QString &path)
         const CodecStatus written = kind.kind == FileKind::Bitmap ? WriteBitmapFile(canvas.image(), path)
                                                                   : WriteImageFile(canvas.image(), "png", path);
         if (!written.ok())
-            failure = CodecErrorText(written);
+            failure = QtErrorText(written);
     } else if (kind.kind == FileKind::Z80Picture) {
         if (const CodecStatus written = saveZ80Picture(path, kind); !written.ok())
-            failure = CodecErrorText(written);
+            failure = QtErrorText(written);
     } else {
         const QString title = QFileInfo(path).fileName();
         const qsizetype dot = title.indexOf(u'.');
         if (dot < 0) {
             failure = tr("The name has no \".\", so no variable name can be taken from it.");
         } else {
-            const CodecStatus status = SaveTi92Picture(canvas, *m_progress, path, title.left(dot),
-                                                       QString::fromLatin1(TiDefaultFolder),
-                                                       QString::fromLatin1(TiDefaultComment), kind.model);
+            const CodecStatus status = SaveTi92Picture(canvas, *m_progress, CoreText(path), CoreText(title.left(dot)),
+                                                       TiDefaultFolder, TiDefaultComment, kind.model);
             if (!status.ok()) {
-                failure = CodecErrorText(status);
+                failure = QtErrorText(status);
             } else if (const qsizetype shaded = ShadedPixels(canvas); shaded > 0) {
                 hourglass.release();
                 ShowMessage(this, ShadesLostText(shaded, qsizetype(canvas.innerWidth()) * canvas.innerHeight()));
@@ -175,7 +175,7 @@ void Form1::savePictureFile(const QString &path)
     }
     if (!failure.isEmpty()) {
         // A figure left standing would look like a save that went through.
-        m_progress->showProgress(QString());
+        m_progress->showProgress({});
         hourglass.release();
         reportFailure(path, failure);
     }
@@ -185,13 +185,13 @@ CodecStatus Form1::saveZ80Picture(const QString &path, const FileKindOf &kind)
 {
     // Named by the file when its name is one of the kind's tokens
     // ("Pic3.8xi"), else the kind's first name.
-    const Result<TiToken> token = ParseTiTokenName(QFileInfo(path).completeBaseName(), kind.picture);
-    const QString name = token.ok() ? token->name : TiDefaultTokenName(kind.picture);
+    const Result<TiToken> token = ParseTiTokenName(CoreText(QFileInfo(path).completeBaseName()), kind.picture);
+    const QString name = QtText(token.ok() ? token->name : TiDefaultTokenName(kind.picture));
     const Result<QByteArray> encoded = EncodeTiPictureImage(Picture1->canvas().image(), kind.picture, kind.model, name,
                                                             QString::fromLatin1(TiDefaultComment));
     if (!encoded.ok())
         return encoded.status;
-    return WriteWholeFile(path, encoded.value);
+    return WriteWholeFile(CoreText(path), CoreBytes(encoded.value));
 }
 
 void Form1::refuseTooLarge(Refusal refusal, WaitCursor *hourglass)
@@ -217,7 +217,7 @@ void Form1::pastePicture()
     const ClipboardPicture picture = ReadClipboardPicture();
     // Data that is no picture leaves the canvas as it was.
     if (!picture.status.ok())
-        return reportFailure(tr("The picture on the clipboard"), CodecErrorText(picture.status));
+        return reportFailure(tr("The picture on the clipboard"), QtErrorText(picture.status));
     PictureCanvas &canvas = Picture1->canvas();
     m_ceCanvas = false;
     canvas.clearBitmap();
@@ -225,7 +225,7 @@ void Form1::pastePicture()
     const bool tooLarge = Ti92::isTooLarge(picture.size.width(), picture.size.height());
     if (!tooLarge && !canvas.setBitmap(picture.image)) {
         canvas.setFitting(false);
-        reportFailure(tr("The picture on the clipboard"), CodecErrorText({CodecError::OutOfMemory, {}}));
+        reportFailure(tr("The picture on the clipboard"), QtErrorText({CodecError::OutOfMemory, {}}));
         return;
     }
     if (tooLarge || canvas.isTooLarge()) {

@@ -4,6 +4,7 @@
 
 #include "canvas/bitmapfile.h"
 #include "canvas/picturebox.h"
+#include "canvas/qtbridge.h"
 #include "codec/ti92format.h"
 #include "io/inputfile.h"
 #include "ui/importwindow.h"
@@ -38,12 +39,12 @@ struct ImportSource
 
 ImportSource readImportFile(const QString &path)
 {
-    const InputFile input = ReadInputFile(path, MostPictureFileBytes);
+    const InputFile input = ReadInputFile(CoreText(path), MostPictureFileBytes);
     if (!input.status.ok() || !input.whole)
-        return {{}, CodecErrorText(input.whole ? input.status : FileTooLargeStatus())};
-    const Result<DecodedImage> image = ReadImageData(input.bytes, AnySize);
+        return {{}, QtErrorText(input.whole ? input.status : FileTooLargeStatus())};
+    const Result<DecodedImage> image = ReadImageData(QtBytes(input.bytes), AnySize);
     if (!image.ok())
-        return {{}, CodecErrorText(image.status)};
+        return {{}, QtErrorText(image.status)};
     return {image->image, {}};
 }
 
@@ -61,10 +62,10 @@ ImportSource readImportClipboard()
             continue;
         const QByteArray bytes = data->data(format);
         if (bytes.size() > MostPictureFileBytes)
-            return {{}, CodecErrorText(FileTooLargeStatus())};
+            return {{}, QtErrorText(FileTooLargeStatus())};
         const Result<DecodedImage> image = ReadImageData(bytes, AnySize);
         if (!image.ok())
-            return {{}, CodecErrorText(image.status)};
+            return {{}, QtErrorText(image.status)};
         return {image->image, {}};
     }
     const QImage image = clipboard->image();
@@ -127,7 +128,7 @@ void Form1::importPicture()
     const bool drawn = canvas.setBitmap(window.picture());
     canvas.setFitting(false);
     if (!drawn)
-        return reportFailure(path, CodecErrorText({CodecError::OutOfMemory, {}}));
+        return reportFailure(path, QtErrorText({CodecError::OutOfMemory, {}}));
     // The main window shows no more than a TI-92 screen of it.
     if (Ti92::isTooLarge(window.picture().width(), window.picture().height())) {
         m_ceCanvas = true;

@@ -5,10 +5,12 @@
 
 #include "canvas/bitmapfile.h"
 #include "canvas/picturebox.h"
+#include "canvas/qtbridge.h"
 #include "canvas/tiimage.h"
 #include "codec/ti8xformat.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
+#include "common/text.h"
 #include "io/inputfile.h"
 #include "ui/filecontent.h"
 #include "ui/filekinds.h"
@@ -16,7 +18,6 @@
 #include "ui/picturechooser.h"
 #include "ui/waitcursor.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QPlainTextEdit>
 
@@ -26,7 +27,7 @@ namespace {
 
 constexpr QSize SizeLimit(Ti92::MaxWidth, Ti92::MaxHeight);
 
-const QString UnknownTypeText = QStringLiteral("The filetype of this file is unknown");
+const QString UnknownTypeText = QString::fromLatin1(UnknownFileTypeText);
 const QString BitmapText = QStringLiteral("Bitmap picture");
 
 // Gives the canvas a picture at the picture's own size.
@@ -46,15 +47,15 @@ bool IsZ80File(const TiFile &file)
 // Why a file of the family shows nothing.
 CodecStatus NoPictureStatus(const TiFile &file)
 {
-    const QString problems = file.problems.join(QStringLiteral("; "));
+    const std::string problems = Joined(file.problems, "; ");
     // A group whose table reads but lists no picture holds none; one whose
     // table cannot be read is damaged.
     if (file.group)
-        return !file.variables.isEmpty() || problems.isEmpty() ? CodecStatus{CodecError::NoPictures, {}}
-                                                               : CodecStatus{CodecError::DamagedGroup, problems};
-    if (file.variables.isEmpty())
+        return !file.variables.empty() || problems.empty() ? CodecStatus{CodecError::NoPictures, {}}
+                                                           : CodecStatus{CodecError::DamagedGroup, problems};
+    if (file.variables.empty())
         return {CodecError::DamagedGroup, problems};
-    const TiVariable &var = file.variables.first();
+    const TiVariable &var = file.variables.front();
     return {CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
 }
 
@@ -62,7 +63,7 @@ CodecStatus NoPictureStatus(const TiFile &file)
 ChoosablePicture ChoosableOf(const QByteArray &bytes, const TiVariable &var, TiModel fileModel,
                              std::optional<qreal> ratio)
 {
-    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
     const TiPictureKind kind = TiPictureKindOf(var);
     // A group of the TI-83 Plus family may hold the CE's colour kinds.
     const TiModel model = kind == TiPictureKind::Colour || kind == TiPictureKind::Image ? TiModel::Ti84PlusCe : fileModel;
@@ -72,7 +73,7 @@ ChoosablePicture ChoosableOf(const QByteArray &bytes, const TiVariable &var, TiM
         if (picture.ok() && !picture->isNull())
             thumbnail = PictureChooser::Thumbnail(picture.value, *ratio);
     }
-    return {TiPrintableName(var.name), TiPrintableName(var.folder),
+    return {QtText(TiPrintableName(var.name)), QtText(TiPrintableName(var.folder)),
             model == TiModel::Unknown ? QString() : QString::fromLatin1(TiModelFactsOf(model).name),
             QSize(facts.cols, facts.rows), thumbnail};
 }
@@ -87,7 +88,7 @@ void Form1::loadPictureFile(const QString &path)
 void Form1::openFile(const QString &path, LoadWay way)
 {
     WaitCursor hourglass;
-    const InputFile input = ReadInputFile(path, MostPictureFileBytes);
+    const InputFile input = ReadInputFile(CoreText(path), MostPictureFileBytes);
     if (!input.status.ok())
         return reportUnread(path, way, input.status, hourglass);
     // Whatever its first bytes say, a file this large is no picture file.
@@ -95,16 +96,17 @@ void Form1::openFile(const QString &path, LoadWay way)
         clearForLoad();
         return finishLoad(path, FileTooLargeStatus(), hourglass);
     }
-    switch (ContentOf(input.bytes, input.whole, path)) {
+    const QByteArray bytes = QtBytes(input.bytes);
+    switch (ContentOf(bytes, input.whole, path)) {
     case FileContent::Unknown:
         // The hourglass stays until the message is dismissed.
         ShowMessage(this, UnknownTypeText);
         return;
     case FileContent::Image:
         clearForLoad();
-        return finishLoad(path, readImage(input), hourglass);
+        return finishLoad(path, readImage(bytes), hourglass);
     case FileContent::TiFile:
-        return openTiFile(path, input.bytes, hourglass);
+        return openTiFile(path, bytes, hourglass);
     }
 }
 
@@ -136,14 +138,14 @@ void Form1::finishLoad(const QString &path, const CodecStatus &status, WaitCurso
         refuseTooLarge(Refusal::EmptyCanvas, &hourglass);
     } else if (!status.ok()) {
         hourglass.release();
-        reportFailure(path, CodecErrorText(status));
+        reportFailure(path, QtErrorText(status));
     }
 }
 
-CodecStatus Form1::readImage(const InputFile &input)
+CodecStatus Form1::readImage(const QByteArray &bytes)
 {
     Text1->setPlainText(BitmapText);
-    const Result<DecodedImage> image = ReadImageData(input.bytes, SizeLimit);
+    const Result<DecodedImage> image = ReadImageData(bytes, SizeLimit);
     const CodecStatus drawn = FitOnto(Picture1->canvas(), image->image);
     return image.ok() ? drawn : image.status;
 }
@@ -151,21 +153,19 @@ CodecStatus Form1::readImage(const InputFile &input)
 void Form1::openTiFile(const QString &path, const QByteArray &whole, WaitCursor &hourglass)
 {
     PictureCanvas &canvas = Picture1->canvas();
-    TiFile file = ParseTiFile(whole, path);
+    const std::string name = CoreText(path);
+    TiFile file = ParseTiFile(CoreBytes(whole), name);
     // Nothing past the largest file of the Z80 layout is read there.
     const QByteArray bytes = IsZ80File(file) ? whole.left(Ti8x::MaxFileSize) : whole;
     if (IsZ80File(file) && bytes.size() < whole.size())
-        file = ParseTiFile(bytes, path);
+        file = ParseTiFile(CoreBytes(bytes), name);
     if (!file.group && !IsZ80File(file)) {
         // A single 68k picture file is read at its fixed offsets, whatever
         // its table says, as it always has been.
         clearForLoad();
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        const Result<QString> result = LoadTi92Picture(canvas, buffer);
+        const Result<std::string> result = LoadTi92Picture(canvas, CoreBytes(bytes));
         if (result.ok())
-            Text1->setPlainText(result.value);
+            Text1->setPlainText(QtText(result.value));
         return finishLoad(path, result.status, hourglass);
     }
 
@@ -181,7 +181,7 @@ void Form1::openTiFile(const QString &path, const QByteArray &whole, WaitCursor 
     qsizetype chosen = 0;
     if (pictures.size() > 1) {
         QList<ChoosablePicture> listed;
-        const TiModel model = TiModelOfFile(bytes, path);
+        const TiModel model = TiModelOfFile(CoreBytes(bytes), name);
         for (const TiVariable &var : std::as_const(pictures))
             listed << ChoosableOf(bytes, var, model,
                                   listed.size() < PictureChooser::MostThumbnails ? std::optional(devicePixelRatioF())
@@ -201,18 +201,18 @@ CodecStatus Form1::drawTiPicture(const QByteArray &bytes, const TiVariable &var)
 {
     PictureCanvas &canvas = Picture1->canvas();
     if (var.layout == TiLayout::M68k) {
-        const Result<QString> result = DrawTiPicture(canvas, bytes, var, ReadTiPictureFields(bytes, var));
+        const Result<std::string> result = DrawTiPicture(canvas, CoreBytes(bytes), var, ReadTiPictureFields(CoreBytes(bytes), var));
         if (result.ok())
-            Text1->setPlainText(result.value);
+            Text1->setPlainText(QtText(result.value));
         return result.status;
     }
-    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
     const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
     if (!decoded.ok())
         return decoded.status;
     if (const CodecStatus drawn = FitOnto(canvas, decoded.value); !drawn.ok())
         return drawn;
-    Text1->setPlainText(Ti92InfoText(var.name, var.folder, facts.rows, facts.cols, facts.size));
+    Text1->setPlainText(QtText(Ti92InfoText(var.name, var.folder, facts.rows, facts.cols, facts.size)));
     // The main window shows no more than a TI-92 screen of it.
     if (Ti92::isTooLarge(facts.cols, facts.rows)) {
         m_ceCanvas = true;

@@ -1,4 +1,5 @@
 #include "clitestsupport.h"
+#include "corebridge.h"
 #include "testfiles.h"
 #include "cli/inspect.h"
 #include "canvas/picturecanvas.h"
@@ -6,7 +7,6 @@
 #include "codec/ti92reader.h"
 #include "codec/ti92writer.h"
 
-#include <QBuffer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -22,7 +22,7 @@ QByteArray patched(QByteArray bytes, int offset, const QByteArray &with)
 QByteArray resealed(QByteArray bytes)
 {
     const qsizetype tag = bytes.size() - 3;
-    const quint16 sum = ByteSum(bytes.mid(0x56, tag + 1 - 0x56));
+    const quint16 sum = ByteSum(CoreBytes(bytes.mid(0x56, tag + 1 - 0x56)));
     bytes[tag + 1] = char(sum & 0xFF);
     bytes[tag + 2] = char(sum >> 8);
     return bytes;
@@ -38,12 +38,10 @@ QStringList checkLines(const InspectReport &report)
     return lines;
 }
 
-QString viewerInfo(QByteArray bytes)
+QString viewerInfo(const QByteArray &bytes)
 {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
     PictureCanvas canvas;
-    return LoadTi92Picture(canvas, buffer).value;
+    return QtText(LoadTi92Picture(canvas, CoreBytes(bytes)).value);
 }
 
 } // namespace
@@ -254,7 +252,7 @@ void TestInspect::groupFromLibtifiles()
     const InspectReport report = InspectTiFile(bytes, fileName);
     // Each of the group's entries an empty line apart.
     const QStringList expected = {
-        fileName, "Model : " + QString::fromLatin1(TiModelFactsOf(TiModelOfFile(bytes, fileName)).name),
+        fileName, "Model : " + QString::fromLatin1(TiModelFactsOf(TiModelOfFile(CoreBytes(bytes), CoreText(fileName))).name),
         "File : " + QString::number(bytes.size()) + " bytes", "",
         "TI Variable : edges", "TI Folder : main", "Rows :  2", "Cols :  16", "Size :  11 bytes", "Check : ok", "",
         "Skipped : main\\note (a string, type 0x0C)", "",

@@ -1,9 +1,10 @@
 #pragma once
 
-// The edge between the codec parts on the standard library and QtTest:
-// bytes each way, digests, and where the public sample files are.
+// The layouts' tests beside QtTest: digests, and where the public sample
+// files are; bytes each way come from corebridge.h.
 
-#include "codec/corestatus.h"
+#include "common/codecerror.h"
+#include "corebridge.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -16,17 +17,7 @@
 #include <span>
 #include <vector>
 
-Q_DECLARE_METATYPE(Core::Fault)
-
-inline std::span<const std::byte> bytesOf(const QByteArray &bytes)
-{
-    return {reinterpret_cast<const std::byte *>(bytes.constData()), std::size_t(bytes.size())};
-}
-
-inline QByteArray qBytes(std::span<const std::byte> bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
+Q_DECLARE_METATYPE(CodecError)
 
 inline QByteArray sha256Hex(const QByteArray &bytes)
 {

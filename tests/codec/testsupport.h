@@ -3,6 +3,7 @@
 // Small models and fixture helpers shared by the codec tests.
 
 #include "codec/surface.h"
+#include "corebridge.h"
 #include "testfiles.h"
 
 #include <QFile>
@@ -132,6 +133,6 @@ private:
 class RecordingProgress final : public ProgressReadout
 {
 public:
-    void showProgress(const QString &text) override { texts.append(text); }
+    void showProgress(const std::string &text) override { texts.append(QtText(text)); }
     QStringList texts;
 };

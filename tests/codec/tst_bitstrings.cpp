@@ -1,7 +1,6 @@
 #include "codec/bitstrings.h"
+#include "corebridge.h"
 
-#include <QBuffer>
-#include <QRegularExpression>
 #include <QTest>
 
 class TestBitStrings : public QObject
@@ -23,7 +22,7 @@ private slots:
     {
         QFETCH(int, n);
         QFETCH(QString, bits);
-        QCOMPARE(ByteToBits(n), bits);
+        QCOMPARE(QtText(ByteToBits(n)), bits);
     }
 
     void wordToBits_data()
@@ -41,7 +40,7 @@ private slots:
         QFETCH(int, b0);
         QFETCH(int, b1);
         QFETCH(QString, bits);
-        QCOMPARE(WordToBits(static_cast<std::int16_t>(static_cast<std::uint16_t>(b0 + 256 * b1))), bits);
+        QCOMPARE(QtText(WordToBits(static_cast<std::int16_t>(static_cast<std::uint16_t>(b0 + 256 * b1)))), bits);
     }
 
     // Every word: the two file bytes in file order, whatever its sign.
@@ -70,7 +69,7 @@ private slots:
     {
         QFETCH(QString, bits);
         QFETCH(int, value);
-        QCOMPARE(BitsToByte(bits), value);
+        QCOMPARE(BitsToByte(CoreText(bits)), value);
     }
 
     void bitsRoundTripEveryByte()
@@ -79,20 +78,38 @@ private slots:
             QCOMPARE(BitsToByte(ByteToBits(n)), n);
     }
 
+    void hexText_data()
+    {
+        QTest::addColumn<uint>("value");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("padded") << 0x7u << 2 << "07";
+        QTest::newRow("upper case") << 0xDFu << 2 << "DF";
+        QTest::newRow("a word") << 0x35Bu << 4 << "035B";
+        QTest::newRow("more digits than the width") << 0x12345u << 4 << "12345";
+        QTest::newRow("zero, no width") << 0u << 0 << "0";
+        QTest::newRow("wider than any number") << 0xABu << 20 << "000000000000000000AB";
+    }
+    void hexText()
+    {
+        QFETCH(uint, value);
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        QCOMPARE(QtText(HexText(value, width)), text);
+    }
+
     void readFileByte()
     {
-        // Reading past the end is an answer, not something to warn about.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-        QByteArray bytes("\x07\xDF\x00", 3);
-        QBuffer file(&bytes);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(ReadFileByte(file, 0, ByteMode::Hex).toString(), QStringLiteral("07"));
-        QCOMPARE(ReadFileByte(file, 1, ByteMode::Hex).toString(), QStringLiteral("DF"));
-        QCOMPARE(ReadFileByte(file, 1, ByteMode::Value).toInt(), 0xDF);
-        QCOMPARE(ReadFileByte(file, 2, ByteMode::Value).toInt(), 0);
-        QVERIFY(!ReadFileByte(file, 3, ByteMode::Value).isValid());
-        QVERIFY(!ReadFileByte(file, 1000, ByteMode::Hex).isValid());
-        QVERIFY(!ReadFileByte(file, -1, ByteMode::Value).isValid());
+        const QByteArray bytes("\x07\xDF\x00", 3);
+        const ByteView file = CoreBytes(bytes);
+        QCOMPARE(std::get<std::string>(ReadFileByte(file, 0, ByteMode::Hex)), "07");
+        QCOMPARE(std::get<std::string>(ReadFileByte(file, 1, ByteMode::Hex)), "DF");
+        QCOMPARE(std::get<int>(ReadFileByte(file, 1, ByteMode::Value)), 0xDF);
+        QCOMPARE(std::get<int>(ReadFileByte(file, 2, ByteMode::Value)), 0);
+        // Nothing at all, not a value, where no byte is.
+        QVERIFY(std::holds_alternative<std::monostate>(ReadFileByte(file, 3, ByteMode::Value)));
+        QVERIFY(std::holds_alternative<std::monostate>(ReadFileByte(file, 1000, ByteMode::Hex)));
+        QVERIFY(std::holds_alternative<std::monostate>(ReadFileByte(file, -1, ByteMode::Value)));
     }
 };
 

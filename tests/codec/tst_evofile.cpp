@@ -36,7 +36,7 @@ Rgb565Picture patternImage()
 QByteArray pictureFile(const IndexedPicture &picture, const char *name)
 {
     const auto file = Evo::WriteEvoPictureFile(picture, name);
-    return file.ok() ? qBytes(file.value) : QByteArray();
+    return file.ok() ? QtBytes(file.value) : QByteArray();
 }
 
 // What libcbor finds in a file less its checksum: the keys of the top map
@@ -158,7 +158,7 @@ private slots:
                                 : Evo::WriteEvoPictureFile(blankPicture(), "Pic7");
         QVERIFY(file.ok());
         QCOMPARE(int(file->size()), image ? 33673 : 33513);
-        QCOMPARE(qBytes(file.value).mid(offset, bytes.size()).toHex(), bytes.toHex());
+        QCOMPARE(QtBytes(file.value).mid(offset, bytes.size()).toHex(), bytes.toHex());
     }
 
     // libcbor, not our reader, takes our files apart.
@@ -166,7 +166,7 @@ private slots:
     {
         const auto file = Evo::WriteEvoImageFile(patternImage(), "Image3");
         QVERIFY(file.ok());
-        const QByteArray bytes = qBytes(file.value);
+        const QByteArray bytes = QtBytes(file.value);
         const CborView view = viewWithLibcbor(bytes);
         QVERIFY(view.parsed);
         QVERIFY(view.indefinite);
@@ -230,7 +230,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(int, expected);
-        QCOMPARE(int(Evo::EvoChecksum(bytesOf(file), std::size_t(file.size()))), expected);
+        QCOMPARE(int(Evo::EvoChecksum(CoreBytes(file), std::size_t(file.size()))), expected);
     }
 
     void names_data()
@@ -256,10 +256,10 @@ private slots:
         const auto made = Evo::EvoNameBytes(std::uint64_t(kind), name.toStdString());
         QCOMPARE(made.ok(), !bytes.isEmpty());
         if (!made.ok()) {
-            QCOMPARE(made.status.fault, Core::Fault::InvalidName);
+            QCOMPARE(made.status.error, CodecError::NotATokenName);
             return;
         }
-        QCOMPARE(qBytes(made.value).toHex(), bytes);
+        QCOMPARE(QtBytes(made.value).toHex(), bytes);
         QCOMPARE(Evo::EvoNameText(std::uint64_t(kind), made.value).value, name.toStdString());
     }
 
@@ -267,7 +267,7 @@ private slots:
     void damagedFiles_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<Core::Fault>("fault");
+        QTest::addColumn<CodecError>("fault");
         const QByteArray good = pictureFile(blankPicture(), "Pic1");
         auto with = [&](int at, const char *hex) {
             QByteArray b = good;
@@ -275,34 +275,34 @@ private slots:
             b.replace(at, patch.size(), patch);
             return b;
         };
-        QTest::newRow("empty") << QByteArray() << Core::Fault::NotThisLayout;
-        QTest::newRow("a TI-83 Plus file") << QByteArray("**TI83F*\x1a\x0a") << Core::Fault::NotThisLayout;
-        QTest::newRow("only the map") << good.left(1) << Core::Fault::TooShort;
-        QTest::newRow("cut in metaData") << good.left(40) << Core::Fault::TooShort;
-        QTest::newRow("cut in the data") << good.left(20000) << Core::Fault::TooShort;
-        QTest::newRow("no checksum") << good.left(good.size() - 2) << Core::Fault::TooShort;
-        QTest::newRow("half a checksum") << good.left(good.size() - 1) << Core::Fault::TooShort;
-        QTest::newRow("a byte more") << good + '\0' << Core::Fault::Damaged;
-        QTest::newRow("size not the data's") << with(58, "1982a0") << Core::Fault::Damaged;
-        QTest::newRow("type as text") << with(16, "61") << Core::Fault::Damaged;
-        QTest::newRow("a reserved byte") << with(16, "1c") << Core::Fault::Damaged;
-        QTest::newRow("data longer than the file") << with(66, "5affffffff") << Core::Fault::TooShort;
-        QTest::newRow("a key not text") << with(44, "07") << Core::Fault::Damaged;
-        QTest::newRow("no metaData") << QByteArray::fromHex("bf6776657273696f6e01ff0000") << Core::Fault::Damaged;
+        QTest::newRow("empty") << QByteArray() << CodecError::UnknownFileType;
+        QTest::newRow("a TI-83 Plus file") << QByteArray("**TI83F*\x1a\x0a") << CodecError::UnknownFileType;
+        QTest::newRow("only the map") << good.left(1) << CodecError::TooShort;
+        QTest::newRow("cut in metaData") << good.left(40) << CodecError::TooShort;
+        QTest::newRow("cut in the data") << good.left(20000) << CodecError::TooShort;
+        QTest::newRow("no checksum") << good.left(good.size() - 2) << CodecError::TooShort;
+        QTest::newRow("half a checksum") << good.left(good.size() - 1) << CodecError::TooShort;
+        QTest::newRow("a byte more") << good + '\0' << CodecError::DamagedPicture;
+        QTest::newRow("size not the data's") << with(58, "1982a0") << CodecError::DamagedPicture;
+        QTest::newRow("type as text") << with(16, "61") << CodecError::DamagedPicture;
+        QTest::newRow("a reserved byte") << with(16, "1c") << CodecError::DamagedPicture;
+        QTest::newRow("data longer than the file") << with(66, "5affffffff") << CodecError::TooShort;
+        QTest::newRow("a key not text") << with(44, "07") << CodecError::DamagedPicture;
+        QTest::newRow("no metaData") << QByteArray::fromHex("bf6776657273696f6e01ff0000") << CodecError::DamagedPicture;
         QTest::newRow("a definite map counting past the end")
-            << QByteArray::fromHex("bf6178bbffffffffffffffff0000") << Core::Fault::TooShort;
+            << QByteArray::fromHex("bf6178bbffffffffffffffff0000") << CodecError::TooShort;
         QByteArray deep = QByteArray::fromHex("bf6178");
         deep += QByteArray(40, char(0x81)) + QByteArray(1, '\0') + QByteArray::fromHex("ff0000");
-        QTest::newRow("arrays nested 40 deep") << deep << Core::Fault::Damaged;
-        QTest::newRow("larger than any variable") << QByteArray(Evo::MaxFileSize + 1, char(0xBF)) << Core::Fault::TooLarge;
+        QTest::newRow("arrays nested 40 deep") << deep << CodecError::DamagedPicture;
+        QTest::newRow("larger than any variable") << QByteArray(Evo::MaxFileSize + 1, char(0xBF)) << CodecError::FileTooLarge;
     }
     void damagedFiles()
     {
         QFETCH(QByteArray, file);
-        QFETCH(Core::Fault, fault);
-        const auto var = Evo::ReadEvoFile(bytesOf(file));
+        QFETCH(CodecError, fault);
+        const auto var = Evo::ReadEvoFile(CoreBytes(file));
         QVERIFY(!var.ok());
-        QCOMPARE(var.status.fault, fault);
+        QCOMPARE(var.status.error, fault);
         QVERIFY(!var.status.detail.empty());
     }
 
@@ -310,7 +310,7 @@ private slots:
     {
         QByteArray file = pictureFile(blankPicture(), "Pic1");
         file[file.size() - 1] = char(file.at(file.size() - 1) ^ 1);
-        const auto var = Evo::ReadEvoFile(bytesOf(file));
+        const auto var = Evo::ReadEvoFile(CoreBytes(file));
         QVERIFY(var.ok());
         QVERIFY(!var->checksumOk());
     }
@@ -319,35 +319,35 @@ private slots:
     {
         QTest::addColumn<bool>("image");
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<Core::Fault>("fault");
+        QTest::addColumn<CodecError>("fault");
         QByteArray picture(int(Evo::PictureDataSize), '\0');
         picture[0] = char(Evo::PictureMarker);
         QByteArray image(int(Evo::ImageDataSize), '\0');
         image[0] = char(Evo::ConnectImageMarker);
-        QTest::newRow("picture a byte short") << false << picture.chopped(1) << Core::Fault::TooShort;
-        QTest::newRow("picture a byte long") << false << picture + '\0' << Core::Fault::Damaged;
-        QTest::newRow("picture marker of an image") << false << QByteArray(1, 0x16) + picture.mid(1) << Core::Fault::Damaged;
-        QTest::newRow("image a byte short") << true << image.chopped(1) << Core::Fault::TooShort;
-        QTest::newRow("image marker of a picture") << true << QByteArray(1, 0x0F) + image.mid(1) << Core::Fault::Damaged;
+        QTest::newRow("picture a byte short") << false << picture.chopped(1) << CodecError::TooShort;
+        QTest::newRow("picture a byte long") << false << picture + '\0' << CodecError::DamagedPicture;
+        QTest::newRow("picture marker of an image") << false << QByteArray(1, 0x16) + picture.mid(1) << CodecError::DamagedPicture;
+        QTest::newRow("image a byte short") << true << image.chopped(1) << CodecError::TooShort;
+        QTest::newRow("image marker of a picture") << true << QByteArray(1, 0x0F) + image.mid(1) << CodecError::DamagedPicture;
     }
     void damagedData()
     {
         QFETCH(bool, image);
         QFETCH(QByteArray, data);
-        QFETCH(Core::Fault, fault);
-        const Core::Status status = image ? Evo::DecodeEvoImage(bytesOf(data)).status
-                                          : Evo::DecodeEvoPicture(bytesOf(data)).status;
-        QCOMPARE(status.fault, fault);
+        QFETCH(CodecError, fault);
+        const CodecStatus status = image ? Evo::DecodeEvoImage(CoreBytes(data)).status
+                                          : Evo::DecodeEvoPicture(CoreBytes(data)).status;
+        QCOMPARE(status.error, fault);
     }
 
     void writerRefusesWhatTheLayoutCannotHold()
     {
         IndexedPicture picture = blankPicture();
         picture.indices[5] = 16;
-        QCOMPARE(Evo::EncodeEvoPicture(picture).status.fault, Core::Fault::Damaged);
-        QCOMPARE(Evo::EncodeEvoPicture({266, 165, std::vector<std::uint8_t>(266 * 165)}).status.fault,
-                 Core::Fault::TooLarge);
-        QCOMPARE(Evo::WriteEvoPictureFile(blankPicture(), "Image1").status.fault, Core::Fault::InvalidName);
+        QCOMPARE(Evo::EncodeEvoPicture(picture).status.error, CodecError::DamagedPicture);
+        QCOMPARE(Evo::EncodeEvoPicture({266, 165, std::vector<std::uint8_t>(266 * 165)}).status.error,
+                 CodecError::TooLargeForFile);
+        QCOMPARE(Evo::WriteEvoPictureFile(blankPicture(), "Image1").status.error, CodecError::NotATokenName);
     }
 
     // Every picture and image of the public samples, read and decoded:
@@ -392,7 +392,7 @@ private slots:
         if (path.isEmpty())
             QSKIP("CORVANE_TI_SAMPLES names no folder with the Evo samples");
         const QByteArray bytes = readAll(path);
-        const auto var = Evo::ReadEvoFile(bytesOf(bytes));
+        const auto var = Evo::ReadEvoFile(CoreBytes(bytes));
         QVERIFY2(var.ok(), var.status.detail.c_str());
         QVERIFY(var->checksumOk());
         QCOMPARE(var->metaVersion, 1u);
@@ -413,7 +413,7 @@ private slots:
         }
         QCOMPARE(sha256Hex(pixels), sha256);
         // Read and written again, the same file.
-        QCOMPARE(qBytes(Evo::WriteEvoFile(var.value)), bytes);
+        QCOMPARE(QtBytes(Evo::WriteEvoFile(var.value)), bytes);
     }
 };
 

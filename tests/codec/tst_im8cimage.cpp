@@ -69,8 +69,8 @@ private slots:
         QFETCH(QByteArray, indices);
         QFETCH(int, missing);
         const QByteArray data = appVar(width, height, palette(4), stream);
-        QVERIFY(Im8c::IsIm8cAppVar(bytesOf(data)));
-        const auto image = Im8c::DecodeIm8cImage(bytesOf(data));
+        QVERIFY(Im8c::IsIm8cAppVar(CoreBytes(data)));
+        const auto image = Im8c::DecodeIm8cImage(CoreBytes(data));
         QVERIFY2(image.ok(), image.status.detail.c_str());
         QCOMPARE(image->width, width);
         QCOMPARE(image->height, height);
@@ -83,7 +83,7 @@ private slots:
 
     void palette256AndAlpha()
     {
-        const auto image = Im8c::DecodeIm8cImage(bytesOf(appVar(1, 1, palette(256), QByteArray::fromHex("00ff"), true, 7, 0)));
+        const auto image = Im8c::DecodeIm8cImage(CoreBytes(appVar(1, 1, palette(256), QByteArray::fromHex("00ff"), true, 7, 0)));
         QVERIFY2(image.ok(), image.status.detail.c_str());
         QCOMPARE(image->palette.size(), std::size_t(256));
         QCOMPARE(image->palette[255], 0x10FF);
@@ -95,35 +95,35 @@ private slots:
     void damaged_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<Core::Fault>("fault");
-        QTest::newRow("no tag") << QByteArray::fromHex("0400494d3843").replace(2, 1, "X") << Core::Fault::NotThisLayout;
-        QTest::newRow("only the tag") << QByteArray::fromHex("0400494d3843") << Core::Fault::TooShort;
+        QTest::addColumn<CodecError>("fault");
+        QTest::newRow("no tag") << QByteArray::fromHex("0400494d3843").replace(2, 1, "X") << CodecError::UnknownFileType;
+        QTest::newRow("only the tag") << QByteArray::fromHex("0400494d3843") << CodecError::TooShort;
         QTest::newRow("length past the data") << appVar(1, 1, palette(1), "\0", false).replace(0, 1, "\x7f")
-                                             << Core::Fault::TooShort;
-        QTest::newRow("width 0") << appVar(0, 5, palette(1), "") << Core::Fault::TooLarge;
-        QTest::newRow("wider than any screen") << appVar(1025, 1, palette(1), "") << Core::Fault::TooLarge;
-        QTest::newRow("24-bit height") << appVar(1, 0xFFFFFF, palette(1), "") << Core::Fault::TooLarge;
+                                             << CodecError::TooShort;
+        QTest::newRow("width 0") << appVar(0, 5, palette(1), "") << CodecError::EmptyPicture;
+        QTest::newRow("wider than any screen") << appVar(1025, 1, palette(1), "") << CodecError::TooLarge;
+        QTest::newRow("24-bit height") << appVar(1, 0xFFFFFF, palette(1), "") << CodecError::TooLarge;
         QTest::newRow("a huge image in a few bytes") << appVar(1024, 1024, palette(1), QByteArray::fromHex("ff00"))
-                                                    << Core::Fault::TooShort;
-        QTest::newRow("palette cut") << appVar(1, 1, palette(2), "", false, 0, 3) << Core::Fault::TooShort;
+                                                    << CodecError::TooShort;
+        QTest::newRow("palette cut") << appVar(1, 1, palette(2), "", false, 0, 3) << CodecError::TooShort;
         QTest::newRow("another palette marker") << appVar(1, 1, palette(1), "\0").replace(int(Im8c::PaletteMarkerAt), 1, "\x02")
-                                               << Core::Fault::Damaged;
+                                               << CodecError::DamagedPicture;
         QTest::newRow("an index past the palette") << appVar(2, 1, palette(2), QByteArray::fromHex("010002"))
-                                                  << Core::Fault::Damaged;
+                                                  << CodecError::DamagedPicture;
         QTest::newRow("a run without its index") << appVar(4, 1, palette(2), QByteArray::fromHex("0000ff"))
-                                                << Core::Fault::Damaged;
+                                                << CodecError::DamagedPicture;
         QTest::newRow("bytes after the pixels") << appVar(1, 1, palette(1), QByteArray::fromHex("000000"))
-                                               << Core::Fault::Damaged;
+                                               << CodecError::DamagedPicture;
         QTest::newRow("too many pixels left out") << appVar(200, 1, palette(1), QByteArray::fromHex("8000"))
-                                                 << Core::Fault::TooShort;
+                                                 << CodecError::TooShort;
     }
     void damaged()
     {
         QFETCH(QByteArray, data);
-        QFETCH(Core::Fault, fault);
-        const auto image = Im8c::DecodeIm8cImage(bytesOf(data));
+        QFETCH(CodecError, fault);
+        const auto image = Im8c::DecodeIm8cImage(CoreBytes(data));
         QVERIFY(!image.ok());
-        QCOMPARE(image.status.fault, fault);
+        QCOMPARE(image.status.error, fault);
         QVERIFY(!image.status.detail.empty());
     }
 
@@ -158,12 +158,12 @@ private slots:
             QSKIP("CORVANE_TI_SAMPLES names no folder with the IM8C samples");
         const QByteArray bytes = readAll(path);
         // The AppVar through the Z80 reader the programs use.
-        const TiFile ti = ParseTiFile(bytes, file);
-        QVERIFY(ti.problems.isEmpty());
-        QCOMPARE(ti.variables.size(), 1);
-        const TiVariable &var = ti.variables.constFirst();
+        const TiFile ti = ParseTiFile(CoreBytes(bytes), CoreText(file));
+        QVERIFY(ti.problems.empty());
+        QCOMPARE(ti.variables.size(), std::size_t(1));
+        const TiVariable &var = ti.variables.front();
         const QByteArray appVarData = bytes.mid(var.dataOffset, var.dataSize);
-        const auto image = Im8c::DecodeIm8cImage(bytesOf(appVarData));
+        const auto image = Im8c::DecodeIm8cImage(CoreBytes(appVarData));
         QVERIFY2(image.ok(), image.status.detail.c_str());
         QCOMPARE(image->width, width);
         QCOMPARE(image->height, height);

@@ -3,6 +3,7 @@
 // from every picture.
 
 #include "codec/bitstrings.h"
+#include "corebridge.h"
 #include "testfiles.h"
 #include "codec/packedbits.h"
 #include "canvas/packedimage.h"
@@ -33,28 +34,26 @@ QString rowBits(const uchar *row, int cols)
 QByteArray canvasBitmap(const PictureCanvas &canvas)
 {
     NoProgress progress;
-    const Result<QByteArray> encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("p"), {}, {});
+    const Result<Bytes> encoded = EncodeTi92Picture(canvas, progress, "p", {}, {});
     if (!encoded.status.ok())
         return QByteArray("not encoded");
     const int size = Ti92::bytesPerRow(canvas.innerWidth()) * canvas.innerHeight();
-    return encoded.value.mid(Ti92::BitmapOffset, size);
+    return QtBytes(encoded.value).mid(Ti92::BitmapOffset, size);
 }
 
 // The whole file EncodeTi92Picture writes for the canvas.
 QByteArray canvasFile(const PixelSurface &canvas, TiModel model)
 {
     NoProgress progress;
-    const Result<QByteArray> encoded = EncodeTi92Picture(canvas, progress, QStringLiteral("fixture"),
-                                                       QStringLiteral("pics"), QStringLiteral("a comment"), model);
-    return encoded.status.ok() ? encoded.value : QByteArray("not encoded");
+    const Result<Bytes> encoded = EncodeTi92Picture(canvas, progress, "fixture", "pics", "a comment", model);
+    return encoded.status.ok() ? QtBytes(encoded.value) : QByteArray("not encoded");
 }
 
 // The whole file around the packed bitmap, or why not.
 QByteArray assembledFile(const QByteArray &bitmap, int cols, int rows, TiModel model)
 {
-    const Result<QByteArray> assembled = AssembleTi92File(bitmap, cols, rows, QStringLiteral("fixture"),
-                                                        QStringLiteral("pics"), QStringLiteral("a comment"), model);
-    return assembled.status.ok() ? assembled.value : QByteArray("not assembled");
+    const Result<Bytes> assembled = AssembleTi92File(CoreBytes(bitmap), cols, rows, "fixture", "pics", "a comment", model);
+    return assembled.status.ok() ? QtBytes(assembled.value) : QByteArray("not assembled");
 }
 
 QByteArray packedFile(const QImage &image, TiModel model)
@@ -132,15 +131,15 @@ private slots:
             for (int cols = 1; cols <= 8; ++cols) {
                 const QByteArray bitmap(1, char(n));
                 uchar row[4];
-                QVERIFY(DecodePackedBitmap(bitmap, 1, cols, row, sizeof row));
-                const QString bits = ByteToBits(n).left(cols);
+                QVERIFY(DecodePackedBitmap(CoreBytes(bitmap), 1, cols, row, sizeof row));
+                const QString bits = QtText(ByteToBits(n)).left(cols);
                 QCOMPARE(rowBits(row, 8), bits.leftJustified(8, u'0'));
                 QCOMPARE(row[1] | row[2] | row[3], 0);
 
-                QByteArray encoded;
+                Bytes encoded;
                 const uchar pixels = uchar(n);
                 QVERIFY(EncodePackedBitmap(&pixels, 1, 1, cols, encoded));
-                QCOMPARE(encoded, QByteArray(1, char(BitsToByte(bits))));
+                QCOMPARE(QtBytes(encoded), QByteArray(1, char(BitsToByte(CoreText(bits)))));
             }
         }
     }
@@ -150,16 +149,16 @@ private slots:
     {
         for (int word = 0; word < 0x10000; ++word) {
             const QByteArray bitmap = bytes({word & 0xFF, word >> 8});
-            const QString bits = WordToBits(std::int16_t(std::uint16_t(word)));
+            const QString bits = QtText(WordToBits(std::int16_t(std::uint16_t(word))));
             for (int cols : {9, 13, 16}) {
                 uchar row[2];
-                QVERIFY(DecodePackedBitmap(bitmap, 1, cols, row, sizeof row));
+                QVERIFY(DecodePackedBitmap(CoreBytes(bitmap), 1, cols, row, sizeof row));
                 if (rowBits(row, 16) != bits.left(cols).leftJustified(16, u'0'))
                     QFAIL(qPrintable(QStringLiteral("word %1, %2 columns").arg(word, 4, 16).arg(cols)));
-                QByteArray encoded;
+                Bytes encoded;
                 QVERIFY(EncodePackedBitmap(reinterpret_cast<const uchar *>(bitmap.constData()), 2, 1, cols, encoded));
-                const QString kept = bits.left(cols).leftJustified(16, u'0');
-                if (encoded != bytes({BitsToByte(kept.left(8)), BitsToByte(kept.mid(8))}))
+                const std::string kept = CoreText(bits.left(cols).leftJustified(16, u'0'));
+                if (QtBytes(encoded) != bytes({BitsToByte(kept.substr(0, 8)), BitsToByte(kept.substr(8))}))
                     QFAIL(qPrintable(QStringLiteral("word %1, %2 columns encoded").arg(word, 4, 16).arg(cols)));
             }
         }
@@ -181,7 +180,7 @@ private slots:
         QFETCH(QString, path);
         PictureCanvas canvas;
         canvas.clear();
-        const Result<QString> loaded = LoadTi92Picture(canvas, path);
+        const Result<std::string> loaded = LoadTi92Picture(canvas, CoreText(path));
         const Result<PackedPicture> packed = DecodePackedPicture(ReadBytes(path));
         QCOMPARE(packed.status.error, loaded.status.error);
         QCOMPARE(packed.status.detail, loaded.status.detail);
@@ -207,7 +206,7 @@ private slots:
         QFETCH(QString, path);
         PictureCanvas canvas;
         canvas.clear();
-        if (!LoadTi92Picture(canvas, path).ok())
+        if (!LoadTi92Picture(canvas, CoreText(path)).ok())
             return;
         const Result<PackedPicture> packed = DecodePackedPicture(ReadBytes(path));
         QVERIFY(packed.ok());
@@ -229,12 +228,12 @@ private slots:
         const QByteArray file = ReadBytes(path);
         for (const int offset : {1, 7, 4096}) {
             const QByteArray bytes = QByteArray(offset, '\xA5') + file;
-            TiVariable var = FixedTiVariable(file);
+            TiVariable var = FixedTiVariable(CoreBytes(file));
             var.dataOffset += offset;
-            const TiPictureFields fields = ReadTiPictureFields(bytes, var);
+            const TiPictureFields fields = ReadTiPictureFields(CoreBytes(bytes), var);
             PictureCanvas canvas;
             canvas.clear();
-            const Result<QString> drawn = DrawTiPicture(canvas, bytes, var, fields);
+            const Result<std::string> drawn = DrawTiPicture(canvas, CoreBytes(bytes), var, fields);
             const Result<PackedPicture> packed = DecodePackedTiPicture(bytes, var, fields);
             QCOMPARE(packed.status.error, drawn.status.error);
             QCOMPARE(packed.status.detail, drawn.status.detail);
@@ -273,25 +272,28 @@ private slots:
         QFETCH(CodecError, error);
         const ColourSurface surface(size.width(), size.height(), 0);
         NoProgress progress;
-        const Result<QByteArray> written = EncodeTi92Picture(surface, progress, varName, folder, comment);
+        const std::string name = CoreText(varName);
+        const std::string folderName = CoreText(folder);
+        const std::string text = CoreText(comment);
+        const Result<Bytes> written = EncodeTi92Picture(surface, progress, name, folderName, text);
         QImage image(size, QImage::Format_Mono);
         image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
         image.fill(1);
         const Result<QByteArray> packed = EncodePackedTi92File(image, varName, folder, comment);
-        const Result<QByteArray> assembled = AssembleTi92File(EncodePackedPicture(image), size.width(), size.height(),
-                                                            varName, folder, comment);
+        const Result<Bytes> assembled = AssembleTi92File(CoreBytes(EncodePackedPicture(image)), size.width(),
+                                                         size.height(), name, folderName, text);
         QCOMPARE(written.status.error, error);
-        for (const Result<QByteArray> &result : {packed, assembled}) {
+        for (const Result<QByteArray> &result : {packed, Result<QByteArray>{assembled.status, QtBytes(assembled.value)}}) {
             QCOMPARE(result.status.error, written.status.error);
             QCOMPARE(result.status.detail, written.status.detail);
-            QCOMPARE(result.value, written.value);
+            QCOMPARE(result.value, QtBytes(written.value));
         }
         // A bitmap of any other length than the size's is no picture of it.
         const QByteArray bitmap = EncodePackedPicture(image);
         if (error == CodecError::None) {
-            QCOMPARE(AssembleTi92File(bitmap.chopped(1), size.width(), size.height(), varName, folder, comment)
+            QCOMPARE(AssembleTi92File(CoreBytes(bitmap.chopped(1)), size.width(), size.height(), name, folderName, text)
                          .status.error, CodecError::DamagedPicture);
-            QCOMPARE(AssembleTi92File(bitmap + '\0', size.width(), size.height(), varName, folder, comment)
+            QCOMPARE(AssembleTi92File(CoreBytes(bitmap + '\0'), size.width(), size.height(), name, folderName, text)
                          .status.error, CodecError::DamagedPicture);
         }
     }
@@ -350,26 +352,27 @@ private slots:
         const QByteArray bitmap = bytes({0xFF, 0xFF, 0x81, 0x7F});
         uchar rows[2][4];
         std::memset(rows, 0xAA, sizeof rows);
-        QVERIFY(DecodePackedBitmap(bitmap, 2, 10, rows[0], 4));
+        QVERIFY(DecodePackedBitmap(CoreBytes(bitmap), 2, 10, rows[0], 4));
         const uchar expected[2][4] = {{0xFF, 0xC0, 0, 0}, {0x81, 0x40, 0, 0}};
         QCOMPARE(std::memcmp(rows, expected, sizeof rows), 0);
 
         std::memset(rows, 0xAA, sizeof rows);
-        QVERIFY(!DecodePackedBitmap(bitmap.left(3), 2, 10, rows[0], 4));   // bitmap short
-        QVERIFY(!DecodePackedBitmap(bitmap, 2, 10, rows[0], 1));           // stride short
-        QVERIFY(!DecodePackedBitmap(bitmap, -1, 10, rows[0], 4));
-        QVERIFY(!DecodePackedBitmap(bitmap, 2, -1, rows[0], 4));
+        QVERIFY(!DecodePackedBitmap(CoreBytes(bitmap).first(3), 2, 10, rows[0], 4));   // bitmap short
+        QVERIFY(!DecodePackedBitmap(CoreBytes(bitmap), 2, 10, rows[0], 1));           // stride short
+        QVERIFY(!DecodePackedBitmap(CoreBytes(bitmap), -1, 10, rows[0], 4));
+        QVERIFY(!DecodePackedBitmap(CoreBytes(bitmap), 2, -1, rows[0], 4));
         for (const auto &row : rows)
             for (uchar b : row)
                 QCOMPARE(b, uchar(0xAA));
 
-        QByteArray out("kept");
+        const QByteArray kept("kept");
+        Bytes out(CoreBytes(kept).begin(), CoreBytes(kept).end());
         QVERIFY(!EncodePackedBitmap(rows[0], 1, 2, 10, out));
         QVERIFY(!EncodePackedBitmap(rows[0], 4, -2, 10, out));
-        QCOMPARE(out, QByteArray("kept"));
+        QCOMPARE(QtBytes(out), kept);
         QVERIFY(EncodePackedBitmap(rows[0], 4, 0, 10, out));
         QVERIFY(EncodePackedBitmap(rows[0], 0, 3, 0, out));
-        QCOMPARE(out, QByteArray("kept"));   // no pixels, no bytes
+        QCOMPARE(QtBytes(out), kept);   // no pixels, no bytes
     }
 };
 

@@ -1,4 +1,5 @@
 #include "canvas/picturecanvas.h"
+#include "corebridge.h"
 #include "testsupport.h"
 #include "codec/ti92reader.h"
 
@@ -246,7 +247,7 @@ private slots:
     {
         PictureCanvas canvas;
         canvas.clear();
-        QVERIFY(LoadTi92Picture(canvas, codecFixture("16x2.92i")).ok());
+        QVERIFY(LoadTi92Picture(canvas, CoreText(codecFixture("16x2.92i"))).ok());
         const QImage image = canvas.image();
         QCOMPARE(image.size(), QSize(16, 2));
         const Pixels expected = readPbm(codecFixture("16x2.pbm"));

@@ -48,7 +48,7 @@ QByteArray ti86WithName(const QByteArray &nameField, int nameLength)
     le16(int(data.size()));
     section.append(char(Ti85::PictureType)).append(char(nameLength)).append(nameField);
     le16(int(data.size()));
-    section.append(qBytes(data));
+    section.append(QtBytes(data));
     QByteArray file("**TI86**\x1a\x0a\x00", 11);
     file.append(QByteArray(42, '\0'));
     file.append(char(section.size() & 0xFF)).append(char(section.size() >> 8)).append(section);
@@ -98,7 +98,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(entries.size() > 1 ? "out.8Xg" : "out.8Xi");
         QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(qBytes(file.value)) == qsizetype(file->size()));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(QtBytes(file.value)) == qsizetype(file->size()));
         out.close();
         const OracleFile read = OracleRead(path);
         QCOMPARE(read.errorText, QString());
@@ -109,7 +109,7 @@ private slots:
         for (std::size_t i = 0; i < entries.size(); ++i) {
             QCOMPARE(read.variables[qsizetype(i)].name, QString::fromStdString(entries[i].name));
             QCOMPARE(read.variables[qsizetype(i)].type, int(Ti85::PictureType));
-            QCOMPARE(read.variables[qsizetype(i)].data, qBytes(entries[i].data));
+            QCOMPARE(read.variables[qsizetype(i)].data, QtBytes(entries[i].data));
         }
     }
 
@@ -122,12 +122,12 @@ private slots:
         QList<OracleVariable> vars;
         int seed = 0;
         for (const QString &name : splitNames(names))
-            vars.append({QString(), name, Ti85::PictureType, qBytes(pictureData(seed++)), 0, false});
+            vars.append({QString(), name, Ti85::PictureType, QtBytes(pictureData(seed++)), 0, false});
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("in.bin"));
         QCOMPARE(OracleWrite(path, oracleOf(model), vars, QStringLiteral("tilibs")), 0);
         const QByteArray bytes = readAll(path);
-        const auto file = Ti85::ReadTi85File(bytesOf(bytes));
+        const auto file = Ti85::ReadTi85File(CoreBytes(bytes));
         QVERIFY2(file.ok(), file.status.detail.c_str());
         QCOMPARE(file->model, model);
         QVERIFY(file->checksumOk());
@@ -158,7 +158,7 @@ private slots:
         QFETCH(QByteArray, field);
         QFETCH(Ti85::NamePadding, padding);
         const QByteArray bytes = ti86WithName(field, 3);
-        const auto file = Ti85::ReadTi85File(bytesOf(bytes));
+        const auto file = Ti85::ReadTi85File(CoreBytes(bytes));
         QVERIFY2(file.ok(), file.status.detail.c_str());
         QCOMPARE(file->entries.size(), std::size_t(1));
         QCOMPARE(file->entries[0].name, std::string("PIC"));
@@ -175,15 +175,15 @@ private slots:
         QCOMPARE(read.errorText, QString());
         QCOMPARE(read.variables.size(), 1);
         QCOMPARE(read.variables[0].name, QString("PIC"));
-        QCOMPARE(read.variables[0].data, qBytes(pictureData(1)));
+        QCOMPARE(read.variables[0].data, QtBytes(pictureData(1)));
     }
 
     void damagedFiles_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<Core::Fault>("fault");
+        QTest::addColumn<CodecError>("fault");
         const std::vector<Ti85::NewEntry> one{{"A", Ti85::PictureType, pictureData(0)}};
-        const QByteArray good = qBytes(Ti85::WriteTi85File(Model::Ti85, "", one).value);
+        const QByteArray good = QtBytes(Ti85::WriteTi85File(Model::Ti85, "", one).value);
         auto with = [&](int at, const char *hex) {
             QByteArray b = good;
             const QByteArray patch = QByteArray::fromHex(hex);
@@ -191,30 +191,30 @@ private slots:
             return b;
         };
         const int e = int(Ti85::SectionAt);
-        QTest::newRow("empty") << QByteArray() << Core::Fault::NotThisLayout;
-        QTest::newRow("a TI-83 file") << QByteArray("**TI83**\x1a\x0a\x00") << Core::Fault::NotThisLayout;
-        QTest::newRow("cut in the header") << good.left(40) << Core::Fault::TooShort;
-        QTest::newRow("cut in the data") << good.left(500) << Core::Fault::TooShort;
-        QTest::newRow("no checksum") << good.chopped(2) << Core::Fault::TooShort;
-        QTest::newRow("a byte more") << good + 'x' << Core::Fault::Damaged;
-        QTest::newRow("name length 0") << with(e + 5, "00") << Core::Fault::Damaged;
-        QTest::newRow("name length 9") << with(e + 5, "09") << Core::Fault::Damaged;
-        QTest::newRow("header shorter than the name") << with(e, "0400") << Core::Fault::Damaged;
-        QTest::newRow("header longer than 12") << with(e, "0d00") << Core::Fault::Damaged;
-        QTest::newRow("two data sizes") << with(e + 2, "f103") << Core::Fault::Damaged;
-        QTest::newRow("data past the section") << with(e + 2, "ff7f") << Core::Fault::Damaged;
-        QTest::newRow("a section of two bytes") << with(0x35, "0200") << Core::Fault::Damaged;
+        QTest::newRow("empty") << QByteArray() << CodecError::UnknownFileType;
+        QTest::newRow("a TI-83 file") << QByteArray("**TI83**\x1a\x0a\x00") << CodecError::UnknownFileType;
+        QTest::newRow("cut in the header") << good.left(40) << CodecError::TooShort;
+        QTest::newRow("cut in the data") << good.left(500) << CodecError::TooShort;
+        QTest::newRow("no checksum") << good.chopped(2) << CodecError::TooShort;
+        QTest::newRow("a byte more") << good + 'x' << CodecError::DamagedPicture;
+        QTest::newRow("name length 0") << with(e + 5, "00") << CodecError::DamagedPicture;
+        QTest::newRow("name length 9") << with(e + 5, "09") << CodecError::DamagedPicture;
+        QTest::newRow("header shorter than the name") << with(e, "0400") << CodecError::DamagedPicture;
+        QTest::newRow("header longer than 12") << with(e, "0d00") << CodecError::DamagedPicture;
+        QTest::newRow("two data sizes") << with(e + 2, "f103") << CodecError::DamagedPicture;
+        QTest::newRow("data past the section") << with(e + 2, "ff7f") << CodecError::DamagedPicture;
+        QTest::newRow("a section of two bytes") << with(0x35, "0200") << CodecError::DamagedPicture;
         QTest::newRow("entry of no fixed fields")
             << QByteArray("**TI85**\x1a\x0c\x00", 11) + QByteArray(42, '\0') + QByteArray::fromHex("03000500000500")
-            << Core::Fault::Damaged;
+            << CodecError::DamagedPicture;
     }
     void damagedFiles()
     {
         QFETCH(QByteArray, file);
-        QFETCH(Core::Fault, fault);
-        const auto read = Ti85::ReadTi85File(bytesOf(file));
+        QFETCH(CodecError, fault);
+        const auto read = Ti85::ReadTi85File(CoreBytes(file));
         QVERIFY(!read.ok());
-        QCOMPARE(read.status.fault, fault);
+        QCOMPARE(read.status.error, fault);
         QVERIFY(!read.status.detail.empty());
     }
 
@@ -231,7 +231,7 @@ private slots:
     {
         QFETCH(QString, name);
         const std::vector<Ti85::NewEntry> one{{name.toStdString(), Ti85::PictureType, pictureData(0)}};
-        QCOMPARE(Ti85::WriteTi85File(Model::Ti86, "", one).status.fault, Core::Fault::InvalidName);
+        QCOMPARE(Ti85::WriteTi85File(Model::Ti86, "", one).status.error, CodecError::InvalidName);
     }
 
     // Top row first, the most significant bit leftmost, after the length 1008.
@@ -244,15 +244,15 @@ private slots:
         p.pixels[p.pixels.size() - 1] = 1;            // (127, 62)
         const auto data = Ti85::EncodeTi85Picture(p);
         QVERIFY(data.ok());
-        const QByteArray bytes = qBytes(data.value);
+        const QByteArray bytes = QtBytes(data.value);
         QCOMPARE(bytes.size(), 1010);
         QCOMPARE(bytes.left(4).toHex(), QByteArray("f0038040"));
         QCOMPARE(bytes.right(1).toHex(), QByteArray("01"));
         QVERIFY(Ti85::DecodeTi85Picture(data.value)->pixels == p.pixels);
         QCOMPARE(Ti85::DecodeTi85Picture(data.value).value.width, 128);
-        QCOMPARE(Ti85::DecodeTi85Picture(bytesOf(bytes.chopped(1))).status.fault, Core::Fault::TooShort);
-        QCOMPARE(Ti85::DecodeTi85Picture(bytesOf(QByteArray::fromHex("ef03") + bytes.mid(2))).status.fault,
-                 Core::Fault::Damaged);
+        QCOMPARE(Ti85::DecodeTi85Picture(CoreBytes(bytes.chopped(1))).status.error, CodecError::TooShort);
+        QCOMPARE(Ti85::DecodeTi85Picture(CoreBytes(QByteArray::fromHex("ef03") + bytes.mid(2))).status.error,
+                 CodecError::DamagedPicture);
     }
 };
 

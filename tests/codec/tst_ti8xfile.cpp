@@ -1,6 +1,7 @@
 // The Z80 models' files as the TI file module reads and writes them: the
 // models in the family's table, the token names, and what the checks find
 // in damaged files.
+#include "corebridge.h"
 #include "testsupport.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti8xgroup.h"
@@ -16,7 +17,7 @@ Q_DECLARE_METATYPE(TiPictureKind)
 
 namespace {
 
-const QString Comment = QStringLiteral("Corvane 2 (VESTRAND)");
+const std::string Comment = "Corvane 2 (VESTRAND)";
 
 // A blank Pic2 of the TI-83 Plus with no comment. Its data section sums,
 // by hand: the header size 0x0D, the data length 0x02F6 twice (0xF6 + 0x02
@@ -24,9 +25,8 @@ const QString Comment = QStringLiteral("Corvane 2 (VESTRAND)");
 // picture's length 0x02F4 and 756 zero bytes: 0x035B.
 QByteArray blankPic2()
 {
-    const Result<QByteArray> encoded = EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Monochrome),
-                                                       TiModel::Ti83Plus, QStringLiteral("Pic2"), {});
-    return encoded.value;
+    const Result<Bytes> encoded = EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Monochrome), TiModel::Ti83Plus, "Pic2", {});
+    return QtBytes(encoded.value);
 }
 
 constexpr int EntryAt = 0x37;
@@ -50,9 +50,21 @@ QByteArray resealed(QByteArray bytes)
     return bytes;
 }
 
+Bytes bytesOf(const QByteArray &bytes)
+{
+    const ByteView view = CoreBytes(bytes);
+    return Bytes(view.begin(), view.end());
+}
+
+// An entry of the type, name field and data given, neither version nor flag.
+Ti8xEntry entryOf(int type, const QByteArray &name, const QByteArray &data, bool archived = false)
+{
+    return {type, bytesOf(name), 0, archived, bytesOf(data)};
+}
+
 QByteArray fileOf(const Ti8xEntry &entry)
 {
-    return EncodeTi8xFile(TiModel::Ti83Plus, {}, {entry}).value;
+    return QtBytes(EncodeTi8xFile(TiModel::Ti83Plus, {}, {entry}).value);
 }
 
 // A group variable of members as a calculator stores them (type, a byte,
@@ -110,10 +122,10 @@ void TestTi8xFile::familyTable()
     QCOMPARE(family, (QStringList{"92i", "9xi", "v2i", "89i", "83i/z80", "8xi/z80", "8ci/z80"}));
     QCOMPARE(TiModelFactsOf(TiModel::Ti84PlusCe).imageSuffix, "8ca");
 
-    QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Monochrome).size, QSize(96, 63));
-    QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Colour).size, QSize(266, 165));
-    QCOMPARE(TiPictureKindFactsOf(TiPictureKind::Image).size, QSize(133, 83));
-    QCOMPARE(TiModelFactsOf(TiModel::Ti83Plus).graphScreen, QSize(95, 63));
+    QCOMPARE(QtSize(TiPictureKindFactsOf(TiPictureKind::Monochrome).size), QSize(96, 63));
+    QCOMPARE(QtSize(TiPictureKindFactsOf(TiPictureKind::Colour).size), QSize(266, 165));
+    QCOMPARE(QtSize(TiPictureKindFactsOf(TiPictureKind::Image).size), QSize(133, 83));
+    QCOMPARE(QtSize(TiModelFactsOf(TiModel::Ti83Plus).graphScreen), QSize(95, 63));
 }
 
 void TestTi8xFile::modelsOfFiles_data()
@@ -142,8 +154,8 @@ void TestTi8xFile::modelsOfFiles()
     QFETCH(QString, fileName);
     QFETCH(TiModel, model);
     QFETCH(TiPictureKind, kind);
-    QCOMPARE(TiModelOfFile(signature, fileName), model);
-    QCOMPARE(TiPictureKindOfSuffix(QFileInfo(fileName).suffix()), kind);
+    QCOMPARE(TiModelOfFile(CoreBytes(signature), CoreText(fileName)), model);
+    QCOMPARE(TiPictureKindOfSuffix(CoreText(QFileInfo(fileName).suffix())), kind);
 }
 
 void TestTi8xFile::tokenNames_data()
@@ -168,10 +180,10 @@ void TestTi8xFile::tokenNames()
     QFETCH(TiPictureKind, kind);
     QFETCH(QString, name);
     QFETCH(QByteArray, field);
-    const Result<TiToken> token = ParseTiTokenName(given, kind);
+    const Result<TiToken> token = ParseTiTokenName(CoreText(given), kind);
     QVERIFY(token.ok());
-    QCOMPARE(token->name, name);
-    QCOMPARE(token->field.toHex(' '), field.toHex(' '));
+    QCOMPARE(QtText(token->name), name);
+    QCOMPARE(QtBytes(token->field).toHex(' '), field.toHex(' '));
 }
 
 void TestTi8xFile::refusedNames_data()
@@ -200,13 +212,13 @@ void TestTi8xFile::refusedNames()
     QFETCH(QString, given);
     QFETCH(TiPictureKind, kind);
     QFETCH(QString, sentence);
-    const Result<TiToken> token = ParseTiTokenName(given, kind);
+    const Result<TiToken> token = ParseTiTokenName(CoreText(given), kind);
     QCOMPARE(token.status.error, CodecError::NotATokenName);
-    QCOMPARE(CodecErrorText(token.status), sentence);
+    QCOMPARE(QtErrorText(token.status), sentence);
     // The encoder refuses it alike, before anything is made.
-    const Result<QByteArray> encoded = EncodeTi8xPicture(BlankTiPixels(kind), TiModel::Ti84PlusCe, given, Comment);
+    const Result<Bytes> encoded = EncodeTi8xPicture(BlankTiPixels(kind), TiModel::Ti84PlusCe, CoreText(given), Comment);
     QCOMPARE(encoded.status.error, CodecError::NotATokenName);
-    QVERIFY(encoded.value.isEmpty());
+    QVERIFY(encoded.value.empty());
 }
 
 void TestTi8xFile::everyTokenReadsBack()
@@ -217,20 +229,23 @@ void TestTi8xFile::everyTokenReadsBack()
         const int type = TiPictureKindFactsOf(kind).type;
         QCOMPARE(TiTokenNames(kind).size(), std::size_t(10));
         for (const TiTokenName &token : TiTokenNames(kind)) {
-            const Result<TiToken> parsed = ParseTiTokenName(QLatin1String(token.name), kind);
+            const Result<TiToken> parsed = ParseTiTokenName(token.name, kind);
             QVERIFY(parsed.ok());
-            fields.insert(parsed->field);
-            QCOMPARE(TiTokenFieldName(parsed->field, type), QLatin1String(token.name));
+            fields.insert(QtBytes(parsed->field));
+            QCOMPARE(QtText(TiTokenFieldName(parsed->field, type)), QLatin1String(token.name));
         }
     }
     QCOMPARE(fields.size(), 20);
-    QCOMPARE(TiDefaultTokenName(TiPictureKind::Colour), QStringLiteral("Pic1"));
-    QCOMPARE(TiDefaultTokenName(TiPictureKind::Image), QStringLiteral("Image1"));
+    QCOMPARE(QtText(TiDefaultTokenName(TiPictureKind::Colour)), QStringLiteral("Pic1"));
+    QCOMPARE(QtText(TiDefaultTokenName(TiPictureKind::Image)), QStringLiteral("Image1"));
     // Tokens of another type, or out of range, are names as they stand.
-    QCOMPARE(TiTokenFieldName(QByteArray("\x3C\x00", 2), 0x07), QStringLiteral("<"));
-    QCOMPARE(TiTokenFieldName(QByteArray("\x60\x0A", 2), 0x07), QStringLiteral("`\n"));
-    QCOMPARE(TiTokenFieldName(QByteArray("PROG\0\0\0\0", 8), 0x05), QStringLiteral("PROG"));
-    QCOMPARE(TiTokenFieldName(QByteArray("ABCDEFGH"), 0x05), QStringLiteral("ABCDEFGH"));
+    const auto fieldName = [](const QByteArray &field, int type) { return QtText(TiTokenFieldName(CoreBytes(field), type)); };
+    QCOMPARE(fieldName(QByteArray("\x3C\x00", 2), 0x07), QStringLiteral("<"));
+    QCOMPARE(fieldName(QByteArray("\x60\x0A", 2), 0x07), QStringLiteral("`\n"));
+    QCOMPARE(fieldName(QByteArray("PROG\0\0\0\0", 8), 0x05), QStringLiteral("PROG"));
+    QCOMPARE(fieldName(QByteArray("ABCDEFGH"), 0x05), QStringLiteral("ABCDEFGH"));
+    // A name's bytes are Latin-1 characters, whatever the layout.
+    QCOMPARE(fieldName(QByteArray("caf\xE9"), 0x05), QStringLiteral("caf\u00E9"));
 }
 
 void TestTi8xFile::entriesAsWritten_data()
@@ -255,34 +270,34 @@ void TestTi8xFile::entriesAsWritten()
     QFETCH(int, headerSize);
     QFETCH(int, version);
     QFETCH(bool, archived);
-    const QString name = TiDefaultTokenName(kind);
-    const Result<QByteArray> encoded = EncodeTi8xPicture(BlankTiPixels(kind), model, name, Comment);
+    const QString name = QtText(TiDefaultTokenName(kind));
+    const Result<Bytes> encoded = EncodeTi8xPicture(BlankTiPixels(kind), model, CoreText(name), Comment);
     QVERIFY(encoded.ok());
-    const QByteArray &bytes = encoded.value;
+    const QByteArray bytes = QtBytes(encoded.value);
     const int dataSize = TiPictureKindFactsOf(kind).dataSize;
     QCOMPARE(bytes.size(), 0x37 + 2 + headerSize + 2 + dataSize + 2);
     QCOMPARE(bytes.left(8), QByteArray(TiModelFactsOf(model).written));
     QCOMPARE(bytes.mid(8, 3), QByteArray("\x1A\x0A\x00", 3));
-    QCOMPARE(bytes.mid(0x0B, 42), Comment.toLatin1().leftJustified(42, '\0'));
+    QCOMPARE(bytes.mid(0x0B, 42), QByteArray::fromStdString(Comment).leftJustified(42, '\0'));
     QCOMPARE(bytes.at(0x37), char(headerSize));
 
-    const TiFile file = ParseTiFile(bytes, fileName);
-    QCOMPARE(file.problems, QStringList());
+    const TiFile file = ParseTiFile(CoreBytes(bytes), CoreText(fileName));
+    QCOMPARE(QtTexts(file.problems), QStringList());
     QCOMPARE(file.model, model);
     QVERIFY(!file.group);
-    QCOMPARE(file.variables.size(), 1);
-    const TiVariable &var = file.variables.constFirst();
-    QCOMPARE(var.name, name);
+    QCOMPARE(file.variables.size(), std::size_t(1));
+    const TiVariable &var = file.variables.front();
+    QCOMPARE(QtText(var.name), name);
     QCOMPARE(var.layout, TiLayout::Z80);
     QCOMPARE(var.type, TiPictureKindFactsOf(kind).type);
     QCOMPARE(var.dataSize, dataSize);
     QCOMPARE(var.version, version);
     QCOMPARE(var.archived, archived);
     QCOMPARE(TiPictureKindOf(var), kind);
-    const TiPictureFacts facts = CheckTiPicture(bytes, var);
-    QCOMPARE(facts.problems, QStringList());
+    const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
+    QCOMPARE(QtTexts(facts.problems), QStringList());
     QVERIFY(facts.decodable);
-    QCOMPARE(QSize(facts.cols, facts.rows), TiPictureKindFactsOf(kind).size);
+    QCOMPARE(QSize(facts.cols, facts.rows), QtSize(TiPictureKindFactsOf(kind).size));
     QCOMPARE(facts.size, dataSize);
 }
 
@@ -333,21 +348,21 @@ void TestTi8xFile::damage_data()
         << QStringList{"the data of Pic2 runs past the data section"} << QStringList{"Pic2"}
         << QStringList{"data of 759 bytes, expected 758 or 21947"} << false;
     QTest::newRow("picture of 100 bytes")
-        << fileOf({0x07, QByteArray("\x60\x00", 2), 0, false, QByteArray(100, '\0')}) << "a.8xi" << QStringList()
+        << fileOf(entryOf(0x07, QByteArray("\x60\x00", 2), QByteArray(100, '\0'))) << "a.8xi" << QStringList()
         << QStringList{"Pic1"} << QStringList{"data of 100 bytes, expected 758 or 21947"} << false;
     QTest::newRow("image of a picture's length")
-        << fileOf({0x1A, QByteArray("\x3C\x00", 2), 0, false, QByteArray(758, '\0')}) << "a.8ca" << QStringList()
+        << fileOf(entryOf(0x1A, QByteArray("\x3C\x00", 2), QByteArray(758, '\0'))) << "a.8ca" << QStringList()
         << QStringList{"Image1"} << QStringList{"data of 758 bytes, expected 22247"} << false;
     QTest::newRow("a program")
-        << fileOf({0x05, QByteArray("PROG"), 0, false, QByteArray("\x01\x00\x3F", 3)}) << "a.8xp" << QStringList()
+        << fileOf(entryOf(0x05, QByteArray("PROG"), QByteArray("\x01\x00\x3F", 3))) << "a.8xp" << QStringList()
         << QStringList{"PROG"} << QStringList{"not a picture variable (a program, type 0x05)"} << false;
     QTest::newRow("a group of no pictures")
-        << fileOf({0x05, QByteArray("PROG"), 0, false, QByteArray("\x01\x00\x3F", 3)}) << "a.8xg"
+        << fileOf(entryOf(0x05, QByteArray("PROG"), QByteArray("\x01\x00\x3F", 3))) << "a.8xg"
         << QStringList{"no picture variables"} << QStringList{"PROG"}
         << QStringList{"not a picture variable (a program, type 0x05)"} << false;
 
-    const QByteArray image = EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Image), TiModel::Ti84PlusCe,
-                                               QStringLiteral("Image4"), {}).value;
+    const QByteArray image = QtBytes(EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Image), TiModel::Ti84PlusCe,
+                                                       "Image4", {}).value);
     QTest::newRow("image tag") << resealed(patched(image, DataAt + 2, QByteArray(1, '\0'))) << "a.8ca" << QStringList()
                                << QStringList{"Image4"} << QStringList{"image tag 0x00, expected 0x81"} << true;
 }
@@ -361,57 +376,56 @@ void TestTi8xFile::damage()
     QFETCH(QStringList, pictureProblems);
     QFETCH(bool, decodable);
 
-    const TiFile file = ParseTiFile(bytes, fileName);
-    QCOMPARE(file.problems, fileProblems);
+    const TiFile file = ParseTiFile(CoreBytes(bytes), CoreText(fileName));
+    QCOMPARE(QtTexts(file.problems), fileProblems);
     QStringList read;
     for (const TiVariable &var : file.variables)
-        read << var.name;
+        read << QtText(var.name);
     QCOMPARE(read, names);
     QCOMPARE(file.group, names.size() != 1 || fileName.endsWith(u'g'));
     if (names.isEmpty())
         return;
-    const TiVariable &var = file.variables.constFirst();
-    const TiPictureFacts facts = CheckTiPicture(bytes, var);
-    QCOMPARE(facts.problems, pictureProblems);
+    const TiVariable &var = file.variables.front();
+    const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
+    QCOMPARE(QtTexts(facts.problems), pictureProblems);
     QCOMPARE(facts.decodable, decodable);
-    const auto [pixelsStatus, pixels] = DecodeTi8xPicture(bytes, var);
+    const auto [pixelsStatus, pixels] = DecodeTi8xPicture(CoreBytes(bytes), var);
     if (decodable) {
         QVERIFY(pixelsStatus.ok());
-        QCOMPARE(pixels.values.size(), qsizetype(pixels.width) * pixels.height);
+        QCOMPARE(pixels.values.size(), std::size_t(pixels.width) * std::size_t(pixels.height));
     } else {
         QCOMPARE(pixelsStatus.error,
                  IsTiPictureVariable(var) ? CodecError::DamagedPicture : CodecError::NotAPicture);
-        QVERIFY(pixels.values.isEmpty());
+        QVERIFY(pixels.values.empty());
     }
 }
 
 void TestTi8xFile::refusedFiles()
 {
     const TiPixels colour = BlankTiPixels(TiPictureKind::Colour);
-    const Result<QByteArray> tooLong = EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, QStringLiteral("Pic1"),
-                                                       QString(41, u'c'));
+    const Result<Bytes> tooLong = EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, "Pic1", std::string(41, 'c'));
     QCOMPARE(tooLong.status.error, CodecError::CommentTooLong);
-    QVERIFY(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, QStringLiteral("Pic1"), QString(40, u'c')).ok());
+    QVERIFY(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, "Pic1", std::string(40, 'c')).ok());
     // A character no byte of the comment holds is refused, not written as '?'.
-    QCOMPARE(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, QStringLiteral("Pic1"), QStringLiteral("Bild \u2713")).status.error,
+    QCOMPARE(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, "Pic1", CoreText(QStringLiteral("Bild \u2713"))).status.error,
              CodecError::CannotHold);
+    // One that a byte holds counts once, though UTF-8 takes two bytes for it.
+    QVERIFY(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, "Pic1", CoreText(QString(40, u'\u00E9'))).ok());
 
     // The data section's length is one word: two colour pictures fit, three do not.
-    const Ti8xEntry entry{0x07, QByteArray("\x60\x00", 2), 0x0A, true, Ti8xPictureData(colour)};
+    const Ti8xEntry entry{0x07, bytesOf(QByteArray("\x60\x00", 2)), 0x0A, true, Ti8xPictureData(colour)};
     QVERIFY(EncodeTi8xFile(TiModel::Ti84PlusCe, {}, {entry, entry}).ok());
-    const Result<QByteArray> three = EncodeTi8xFile(TiModel::Ti84PlusCe, {}, {entry, entry, entry});
+    const Result<Bytes> three = EncodeTi8xFile(TiModel::Ti84PlusCe, {}, {entry, entry, entry});
     QCOMPARE(three.status.error, CodecError::TooLargeForFile);
-    QVERIFY(three.value.isEmpty());
-    const Ti8xEntry huge{0x15, QByteArray("BIG"), 0, false, QByteArray(0x10000, 'x')};
+    QVERIFY(three.value.empty());
+    const Ti8xEntry huge = entryOf(0x15, QByteArray("BIG"), QByteArray(0x10000, 'x'));
     QCOMPARE(EncodeTi8xFile(TiModel::Ti83Plus, {}, {huge}).status.error, CodecError::TooLargeForFile);
 
     // Pixels of the wrong size or kind make no picture; a 68k model no Z80 file.
     TiPixels wrong = BlankTiPixels(TiPictureKind::Monochrome);
     wrong.width = 95;
-    QCOMPARE(EncodeTi8xPicture(wrong, TiModel::Ti83Plus, QStringLiteral("Pic1"), {}).status.error,
-             CodecError::EmptyPicture);
-    QCOMPARE(EncodeTi8xPicture(TiPixels(), TiModel::Ti83Plus, QStringLiteral("Pic1"), {}).status.error,
-             CodecError::EmptyPicture);
+    QCOMPARE(EncodeTi8xPicture(wrong, TiModel::Ti83Plus, "Pic1", {}).status.error, CodecError::EmptyPicture);
+    QCOMPARE(EncodeTi8xPicture(TiPixels(), TiModel::Ti83Plus, "Pic1", {}).status.error, CodecError::EmptyPicture);
     QCOMPARE(EncodeTi8xFile(TiModel::Ti92, {}, {entry}).status.error, CodecError::UnknownFileType);
 }
 
@@ -420,8 +434,8 @@ void TestTi8xFile::groupVariables_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("problems");
-    const QByteArray pic = Ti8xPictureData(BlankTiPixels(TiPictureKind::Monochrome));
-    const QByteArray image = Ti8xPictureData(BlankTiPixels(TiPictureKind::Image));
+    const QByteArray pic = QtBytes(Ti8xPictureData(BlankTiPixels(TiPictureKind::Monochrome)));
+    const QByteArray image = QtBytes(Ti8xPictureData(BlankTiPixels(TiPictureKind::Image)));
     const QByteArray pic3 = blankPicture(0x07, 0, 0x60, 0x02, pic);
     const QByteArray image1 = blankPicture(0x1A, 0x0A, 0x3C, 0x00, image);
     // A program is named by its length; a real number has nine bytes.
@@ -444,17 +458,17 @@ void TestTi8xFile::groupVariables()
     QFETCH(QByteArray, data);
     QFETCH(QStringList, names);
     QFETCH(QStringList, problems);
-    const QByteArray bytes = fileOf({0x17, QByteArray("G"), 0, true, data});
-    const TiFile file = ParseTiFile(bytes, QStringLiteral("made.8xg"));
+    const QByteArray bytes = fileOf(entryOf(0x17, QByteArray("G"), data, true));
+    const TiFile file = ParseTiFile(CoreBytes(bytes), "made.8xg");
     QVERIFY(file.group);
     QStringList read;
     for (const TiVariable &var : file.variables) {
-        read << var.name;
+        read << QtText(var.name);
         if (IsTiPictureVariable(var))
-            QVERIFY2(CheckTiPicture(bytes, var).problems.isEmpty(), qPrintable(var.name));
+            QVERIFY2(CheckTiPicture(CoreBytes(bytes), var).problems.empty(), var.name.c_str());
     }
     QCOMPARE(read, names);
-    QCOMPARE(file.problems, problems);
+    QCOMPARE(QtTexts(file.problems), problems);
 }
 
 void TestTi8xFile::groupTokenNames_data()
@@ -487,11 +501,14 @@ void TestTi8xFile::groupTokenNames()
     QFETCH(Pictures, pictures);
     QFETCH(QStringList, names);
     QFETCH(QString, refusal);
-    const Result<QStringList> given = TiGroupTokenNames(pictures);
+    std::vector<std::pair<TiPictureKind, std::string>> asked;
+    for (const auto &[kind, name] : pictures)
+        asked.emplace_back(kind, CoreText(name));
+    const Result<std::vector<std::string>> given = TiGroupTokenNames(asked);
     QCOMPARE(given.status.error, refusal.isEmpty() ? CodecError::None : CodecError::NotATokenName);
-    QCOMPARE(given.status.detail, refusal);
+    QCOMPARE(QtText(given.status.detail), refusal);
     if (given.ok())
-        QCOMPARE(given.value, names);
+        QCOMPARE(QtTexts(given.value), names);
 }
 
 QTEST_GUILESS_MAIN(TestTi8xFile)

@@ -3,6 +3,7 @@
 // writes the same variable, the same bytes; what it writes we read pixel
 // for pixel. Hand-made variables pin the corners, and the colours.
 #include "cecolours.h"
+#include "corebridge.h"
 #include "testfiles.h"
 #include "canvas/cepalette.h"
 #include "testsupport.h"
@@ -54,7 +55,7 @@ namespace {
 QImage randomImage(TiPictureKind kind, unsigned seed)
 {
     std::mt19937 gen(seed);
-    const QSize size = TiPictureKindFactsOf(kind).size;
+    const QSize size = QtSize(TiPictureKindFactsOf(kind).size);
     QImage image;
     switch (kind) {
     case TiPictureKind::Monochrome:
@@ -132,7 +133,7 @@ void addKinds()
     const char *names[] = {"Pic0", "Pic3", "Pic9", "Image1", "Image0"};
     for (const Kind &k : Kinds) {
         for (const char *name : names) {
-            if (ParseTiTokenName(QLatin1String(name), k.kind).ok())
+            if (ParseTiTokenName(name, k.kind).ok())
                 QTest::addRow("%s %s", k.row, name) << k << QString::fromLatin1(name);
         }
     }
@@ -183,7 +184,7 @@ void TestTi8xInterop::libtifilesReadsWhatWeWrite()
     for (unsigned seed : {1u, 2u}) {
         const QImage image = randomImage(kind.kind, seed * 7919 + unsigned(name.size()));
         const Result<QByteArray> encoded = EncodeTiPictureImage(image, kind.kind, kind.model, name, Comment);
-        QVERIFY2(encoded.ok(), qPrintable(CodecErrorText(encoded.status)));
+        QVERIFY2(encoded.ok(), CodecErrorText(encoded.status).c_str());
         const QString ours = path(QStringLiteral("ours.") + suffix);
         QFile out(ours);
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -226,20 +227,20 @@ void TestTi8xInterop::weDrawWhatLibtifilesWrites()
         const QString file = path(QStringLiteral("theirs.") + QLatin1String(kind.suffix));
         QCOMPARE(OracleWrite(file, kind.oracleModel, {oracleVariable(kind.kind, name, image)}), 0);
         const QByteArray bytes = ReadBytes(file);
-        const TiFile parsed = ParseTiFile(bytes, file);
-        QCOMPARE(parsed.problems, QStringList());
+        const TiFile parsed = ParseTiFile(CoreBytes(bytes), CoreText(file));
+        QCOMPARE(QtTexts(parsed.problems), QStringList());
         QCOMPARE(parsed.model, kind.model);
         QVERIFY(!parsed.group);
-        QCOMPARE(parsed.variables.size(), 1);
-        const TiVariable &var = parsed.variables.constFirst();
-        QCOMPARE(var.name, name);
+        QCOMPARE(parsed.variables.size(), std::size_t(1));
+        const TiVariable &var = parsed.variables.front();
+        QCOMPARE(QtText(var.name), name);
         QCOMPARE(TiPictureKindOf(var), kind.kind);
-        const TiPictureFacts checked = CheckTiPicture(bytes, var);
-        QCOMPARE(checked.problems, QStringList());
+        const TiPictureFacts checked = CheckTiPicture(CoreBytes(bytes), var);
+        QCOMPARE(QtTexts(checked.problems), QStringList());
         QCOMPARE(checked.size, TiPictureKindFactsOf(kind.kind).dataSize);
 
         const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
-        QVERIFY2(decoded.ok(), qPrintable(CodecErrorText(decoded.status)));
+        QVERIFY2(decoded.ok(), CodecErrorText(decoded.status).c_str());
         QCOMPARE(firstDifference(kind.kind, decoded.value, image), QString());
     }
 }
@@ -296,14 +297,14 @@ void TestTi8xInterop::handCheckedPixels()
     QFETCH(QByteArray, data);
     QFETCH(QList<Pixel>, pixels);
     const TiPictureKindFacts &facts = TiPictureKindFactsOf(kind.kind);
-    const QString name = TiDefaultTokenName(kind.kind);
+    const QString name = QtText(TiDefaultTokenName(kind.kind));
     const QString file = path(QStringLiteral("hand.") + QLatin1String(kind.suffix));
     QCOMPARE(OracleWrite(file, kind.oracleModel, {{{}, name, facts.type, data, facts.version, facts.archived}}), 0);
     const QByteArray bytes = ReadBytes(file);
-    const TiFile parsed = ParseTiFile(bytes, file);
-    QCOMPARE(parsed.variables.size(), 1);
-    const Result<QImage> decoded = DecodeTiPictureImage(bytes, parsed.variables.constFirst());
-    QVERIFY2(decoded.ok(), qPrintable(CodecErrorText(decoded.status)));
+    const TiFile parsed = ParseTiFile(CoreBytes(bytes), CoreText(file));
+    QCOMPARE(parsed.variables.size(), std::size_t(1));
+    const Result<QImage> decoded = DecodeTiPictureImage(bytes, parsed.variables.front());
+    QVERIFY2(decoded.ok(), CodecErrorText(decoded.status).c_str());
     for (const Pixel &pixel : pixels) {
         QVERIFY2(decoded.value.pixel(pixel.x, pixel.y) == pixel.shown,
                  qPrintable(QStringLiteral("(%1, %2) is %3, not %4")
@@ -356,20 +357,20 @@ void TestTi8xInterop::groups()
     QCOMPARE(OracleWrite(file, oracleModel, variables), 0);
     const QByteArray bytes = ReadBytes(file);
 
-    const TiFile parsed = ParseTiFile(bytes, file);
-    QCOMPARE(parsed.problems, QStringList());
+    const TiFile parsed = ParseTiFile(CoreBytes(bytes), CoreText(file));
+    QCOMPARE(QtTexts(parsed.problems), QStringList());
     QVERIFY(parsed.group);
     QCOMPARE(parsed.model, model);
     QStringList read;
     for (const TiVariable &var : parsed.variables)
-        read << var.name;
+        read << QtText(var.name);
     QCOMPARE(read, names);
     for (qsizetype i = 0; i < kinds.size(); ++i) {
-        const TiVariable &var = parsed.variables.at(i);
+        const TiVariable &var = parsed.variables.at(std::size_t(i));
         QCOMPARE(IsTiPictureVariable(var), kinds.at(i) != TiPictureKind::None);
         if (kinds.at(i) == TiPictureKind::None)
             continue;
-        QCOMPARE(CheckTiPicture(bytes, var).problems, QStringList());
+        QCOMPARE(QtTexts(CheckTiPicture(CoreBytes(bytes), var).problems), QStringList());
         const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
         QVERIFY(decoded.ok());
         QCOMPARE(firstDifference(kinds.at(i), decoded.value, images.at(i)), QString());

@@ -1,10 +1,10 @@
 #include "canvas/picturecanvas.h"
+#include "corebridge.h"
 #include "testfiles.h"
 #include "testsupport.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +39,20 @@ Pixels canvasPixels(const PictureCanvas &canvas)
         for (int x = 0; x < p.width; ++x)
             p.black[y * p.width + x] = canvas.pixelColour(x, y) == 0;
     return p;
+}
+
+// What LoadTi92Picture makes of a file by its path, or of bytes already
+// read, with the info text as the viewer shows it.
+Result<QString> loaded(PixelSurface &canvas, const QString &path)
+{
+    const Result<std::string> result = LoadTi92Picture(canvas, CoreText(path));
+    return {result.status, QtText(result.value)};
+}
+
+Result<QString> loaded(PixelSurface &canvas, const QByteArray &bytes)
+{
+    const Result<std::string> result = LoadTi92Picture(canvas, CoreBytes(bytes));
+    return {result.status, QtText(result.value)};
 }
 
 // A picture file as its bytes, for cases built in place.
@@ -76,8 +90,8 @@ private slots:
         const QString path = codecFixture(name + ".92i");
 
         RecordingSurface model;
-        const Result<QString> onModel = LoadTi92Picture(model, path);
-        QVERIFY2(onModel.ok(), qPrintable(CodecErrorText(onModel.status)));
+        const Result<QString> onModel = loaded(model, path);
+        QVERIFY2(onModel.ok(), CodecErrorText(onModel.status).c_str());
         QCOMPARE(onModel.value, info);
         QCOMPARE(model.resizes, 1);
         QCOMPARE(model.outside, 0);   // padding bits and the next row's byte never plot
@@ -86,7 +100,7 @@ private slots:
         QVERIFY(model.pixels() == expected);
 
         PictureCanvas canvas;
-        const Result<QString> onCanvas = LoadTi92Picture(canvas, path);
+        const Result<QString> onCanvas = loaded(canvas, path);
         QVERIFY(onCanvas.ok());
         QCOMPARE(onCanvas.value, info);
         QCOMPARE(canvas.outerWidth(), expected.width + 2);
@@ -109,12 +123,12 @@ private slots:
         const QString expected = QString::fromLatin1(ReadBytes(codecFixture(name + ".error"))).trimmed();
         RecordingSurface model;
         model.setOuterSize(5, 6);
-        const Result<QString> result = LoadTi92Picture(model, codecFixture(name + ".92i"));
+        const Result<QString> result = loaded(model, codecFixture(name + ".92i"));
         QCOMPARE(errorName(result.status.error), expected);
         QVERIFY(result.value.isEmpty());
         QCOMPARE(model.resizes, 1);
         QCOMPARE(model.plots, 0);
-        QVERIFY(!CodecErrorText(result.status).isEmpty());
+        QVERIFY(!CodecErrorText(result.status).empty());
     }
 
     // The length needed is the header and the whole bitmap: one byte less
@@ -149,11 +163,8 @@ private slots:
         QVERIFY(WriteBytes(path, bytes));
 
         for (const bool fromFile : {false, true}) {
-            QBuffer buffer(&bytes);
-            QVERIFY(buffer.open(QIODevice::ReadOnly));
             RecordingSurface model;
-            const Result<QString> result = fromFile ? LoadTi92Picture(model, path)
-                                                   : LoadTi92Picture(model, buffer);
+            const Result<QString> result = fromFile ? loaded(model, path) : loaded(model, bytes);
             QCOMPARE(result.ok(), ok);
             if (ok) {
                 QCOMPARE(model.plots, rows * cols);
@@ -161,7 +172,7 @@ private slots:
             } else {
                 QCOMPARE(result.status.error, CodecError::TooShort);
                 QCOMPARE(model.resizes, 0);
-                QVERIFY(result.status.detail.contains(QString::number(bytes.size())));
+                QVERIFY(QtText(result.status.detail).contains(QString::number(bytes.size())));
             }
         }
     }
@@ -172,10 +183,8 @@ private slots:
     {
         QByteArray bytes = pictureBytes(2, 12, QByteArray::fromHex("A5F05A0F"));
         bytes += QByteArray(40, '\xFF');
-        QBuffer buffer(&bytes);
-        QVERIFY(buffer.open(QIODevice::ReadOnly));
         RecordingSurface model;
-        QVERIFY(LoadTi92Picture(model, buffer).ok());
+        QVERIFY(loaded(model, bytes).ok());
         // 0xA5 0xF0 -> 1010 0101 1111 (12 columns); 0x5A 0x0F -> 0101 1010 0000.
         QCOMPARE(model.plots, 8 + 4);
         QVERIFY(model.pixels().at(0, 0) && !model.pixels().at(1, 0) && model.pixels().at(11, 0));
@@ -195,11 +204,10 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         RecordingSurface model;
-        const Result<QString> result = LoadTi92Picture(model, dir.filePath(path));
+        const Result<QString> result = loaded(model, dir.filePath(path));
         QCOMPARE(result.status.error, CodecError::CannotOpen);
-        QVERIFY2(result.status.detail.contains(reason, Qt::CaseInsensitive),
-                 qPrintable(result.status.detail));
-        QVERIFY(CodecErrorText(result.status).contains(result.status.detail));
+        QVERIFY2(QtText(result.status.detail).contains(reason, Qt::CaseInsensitive), result.status.detail.c_str());
+        QVERIFY(QtErrorText(result.status).contains(QtText(result.status.detail)));
         QCOMPARE(model.resizes, 0);
     }
 
@@ -217,9 +225,9 @@ private slots:
             std::uint32_t pixelColour(int, int) const override { return 0x00FFFFFF; }
             int plots = 0;
         } surface;
-        const Result<QString> result = LoadTi92Picture(surface, codecFixture("239x103-random.92i"));
+        const Result<QString> result = loaded(surface, codecFixture("239x103-random.92i"));
         QCOMPARE(result.status.error, CodecError::OutOfMemory);
-        QCOMPARE(result.status.detail, QStringLiteral("239 x 103"));
+        QCOMPARE(result.status.detail, std::string("239 x 103"));
         QCOMPARE(surface.plots, 0);
     }
 
@@ -230,7 +238,7 @@ private slots:
         PictureCanvas canvas;
         canvas.setOuterSize(18, 4);
         canvas.plotBlack(3, 1);
-        QVERIFY(LoadTi92Picture(canvas, codecFixture("16x2.92i")).ok());
+        QVERIFY(loaded(canvas, codecFixture("16x2.92i")).ok());
         QCOMPARE(canvas.pixelColour(3, 1), 0u);
         QCOMPARE(canvas.pixelColour(3, 0), 0x00FFFFFFu);
     }
@@ -254,7 +262,7 @@ private slots:
         QFETCH(QList<int>, plotted);
         RecordingSurface model;
         model.setOuterSize(cols + 2, 4);
-        DrawBitRow(model, bits, bpr, cols, 2);
+        DrawBitRow(model, CoreText(bits), bpr, cols, 2);
         QCOMPARE(model.outside, 0);
         QList<int> got;
         for (int x = 0; x < cols; ++x) {

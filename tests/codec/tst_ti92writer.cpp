@@ -1,3 +1,4 @@
+#include "corebridge.h"
 #include "filesizelimit.h"
 #include "testfiles.h"
 #include "testsupport.h"
@@ -26,8 +27,16 @@ const QString Comment = QStringLiteral("Corvane 2 (VESTRAND)");
 QByteArray encode(const PixelSurface &surface, const QString &varName = QStringLiteral("pic"))
 {
     NoProgress progress;
-    const Result<QByteArray> result = EncodeTi92Picture(surface, progress, varName, Folder, Comment);
-    return result.status.ok() ? result.value : QByteArray();
+    const Result<Bytes> result = EncodeTi92Picture(surface, progress, CoreText(varName), CoreText(Folder), CoreText(Comment));
+    return result.status.ok() ? QtBytes(result.value) : QByteArray();
+}
+
+// SaveTi92Picture, named as the tests name their files and fields.
+CodecStatus save(const PixelSurface &surface, ProgressReadout &progress, const QString &path,
+                 const QString &varName = QStringLiteral("pic"), const QString &folder = Folder,
+                 const QString &comment = Comment)
+{
+    return SaveTi92Picture(surface, progress, CoreText(path), CoreText(varName), CoreText(folder), CoreText(comment));
 }
 
 int byteAt(const QByteArray &bytes, int offset) { return static_cast<unsigned char>(bytes.at(offset)); }
@@ -184,15 +193,14 @@ private slots:
         QFETCH(QStringList, texts);
         QTemporaryDir dir;
         RecordingProgress progress;
-        QVERIFY(SaveTi92Picture(ColourSurface(3, height), progress, dir.filePath("p.92i"),
-                                "p", Folder, Comment).ok());
+        QVERIFY(save(ColourSurface(3, height), progress, dir.filePath("p.92i"), "p").ok());
         QCOMPARE(progress.texts, texts);
     }
 
     void progressOfTheLargestPicture()
     {
         RecordingProgress progress;
-        QVERIFY(EncodeTi92Picture(ColourSurface(239, 103), progress, "p", Folder, Comment).status.ok());
+        QVERIFY(EncodeTi92Picture(ColourSurface(239, 103), progress, "p", CoreText(Folder), CoreText(Comment)).status.ok());
         QCOMPARE(progress.texts.size(), 103);   // clearing it is for the caller that writes
         const QRegularExpression pattern(QStringLiteral("^\\d{3} %$"));
         int previous = -1;
@@ -226,6 +234,10 @@ private slots:
         QTest::newRow("256 high") << "pic" << "main" << "" << 1 << 256 << CodecError::TooLargeForFile;
         QTest::newRow("8, 8 and 40 fit") << "ABCDEFGH" << "ABCDEFGH" << c40 << 8 << 1 << CodecError::None;
         QTest::newRow("255 x 255 fits") << "pic" << "" << "" << 255 << 255 << CodecError::None;
+        // One byte a character: Latin-1 counts once, whatever UTF-8 takes.
+        QTest::newRow("8 Latin-1 letters fit") << "ABCDEFG\u00E9" << "main" << "" << 8 << 1 << CodecError::None;
+        QTest::newRow("9 Latin-1 letters") << "ABCDEFG\u00E9\u00E9" << "main" << "" << 8 << 1 << CodecError::NameTooLong;
+        QTest::newRow("beyond Latin-1") << "pic" << "main" << "\u2713" << 8 << 1 << CodecError::CannotHold;
     }
     void refusedBeforeOpening()
     {
@@ -244,19 +256,21 @@ private slots:
 
         const ColourSurface surface(width, height, 0);
         RecordingProgress progress;
-        const CodecStatus overOld = SaveTi92Picture(surface, progress, existing, varName, folder, comment);
-        const CodecStatus asNew = SaveTi92Picture(surface, progress, fresh, varName, folder, comment);
+        const CodecStatus overOld = save(surface, progress, existing, varName, folder, comment);
+        const CodecStatus asNew = save(surface, progress, fresh, varName, folder, comment);
         QCOMPARE(overOld.error, error);
         QCOMPARE(asNew.error, error);
         if (error == CodecError::None) {
             QCOMPARE(QFileInfo(existing).size(), QFileInfo(fresh).size());
+            // The name as the calculator holds it, one byte a character.
+            QCOMPARE(ReadBytes(fresh).mid(Ti92::VarNameOffset, 8), varName.toLatin1().leftJustified(8, '\0'));
             return;
         }
         QCOMPARE(ReadBytes(existing), QByteArray("old content"));
         QVERIFY(!QFileInfo::exists(fresh));
         QVERIFY(progress.texts.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.92i"});
-        QVERIFY(!CodecErrorText(overOld).isEmpty());
+        QVERIFY(!CodecErrorText(overOld).empty());
     }
 
     void replacesLongerFileExactly()
@@ -268,7 +282,7 @@ private slots:
         old.close();
         const ColourSurface surface(Pixels::random(10, 2, 7));
         NoProgress progress;
-        QVERIFY(SaveTi92Picture(surface, progress, path, "pic", Folder, Comment).ok());
+        QVERIFY(save(surface, progress, path).ok());
         QCOMPARE(ReadBytes(path), encode(surface));
         QCOMPARE(QFileInfo(path).size(), 99);
     }
@@ -288,10 +302,10 @@ private slots:
         CodecStatus status;
         {
             FileSizeLimit limit(1000);
-            status = SaveTi92Picture(ColourSurface(239, 103, 0), progress, path, "pic", Folder, Comment);
+            status = save(ColourSurface(239, 103, 0), progress, path);
         }
         QCOMPARE(status.error, CodecError::CannotWrite);
-        QVERIFY2(status.detail.contains("large", Qt::CaseInsensitive), qPrintable(status.detail));
+        QVERIFY2(QtText(status.detail).contains("large", Qt::CaseInsensitive), status.detail.c_str());
         QCOMPARE(ReadBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.92i"});
         QCOMPARE(progress.texts.last(), QStringLiteral("100 %"));
@@ -303,9 +317,9 @@ private slots:
         const QString path = dir.filePath("pic.92i");
         QVERIFY(QDir(dir.path()).mkdir("pic.92i"));
         NoProgress progress;
-        const CodecStatus status = SaveTi92Picture(ColourSurface(8, 1), progress, path, "pic", Folder, Comment);
+        const CodecStatus status = save(ColourSurface(8, 1), progress, path);
         QCOMPARE(status.error, CodecError::CannotWrite);
-        QVERIFY(!status.detail.isEmpty());
+        QVERIFY(!status.detail.empty());
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"pic.92i"});
@@ -315,10 +329,9 @@ private slots:
     {
         QTemporaryDir dir;
         NoProgress progress;
-        const CodecStatus status = SaveTi92Picture(ColourSurface(8, 1), progress,
-                                                   dir.filePath("nowhere/pic.92i"), "pic", Folder, Comment);
+        const CodecStatus status = save(ColourSurface(8, 1), progress, dir.filePath("nowhere/pic.92i"));
         QCOMPARE(status.error, CodecError::CannotWrite);
-        QVERIFY(!status.detail.isEmpty());
+        QVERIFY(!status.detail.empty());
     }
 
     // A device is written in place, never swapped for a regular file: a
@@ -342,12 +355,12 @@ private slots:
             QSKIP("no device node of our own can be made here");
         QVERIFY(isCharDevice(node));
         RecordingProgress progress;
-        const CodecStatus status = SaveTi92Picture(ColourSurface(239, 103), progress, node, "pic", Folder, Comment);
+        const CodecStatus status = save(ColourSurface(239, 103), progress, node);
         QCOMPARE(status.ok(), ok);
         QVERIFY(isCharDevice(node));
         if (!ok) {
             QCOMPARE(status.error, CodecError::CannotWrite);
-            QVERIFY2(status.detail.contains("space", Qt::CaseInsensitive), qPrintable(status.detail));
+            QVERIFY2(QtText(status.detail).contains("space", Qt::CaseInsensitive), status.detail.c_str());
             QCOMPARE(progress.texts.last(), QStringLiteral("100 %"));
         } else {
             QCOMPARE(progress.texts.last(), QString());
@@ -356,7 +369,7 @@ private slots:
 
     void checksumKeepsLow16Bits()
     {
-        QCOMPARE(ByteSum(QByteArray(300, '\xFF')), quint16(300 * 255 & 0xFFFF));
+        QCOMPARE(ByteSum(CoreBytes(QByteArray(300, '\xFF'))), quint16(300 * 255 & 0xFFFF));
         QCOMPARE(ByteSum({}), quint16(0));
     }
 };

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "corebridge.h"
 #include "tifilesoracle.h"
 #include "codec/ti92reader.h"
 #include "codec/ti92writer.h"
@@ -65,7 +66,7 @@ private slots:
         for (unsigned seed : {1u, 2u, 3u}) {
             const Pixels pixels = Pixels::random(width, height, seed * 7919 + width);
             NoProgress progress;
-            QVERIFY(SaveTi92Picture(ColourSurface(pixels), progress, path, name, "main",
+            QVERIFY(SaveTi92Picture(ColourSurface(pixels), progress, CoreText(path), CoreText(name), "main",
                                     "Corvane 2 (VESTRAND)").ok());
             const OracleFile read = OracleRead(path);
             QVERIFY2(read.error == 0, qPrintable(read.errorText));
@@ -93,11 +94,11 @@ private slots:
             const QByteArray data = variableData(pixels);
             QCOMPARE(OracleWrite(path, OracleModel::Ti92, {{"main", name, 0x10, data}}), 0);
             RecordingSurface canvas;
-            const Result<QString> result = LoadTi92Picture(canvas, path);
-            QVERIFY2(result.ok(), qPrintable(CodecErrorText(result.status)));
+            const Result<std::string> result = LoadTi92Picture(canvas, CoreText(path));
+            QVERIFY2(result.ok(), CodecErrorText(result.status).c_str());
             QCOMPARE(canvas.outside, 0);
             QVERIFY(canvas.pixels() == pixels);
-            QCOMPARE(result.value, Ti92InfoText(name, "main", height, width, int(data.size())));
+            QCOMPARE(result.value, Ti92InfoText(CoreText(name), "main", height, width, int(data.size())));
         }
     }
 };

@@ -1,6 +1,7 @@
 // TI pictures as QImages: what an image gives each Z80 kind (its size,
 // its colours, what fills the rest), and what a variable of any model shows.
 #include "canvas/cepalette.h"
+#include "corebridge.h"
 #include "testfiles.h"
 #include "testsupport.h"
 #include "canvas/tiimage.h"
@@ -64,9 +65,9 @@ void TestTiImage::sizesRefused()
     const QImage image = size.isEmpty() ? QImage() : filled(size.width(), size.height(), qRgb(0, 0, 0));
     const auto [pixelsStatus, pixels] = TiPixelsOfImage(image, kind);
     QCOMPARE(pixelsStatus.error, error);
-    QCOMPARE(pixelsStatus.detail, detail);
+    QCOMPARE(QtText(pixelsStatus.detail), detail);
     const Result<QByteArray> encoded = EncodeTiPictureImage(image, kind, TiModel::Ti84PlusCe,
-                                                          TiDefaultTokenName(kind), {});
+                                                            QtText(TiDefaultTokenName(kind)), {});
     QCOMPARE(encoded.status.error, error);
     QCOMPARE(encoded.value.isEmpty(), error != CodecError::None);
 }
@@ -90,7 +91,7 @@ void TestTiImage::smallerImagesFillTheCorner()
     QFETCH(int, outside);
     const auto [pixelsStatus, pixels] = TiPixelsOfImage(filled(10, 7, colour), kind);
     QVERIFY(pixelsStatus.ok());
-    QCOMPARE(QSize(pixels.width, pixels.height), TiPictureKindFactsOf(kind).size);
+    QCOMPARE(QSize(pixels.width, pixels.height), QtSize(TiPictureKindFactsOf(kind).size));
     for (int y = 0; y < pixels.height; ++y)
         for (int x = 0; x < pixels.width; ++x)
             QCOMPARE(int(pixels.at(x, y)), x < 10 && y < 7 ? inside : outside);
@@ -158,7 +159,7 @@ void TestTiImage::imagesOfThePixels()
     QCOMPARE(qAlpha(colourImage.pixel(0, 0)), 0);
 
     TiPixels image = BlankTiPixels(TiPictureKind::Image);
-    image.values.last() = 0x001F;
+    image.values.back() = 0x001F;
     const QImage rgb = TiPixelsImage(image);
     QCOMPARE(rgb.format(), QImage::Format_RGB16);
     QCOMPARE(rgb.pixel(132, 82), qRgb(0, 0, 255));
@@ -171,9 +172,9 @@ void TestTiImage::picturesOfThe68kModels()
     // checks find it.
     const QByteArray bytes = ReadBytes(codecFixture(QStringLiteral("16x2.92i")));
     const Pixels expected = readPbm(codecFixture(QStringLiteral("16x2.pbm")));
-    const TiFile file = ParseTiFile(bytes, QStringLiteral("16x2.92i"));
-    QCOMPARE(file.variables.size(), 1);
-    const Result<QImage> decoded = DecodeTiPictureImage(bytes, file.variables.constFirst());
+    const TiFile file = ParseTiFile(CoreBytes(bytes), "16x2.92i");
+    QCOMPARE(file.variables.size(), std::size_t(1));
+    const Result<QImage> decoded = DecodeTiPictureImage(bytes, file.variables.front());
     QVERIFY(decoded.ok());
     QCOMPARE(decoded.value.size(), QSize(expected.width, expected.height));
     for (int y = 0; y < expected.height; ++y)
@@ -181,12 +182,12 @@ void TestTiImage::picturesOfThe68kModels()
             QCOMPARE(decoded.value.pixel(x, y) == qRgb(0, 0, 0), expected.at(x, y));
 
     const QByteArray cut = ReadBytes(codecFixture(QStringLiteral("bitmap-cut-short.92i")));
-    const Result<QImage> damaged = DecodeTiPictureImage(cut, ParseTiFile(cut, "a.92i").variables.constFirst());
+    const Result<QImage> damaged = DecodeTiPictureImage(cut, ParseTiFile(CoreBytes(cut), "a.92i").variables.front());
     QCOMPARE(damaged.status.error, CodecError::DamagedPicture);
-    TiVariable string = file.variables.constFirst();
+    TiVariable string = file.variables.front();
     string.type = 0x0C;
     QCOMPARE(DecodeTiPictureImage(bytes, string).status.error, CodecError::NotAPicture);
-    QCOMPARE(DecodeTiPictureImage(bytes, string).status.detail, QStringLiteral("a string, type 0x0C"));
+    QCOMPARE(DecodeTiPictureImage(bytes, string).status.detail, std::string("a string, type 0x0C"));
 }
 
 QTEST_GUILESS_MAIN(TestTiImage)

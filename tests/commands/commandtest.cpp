@@ -1,4 +1,5 @@
 #include "commandtest.h"
+#include "corebridge.h"
 #include "testfiles.h"
 
 #include "canvas/picturebox.h"
@@ -263,8 +264,8 @@ QImage DecodeBmp24(const QByteArray &file, QString *why)
         *why = reason;
         return QImage();
     };
-    const auto u16 = [&file](int at) { return Le16At(file, at); };
-    const auto u32 = [&file](int at) { return Le32At(file, at); };
+    const auto u16 = [&file](int at) { return Le16At(CoreBytes(file), at); };
+    const auto u32 = [&file](int at) { return Le32At(CoreBytes(file), at); };
     if (file.size() < 54 || !file.startsWith("BM"))
         return fail(QStringLiteral("no BM file header"));
     if (u32(2) != quint32(file.size()))

@@ -3,6 +3,7 @@
 // by libtifiles; images on the command line; and one file that reads the
 // same in the viewer, in the converter's info and in its convert.
 #include "commandtest.h"
+#include "corebridge.h"
 #include "testfiles.h"
 #include "tifilesoracle.h"
 
@@ -245,7 +246,7 @@ void FamilyTest::showsTheCeColourPicture()
                          {{{}, "Pic1", 0x07, OracleColourPictureData(indices), 0x0A, true}}), 0);
     const Shown shown = Open(route, file("colour.8ci"));
     QVERIFY(shown.messages.isEmpty());
-    QCOMPARE(shown.picture.size(), TiPictureKindFactsOf(TiPictureKind::Colour).size);
+    QCOMPARE(shown.picture.size(), QtSize(TiPictureKindFactsOf(TiPictureKind::Colour).size));
     const QRgb colour = CeColourTable().at(3) | 0xff000000;
     for (int y = 0; y < indices.height(); ++y)
         for (int x = 0; x < indices.width(); ++x)

@@ -3,6 +3,7 @@
 // asks for one of their pictures, and what a file is by its bytes rather
 // than its name.
 #include "commandtest.h"
+#include "corebridge.h"
 #include "testfiles.h"
 #include "tifilesoracle.h"
 #include "canvas/tiimage.h"
@@ -321,7 +322,7 @@ void OpenFamilyTest::chooserShowsEveryColumnWhole()
         QFile read(file(name));
         return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
     }();
-    const TiFile parsed = ParseTiFile(bytes, file(name));
+    const TiFile parsed = ParseTiFile(CoreBytes(bytes), CoreText(file(name)));
     QList<QImage> members;
     for (const TiVariable &var : parsed.variables)
         if (IsTiPictureVariable(var))

@@ -1,4 +1,5 @@
 #include "installedtree.h"
+#include "corebridge.h"
 #include "tifilesoracle.h"
 
 #include "codec/ti8xfile.h"
@@ -65,7 +66,7 @@ QImage monoPattern(QSize size, int index)
 // The size of the pictures of the kind.
 QSize pictureSize(const Kind &kind, int index)
 {
-    return kind.z80 == TiPictureKind::None ? QSize(20 + index, 10) : TiPictureKindFactsOf(kind.z80).size;
+    return kind.z80 == TiPictureKind::None ? QSize(20 + index, 10) : QtSize(TiPictureKindFactsOf(kind.z80).size);
 }
 
 // A variable of the kind, as libtifiles is given it.

@@ -4,6 +4,7 @@
 // after it, a failure for the output it concerns alone, nothing left of a
 // batch that is never committed, and never more held at once than the
 // process may open or register.
+#include "corebridge.h"
 #include "faultsupport.h"
 #include "testfiles.h"
 #include "io/outputbatch.h"
@@ -21,6 +22,12 @@
 #include <sys/stat.h>
 
 namespace {
+
+// A batch staged as the tests name their files and contents.
+CodecStatus stage(OutputBatch &batch, const QString &path, const QByteArray &bytes)
+{
+    return batch.stage(CoreText(path), CoreBytes(bytes));
+}
 
 QByteArray contentOf(int i)
 {
@@ -122,7 +129,7 @@ void OutputBatchTest::wholeAfterCommit()
 
     OutputBatch batch;
     for (int i = 0; i < 150; ++i)
-        QVERIFY(batch.stage(place.file(QStringLiteral("p%1.bmp").arg(i)), contentOf(i)).ok());
+        QVERIFY(stage(batch, place.file(QStringLiteral("p%1.bmp").arg(i)), contentOf(i)).ok());
     for (int i = 0; i < 150; ++i) {
         const QString path = place.file(QStringLiteral("p%1.bmp").arg(i));
         if (i % 10 == 0)
@@ -131,13 +138,13 @@ void OutputBatchTest::wholeAfterCommit()
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
     }
 
-    const QList<OutputBatch::Outcome> outcomes = batch.commit();
+    const std::vector<OutputBatch::Outcome> outcomes = batch.commit();
     QVERIFY(batch.isEmpty());
-    QCOMPARE(outcomes.size(), 150);
+    QCOMPARE(outcomes.size(), std::size_t(150));
     for (int i = 0; i < 150; ++i) {
         const QString path = place.file(QStringLiteral("p%1.bmp").arg(i));
-        QCOMPARE(outcomes.at(i).path, path);
-        QVERIFY2(outcomes.at(i).status.ok(), qPrintable(outcomes.at(i).status.detail));
+        QCOMPARE(QtText(outcomes.at(std::size_t(i)).path), path);
+        QVERIFY2(outcomes.at(std::size_t(i)).status.ok(), outcomes.at(std::size_t(i)).status.detail.c_str());
         QCOMPARE(ReadBytes(path), contentOf(i));
         // exFAT keeps no permissions to keep.
         if (i % 10 == 0 && !exfat)
@@ -158,21 +165,21 @@ void OutputBatchTest::failureConcernsOneOutput()
     QVERIFY(QDir(place.path()).mkdir(QStringLiteral("a folder.bmp")));
 
     OutputBatch batch;
-    QVERIFY(batch.stage(place.file(QStringLiteral("first.bmp")), "first").ok());
-    const CodecStatus onFolder = batch.stage(place.file(QStringLiteral("a folder.bmp")), "x");
+    QVERIFY(stage(batch, place.file(QStringLiteral("first.bmp")), "first").ok());
+    const CodecStatus onFolder = stage(batch, place.file(QStringLiteral("a folder.bmp")), "x");
     QCOMPARE(onFolder.error, CodecError::CannotWrite);
-    QCOMPARE(onFolder.detail, SystemReason(EISDIR));
-    const CodecStatus inMissing = batch.stage(place.file(QStringLiteral("missing/x.bmp")), "x");
+    QCOMPARE(QtText(onFolder.detail), SystemReason(EISDIR));
+    const CodecStatus inMissing = stage(batch, place.file(QStringLiteral("missing/x.bmp")), "x");
     QCOMPARE(inMissing.error, CodecError::CannotWrite);
-    QCOMPARE(inMissing.detail, SystemReason(ENOENT));
-    QVERIFY(batch.stage(place.file(QStringLiteral("late folder.bmp")), "late").ok());
-    QVERIFY(batch.stage(place.file(QStringLiteral("last.bmp")), "last").ok());
+    QCOMPARE(QtText(inMissing.detail), SystemReason(ENOENT));
+    QVERIFY(stage(batch, place.file(QStringLiteral("late folder.bmp")), "late").ok());
+    QVERIFY(stage(batch, place.file(QStringLiteral("last.bmp")), "last").ok());
     QVERIFY(QDir(place.path()).mkdir(QStringLiteral("late folder.bmp")));
 
-    const QList<OutputBatch::Outcome> outcomes = batch.commit();
-    QCOMPARE(outcomes.size(), 3);
+    const std::vector<OutputBatch::Outcome> outcomes = batch.commit();
+    QCOMPARE(outcomes.size(), std::size_t(3));
     QVERIFY(outcomes.at(0).status.ok());
-    QCOMPARE(outcomes.at(1).path, place.file(QStringLiteral("late folder.bmp")));
+    QCOMPARE(QtText(outcomes.at(1).path), place.file(QStringLiteral("late folder.bmp")));
     QCOMPARE(outcomes.at(1).status.error, CodecError::CannotWrite);
     QVERIFY(outcomes.at(2).status.ok());
     QCOMPARE(ReadBytes(place.file(QStringLiteral("first.bmp"))), QByteArray("first"));
@@ -192,8 +199,8 @@ void OutputBatchTest::nothingLeftUncommitted()
     {
         OutputBatch batch;
         for (int i = 0; i < 50; ++i)
-            QVERIFY(batch.stage(place.file(QStringLiteral("p%1.92i").arg(i)), contentOf(i)).ok());
-        QVERIFY(batch.stage(place.file(QStringLiteral("kept.92i")), "replaced").ok());
+            QVERIFY(stage(batch, place.file(QStringLiteral("p%1.92i").arg(i)), contentOf(i)).ok());
+        QVERIFY(stage(batch, place.file(QStringLiteral("kept.92i")), "replaced").ok());
     }
     QCOMPARE(EntriesOf(place.path()), QStringList{"kept.92i"});
     QCOMPARE(ReadBytes(place.file(QStringLiteral("kept.92i"))), QByteArray("kept"));
@@ -210,12 +217,12 @@ void OutputBatchTest::boundedByOpenFiles()
     OutputBatch batch;
     int staged = 0;
     while (!batch.full() && staged < 1000) {
-        QVERIFY(batch.stage(place.file(QStringLiteral("p%1").arg(staged)), contentOf(staged)).ok());
+        QVERIFY(stage(batch, place.file(QStringLiteral("p%1").arg(staged)), contentOf(staged)).ok());
         ++staged;
     }
     QCOMPARE(staged, 100 - 64);
-    const QList<OutputBatch::Outcome> outcomes = batch.commit();
-    QCOMPARE(outcomes.size(), staged);
+    const std::vector<OutputBatch::Outcome> outcomes = batch.commit();
+    QCOMPARE(outcomes.size(), std::size_t(staged));
     QVERIFY(!batch.full());
     QCOMPARE(EntriesOf(place.path()).size(), staged);
 }
@@ -230,7 +237,7 @@ void OutputBatchTest::boundedByRegisteredNames()
     OutputBatch batch;
     int staged = 0;
     while (!batch.full() && staged < 1000) {
-        QVERIFY(batch.stage(place.file(QStringLiteral("p%1").arg(staged)), "x").ok());
+        QVERIFY(stage(batch, place.file(QStringLiteral("p%1").arg(staged)), "x").ok());
         ++staged;
     }
     QCOMPARE(staged, 192);
@@ -238,18 +245,18 @@ void OutputBatchTest::boundedByRegisteredNames()
     const QStringList hidden = EntriesOf(place.path());
     QCOMPARE(hidden.size(), 192);
     QVERIFY(std::all_of(hidden.cbegin(), hidden.cend(), [](const QString &name) { return name.startsWith(u'.'); }));
-    QCOMPARE(batch.commit().size(), 192);
+    QCOMPARE(batch.commit().size(), std::size_t(192));
     QCOMPARE(EntriesOf(place.path()).size(), 192);
 }
 
 void OutputBatchTest::devicesInPlace()
 {
     OutputBatch batch;
-    QVERIFY(batch.stage(QStringLiteral("/dev/null"), "nothing").ok());
-    const CodecStatus full = batch.stage(QStringLiteral("/dev/full"), "nothing");
-    QCOMPARE(full.detail, SystemReason(ENOSPC));
-    const QList<OutputBatch::Outcome> outcomes = batch.commit();
-    QCOMPARE(outcomes.size(), 1);
+    QVERIFY(stage(batch, QStringLiteral("/dev/null"), "nothing").ok());
+    const CodecStatus full = stage(batch, QStringLiteral("/dev/full"), "nothing");
+    QCOMPARE(QtText(full.detail), SystemReason(ENOSPC));
+    const std::vector<OutputBatch::Outcome> outcomes = batch.commit();
+    QCOMPARE(outcomes.size(), std::size_t(1));
     QVERIFY(outcomes.at(0).status.ok());
     struct stat st{};
     QVERIFY(::stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));

@@ -6,6 +6,7 @@
 // free. Each case is asked alone and among a crowd large enough that the
 // guard lists folders instead of looking at each name: the answer must
 // not change.
+#include "corebridge.h"
 #include "faultsupport.h"
 #include "testfiles.h"
 #include "io/outputguard.h"
@@ -23,6 +24,32 @@
 #include <unistd.h>
 
 namespace {
+
+// The guard, asked as the tests name their files: paths, labels and
+// refusals in QString, as the converter's report holds them.
+class Guard
+{
+public:
+    void protectInput(const QString &path) { m_guard.protectInput(CoreText(path)); }
+    void protectOpenInput(int fd, const QString &label) { m_guard.protectOpenInput(fd, CoreText(label)); }
+    std::optional<QString> refusal(const QString &path) { return text(m_guard.refusal(CoreText(path))); }
+    std::optional<QString> refusalOfOpen(int fd, const QString &shown)
+    {
+        return text(m_guard.refusalOfOpen(fd, CoreText(shown)));
+    }
+    void staged(const QString &path, const QString &label) { m_guard.staged(CoreText(path), CoreText(label)); }
+    void written(const QString &path, const QString &label) { m_guard.written(CoreText(path), CoreText(label)); }
+    bool foundNothingAt(const QString &path) const { return m_guard.foundNothingAt(CoreText(path)); }
+    void dropped(const QString &path) { m_guard.dropped(CoreText(path)); }
+
+private:
+    static std::optional<QString> text(const std::optional<std::string> &refusal)
+    {
+        return refusal ? std::optional<QString>(QtText(*refusal)) : std::nullopt;
+    }
+
+    OutputGuard m_guard;
+};
 
 // What a run did with an output before the one asked about.
 enum class Fate { Written, Staged, Dropped };
@@ -48,7 +75,7 @@ bool placeCrowd(const QDir &work)
     return true;
 }
 
-void joinCrowd(OutputGuard &guard)
+void joinCrowd(Guard &guard)
 {
     for (int i = 0; i < CrowdInputs; ++i)
         guard.protectInput(QStringLiteral("f%1.92i").arg(i));
@@ -56,7 +83,7 @@ void joinCrowd(OutputGuard &guard)
 
 // Outputs of the crowd in each folder a row asks about, made as a batch
 // makes them; false when one was refused.
-bool askCrowd(OutputGuard &guard)
+bool askCrowd(Guard &guard)
 {
     for (const QString &folder : {QStringLiteral("."), QStringLiteral("out")}) {
         for (int i = 0; i < CrowdOutputs; ++i) {
@@ -70,7 +97,7 @@ bool askCrowd(OutputGuard &guard)
     return true;
 }
 
-void tell(OutputGuard &guard, const QList<Earlier> &earlier)
+void tell(Guard &guard, const QList<Earlier> &earlier)
 {
     for (const Earlier &output : earlier) {
         QVERIFY2(!guard.refusal(output.path), qPrintable(output.path));
@@ -190,7 +217,7 @@ void OutputGuardTest::decision()
     output.replace(QStringLiteral("$WORK"), work.path());
     refusal.replace(QStringLiteral("$WORK"), work.path());
 
-    OutputGuard guard;
+    Guard guard;
     if (crowd)
         joinCrowd(guard);
     for (const QString &input : inputs)
@@ -263,7 +290,7 @@ void OutputGuardTest::standardStreams()
     });
     QVERIFY(stdinFd >= 0 && stdoutFd >= 0);
 
-    OutputGuard guard;
+    Guard guard;
     if (stdinOn.isEmpty())
         guard.protectInput("a.92i");
     guard.protectOpenInput(stdinFd, QStringLiteral("on standard input"));
@@ -291,7 +318,7 @@ void OutputGuardTest::bindMount()
     const InFolder in(work.path());
     QVERIFY(in.ok());
 
-    OutputGuard guard;
+    Guard guard;
     guard.protectInput("real/a.92i");
     QCOMPARE(guard.refusal("bound/a.92i").value_or(QString()), replacesInput("bound/a.92i", "real/a.92i"));
     tell(guard, {{"real/out/p.png", "real/a.92i"}});
@@ -319,6 +346,10 @@ void OutputGuardTest::folderThatIgnoresCase_data()
         QTest::addRow("an output on its way, in another case, %s", where)
             << stick << "Photo.png" << QList<Earlier>{{"D/Pic.png", "pics.92g: Pic", Fate::Staged}} << "D/PIC.png"
             << refusedThere(alreadyMade("D/PIC.png", "pics.92g: Pic"));
+        // exFAT folds the case of more than A to Z.
+        QTest::addRow("the input in another case, beyond ASCII, %s", where)
+            << stick << "\u00C9t\u00E9.png" << QList<Earlier>() << "\u00C9T\u00C9.png"
+            << refusedThere(replacesInput("\u00C9T\u00C9.png", "\u00C9t\u00E9.png"));
         QTest::addRow("another name, %s", where) << stick << "Photo.png" << QList<Earlier>() << "Photos.png" << "";
     }
 }
@@ -348,7 +379,7 @@ void OutputGuardTest::folderThatIgnoresCase()
     QVERIFY(in.ok());
     QVERIFY(WriteBytes(input, "input") && QDir().mkdir("D"));
 
-    OutputGuard guard;
+    Guard guard;
     guard.protectInput(input);
     tell(guard, earlier);
     QCOMPARE(guard.refusal(output).value_or(QString()), refusal);

@@ -4,6 +4,7 @@
 // (tests/ui and tests/xvfb).
 
 #include "canvas/picturecanvas.h"
+#include "corebridge.h"
 #include "testfiles.h"
 #include "codec/surface.h"
 #include "codec/ti92writer.h"
@@ -51,9 +52,7 @@ inline QByteArray EncodeFixture(const QImage &pattern, const QString &varName)
         }
     }
     NoProgress progress;
-    return EncodeTi92Picture(canvas, progress, varName, QStringLiteral("main"),
-                             QStringLiteral("window test"))
-        .value;
+    return QtBytes(EncodeTi92Picture(canvas, progress, CoreText(varName), "main", "window test").value);
 }
 
 
