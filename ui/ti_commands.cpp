@@ -154,7 +154,7 @@ void Form1::savePictureFile(const QString &path)
                                                                   : WriteImageFile(canvas.image(), "png", path);
         if (!written.ok())
             failure = QtErrorText(written);
-    } else if (kind.kind == FileKind::Z80Picture) {
+    } else if (kind.kind == FileKind::FixedPicture) {
         if (const CodecStatus written = saveZ80Picture(path, kind); !written.ok())
             failure = QtErrorText(written);
     } else {
@@ -164,7 +164,7 @@ void Form1::savePictureFile(const QString &path)
             failure = tr("The name has no \".\", so no variable name can be taken from it.");
         } else {
             const CodecStatus status = SaveTi92Picture(canvas, *m_progress, CoreText(path), CoreText(title.left(dot)),
-                                                       TiDefaultFolder, TiDefaultComment, kind.model);
+                                                       TiDefaultFolder, TiDefaultComment, kind.ti->model);
             if (!status.ok()) {
                 failure = QtErrorText(status);
             } else if (const qsizetype shaded = ShadedPixels(canvas); shaded > 0) {
@@ -185,9 +185,9 @@ CodecStatus Form1::saveZ80Picture(const QString &path, const FileKindOf &kind)
 {
     // Named by the file when its name is one of the kind's tokens
     // ("Pic3.8xi"), else the kind's first name.
-    const Result<TiToken> token = ParseTiTokenName(CoreText(QFileInfo(path).completeBaseName()), kind.picture);
-    const QString name = QtText(token.ok() ? token->name : TiDefaultTokenName(kind.picture));
-    const Result<QByteArray> encoded = EncodeTiPictureImage(Picture1->canvas().image(), kind.picture, kind.model, name,
+    const Result<TiToken> token = ParseTiTokenName(CoreText(QFileInfo(path).completeBaseName()), *kind.ti);
+    const QString name = QtText(token.ok() ? token->name : TiDefaultTokenName(*kind.ti));
+    const Result<QByteArray> encoded = EncodeTiPictureImage(Picture1->canvas().image(), *kind.ti, name,
                                                             QString::fromLatin1(TiDefaultComment));
     if (!encoded.ok())
         return encoded.status;
