@@ -35,8 +35,14 @@ private:
     // came out black.
     bool ditherInto(QImage &image, const Placement &place, const PictureOptions &options, DitherMethod method,
                     bool sharpen) const;
+    // Where the picture chose the rule, its text keeps its weight
+    // (KeepInkWeight) and line art's flat tones between paper and ink
+    // show as even patterns (TonePatterns); a threshold asked for is
+    // only that.
     bool thresholdInto(QImage &image, const Placement &place, const PictureOptions &options, PictureRule rule,
-                       int threshold) const;
+                       int threshold, bool chosen) const;
+    void patternsInto(std::vector<std::uint8_t> &dots, const Placement &place, const PictureOptions &options,
+                      int threshold) const;
     bool inPaletteColours() const;
     Rgba8View view() const;
 
