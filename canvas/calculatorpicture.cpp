@@ -12,8 +12,10 @@ namespace {
 constexpr QRgb Black = 0xFF000000;
 constexpr QRgb White = 0xFFFFFFFF;
 
-// How much a photograph dithered by its own choice is sharpened, in
-// calculator pixels.
+// How a photograph dithered by its own choice is made ready, in
+// calculator pixels: smoothed within edges of this range of L* / 100,
+// made bolder, then sharpened.
+constexpr float GrainRange = 0.1F;
 constexpr float EdgeAmount = 1.0F;
 constexpr float EdgeSigma = 1.5F;
 constexpr float ShapeAmount = 0.7F;
@@ -121,7 +123,7 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
 }
 
 bool PictureMaker::ditherInto(QImage &image, const Placement &place, const PictureOptions &options,
-                              DitherMethod method, bool sharpen) const
+                              DitherMethod method, bool photograph) const
 {
     // The picture's light, scaled, then dithered in the chosen space.
     const LinearPicture scaled = ResampleArea(view(), place.source, place.width, place.height);
@@ -132,11 +134,14 @@ bool PictureMaker::ditherInto(QImage &image, const Placement &place, const Pictu
         const float light = LuminanceOverWhite(p) - (1.0F - behind) * (1.0F - p[3]);
         values[i] = InDitherSpace(tonedLinear(std::clamp(light, 0.0F, 1.0F), options.tone), options.space);
     }
-    if (sharpen) {
-        // The photograph's own choice: its edges and its middle-sized
-        // shapes (eyes, a mouth, stripes) a little stronger, which the
-        // dots then show as marks; measured against plain binary search
-        // in bench/quality.cpp, where the contact sheets show why.
+    if (photograph) {
+        // The photograph's own choice: its grain gone, its tones bolder,
+        // its edges and its middle-sized shapes (eyes, a mouth, stripes) a
+        // little stronger, which the dots then show as marks; measured
+        // against plain binary search and the first default in
+        // bench/quality.cpp, where the contact sheets show why.
+        values = SmoothedWithinEdges(values, place.width, place.height, GrainRange);
+        values = Bolder(values, place.width, place.height);
         values = Sharpened(values, place.width, place.height, EdgeAmount, EdgeSigma);
         values = Sharpened(values, place.width, place.height, ShapeAmount, ShapeSigma);
     }

@@ -473,6 +473,82 @@ std::vector<float> Sharpened(const std::vector<float> &values, int width, int he
     return out;
 }
 
+std::vector<float> SmoothedWithinEdges(const std::vector<float> &values, int width, int height, float range)
+{
+    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    if (count == 0 || values.size() != count || !(range > 0))
+        return values;
+    constexpr int Radius = 2;
+    constexpr int Side = 2 * Radius + 1;
+    std::array<float, Side * Side> near{};
+    for (int dy = -Radius; dy <= Radius; ++dy)
+        for (int dx = -Radius; dx <= Radius; ++dx)
+            near[std::size_t((dy + Radius) * Side + dx + Radius)] = std::exp(-float(dx * dx + dy * dy) / 2);
+    // Likeness by table, at steps far finer than a dither's.
+    constexpr int Steps = 1024;
+    std::array<float, Steps + 1> like{};
+    for (int i = 0; i <= Steps; ++i) {
+        const float d = float(i) / Steps;
+        like[std::size_t(i)] = std::exp(-d * d / (2 * range * range));
+    }
+    std::vector<float> out(count);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float c = values[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            float sum = 0;
+            float weight = 0;
+            for (int dy = -Radius; dy <= Radius; ++dy) {
+                const int v = y + dy;
+                if (v < 0 || v >= height)
+                    continue;
+                for (int dx = -Radius; dx <= Radius; ++dx) {
+                    const int u = x + dx;
+                    if (u < 0 || u >= width)
+                        continue;
+                    const float o = values[std::size_t(v) * std::size_t(width) + std::size_t(u)];
+                    const int step = std::min(int(std::abs(o - c) * Steps + 0.5F), Steps);
+                    const float k = near[std::size_t((dy + Radius) * Side + dx + Radius)] * like[std::size_t(step)];
+                    sum += k * o;
+                    weight += k;
+                }
+            }
+            out[std::size_t(y) * std::size_t(width) + std::size_t(x)] = sum / weight;
+        }
+    return out;
+}
+
+std::vector<float> Bolder(const std::vector<float> &values, int width, int height)
+{
+    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    if (count == 0 || values.size() != count)
+        return values;
+    double mean = 0;
+    for (const float v : values)
+        mean += v;
+    mean /= double(count);
+    double spread = 0;
+    for (const float v : values)
+        spread += (v - mean) * (v - mean);
+    spread = std::sqrt(spread / double(count));
+    // At 100 pixels high (the TI-92's screen), contrast to a deviation of
+    // Spread, never less than Least; at fewer pixels more, as a feature
+    // is fewer dots; never more than Most, which a flat grey picture (the
+    // moon's face) would ask for. Then a quarter more, so that the last
+    // tenth of the way to white or black becomes white or black rather
+    // than a scatter of lone dots. About the mean, which stays.
+    constexpr double Spread = 0.3;
+    constexpr double Least = 1.5;
+    constexpr double Most = 2.5;
+    constexpr double Ends = 0.1;
+    const double size = std::sqrt(100.0 / std::max(std::min(width, height), 1));
+    const double k = std::clamp(std::max(Spread * size / std::max(spread, 1e-3), Least * size), 1.0, Most)
+                     / (1 - 2 * Ends);
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = float(std::clamp(mean + (values[i] - mean) * k, 0.0, 1.0));
+    return out;
+}
+
 std::array<float, 3> OklabOfLinear(const std::array<float, 3> &c)
 {
     const float l = std::cbrt(0.4122214708F * c[0] + 0.5363325363F * c[1] + 0.0514459929F * c[2]);

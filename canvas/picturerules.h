@@ -79,6 +79,23 @@ std::vector<std::uint8_t> RefinedBySearch(const std::vector<float> &values, int 
 // they survive dithering as marks rather than as a dot among many.
 std::vector<float> Sharpened(const std::vector<float> &values, int width, int height, float amount, float sigma);
 
+// Smoothed within edges (a bilateral filter): each value the mean of its
+// neighbours within two pixels, weighed by nearness (a Gaussian of one
+// pixel) and by likeness (a Gaussian of range). Grain and fine texture,
+// which dithering would show as specks, go; an edge, wider apart than
+// range, stays as sharp as it was.
+std::vector<float> SmoothedWithinEdges(const std::vector<float> &values, int width, int height, float range);
+
+// A photograph's tones made bolder for a screen of few pixels: moved away
+// from their mean, which stays, until they spread as a picture of good
+// contrast does, the more the fewer the pixels, and a quarter more, so
+// that tones near white or black become it. On a calculator's screen a
+// face is a few dozen pixels wide; dithered at its own contrast, skin and
+// a grey backdrop become scattered dots among which eyes and a mouth are
+// lost, where bolder shapes of clean black and white with dots only in
+// the middle tones keep them readable.
+std::vector<float> Bolder(const std::vector<float> &values, int width, int height);
+
 // OKLab of a linear sRGB colour: L from 0 (black) to 1 (white), a and b
 // the colour's two opponent axes, distances near what the eye judges.
 std::array<float, 3> OklabOfLinear(const std::array<float, 3> &linear);
