@@ -535,7 +535,7 @@ std::vector<float> Bolder(const std::vector<float> &values, int width, int heigh
     // is fewer dots; never more than Most, which a flat grey picture (the
     // moon's face) would ask for. Then a quarter more, so that the last
     // tenth of the way to white or black becomes white or black rather
-    // than a scatter of lone dots. About the mean, which stays.
+    // than a scatter of lone dots.
     constexpr double Spread = 0.3;
     constexpr double Least = 1.5;
     constexpr double Most = 2.5;
@@ -543,9 +543,35 @@ std::vector<float> Bolder(const std::vector<float> &values, int width, int heigh
     const double size = std::sqrt(100.0 / std::max(std::min(width, height), 1));
     const double k = std::clamp(std::max(Spread * size / std::max(spread, 1e-3), Least * size), 1.0, Most)
                      / (1 - 2 * Ends);
+    // What goes beyond white or black is lost, more on one side than the
+    // other where the picture is mostly light or dark (a dark coat against
+    // a light sky), and the picture comes out lighter or darker. Up to
+    // Drift (five points of L*) that is left, as it makes a light backdrop
+    // cleaner; beyond it the middle moves until the mean is that far off.
+    constexpr double Drift = 0.05;
+    const auto stretched = [&](double middle, std::size_t i) {
+        return std::clamp(middle + (values[i] - mean) * k, 0.0, 1.0);
+    };
+    const auto meanAt = [&](double middle) {
+        double sum = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            sum += stretched(middle, i);
+        return sum / double(count);
+    };
+    double middle = mean;
+    const double drifted = meanAt(mean) - mean;
+    if (std::abs(drifted) > Drift) {
+        const double wanted = mean + (drifted > 0 ? Drift : -Drift);
+        double low = 0;
+        double high = 1;
+        for (int step = 0; step < 24; ++step) {
+            middle = (low + high) / 2;
+            (meanAt(middle) < wanted ? low : high) = middle;
+        }
+    }
     std::vector<float> out(count);
     for (std::size_t i = 0; i < count; ++i)
-        out[i] = float(std::clamp(mean + (values[i] - mean) * k, 0.0, 1.0));
+        out[i] = float(stretched(middle, i));
     return out;
 }
 

@@ -308,6 +308,21 @@ void TestReadablePictures::facesBoldAtFewPixels()
         return double(*std::max_element(out.begin(), out.end()) - *std::min_element(out.begin(), out.end()));
     };
     QVERIFY2(spreadAt(63) > spreadAt(103), qPrintable(QStringLiteral("%1, %2").arg(spreadAt(63)).arg(spreadAt(103))));
+
+    // Half of it near black, which the stretch would push beyond black:
+    // the picture no more than five points of L* lighter for it.
+    std::vector<float> dark(63 * 63);
+    for (std::size_t i = 0; i < dark.size(); ++i)
+        dark[i] = i % 2 ? 0.05F : 0.6F;
+    const std::vector<float> bolder = Bolder(dark, 63, 63);
+    double before = 0, after = 0;
+    for (std::size_t i = 0; i < dark.size(); ++i) {
+        before += dark[i];
+        after += bolder[i];
+    }
+    const double lighter = (after - before) / double(dark.size());
+    QVERIFY2(lighter <= 0.051, qPrintable(QString::number(lighter)));
+    QCOMPARE(bolder[1], 0.0F);
 }
 
 // A grainy flat grey loses most of its grain; a step between two greys
