@@ -3,7 +3,8 @@
 // patterns of their own (a yellow disc on cream paper is not lost, a red
 // bolt not merged into a dark ring), and only by the picture's own choice;
 // a face at a few dozen pixels comes out in bold shapes, its eyes solid
-// and its backdrop clean, the more so the smaller, keeping its lightness;
+// and its backdrop clean, the more so the smaller, keeping its lightness
+// within a few points;
 // grain goes before dithering while edges stay; and small text drawn
 // crowded gives up its faint outer dots but keeps every whole line.
 #include "canvas/calculatorpicture.h"
@@ -175,6 +176,7 @@ private slots:
     void logoKeepsItsTones();
     void facesBoldAtFewPixels_data();
     void facesBoldAtFewPixels();
+    void bolderAtFewerPixels();
     void grainGoesEdgesStay();
     void smallTextKeepsItsWeight();
 };
@@ -295,8 +297,13 @@ void TestReadablePictures::facesBoldAtFewPixels()
     QVERIFY2(skin > 0.5 && skin < 0.95, qPrintable(QString::number(skin)));
     const double off = 100 * (meanLightness(out) - meanLightness(picture));
     QVERIFY2(std::abs(off) < 10, qPrintable(QString::number(off)));
+}
 
-    // The smaller, the bolder: the same tones spread wider at fewer pixels.
+// The smaller, the bolder: the same tones spread wider at fewer pixels.
+// Half of a picture near black, which the stretch pushes beyond black:
+// the picture no more than five points of L* lighter for it.
+void TestReadablePictures::bolderAtFewerPixels()
+{
     std::vector<float> values;
     for (int i = 0; i < 63 * 63; ++i)
         values.push_back(i % 2 ? 0.3F : 0.7F);
@@ -309,8 +316,6 @@ void TestReadablePictures::facesBoldAtFewPixels()
     };
     QVERIFY2(spreadAt(63) > spreadAt(103), qPrintable(QStringLiteral("%1, %2").arg(spreadAt(63)).arg(spreadAt(103))));
 
-    // Half of it near black, which the stretch would push beyond black:
-    // the picture no more than five points of L* lighter for it.
     std::vector<float> dark(63 * 63);
     for (std::size_t i = 0; i < dark.size(); ++i)
         dark[i] = i % 2 ? 0.05F : 0.6F;
