@@ -12,10 +12,12 @@
 // drawing. Numbers can favour what they assume; the contact sheets are
 // for looking.
 //   bench_quality [--sheets DIR] [--blind DIR [--seed N]] [--only NAME]
+//                 [--show VERSION,...]
 // --sheets writes a contact sheet per picture (the source at the
 // calculator's size, ours, each peer, 3 x) and the tables as scores.txt;
 // --blind writes sheets for a blind ranking: the versions under letters
-// shuffled per sheet, the key in key.txt beside them.
+// shuffled per sheet, the key in key.txt beside them; --show names the
+// versions both show, instead of ours, the earlier defaults and the peers.
 #include "qualitymeasures.h"
 #include "qualitypictures.h"
 #include "qualitysheets.h"
@@ -145,10 +147,29 @@ std::vector<Version> versions(const QString &folder)
             return searched(QImage(file), part, s, sharpen, radius, wide);
         };
     };
+    // The default before photographs were made bolder and line art's
+    // flat tones patterned: photographs at their own contrast, sharpened
+    // and searched; documents by the adaptive threshold and line art by
+    // the picture's threshold, each alone.
+    const auto round1 = [](const QString &file, const PictureMaker &maker, const CalculatorTarget &target, const QRect &part) {
+        const PictureLook &look = maker.look();
+        if (look.blackAndWhite)
+            return ours(maker, target, part, R::BlackOnly, M::None, S::Lightness);
+        if (look.document)
+            return ours(maker, target, part, R::Adaptive, M::None, S::Lightness);
+        if (look.photograph)
+            return searched(QImage(file), part, BinarySearchSigma, 1.0F, 1.5F, 0.7F);
+        PictureOptions options;
+        options.scaled = true;
+        options.rule = R::Threshold;
+        options.threshold = look.threshold;
+        return maker.make(target, options).image.copy(part);
+    };
     return {
         {"ours", false, true, rule(R::Auto, M::FloydSteinberg, S::Lightness)},
+        {"round1", false, true, round1},
         {"before", false, true, rule(R::Dither, M::FloydSteinberg, S::Linear)},
-        {"dbs", false, true, rule(R::Dither, M::BinarySearch, S::Lightness)},
+        {"dbs", false, false, rule(R::Dither, M::BinarySearch, S::Lightness)},
         {"im-fs", true, true, im({QStringLiteral("-dither"), QStringLiteral("FloydSteinberg"), QStringLiteral("-monochrome")})},
         {"im-o8x8", true, true, im({QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-ordered-dither"), QStringLiteral("o8x8")})},
         {"im-50%", true, true, im({QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-threshold"), QStringLiteral("50%")})},
@@ -176,12 +197,20 @@ struct Scores
     double seenLightness = 0;
     double seenLight = 0;
     double darker = 0;   // mean L* below the picture's
+    double lone = 0;     // the share of dots unlike all eight neighbours, in %
     double same = -1;    // line art: share equal to its drawing
 };
 
-constexpr const char *MeasureNames[] = {"SSIM L*", "SSIM light", "seen err L*", "seen err light", "mean L* off",
+constexpr const char *MeasureNames[] = {"SSIM L*", "SSIM light", "seen err L*", "seen err light", "mean L* off", "lone dots %",
                                         "same as drawing"};
-constexpr bool HigherIsBetter[] = {true, true, false, false, false, true};
+constexpr bool HigherIsBetter[] = {true, true, false, false, false, false, true};
+constexpr int Measures = 7;
+constexpr int SameMeasure = 6;
+// Measures with two decimals; the others have four.
+bool coarse(int m)
+{
+    return m >= 2 && m <= 5;
+}
 
 double measure(const Scores &s, int i)
 {
@@ -191,6 +220,7 @@ double measure(const Scores &s, int i)
     case 2: return s.seenLightness;
     case 3: return s.seenLight;
     case 4: return std::abs(s.darker);
+    case 5: return s.lone;
     default: return s.same;
     }
 }
@@ -225,12 +255,20 @@ int main(int argc, char **argv)
     std::vector<BenchPicture> pictures = BenchPictures();
     if (const QString only = valueOf("--only"); !only.isEmpty())
         std::erase_if(pictures, [&](const BenchPicture &p) { return p.name != only; });
-    const std::vector<Version> all = versions(folder);
+    std::vector<Version> all = versions(folder);
+    if (const QString show = valueOf("--show"); !show.isEmpty()) {
+        const QStringList names = show.split(u',');
+        for (Version &v : all)
+            v.shown = names.contains(QLatin1String(v.name));
+    }
     say(QStringLiteral("Measures (qualitymeasures.h): SSIM of both blurred (higher is better) and the error seen through\n"
                        "a contrast sensitivity model (lower is better), on lightness (L*, dots resolved) and on light\n"
-                       "(dots unresolved); mean L* off: how much darker (+) or lighter (-) than the picture.\n"
-                       "ours: the converter's default; before: its earlier default for photographs (Floyd-Steinberg\n"
-                       "in linear light).\n"));
+                       "(dots unresolved); mean L* off: how much darker (+) or lighter (-) than the picture; lone\n"
+                       "dots: the share of dots unlike all eight neighbours, grain where a person sees specks (a\n"
+                       "threshold has none, and it is no score: read it beside the others).\n"
+                       "ours: the converter's default; round1: the default before it (photographs at their own\n"
+                       "contrast, flat tones by the threshold alone); before: the default for photographs before\n"
+                       "that (Floyd-Steinberg in linear light).\n"));
 
     // scores[version][picture/target]
     std::map<std::string, std::vector<Scores>> scores;
@@ -284,6 +322,7 @@ int main(int argc, char **argv)
                     s.darker = MeanOf(lightness) - MeanOf(l);
                     if (!truth.isNull())
                         s.same = SameShare(made, truth);
+                    s.lone = 100 * LoneDotShare(made);
                 }
                 here.push_back(s);
                 scores[v.name].push_back(s);
@@ -295,12 +334,12 @@ int main(int argc, char **argv)
                         key += QStringLiteral("%1 %2=%3").arg(picture.name).arg(QChar(u'A' + letter)).arg(QLatin1String(v.name)) + u'\n';
                 }
             }
-            for (int m = 0; m < 6; ++m) {
-                if (m == 5 && truth.isNull())
+            for (int m = 0; m < Measures; ++m) {
+                if (m == SameMeasure && truth.isNull())
                     continue;
                 QString line = QStringLiteral("  %1").arg(QLatin1String(MeasureNames[m]), -16);
                 for (const Scores &s : here)
-                    line += QStringLiteral(" %1").arg(m == 4 ? s.darker : measure(s, m), 9, 'f', m == 2 || m == 3 || m == 4 ? 2 : 4);
+                    line += QStringLiteral(" %1").arg(m == 4 ? s.darker : measure(s, m), 9, 'f', coarse(m) ? 2 : 4);
                 say(line + u'\n');
             }
             kindOf.push_back(picture.kind);
@@ -309,7 +348,7 @@ int main(int argc, char **argv)
             blindRows.push_back(blindRow);
         }
         if (!sheets.isEmpty())
-            ContactSheet(QStringLiteral("%1: %2 (%3). Source at the calculator's size, ours, before, peers; 3 x")
+            ContactSheet(QStringLiteral("%1: %2 (%3). Source at the calculator's size, ours, earlier defaults, peers; 3 x")
                              .arg(picture.name, QLatin1String(KindName(picture.kind)), picture.what),
                          rows)
                 .save(QDir(sheets).filePath(picture.name + QStringLiteral(".png")));
@@ -335,15 +374,15 @@ int main(int argc, char **argv)
         for (const Version &v : all)
             header += QStringLiteral(" %1").arg(QLatin1String(v.name), 9);
         say(header + u'\n');
-        for (int m = 0; m < 6; ++m) {
-            if (m == 5 && scores["ours"][of.front()].same < 0)
+        for (int m = 0; m < Measures; ++m) {
+            if (m == SameMeasure && scores["ours"][of.front()].same < 0)
                 continue;
             QString line = QStringLiteral("  %1").arg(QLatin1String(MeasureNames[m]), -16);
             for (const Version &v : all) {
                 double sum = 0;
                 for (const std::size_t i : of)
                     sum += measure(scores[v.name][i], m);
-                line += QStringLiteral(" %1").arg(sum / double(of.size()), 9, 'f', m == 2 || m == 3 || m == 4 ? 2 : 4);
+                line += QStringLiteral(" %1").arg(sum / double(of.size()), 9, 'f', coarse(m) ? 2 : 4);
             }
             say(line + u'\n');
         }

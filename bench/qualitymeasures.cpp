@@ -158,3 +158,19 @@ double SameShare(const QImage &a, const QImage &b)
             same += (qGray(a.pixel(x, y)) < 128) == (qGray(b.pixel(x, y)) < 128) ? 1 : 0;
     return double(same) / (double(a.width()) * a.height());
 }
+
+double LoneDotShare(const QImage &image)
+{
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    int lone = 0;
+    for (int y = 1; y + 1 < image.height(); ++y)
+        for (int x = 1; x + 1 < image.width(); ++x) {
+            bool alone = true;
+            for (int dy = -1; dy <= 1 && alone; ++dy)
+                for (int dx = -1; dx <= 1 && alone; ++dx)
+                    alone = (dx == 0 && dy == 0) || dark(x + dx, y + dy) != dark(x, y);
+            lone += alone ? 1 : 0;
+        }
+    const int inner = std::max(image.width() - 2, 0) * std::max(image.height() - 2, 0);
+    return inner > 0 ? double(lone) / inner : 0;
+}

@@ -32,5 +32,9 @@ double SeenError(const Plane &a, const Plane &b, int width, int height);
 // The mean of a plane times 100: for lightness, the mean L*.
 double MeanOf(const Plane &plane);
 
+// The share of pixels unlike each of their eight neighbours (darker or
+// lighter than mid-grey), of those with eight.
+double LoneDotShare(const QImage &image);
+
 // The share of pixels two pictures agree on (darker or lighter than mid-grey).
 double SameShare(const QImage &a, const QImage &b);

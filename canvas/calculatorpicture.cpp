@@ -12,8 +12,10 @@ namespace {
 constexpr QRgb Black = 0xFF000000;
 constexpr QRgb White = 0xFFFFFFFF;
 
-// How much a photograph dithered by its own choice is sharpened, in
-// calculator pixels.
+// How a photograph dithered by its own choice is made ready, in
+// calculator pixels: smoothed within edges of this range of L* / 100,
+// made bolder, then sharpened.
+constexpr float GrainRange = 0.1F;
 constexpr float EdgeAmount = 1.0F;
 constexpr float EdgeSigma = 1.5F;
 constexpr float ShapeAmount = 0.7F;
@@ -30,48 +32,17 @@ bool pureBlack(const std::uint8_t *p)
     return p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 255;
 }
 
-// Draws the ink's shares onto the picture's place in image: a result pixel
-// takes the ink where most of its area has it, and where it has more than
-// its neighbours on either side along a row, a column or a diagonal.
-bool DrawInk(QImage &image, const Placement &place, const std::vector<float> &share, bool inkIsBlack)
+// Draws dots (white 1) onto the picture's place in image and says
+// whether any is black.
+bool DrawDots(QImage &image, const Placement &place, const std::vector<std::uint8_t> &dots)
 {
     bool anyBlack = false;
-    // Beyond the border the picture is taken as mirrored: taken as
-    // empty, every edge of ink meeting the border would peak there.
-    const auto mirrored = [](int i, int size) {
-        if (i < 0)
-            i = -i;
-        else if (i >= size)
-            i = 2 * size - 2 - i;
-        return std::clamp(i, 0, size - 1);
-    };
-    const auto inkAt = [&](int x, int y) {
-        x = mirrored(x, place.width);
-        y = mirrored(y, place.height);
-        return share[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
-    };
     for (int y = 0; y < place.height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
         for (int x = 0; x < place.width; ++x) {
-            const float c = inkAt(x, y);
-            // Equal shares summed over different weights differ in
-            // their last bits: within Same they are equal, so that no
-            // pixel of an even edge passes for a peak along it.
-            constexpr float Same = 1.0F / 4096;
-            // A peak with a drawn pixel on one side across it and no
-            // ink at all on the other is the rim of a shape already
-            // drawn (the top of a circle), not part of a thin line.
-            const auto rim = [&](float a, float b) { return a + Same >= 0.5F && b == 0; };
-            const auto peak = [&](int dx, int dy) {
-                const float left = inkAt(x - dy, y + dx);
-                const float right = inkAt(x + dy, y - dx);
-                return c > inkAt(x - dx, y - dy) + Same && c + Same >= inkAt(x + dx, y + dy) && !rim(left, right)
-                       && !rim(right, left);
-            };
-            const bool ink = c + Same >= 0.5F || (c > 0 && (peak(1, 0) || peak(0, 1) || peak(1, 1) || peak(1, -1)));
-            const bool isBlackPixel = ink == inkIsBlack;
-            line[x] = isBlackPixel ? Black : White;
-            anyBlack = anyBlack || isBlackPixel;
+            const bool black = !dots[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
+            line[x] = black ? Black : White;
+            anyBlack = anyBlack || black;
         }
     }
     return anyBlack;
@@ -172,7 +143,7 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
     image.fill(options.blackBackground.value_or(false) ? Black : White);
     const bool anyBlack = result.rule == PictureRule::Dither
                               ? ditherInto(image, place, options, result.method, result.photograph)
-                              : thresholdInto(image, place, options, result.rule, result.threshold);
+                              : thresholdInto(image, place, options, result.rule, result.threshold, result.chosen);
     // Dark content that came out all white calls for another rule.
     if (!anyBlack) {
         const std::vector<std::uint8_t> &levels = lightness(false);
@@ -183,9 +154,8 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
 }
 
 bool PictureMaker::ditherInto(QImage &image, const Placement &place, const PictureOptions &options,
-                              DitherMethod method, bool sharpen) const
+                              DitherMethod method, bool photograph) const
 {
-    bool anyBlack = false;
     // The picture's light, scaled, then dithered in the chosen space.
     const LinearPicture &scaledPicture = scaled(place);
     const float behind = options.blackBackground.value_or(false) ? 0.0F : 1.0F;
@@ -195,28 +165,22 @@ bool PictureMaker::ditherInto(QImage &image, const Placement &place, const Pictu
         const float light = LuminanceOverWhite(p) - (1.0F - behind) * (1.0F - p[3]);
         values[i] = InDitherSpace(tonedLinear(std::clamp(light, 0.0F, 1.0F), options.tone), options.space);
     }
-    if (sharpen) {
-        // The photograph's own choice: its edges and its middle-sized
-        // shapes (eyes, a mouth, stripes) a little stronger, which the
-        // dots then show as marks; measured against plain binary search
-        // in bench/quality.cpp, where the contact sheets show why.
+    if (photograph) {
+        // The photograph's own choice: its grain gone, its tones bolder,
+        // its edges and its middle-sized shapes (eyes, a mouth, stripes) a
+        // little stronger, which the dots then show as marks; measured
+        // against plain binary search and the first default in
+        // bench/quality.cpp, where the contact sheets show why.
+        values = SmoothedWithinEdges(values, place.width, place.height, GrainRange);
+        values = Bolder(values, place.width, place.height);
         values = Sharpened(values, place.width, place.height, EdgeAmount, EdgeSigma);
         values = Sharpened(values, place.width, place.height, ShapeAmount, ShapeSigma);
     }
-    const std::vector<std::uint8_t> white = DitherTwoTone(values, place.width, place.height, method);
-    for (int y = 0; y < place.height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
-        for (int x = 0; x < place.width; ++x) {
-            const bool black = !white[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
-            line[x] = black ? Black : White;
-            anyBlack = anyBlack || black;
-        }
-    }
-    return anyBlack;
+    return DrawDots(image, place, DitherTwoTone(values, place.width, place.height, method));
 }
 
 bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const PictureOptions &options,
-                                 PictureRule rule, int threshold) const
+                                 PictureRule rule, int threshold, bool chosen) const
 {
     // Which pixels are black is decided on the source first, then
     // scaled down.
@@ -258,11 +222,8 @@ bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const Pi
             if (b && x >= x0 && x < x0 + w && y >= y0 && y < y0 + h)
                 ++blacks;
         }
-    // The ink is the rarer tone (black only, for --black-only). A result
-    // pixel takes it where most of its area has it, and where it has
-    // more than its neighbours on either side along a row, a column or a
-    // diagonal: a line thinner than a result pixel stays, an edge stays
-    // where it was.
+    // The ink is the rarer tone (black only, for --black-only), which
+    // InkOfShares keeps in thin lines.
     const bool inkIsBlack = rule == PictureRule::BlackOnly || blacks * 2 <= std::int64_t(w) * h;
     if (!inkIsBlack)
         for (std::uint8_t &b : ink)
@@ -273,8 +234,52 @@ bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const Pi
     // five and shifts everything by half a source pixel, so that of two
     // result pixels a line straddles the wrong one wins. Summed over the
     // ink itself, an area without any stays exactly 0.
-    return DrawInk(image, place, ResampleShare(ink, source.width, source.height, place.source, place.width, place.height),
-                   inkIsBlack);
+    const std::vector<float> share = ResampleShare(ink, source.width, source.height, place.source, place.width, place.height);
+    std::vector<std::uint8_t> dots = InkOfShares(share, place.width, place.height);
+    if (chosen)
+        KeepInkWeight(dots, share, place.width, place.height);
+    if (inkIsBlack)
+        for (std::uint8_t &d : dots)
+            d = d ? 0 : 1;
+    if (chosen && rule == PictureRule::Threshold)
+        patternsInto(dots, place, options, threshold);
+    return DrawDots(image, place, dots);
+}
+
+void PictureMaker::patternsInto(std::vector<std::uint8_t> &dots, const Placement &place, const PictureOptions &options,
+                                int threshold) const
+{
+    // The tones as the adjustments make them, so that --invert makes the
+    // paper black.
+    std::vector<FlatTone> tones = m_look.tones;
+    for (FlatTone &tone : tones)
+        tone.level = int(std::lround(Toned(float(tone.level) / 255.0F, options.tone) * 255.0F));
+    const std::array<float, 256> white = TonePatterns(tones, threshold);
+    if (std::none_of(white.begin(), white.end(), [](float v) { return v >= 0; }))
+        return;
+    std::array<float, 256> ofSource;
+    for (int level = 0; level < 256; ++level)
+        ofSource[std::size_t(level)] = white[std::size_t(std::lround(Toned(float(level) / 255.0F, options.tone) * 255.0F))];
+    // Each source pixel's white share, 1 to 255, where its tone is a pattern.
+    const Rgba8View source = view();
+    std::vector<std::uint8_t> mask(std::size_t(source.width) * std::size_t(source.height), 0);
+    std::vector<std::uint8_t> levels(mask.size(), 0);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x) {
+            const float v = ofSource[std::size_t(LightnessOverWhite(source.row(y) + std::size_t(x) * 4))];
+            if (v < 0)
+                continue;
+            const std::size_t at = std::size_t(y) * std::size_t(source.width) + std::size_t(x);
+            mask[at] = 1;
+            levels[at] = std::uint8_t(std::clamp(std::lround(v * 255.0F), 1L, 255L));
+        }
+    const std::vector<float> patterned =
+        ResampleShare(mask, source.width, source.height, place.source, place.width, place.height);
+    std::vector<float> whiteShare =
+        ResampleLevels(levels, source.width, source.height, place.source, place.width, place.height);
+    for (std::size_t i = 0; i < whiteShare.size(); ++i)
+        whiteShare[i] = patterned[i] > 0 ? whiteShare[i] / patterned[i] : 0.0F;
+    DrawPatterns(dots, patterned, whiteShare, place.width, place.height);
 }
 
 // Whether every pixel is fully transparent or opaque in a colour within

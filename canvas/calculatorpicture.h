@@ -41,11 +41,19 @@ private:
     CalculatorPicture twoTone(const Placement &place, const PictureOptions &options) const;
     CalculatorPicture coloured(const Placement &place, const PictureOptions &options, bool palette) const;
     // Each draws the picture's place in image and says whether anything
-    // came out black.
+    // came out black. A photograph dithered by its own choice is first
+    // made ready for the screen: its grain smoothed away, its tones made
+    // bolder, its edges sharpened.
     bool ditherInto(QImage &image, const Placement &place, const PictureOptions &options, DitherMethod method,
-                    bool sharpen) const;
+                    bool photograph) const;
+    // Where the picture chose the rule, its text keeps its weight
+    // (KeepInkWeight) and line art's flat tones between paper and ink
+    // show as even patterns (TonePatterns); a threshold asked for is
+    // only that.
     bool thresholdInto(QImage &image, const Placement &place, const PictureOptions &options, PictureRule rule,
-                       int threshold) const;
+                       int threshold, bool chosen) const;
+    void patternsInto(std::vector<std::uint8_t> &dots, const Placement &place, const PictureOptions &options,
+                      int threshold) const;
     bool inPaletteColours() const;
     Rgba8View view() const;
     // The source's part at the placement, scaled to its size.

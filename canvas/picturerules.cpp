@@ -101,6 +101,24 @@ const std::array<std::uint8_t, 4097> &encodedByteTable()
 }
 
 
+// Beyond the border of size pixels, the picture taken as mirrored.
+int mirrored(int i, int size)
+{
+    if (i < 0)
+        i = -i;
+    else if (i >= size)
+        i = 2 * size - 2 - i;
+    return std::clamp(i, 0, size - 1);
+}
+
+// Equal shares summed over different weights differ in their last bits:
+// within SameShare they are equal, so that no pixel of an even edge
+// passes for a peak along it.
+constexpr float SameShare = 1.0F / 4096;
+
+// Levels within this of a flat tone's own belong to it.
+constexpr int ToneReach = 3;
+
 // Lightness of a byte value, L* from 0 to 100.
 float lightnessOfByte(double encoded)
 {
@@ -455,6 +473,108 @@ std::vector<float> Sharpened(const std::vector<float> &values, int width, int he
     return out;
 }
 
+std::vector<float> SmoothedWithinEdges(const std::vector<float> &values, int width, int height, float range)
+{
+    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    if (count == 0 || values.size() != count || !(range > 0))
+        return values;
+    constexpr int Radius = 2;
+    constexpr int Side = 2 * Radius + 1;
+    std::array<float, Side * Side> near{};
+    for (int dy = -Radius; dy <= Radius; ++dy)
+        for (int dx = -Radius; dx <= Radius; ++dx)
+            near[std::size_t((dy + Radius) * Side + dx + Radius)] = std::exp(-float(dx * dx + dy * dy) / 2);
+    // Likeness by table, at steps far finer than a dither's.
+    constexpr int Steps = 1024;
+    std::array<float, Steps + 1> like{};
+    for (int i = 0; i <= Steps; ++i) {
+        const float d = float(i) / Steps;
+        like[std::size_t(i)] = std::exp(-d * d / (2 * range * range));
+    }
+    std::vector<float> out(count);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float c = values[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            float sum = 0;
+            float weight = 0;
+            for (int dy = -Radius; dy <= Radius; ++dy) {
+                const int v = y + dy;
+                if (v < 0 || v >= height)
+                    continue;
+                for (int dx = -Radius; dx <= Radius; ++dx) {
+                    const int u = x + dx;
+                    if (u < 0 || u >= width)
+                        continue;
+                    const float o = values[std::size_t(v) * std::size_t(width) + std::size_t(u)];
+                    const int step = std::min(int(std::abs(o - c) * Steps + 0.5F), Steps);
+                    const float k = near[std::size_t((dy + Radius) * Side + dx + Radius)] * like[std::size_t(step)];
+                    sum += k * o;
+                    weight += k;
+                }
+            }
+            out[std::size_t(y) * std::size_t(width) + std::size_t(x)] = sum / weight;
+        }
+    return out;
+}
+
+std::vector<float> Bolder(const std::vector<float> &values, int width, int height)
+{
+    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    if (count == 0 || values.size() != count)
+        return values;
+    double mean = 0;
+    for (const float v : values)
+        mean += v;
+    mean /= double(count);
+    double spread = 0;
+    for (const float v : values)
+        spread += (v - mean) * (v - mean);
+    spread = std::sqrt(spread / double(count));
+    // At 100 pixels high (the TI-92's screen), contrast to a deviation of
+    // Spread, never less than Least; at fewer pixels more, as a feature
+    // is fewer dots; never more than Most, which a flat grey picture (the
+    // moon's face) would ask for. Then a quarter more, so that the last
+    // tenth of the way to white or black becomes white or black rather
+    // than a scatter of lone dots.
+    constexpr double Spread = 0.3;
+    constexpr double Least = 1.5;
+    constexpr double Most = 2.5;
+    constexpr double Ends = 0.1;
+    const double size = std::sqrt(100.0 / std::max(std::min(width, height), 1));
+    const double k = std::clamp(std::max(Spread * size / std::max(spread, 1e-3), Least * size), 1.0, Most)
+                     / (1 - 2 * Ends);
+    // What goes beyond white or black is lost, more on one side than the
+    // other where the picture is mostly light or dark (a dark coat against
+    // a light sky), and the picture comes out lighter or darker. Up to
+    // Drift (five points of L*) that is left, as it makes a light backdrop
+    // cleaner; beyond it the middle moves until the mean is that far off.
+    constexpr double Drift = 0.05;
+    const auto stretched = [&](double middle, std::size_t i) {
+        return std::clamp(middle + (values[i] - mean) * k, 0.0, 1.0);
+    };
+    const auto meanAt = [&](double middle) {
+        double sum = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            sum += stretched(middle, i);
+        return sum / double(count);
+    };
+    double middle = mean;
+    const double drifted = meanAt(mean) - mean;
+    if (std::abs(drifted) > Drift) {
+        const double wanted = mean + (drifted > 0 ? Drift : -Drift);
+        double low = 0;
+        double high = 1;
+        for (int step = 0; step < 24; ++step) {
+            middle = (low + high) / 2;
+            (meanAt(middle) < wanted ? low : high) = middle;
+        }
+    }
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = float(stretched(middle, i));
+    return out;
+}
+
 std::array<float, 3> OklabOfLinear(const std::array<float, 3> &c)
 {
     const float l = std::cbrt(0.4122214708F * c[0] + 0.5363325363F * c[1] + 0.0514459929F * c[2]);
@@ -618,6 +738,140 @@ int LightnessOverBlack(const std::uint8_t *rgba)
     return encodedByteTable()[std::size_t(std::clamp(y, 0.0F, 1.0F) * 4096.0F + 0.5F)];
 }
 
+std::vector<std::uint8_t> InkOfShares(const std::vector<float> &share, int width, int height)
+{
+    std::vector<std::uint8_t> ink(share.size(), 0);
+    if (width <= 0 || height <= 0 || share.size() != std::size_t(width) * std::size_t(height))
+        return ink;
+    // Beyond the border the picture is taken as mirrored: taken as empty,
+    // every edge of ink meeting the border would peak there.
+    const auto inkAt = [&](int x, int y) {
+        return share[std::size_t(mirrored(y, height)) * std::size_t(width) + std::size_t(mirrored(x, width))];
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float c = inkAt(x, y);
+            // A peak with a drawn pixel on one side across it and no
+            // ink at all on the other is the rim of a shape already
+            // drawn (the top of a circle), not part of a thin line.
+            const auto rim = [&](float a, float b) { return a + SameShare >= 0.5F && b == 0; };
+            const auto peak = [&](int dx, int dy) {
+                const float left = inkAt(x - dy, y + dx);
+                const float right = inkAt(x + dy, y - dx);
+                return c > inkAt(x - dx, y - dy) + SameShare && c + SameShare >= inkAt(x + dx, y + dy) && !rim(left, right)
+                       && !rim(right, left);
+            };
+            ink[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                c + SameShare >= 0.5F || (c > 0 && (peak(1, 0) || peak(0, 1) || peak(1, 1) || peak(1, -1)));
+        }
+    return ink;
+}
+
+void KeepInkWeight(std::vector<std::uint8_t> &ink, const std::vector<float> &share, int width, int height)
+{
+    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    if (count == 0 || ink.size() != count || share.size() != count)
+        return;
+    // Beyond the border the picture is taken as mirrored: a line meeting
+    // it goes on, and ends nowhere there.
+    const auto at = [&](int x, int y) {
+        return std::size_t(mirrored(y, height)) * std::size_t(width) + std::size_t(mirrored(x, width));
+    };
+    // Crowded: at least CrowdedDots of a 3 x 3 block drawn, more than
+    // CrowdedWeight times the ink it covers. A line thinner than a dot
+    // drawn as one is darker than its ink, but alone, or crossing
+    // another, it never fills such a block.
+    constexpr float CrowdedDots = 6;
+    constexpr float CrowdedWeight = 2.5F;
+    const std::vector<std::uint8_t> drawn = ink;
+    const auto crowded = [&](int x, int y) {
+        float black = 0;
+        float covered = 0;
+        for (int v = y - 1; v <= y + 1; ++v)
+            for (int u = x - 1; u <= x + 1; ++u) {
+                black += float(drawn[at(u, v)]);
+                covered += share[at(u, v)];
+            }
+        return black >= CrowdedDots && black > CrowdedWeight * covered;
+    };
+    // There a faint dot goes where it is the outer side of a stroke two
+    // dots thick: beside a stronger one, with nothing drawn beyond it. The
+    // stroke stays whole, one dot thick; a line one dot thick loses no dot
+    // but at an end, so that a grid or a diagram keeps every line.
+    constexpr int Sides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = at(x, y);
+            if (!drawn[i] || share[i] >= 0.5F || !crowded(x, y))
+                continue;
+            bool outer = false;
+            for (const auto &d : Sides) {
+                const std::size_t stronger = at(x + d[0], y + d[1]);
+                outer = outer || (drawn[stronger] && share[stronger] > share[i] + SameShare && !drawn[at(x - d[0], y - d[1])]);
+            }
+            if (outer)
+                ink[i] = 0;
+        }
+}
+
+std::array<float, 256> TonePatterns(const std::vector<FlatTone> &tones, int threshold)
+{
+    std::array<float, 256> white;
+    white.fill(-1);
+    if (tones.size() < 3)
+        return white;
+    const FlatTone &paper = tones.front();
+    const bool lightPaper = paper.level >= threshold;
+    const FlatTone *ink = nullptr;
+    for (const FlatTone &tone : tones)
+        if ((tone.level >= threshold) != lightPaper
+            && (!ink || (lightPaper ? tone.level < ink->level : tone.level > ink->level)))
+            ink = &tone;
+    if (!ink)
+        return white;
+    const float paperL = lightnessOfByte(paper.level);
+    const float inkL = lightnessOfByte(ink->level);
+    // Nearer an end than these shares of the way, a tone takes that end:
+    // a pattern of a dot in five or fewer reads as the end with specks,
+    // and a navy title bar stays black behind its text.
+    constexpr float NearInk = 0.2F;
+    constexpr float NearPaper = 0.15F;
+    for (const FlatTone &tone : tones) {
+        if (&tone == &paper || &tone == ink)
+            continue;
+        const float along = (lightnessOfByte(tone.level) - inkL) / (paperL - inkL);
+        if (along <= NearInk || along >= 1 - NearPaper)
+            continue;
+        for (int i = std::max(tone.level - ToneReach, 0); i <= std::min(tone.level + ToneReach, 255); ++i)
+            white[std::size_t(i)] = lightPaper ? along : 1 - along;
+    }
+    return white;
+}
+
+void DrawPatterns(std::vector<std::uint8_t> &dots, const std::vector<float> &patterned, const std::vector<float> &white,
+                  int width, int height)
+{
+    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    if (count == 0 || dots.size() != count || patterned.size() != count || white.size() != count)
+        return;
+    // Of about the same white share: within less than the least step
+    // between two tones that both show as patterns.
+    constexpr float Alike = 0.04F;
+    const auto at = [&](int x, int y) {
+        return std::size_t(std::clamp(y, 0, height - 1)) * std::size_t(width) + std::size_t(std::clamp(x, 0, width - 1));
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float here = white[at(x, y)];
+            bool inside = true;
+            for (int v = y - 1; v <= y + 1 && inside; ++v)
+                for (int u = x - 1; u <= x + 1 && inside; ++u)
+                    inside = patterned[at(u, v)] >= 0.5F && std::abs(white[at(u, v)] - here) < Alike;
+            if (inside)
+                dots[at(x, y)] = here > orderedThreshold(x, y) ? 1 : 0;
+        }
+}
+
 int OtsuThreshold(const std::array<std::uint64_t, 256> &histogram, int fallback)
 {
     double total = 0;
@@ -740,7 +994,8 @@ PictureLook LookAt(const Rgba8View &source)
         if (double(inner) < least || inner < 3 * outer)
             continue;
         ++tones;
-        for (int i = std::max(level - 3, 0); i <= std::min(level + 3, 255); ++i)
+        look.tones.push_back({level, double(inner) / total});
+        for (int i = std::max(level - ToneReach, 0); i <= std::min(level + ToneReach, 255); ++i)
             flat[std::size_t(i)] = true;
     }
     std::size_t continuous = 0;

@@ -79,6 +79,23 @@ std::vector<std::uint8_t> RefinedBySearch(const std::vector<float> &values, int 
 // they survive dithering as marks rather than as a dot among many.
 std::vector<float> Sharpened(const std::vector<float> &values, int width, int height, float amount, float sigma);
 
+// Smoothed within edges (a bilateral filter): each value the mean of its
+// neighbours within two pixels, weighed by nearness (a Gaussian of one
+// pixel) and by likeness (a Gaussian of range). Grain and fine texture,
+// which dithering would show as specks, go; an edge, wider apart than
+// range, stays as sharp as it was.
+std::vector<float> SmoothedWithinEdges(const std::vector<float> &values, int width, int height, float range);
+
+// A photograph's tones made bolder for a screen of few pixels: moved away
+// from their mean, which stays, until they spread as a picture of good
+// contrast does, the more the fewer the pixels, and a quarter more, so
+// that tones near white or black become it. On a calculator's screen a
+// face is a few dozen pixels wide; dithered at its own contrast, skin and
+// a grey backdrop become scattered dots among which eyes and a mouth are
+// lost, where bolder shapes of clean black and white with dots only in
+// the middle tones keep them readable.
+std::vector<float> Bolder(const std::vector<float> &values, int width, int height);
+
 // OKLab of a linear sRGB colour: L from 0 (black) to 1 (white), a and b
 // the colour's two opponent axes, distances near what the eye judges.
 std::array<float, 3> OklabOfLinear(const std::array<float, 3> &linear);
@@ -126,6 +143,14 @@ struct ThresholdMap
     float at(int x, int y) const;
 };
 
+// A flat tone of a picture: its lightness (LightnessOverWhite) and the
+// share of the picture's pixels within a few levels of it.
+struct FlatTone
+{
+    int level = 0;
+    double share = 0;
+};
+
 // What a picture is, from its own pixels.
 struct PictureLook
 {
@@ -145,12 +170,48 @@ struct PictureLook
     // The share of pixels that belong to no flat tone and have no
     // neighbour that does: the inside of continuous areas.
     double continuous = 0;
+    // Its flat tones, the most common first.
+    std::vector<FlatTone> tones;
     // Whether every pixel is opaque pure black or pure white.
     bool blackAndWhite = false;
     // A document's thresholds (Sauvola's), made only for a document.
     ThresholdMap adaptive;
 };
 PictureLook LookAt(const Rgba8View &source);
+
+// Which result pixels take the ink, from the share of each one's area
+// that ink covers: where most of its area has it, and where it has more
+// than its neighbours on either side along a row, a column or a
+// diagonal, so that a line thinner than a result pixel stays and an edge
+// stays where it was. Beyond the border the picture is taken as mirrored.
+std::vector<std::uint8_t> InkOfShares(const std::vector<float> &share, int width, int height);
+
+// Where InkOfShares fills the space between thin strokes (small text:
+// every stroke thinner than a dot drawn as a line, letters and lines
+// merge), the faint outer dots of strokes two dots thick are taken away,
+// so that text keeps nearer its weight and its letters apart.
+void KeepInkWeight(std::vector<std::uint8_t> &ink, const std::vector<float> &share, int width, int height);
+
+// Flat tones shown as even patterns rather than thresholded: the share
+// of white dots each lightness level (as LightnessOverWhite) shows, or
+// -1 where it takes black or white by the threshold. The most common
+// tone is the paper, white or black by the threshold; the tone farthest
+// from it on the threshold's other side, the ink, takes the other; a tone
+// between them in lightness that the eye would tell from both shows the
+// lightness it has between them, so that a yellow disc on cream paper is
+// not lost to white nor a red bolt merged into a dark blue ring. A tone
+// beyond the paper (a white field on a light grey window) is paper.
+std::array<float, 256> TonePatterns(const std::vector<FlatTone> &tones, int threshold);
+
+// Where a flat tone's area is wide enough for a pattern to read as its
+// lightness: the pixel and its eight neighbours mostly patterned
+// (patterned, the share of each one's area in a pattern's tone; white,
+// the white share that area shows), each of about the same white share.
+// There the pattern (Bayer's, even and the same for the same tone
+// everywhere) replaces black (0) and white (1) in dots; elsewhere, at
+// the edges of the tone and in text, dots stay as they are, crisp.
+void DrawPatterns(std::vector<std::uint8_t> &dots, const std::vector<float> &patterned,
+                  const std::vector<float> &white, int width, int height);
 
 // Otsu's threshold on a histogram of 256 levels: the level t that best
 // splits it into [0, t) and [t, 256); fallback when it has one level.

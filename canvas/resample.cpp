@@ -184,8 +184,14 @@ LinearPicture ResampleArea(const Rgba8View &source, const SourceRect &rect, int 
     return out;
 }
 
-std::vector<float> ResampleShare(const std::vector<std::uint8_t> &mask, int sourceWidth, int sourceHeight,
-                                 const SourceRect &rect, int width, int height)
+namespace {
+
+// Each result pixel's area-weighted mean of value(byte) over the source
+// pixels it covers; where value is 0 nothing is added, so that an area
+// without any stays exactly 0.
+template<typename Value>
+std::vector<float> resampleBytes(const std::vector<std::uint8_t> &bytes, int sourceWidth, int sourceHeight,
+                                 const SourceRect &rect, int width, int height, Value value)
 {
     if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
         return {};
@@ -195,13 +201,28 @@ std::vector<float> ResampleShare(const std::vector<std::uint8_t> &mask, int sour
     for (int y = 0; y < height; ++y) {
         float *line = out.data() + std::size_t(y) * std::size_t(width);
         for (std::size_t v = down.first[std::size_t(y)]; v < down.first[std::size_t(y) + 1]; ++v) {
-            const std::uint8_t *in = mask.data() + std::size_t(down.taps[v].index) * std::size_t(sourceWidth);
+            const std::uint8_t *in = bytes.data() + std::size_t(down.taps[v].index) * std::size_t(sourceWidth);
             const float wy = down.taps[v].weight;
             for (int x = 0; x < width; ++x)
                 for (std::size_t h = across.first[std::size_t(x)]; h < across.first[std::size_t(x) + 1]; ++h)
                     if (in[across.taps[h].index])
-                        line[x] += wy * across.taps[h].weight;
+                        line[x] += wy * across.taps[h].weight * value(in[across.taps[h].index]);
         }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<float> ResampleShare(const std::vector<std::uint8_t> &mask, int sourceWidth, int sourceHeight,
+                                 const SourceRect &rect, int width, int height)
+{
+    return resampleBytes(mask, sourceWidth, sourceHeight, rect, width, height, [](std::uint8_t) { return 1.0F; });
+}
+
+std::vector<float> ResampleLevels(const std::vector<std::uint8_t> &levels, int sourceWidth, int sourceHeight,
+                                  const SourceRect &rect, int width, int height)
+{
+    return resampleBytes(levels, sourceWidth, sourceHeight, rect, width, height,
+                         [](std::uint8_t level) { return float(level) / 255.0F; });
 }

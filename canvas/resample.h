@@ -87,3 +87,7 @@ LinearPicture ResampleArea(const Rgba8View &source, const SourceRect &rect, int 
 // to width x height as by ResampleArea.
 std::vector<float> ResampleShare(const std::vector<std::uint8_t> &mask, int sourceWidth, int sourceHeight,
                                  const SourceRect &rect, int width, int height);
+// The same for levels of the source's size, one byte a pixel: each result
+// pixel's mean of level / 255 over its area.
+std::vector<float> ResampleLevels(const std::vector<std::uint8_t> &levels, int sourceWidth, int sourceHeight,
+                                  const SourceRect &rect, int width, int height);
