@@ -22,7 +22,7 @@
 #include "qualitypictures.h"
 #include "qualitysheets.h"
 
-#include "canvas/calculatorpicture.h"
+#include "picture/calculatorpicture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

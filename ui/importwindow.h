@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/calculatorpicture.h"
+#include "picture/calculatorpicture.h"
 #include "codec/ti8xfile.h"
 #include "codec/tifamily.h"
 

@@ -2,8 +2,9 @@
 // ImageMagick or compared with Qt's own writers, and the plain bitmaps it
 // reads itself, against Qt's decoding of the same bytes.
 #include "canvas/bitmapfile.h"
-#include "canvas/bmpheader.h"
-#include "canvas/rasterfiles.h"
+#include "picture/bmpheader.h"
+#include "picture/rasterfiles.h"
+#include "canvas/qtbridge.h"
 #include "canvas/rasterimage.h"
 #include "imagemagick.h"
 #include "testfiles.h"
@@ -129,10 +130,21 @@ QByteArray rowFilters(const QByteArray &png)
     return filters;
 }
 
+// The core's results and readers on the test's QByteArrays.
+Result<QByteArray> asQt(const Result<Bytes> &result)
+{
+    return {result.status, QtBytes(result.value)};
+}
+
+std::optional<Raster> plainBitmap(const QByteArray &bytes, QSize limit)
+{
+    return ReadPlainBitmap(CoreBytes(bytes), CoreSize(limit));
+}
+
 // The first pixel where an image differs from the raster, or nothing.
 QString firstDifference(const Raster &raster, const QImage &image)
 {
-    if (image.size() != raster.size())
+    if (image.size() != QtSize(raster.size()))
         return QStringLiteral("size %1 x %2").arg(image.width()).arg(image.height());
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < raster.height; ++y)
@@ -161,7 +173,7 @@ QImage imageOfRgba(const QByteArray &rgba, QSize size)
 // QtTest has Qt assume 96 dots an inch instead.
 QImage monoImageOf(const Raster &raster)
 {
-    QImage image(raster.size(), QImage::Format_Mono);
+    QImage image(QtSize(raster.size()), QImage::Format_Mono);
     image.setDotsPerMeterX(3937);
     image.setDotsPerMeterY(3937);
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
@@ -186,7 +198,7 @@ QByteArray writtenByQt(const QImage &image, const char *format)
 // its buffer held them; the converter's bitmaps have them 0.
 QByteArray withPaddingCleared(QByteArray bmp)
 {
-    const BmpHeader header = ParseBmpHeader(bmp);
+    const BmpHeader header = ParseBmpHeader(CoreBytes(bmp));
     const qint64 stride = BmpStride(header.width, header.bitCount);
     const qint64 used = (header.width * header.bitCount + 7) / 8;
     for (qint64 y = 0; y < qAbs(header.height); ++y)
@@ -223,7 +235,7 @@ QByteArray byImageMagick(const QByteArray &input, const QStringList &arguments)
 // hand makes one.
 QByteArray topDown(QByteArray bmp)
 {
-    const BmpHeader header = ParseBmpHeader(bmp);
+    const BmpHeader header = ParseBmpHeader(CoreBytes(bmp));
     const qint64 stride = BmpStride(header.width, header.bitCount);
     const QByteArray rows = bmp.mid(header.pixelsAt, stride * header.height);
     for (qint64 y = 0; y < header.height; ++y)
@@ -319,7 +331,7 @@ private slots:
         QFETCH(Raster, raster);
         QFETCH(int, bitDepth);
         QFETCH(int, colourType);
-        const Result<QByteArray> png = EncodePngRaster(raster);
+        const Result<QByteArray> png = asQt(EncodePngRaster(raster));
         QVERIFY(png.ok());
         QVERIFY(png->startsWith("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR"));
         QCOMPARE(int(uchar(png->at(24))), bitDepth);
@@ -328,7 +340,7 @@ private slots:
 
         QCOMPARE(firstDifference(raster, QImage::fromData(png.value, "PNG")), QString());
         const QByteArray rgba = byImageMagick(png.value, {"png:-", "-depth", "8", "rgba:-"});
-        QCOMPARE(firstDifference(raster, imageOfRgba(rgba, raster.size())), QString());
+        QCOMPARE(firstDifference(raster, imageOfRgba(rgba, QtSize(raster.size()))), QString());
     }
 
     // The bitmap and PBM writers make exactly the bytes Qt's own writers
@@ -356,7 +368,7 @@ private slots:
         const QByteArray byQt = writtenByQt(monoImageOf(raster), format);
         const QByteArray expected = format == "bmp" ? withPaddingCleared(byQt) : byQt;
         QVERIFY(!byQt.isEmpty());
-        const Result<QByteArray> written = format == "bmp" ? EncodeBlackWhiteBitmapRaster(raster) : EncodePbmRaster(raster);
+        const Result<QByteArray> written = asQt(format == "bmp" ? EncodeBlackWhiteBitmapRaster(raster) : EncodePbmRaster(raster));
         QVERIFY(written.ok());
         QCOMPARE(written.value, expected);
         if (format == "bmp") {
@@ -369,7 +381,7 @@ private slots:
     void refusesANullRaster()
     {
         for (const auto encode : {EncodePngRaster, EncodeBlackWhiteBitmapRaster, EncodePbmRaster}) {
-            const Result<QByteArray> encoded = encode(Raster());
+            const Result<QByteArray> encoded = asQt(encode(Raster()));
             QCOMPARE(encoded.status.error, CodecError::EmptyPicture);
             QVERIFY(encoded.value.isEmpty());
         }
@@ -425,7 +437,7 @@ private slots:
         QFETCH(bool, mono);
         const Result<DecodedImage> byQt = ReadImageData(bmp, Roomy);
         QVERIFY(byQt.ok());
-        const std::optional<Raster> raster = ReadPlainBitmap(bmp, Roomy);
+        const std::optional<Raster> raster = plainBitmap(bmp, Roomy);
         QVERIFY(raster);
         QCOMPARE(raster->format, mono ? Raster::Format::Mono : Raster::Format::Rgb32);
         QCOMPARE(firstDifference(*raster, byQt->image), QString());
@@ -478,7 +490,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, limit);
-        QVERIFY(!ReadPlainBitmap(bytes, limit));
+        QVERIFY(!plainBitmap(bytes, limit));
     }
 
     // A file cut anywhere before its last pixel byte is declined, and
@@ -496,13 +508,13 @@ private slots:
     void declinesEveryCut()
     {
         QFETCH(QByteArray, bmp);
-        const BmpHeader header = ParseBmpHeader(bmp);
+        const BmpHeader header = ParseBmpHeader(CoreBytes(bmp));
         const qint64 end = header.pixelsAt + BmpStride(header.width, header.bitCount) * qAbs(header.height);
-        QVERIFY(ReadPlainBitmap(bmp.left(end), Roomy));
+        QVERIFY(plainBitmap(bmp.left(end), Roomy));
         for (qint64 size = 0; size < end; ++size) {
             // A copy of its own, so that a read past the end leaves the buffer.
             const QByteArray cut(bmp.constData(), size);
-            if (ReadPlainBitmap(cut, Roomy))
+            if (plainBitmap(cut, Roomy))
                 QFAIL(qPrintable(QStringLiteral("accepted at %1 of %2 bytes").arg(size).arg(end)));
         }
     }

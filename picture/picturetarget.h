@@ -4,7 +4,7 @@
 // in it: one rule for the converter and the viewer's import window, so
 // that both make the same picture of the same settings.
 
-#include "canvas/pictureoptions.h"
+#include "picture/pictureoptions.h"
 #include "codec/ti8xfile.h"
 #include "codec/tifamily.h"
 
@@ -18,7 +18,7 @@ CalculatorTarget CalculatorTargetOf(TiModel model, TiPictureKind kind);
 
 // The target scaled into a box of the caller's instead (--fit WxH): no
 // letterbox, the kind's colours.
-CalculatorTarget CalculatorTargetInBox(const CalculatorTarget &target, QSize box);
+CalculatorTarget CalculatorTargetInBox(const CalculatorTarget &target, Size box);
 
 // Whether the target's pictures can hold transparent pixels: the CE's
 // colour picture, whose letterbox is transparent unless told otherwise.

@@ -1,6 +1,4 @@
-#include "canvas/picturetarget.h"
-
-#include "canvas/qtbridge.h"
+#include "picture/picturetarget.h"
 
 CalculatorTarget CalculatorTargetOf(TiModel model, TiPictureKind kind)
 {
@@ -8,10 +6,10 @@ CalculatorTarget CalculatorTargetOf(TiModel model, TiPictureKind kind)
     if (model == TiModel::Unknown)
         return target;
     if (kind == TiPictureKind::None) {
-        target.box = QtSize(TiModelFactsOf(model).graphScreen);
+        target.box = TiModelFactsOf(model).graphScreen;
         return target;
     }
-    target.box = QtSize(TiPictureKindFactsOf(kind).size);
+    target.box = TiPictureKindFactsOf(kind).size;
     target.fixedSize = true;
     target.colours = kind == TiPictureKind::Colour  ? TargetColours::Palette
                      : kind == TiPictureKind::Image ? TargetColours::FullColour
@@ -19,7 +17,7 @@ CalculatorTarget CalculatorTargetOf(TiModel model, TiPictureKind kind)
     return target;
 }
 
-CalculatorTarget CalculatorTargetInBox(const CalculatorTarget &target, QSize box)
+CalculatorTarget CalculatorTargetInBox(const CalculatorTarget &target, Size box)
 {
     return {box, false, target.colours};
 }
