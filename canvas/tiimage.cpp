@@ -9,6 +9,11 @@
 
 namespace {
 
+TiColours coloursOf(TiPictureLayout layout)
+{
+    return TiLayoutRowOf(layout).colours;
+}
+
 Result<QImage> decode68k(const QByteArray &bytes, const TiVariable &var)
 {
     if (!IsTiPictureVariable(var))
@@ -28,15 +33,17 @@ Result<QImage> decode68k(const QByteArray &bytes, const TiVariable &var)
 QImage TiPixelsImage(const TiPixels &pixels)
 {
     QImage image;
-    switch (pixels.kind) {
-    case TiPictureKind::Monochrome:
+    if (pixels.values.empty())
+        return image;
+    switch (coloursOf(pixels.layout)) {
+    case TiColours::BlackWhite:
         image = QImage(pixels.width, pixels.height, QImage::Format_Mono);
         image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
         for (int y = 0; y < pixels.height; ++y)
             for (int x = 0; x < pixels.width; ++x)
                 image.setPixel(x, y, pixels.at(x, y) & 1);
         break;
-    case TiPictureKind::Colour:
+    case TiColours::Palette:
         image = QImage(pixels.width, pixels.height, QImage::Format_Indexed8);
         image.setColorTable(QtCeColourTable());
         for (int y = 0; y < pixels.height; ++y) {
@@ -45,7 +52,7 @@ QImage TiPixelsImage(const TiPixels &pixels)
                 line[x] = uchar(pixels.at(x, y) & 0x0F);
         }
         break;
-    case TiPictureKind::Image:
+    case TiColours::Rgb565:
         image = QImage(pixels.width, pixels.height, QImage::Format_RGB16);
         for (int y = 0; y < pixels.height; ++y) {
             auto *line = reinterpret_cast<std::uint16_t *>(image.scanLine(y));
@@ -53,22 +60,22 @@ QImage TiPixelsImage(const TiPixels &pixels)
                 line[x] = pixels.at(x, y);
         }
         break;
-    case TiPictureKind::None:
+    case TiColours::OwnPalette:
         break;
     }
     return image;
 }
 
-Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureKind kind)
+Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureLayout layout)
 {
-    return TiPixelsOfRaster(RasterOfImage(image), kind);
+    return TiPixelsOfRaster(RasterOfImage(image), layout);
 }
 
 Result<QImage> DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &var)
 {
     if (var.layout == TiLayout::M68k)
         return decode68k(bytes, var);
-    const Result<TiPixels> pixels = DecodeTi8xPicture(CoreBytes(bytes), var);
+    const Result<TiPixels> pixels = DecodeTiPixels(CoreBytes(bytes), var);
     if (!pixels.ok())
         return pixels.status;
     const QImage image = TiPixelsImage(pixels.value);
@@ -77,9 +84,9 @@ Result<QImage> DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &v
     return image;
 }
 
-Result<QByteArray> EncodeTiPictureImage(const QImage &image, TiPictureKind kind, TiModel model,
-                                      const QString &name, const QString &comment)
+Result<QByteArray> EncodeTiPictureImage(const QImage &image, const TiKind &kind, const QString &name,
+                                        const QString &comment)
 {
-    const Result<Bytes> file = EncodeTiPictureRaster(RasterOfImage(image), kind, model, CoreText(name), CoreText(comment));
+    const Result<Bytes> file = EncodeTiPictureRaster(RasterOfImage(image), kind, CoreText(name), CoreText(comment));
     return {file.status, QtBytes(file.value)};
 }

@@ -6,7 +6,7 @@
 
 #include "common/codecerror.h"
 #include "common/result.h"
-#include "codec/ti8xfile.h"
+#include "codec/tipixels.h"
 #include "codec/tifile.h"
 
 #include <QByteArray>
@@ -20,7 +20,7 @@ QImage TiPixelsImage(const TiPixels &pixels);
 
 // TiPixelsOfRaster of the image's pixels (RasterOfImage): an image
 // indexed by the CE's colour table keeps its indices.
-Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureKind kind);
+Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureLayout layout);
 
 // What a picture variable of a file shows, at one pixel per calculator
 // pixel (null for a 68k picture of no pixels): a 68k picture in black and white (Format_RGB32) as the viewer
@@ -28,7 +28,7 @@ Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureKind kind);
 // variable, DamagedPicture (with the problems) when it cannot be decoded.
 Result<QImage> DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &var);
 
-// A whole file of the model holding one picture of the kind made from
-// the image (EncodeTiPictureRaster), named by a token name of the kind.
-Result<QByteArray> EncodeTiPictureImage(const QImage &image, TiPictureKind kind, TiModel model,
-                                      const QString &name, const QString &comment);
+// A whole file of the kind holding one picture made from the image
+// (EncodeTiPictureRaster), named by a token name of the kind.
+Result<QByteArray> EncodeTiPictureImage(const QImage &image, const TiKind &kind, const QString &name,
+                                        const QString &comment);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/convert.h"
 #include "cli/request.h"
 
@@ -15,13 +16,12 @@ namespace {
 QString kindsByModel()
 {
     QList<std::pair<QString, QStringList>> lines;   // model, suffixes
-    for (const OutputKindFacts &kind : OutputKinds()) {
-        const QString model = kind.model == TiModel::Unknown ? QStringLiteral("image files")
-                                                             : QLatin1String(TiModelFactsOf(kind.model).name);
+    for (const OutputKind &kind : OutputKinds()) {
+        const QString model = kind.ti ? QtText(std::string(TiModelRowOf(kind.ti->model).name)) : QStringLiteral("image files");
         auto line = std::find_if(lines.begin(), lines.end(), [&](const auto &l) { return l.first == model; });
         if (line == lines.end())
             line = lines.insert(lines.end(), {model, {}});
-        line->second << SuffixOf(kind.kind);
+        line->second << SuffixOf(kind);
     }
     QString text;
     for (const auto &[model, suffixes] : lines)
@@ -32,12 +32,13 @@ QString kindsByModel()
 QList<ConverterCommand> table()
 {
     QStringList tiSuffixes;
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        tiSuffixes << QLatin1String(model.pictureSuffix);
-        if (model.imageSuffix)
-            tiSuffixes << QLatin1String(model.imageSuffix);
+    QString groupSuffix;
+    for (const TiKind &kind : TiKinds) {
+        if (kind.role != TiRole::Group)
+            tiSuffixes << QtText(std::string(kind.id));
+        else if (groupSuffix.isEmpty())
+            groupSuffix = QtText(std::string(kind.id));
     }
-    const QString groupSuffix = QLatin1String(TiModelFactsOf(TiModel::Ti92).groupSuffix);
     return {
         {QStringLiteral("info"),
          QStringLiteral("  corvane-convert info FILE...\n"

@@ -67,12 +67,12 @@ QList<ConverterOption> outputRows()
 {
     const ConvertOptions defaults;
     QStringList kinds;
-    for (const OutputKindFacts &kind : OutputKinds())
-        kinds << SuffixOf(kind.kind);
+    for (const OutputKind &kind : OutputKinds())
+        kinds << SuffixOf(kind);
     return {
         {QStringLiteral("to"), {}, QStringLiteral("FORMAT"),
          QStringLiteral("Kind of the outputs: %1 (default: the output's extension; in a batch, a TI input's "
-                        "own kind, else %2).").arg(OutputKindList(), SuffixOf(PictureKindOf(TiModel::Ti92))),
+                        "own kind, else %2).").arg(OutputKindList(), SuffixOf(DefaultKind())),
          {Convert}, {}, {}, {}, oneOf(kinds), kinds},
         {QStringLiteral("output"), QStringLiteral("o"), QStringLiteral("FILE"),
          QStringLiteral("Writes one output FILE (\"-\": standard output): one picture, or with a group kind "
@@ -101,7 +101,7 @@ QList<ConverterOption> outputRows()
 // How a picture becomes one the calculator shows.
 QList<ConverterOption> pictureRows()
 {
-    const TiModelFacts &ti89 = TiModelFactsOf(TiModel::Ti89);
+    const Size ti89 = TiPictureOfModel(TiModel::Ti89).shown;
     const QStringList methods{QStringLiteral("dbs"), QStringLiteral("floyd-steinberg"), QStringLiteral("atkinson"),
                               QStringLiteral("ordered"), QStringLiteral("none")};
     const QStringList spaces{QStringLiteral("lightness"), QStringLiteral("linear")};
@@ -144,7 +144,7 @@ QList<ConverterOption> pictureRows()
                         "evenly; --fit stretch fills it, losing the shape; --fit WxH scales into another box, "
                         "up to %5 x %5. Pictures of the TI-83 and TI-84 Plus are centred.")
              .arg(QString::number(Ti92::MaxWidth), QString::number(Ti92::MaxHeight),
-                  QString::number(ti89.graphScreen.width), QString::number(ti89.graphScreen.height),
+                  QString::number(ti89.width), QString::number(ti89.height),
                   QString::number(LargestBox)),
          {Convert, Send}, {}, QStringLiteral("fit-box"), QStringLiteral(R"(^(\d+x\d+|%1)$)").arg(shapes.join(u'|')),
          oneOf(QStringList{box} + shapes), shapes},
@@ -158,9 +158,9 @@ QList<ConverterOption> pictureRows()
 QList<ConverterOption> otherRows()
 {
     QStringList images;
-    for (const OutputKindFacts &kind : OutputKinds()) {
-        if (kind.format && Scalable(kind.kind))
-            images << SuffixOf(kind.kind);
+    for (const OutputKind &kind : OutputKinds()) {
+        if (Scalable(kind))
+            images << SuffixOf(kind);
     }
     const QString imageKinds = images.join(QStringLiteral(" or "));
     const QStringList colours{QStringLiteral("white"), QStringLiteral("black")};

@@ -100,7 +100,7 @@ int RunReceive(const Request &request)
         return Finished(out, ConverterDone);
     }
 
-    const QString suffix = QLatin1String(TiModelFactsOf(link->model()).pictureSuffix);
+    const QString suffix = QtText(std::string(TiPictureOfModel(*link->model()).id));
     OutputGuard guard;
     Outputs outputs(guard, reporter, out, false);
     int written = 0;

@@ -234,7 +234,7 @@ std::optional<QString> readScale(const QCommandLineParser &parser, Request &requ
 
 bool isGroup(std::optional<OutputKind> kind)
 {
-    return kind && FactsOf(*kind).group;
+    return kind && kind->group();
 }
 
 // Several inputs under one --name would each be the same variable.
@@ -252,20 +252,26 @@ std::optional<QString> unfitFor(const QCommandLineParser &parser, const Request 
 {
     if (const std::optional<QString> many = oneNameForMany(request, kind))
         return many;
-    const TiPictureKind tokens = kind ? FactsOf(*kind).picture : TiPictureKind::None;
     if (request.name) {
-        const Result<TiToken> token = ParseTiTokenName(CoreText(*request.name), tokens);
-        const CodecStatus name = CheckTiName(CoreText(*request.name));
-        // In a batch without --to, each picture's kind decides.
-        const bool fits = !kind ? token.ok() || name.ok() : tokens != TiPictureKind::None ? token.ok() : name.ok();
-        if (!fits)
-            return QStringLiteral("--name: %1").arg(QtErrorText(tokens != TiPictureKind::None ? token.status : name));
+        const std::string name = CoreText(*request.name);
+        // In a batch without --to, each picture's kind decides: any kind's name will do.
+        CodecStatus fits = CheckTiName(name);
+        if (kind && kind->ti) {
+            fits = CheckTiVariableName(name, *kind->ti);
+        } else if (!kind) {
+            for (const TiKind &any : TiKinds) {
+                if (!fits.ok() && any.role != TiRole::Group && CheckTiVariableName(name, any).ok())
+                    fits = {};
+            }
+        }
+        if (!fits.ok())
+            return QStringLiteral("--name: %1").arg(QtErrorText(fits));
     }
     if (kind && InColour(*kind) && (parser.isSet(QStringLiteral("threshold")) || parser.isSet(QStringLiteral("black-only"))
-                                     || (tokens == TiPictureKind::Image && ditherGiven(parser)))) {
-        return QStringLiteral("a %1 keeps its colours: %2").arg(QLatin1String(TiPictureKindFactsOf(tokens).name),
-            tokens == TiPictureKind::Colour ? QStringLiteral("--dither maps them onto the palette, no other rule applies")
-                                            : QStringLiteral("no black-and-white rule applies"));
+                                     || (ColoursOf(*kind->ti) != TiColours::Palette && ditherGiven(parser)))) {
+        return QStringLiteral("a %1 keeps its colours: %2").arg(QtText(std::string(kind->ti->label)),
+            ColoursOf(*kind->ti) == TiColours::Palette ? QStringLiteral("--dither maps them onto the palette, no other rule applies")
+                                                       : QStringLiteral("no black-and-white rule applies"));
     }
     return std::nullopt;
 }
@@ -308,7 +314,7 @@ std::optional<QString> checkFile(const QCommandLineParser &parser, Request &requ
     }
     if (const std::optional<QString> unfit = unfitFor(parser, request, request.kind))
         return unfit;
-    if (FactsOf(*request.kind).group) {
+    if (request.kind->group()) {
         request.target = Request::Target::Group;
         return std::nullopt;
     }
@@ -446,7 +452,7 @@ std::optional<QString> CheckScreenshot(const QCommandLineParser &parser, Request
     request.output = request.files.takeFirst();
     const QString suffix = QFileInfo(request.output).suffix();
     request.kind = OutputKindOfSuffix(suffix);
-    if (!request.kind || request.output == Standard || FactsOf(*request.kind).group || *request.kind == OutputKind::Pbm)
+    if (!request.kind || request.output == Standard || request.kind->group() || *request.kind == PbmKind)
         return QStringLiteral("%1: a screenshot is written as png, bmp or a TI picture (92i, 89i, 8xi ...)")
             .arg(DisplayName(request.output));
     return readCable(parser, request);

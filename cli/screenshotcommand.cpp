@@ -15,7 +15,6 @@
 int RunScreenshot(const Request &request)
 {
     const OutputKind kind = *request.kind;
-    const OutputKindFacts &facts = FactsOf(kind);
     const QString label = DisplayName(request.output);
     Reporter reporter;
     Output out;
@@ -28,10 +27,10 @@ int RunScreenshot(const Request &request)
     const std::unique_ptr<CalculatorLink> link = ConnectCalculator(request, progress);
     if (!link)
         return ConverterFailed;
-    if (facts.model != TiModel::Unknown && !link->takes(facts.model)) {
+    if (kind.ti && !link->takes(kind.ti->model)) {
         reporter.fail(label, QStringLiteral("A %1 picture cannot hold a %2's screen; name OUT .%3, .png or .bmp.")
-                                 .arg(QLatin1String(TiModelFactsOf(facts.model).name), link->modelName(),
-                                      QLatin1String(TiModelFactsOf(link->model()).pictureSuffix)));
+                                 .arg(QtText(std::string(TiModelRowOf(kind.ti->model).name)), link->modelName(),
+                                      QtText(std::string(TiPictureOfModel(*link->model()).id))));
         return Finished(out, ConverterFailed);
     }
     SourcePicture screen;
@@ -42,7 +41,7 @@ int RunScreenshot(const Request &request)
         return Finished(out, ConverterFailed);
     }
     // A picture holds what the graph screen shows: the screen's top-left part.
-    if (facts.model != TiModel::Unknown) {
+    if (kind.ti) {
         const QSize most = LimitFor(kind, ConvertOptions());
         screen.image.raster = TopLeft(screen.image.raster, most.width(), most.height());
     }
@@ -50,8 +49,7 @@ int RunScreenshot(const Request &request)
     VariableNames names;
     names.comment = QString::fromLatin1(TiDefaultComment);
     names.folder = QString::fromLatin1(TiDefaultFolder);
-    names.name = QtText(facts.picture != TiPictureKind::None ? TiDefaultTokenName(facts.picture)
-                                                             : TiNameOfFile(CoreText(request.output)));
+    names.name = QtText(kind.tokens() ? TiDefaultTokenName(*kind.ti) : TiNameOfFile(CoreText(request.output)));
     const Result<QByteArray> encoded = prepared.status.ok() ? EncodePicture(prepared, kind, names)
                                                             : Result<QByteArray>(prepared.status);
     if (!encoded.status.ok()) {

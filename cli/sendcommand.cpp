@@ -42,11 +42,12 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
                                         const CalculatorLink &link, const Request &request, Reporter &reporter)
 {
     const QString label = DisplayName(path);
-    if (const TiModel model = TiModelOfFile(CoreBytes(bytes), CoreText(path)); model != TiModel::Unknown) {
-        if (!link.takes(model)) {
+    const TiModel calculator = *link.model();
+    if (const std::optional<TiModel> model = TiModelOfFile(CoreBytes(bytes), CoreText(path))) {
+        if (!link.takes(*model)) {
             const QString refusal = QStringLiteral("This is a %1 file; the calculator is a %2, which does not take it")
-                                        .arg(QLatin1String(TiModelFactsOf(model).name), link.modelName());
-            const QString command = ConvertCommandFor(path, ParseTiFile(CoreBytes(bytes), CoreText(path)).group, link.model());
+                                        .arg(QtText(std::string(TiModelRowOf(*model).name)), link.modelName());
+            const QString command = ConvertCommandFor(path, ParseTiFile(CoreBytes(bytes), CoreText(path)).group, calculator);
             reporter.fail(label, command.isEmpty() ? refusal + u'.'
                                                    : QStringLiteral("%1; %2 makes a %3 file of it.")
                                                          .arg(refusal, command, link.modelName()));
@@ -54,11 +55,7 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
         }
         return bytes;
     }
-    if (link.model() == TiModel::Unknown) {
-        reporter.fail(label, QStringLiteral("This program writes no pictures for a %1.").arg(link.modelName()));
-        return std::nullopt;
-    }
-    const OutputKind kind = PictureKindOf(link.model());
+    const OutputKind kind{&TiPictureOfModel(calculator), ImageFile::None};
     const bool fitted = request.options.fit != ConvertOptions::Fit::None;
     const Source source(bytes, path, {fitted ? QSize() : LimitFor(kind, request.options),
                                       fitted ? LimitFor(kind, request.options) : QSize()});
@@ -82,10 +79,10 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
                                  .arg(QtText(SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()))));
     VariableNames names;
     names.comment = request.options.comment;
-    if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
+    if (kind.tokens()) {
         // Each image its own picture: Pic1, Pic2 ...
-        const auto all = TiTokenNames(tokens);
-        names.name = QLatin1String(all[size_t(imageIndex) % all.size()].name);
+        const std::vector<TiTokenName> all = TiTokenNames(*kind.ti);
+        names.name = QtText(all[size_t(imageIndex) % all.size()].name);
     } else {
         names.folder = QString::fromLatin1(TiDefaultFolder);
         names.name = QtText(TiNameOfFile(CoreText(path)));
@@ -109,7 +106,7 @@ std::optional<QList<Outgoing>> prepare(const Request &request, const CalculatorL
         const std::optional<QByteArray> bytes = ReadWhole(path, reporter);
         if (!bytes)
             continue;
-        const bool image = TiModelOfFile(CoreBytes(*bytes), CoreText(path)) == TiModel::Unknown;
+        const bool image = !TiModelOfFile(CoreBytes(*bytes), CoreText(path));
         const std::optional<QByteArray> file = forCalculator(*bytes, path, images, link, request, reporter);
         images += image;
         if (!file)
@@ -158,7 +155,7 @@ bool taken(const QList<Outgoing> &outgoing, CalculatorLink &link, TerminalProgre
                                                        "not known.").arg(listed.message));
         return true;
     }
-    const TiLayout layout = TiModelFactsOf(link.model()).layout;
+    const TiLayout layout = TiModelRowOf(*link.model()).layout();
     QHash<QString, QString> onCalculator;
     for (const CalcVariable &var : std::as_const(held))
         onCalculator.insert(NameKey(var.fullName(), layout), var.fullName());
@@ -188,7 +185,7 @@ int RunSend(const Request &request)
     const std::optional<QList<Outgoing>> outgoing = prepare(request, *link, reporter);
     if (!outgoing)
         return Finished(out, ConverterFailed);
-    const TiLayout layout = TiModelFactsOf(link->model()).layout;
+    const TiLayout layout = TiModelRowOf(*link->model()).layout();
     if (sameNames(*outgoing, layout, reporter) || (!request.replace && taken(*outgoing, *link, progress, reporter)))
         return Finished(out, ConverterFailed);
 

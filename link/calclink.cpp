@@ -64,25 +64,10 @@ QByteArray ByteArrayOf(const wire::Bytes &bytes)
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
 
-TiModel TiModelOfWire(wire::Model model)
+QString ModelName(std::optional<TiModel> model, const std::string &libraryName)
 {
-    switch (model) {
-    case wire::Model::Ti92: return TiModel::Ti92;
-    case wire::Model::Ti92Plus: return TiModel::Ti92Plus;
-    case wire::Model::V200: return TiModel::V200;
-    case wire::Model::Ti89: case wire::Model::Ti89Titanium: return TiModel::Ti89;
-    case wire::Model::Ti83: return TiModel::Ti83;
-    case wire::Model::Ti83Plus: case wire::Model::Ti84Plus: return TiModel::Ti83Plus;
-    case wire::Model::Ti84PlusCe: return TiModel::Ti84PlusCe;
-    case wire::Model::None: case wire::Model::Other: break;
-    }
-    return TiModel::Unknown;
-}
-
-QString ModelName(TiModel model, const std::string &libraryName)
-{
-    if (model != TiModel::Unknown)
-        return QLatin1String(TiModelFactsOf(model).name);
+    if (model)
+        return QtText(std::string(TiModelRowOf(*model).name));
     return Printable(libraryName);
 }
 
@@ -167,7 +152,7 @@ struct LinkSession
     // Once the link process is done for, the session is: every call says why.
     std::optional<QString> lost;
 
-    wire::Model wireModel = wire::Model::None;
+    int calcModel = 0;   // libticalcs' number of the calculator
     std::string libraryModelName;
     wire::Cable cable = wire::Cable::Auto;
 
@@ -382,7 +367,7 @@ struct LinkSession
         return ended(LinkProcess::Wait::Garbage, what);
     }
 
-    TiModel model() const { return TiModelOfWire(wireModel); }
+    std::optional<TiModel> model() const { return TiModelOfTilibs(calcModel); }
 };
 
 } // namespace
@@ -425,15 +410,24 @@ LinkResult CalculatorLink::connect()
     if (LinkResult connected = d->ask(request, wire::Kind::Connected, what, false, answer); !connected.ok)
         return connected;
     wire::WireReader in(answer.body);
-    d->wireModel = in.choice(wire::Model::Other);
+    d->calcModel = in.u8();
     d->libraryModelName = in.text(64);
     d->cable = in.choice(wire::Cable::Other);
     if (!in.complete())
         return d->ended(LinkProcess::Wait::Garbage, what);
+    // Nothing is taken for another model's: a calculator of none of the
+    // family's rows is refused here, whatever is asked of it.
+    if (!d->model()) {
+        const QString refusal = QStringLiteral("The calculator (%1, model %2) is not one this program knows.")
+                                    .arg(Printable(d->libraryModelName), QString::number(d->calcModel));
+        d->process.stop();
+        d->lost = refusal;
+        return LinkResult::failure(refusal);
+    }
     return {};
 }
 
-TiModel CalculatorLink::model() const
+std::optional<TiModel> CalculatorLink::model() const
 {
     return d->model();
 }
@@ -450,9 +444,14 @@ QString CalculatorLink::cableName() const
 
 bool CalculatorLink::takes(TiModel fileModel) const
 {
-    const TiModel own = model();
-    auto plusFamily = [](TiModel m) { return m == TiModel::Ti92Plus || m == TiModel::V200; };
-    return own != TiModel::Unknown && (fileModel == own || (plusFamily(fileModel) && plusFamily(own)));
+    const std::optional<TiModel> own = model();
+    if (!own)
+        return false;
+    // The 68k models that write one signature (the TI-92 Plus and the
+    // Voyage 200) take each other's files.
+    const TiModelRow &mine = TiModelRowOf(*own);
+    const TiModelRow &theirs = TiModelRowOf(fileModel);
+    return fileModel == *own || (mine.layout() == TiLayout::M68k && mine.written == theirs.written);
 }
 
 LinkResult CalculatorLink::send(const QByteArray &file, QStringList &sent)
@@ -462,13 +461,16 @@ LinkResult CalculatorLink::send(const QByteArray &file, QStringList &sent)
         return LinkResult::failure(QStringLiteral("The file is larger than any calculator holds (%1 bytes).")
                                        .arg(file.size()));
     const TiFile parsed = ParseTiFile(CoreBytes(file));
-    const TiModelFacts &facts = TiModelFactsOf(parsed.model);
+    const TiKind *picture = parsed.model ? &TiPictureOfModel(*parsed.model) : nullptr;
+    const TiKind *group = parsed.model ? TiGroupOfModel(*parsed.model) : nullptr;
+    if (!picture || (parsed.group && !group))
+        return LinkResult::failure(QStringLiteral("The file is no TI file this program sends."));
     auto nameOf = [&](qsizetype i) {
         return std::size_t(i) < parsed.variables.size() ? Printable(parsed.variables[std::size_t(i)].name)
                                                         : QString::number(i + 1);
     };
     wire::WireWriter request(wire::Kind::Send);
-    request.text(parsed.group ? facts.groupSuffix : facts.pictureSuffix, 3).bytes(ByteSpan(file));
+    request.text(std::string(parsed.group ? group->id : picture->id), 3).bytes(ByteSpan(file));
     // What is sending now, as messages name it: the next one once the
     // calculator confirms one.
     QString what = QStringLiteral("sending %1").arg(nameOf(0));
@@ -495,7 +497,10 @@ LinkResult CalculatorLink::variables(QList<CalcVariable> &out)
     const uint32_t count = in.u32();
     if (count > wire::MaxListedVariables)
         return d->failed({wire::Failure::EndlessListing, 0, {}, {}}, what);
-    const bool m68k = TiModelFactsOf(d->model()).layout == TiLayout::M68k;
+    const std::optional<TiModel> model = d->model();
+    if (!model)
+        return LinkResult::failure(QStringLiteral("No calculator is connected."));
+    const bool m68k = TiModelRowOf(*model).layout() == TiLayout::M68k;
     QList<CalcVariable> vars;
     for (uint32_t i = 0; i < count && in.ok(); ++i) {
         const std::string folder = in.text(wire::MaxNameBytes);
@@ -508,7 +513,7 @@ LinkResult CalculatorLink::variables(QList<CalcVariable> &out)
             var.folder = QString::fromLatin1(folder.data(), qsizetype(folder.size()));
             var.name = QString::fromLatin1(field);
         } else {
-            var.name = QtText(TiTokenFieldName(CoreBytes(field), var.type));
+            var.name = QtText(TiVariableName(CoreBytes(field), *model, var.type));
         }
         vars << var;
     }
@@ -523,7 +528,7 @@ LinkResult CalculatorLink::pictures(QList<CalcVariable> &out)
     QList<CalcVariable> all;
     if (LinkResult listed = variables(all); !listed.ok)
         return listed;
-    const TiLayout layout = TiModelFactsOf(model()).layout;
+    const TiLayout layout = TiModelRowOf(*model()).layout();
     for (const CalcVariable &var : std::as_const(all)) {
         TiVariable tv;
         tv.type = var.type;
@@ -537,7 +542,9 @@ LinkResult CalculatorLink::pictures(QList<CalcVariable> &out)
 LinkResult CalculatorLink::receive(const CalcVariable &var, QByteArray &file)
 {
     const QString what = QStringLiteral("receiving %1").arg(Printable(CoreText(var.fullName())));
-    const TiModelFacts &facts = TiModelFactsOf(model());
+    if (!model())
+        return LinkResult::failure(QStringLiteral("No calculator is connected."));
+    const TiModelRow &facts = TiModelRowOf(*model());
     wire::WireWriter request(wire::Kind::Receive);
     request.text(var.folder.toLatin1().left(wire::MaxNameBytes).toStdString(), wire::MaxNameBytes)
         .bytes(ByteSpan(var.field.left(wire::MaxNameBytes)))
@@ -560,7 +567,7 @@ LinkResult CalculatorLink::receive(const CalcVariable &var, QByteArray &file)
     if (type != var.type)
         return damaged(QStringLiteral("it came as a variable of type %1").arg(QtText(TiHex(unsigned(type), 2))));
     Result<Bytes> encoded;
-    if (facts.layout == TiLayout::M68k) {
+    if (facts.layout() == TiLayout::M68k) {
         // The data: its size, rows and columns (big-endian), the bitmap, the tag.
         auto word = [&](int at) { return data.size() >= at + 2 ? (uchar(data[at]) << 8) | uchar(data[at + 1]) : 0; };
         const int rows = word(2);
@@ -568,7 +575,7 @@ LinkResult CalculatorLink::receive(const CalcVariable &var, QByteArray &file)
         const qsizetype bitmapSize = qsizetype(rows) * ((cols + 7) / 8);
         encoded = data.size() >= 6 + bitmapSize
             ? AssembleTi92File(CoreBytes(data).subspan(6, std::size_t(bitmapSize)), cols, rows, CoreText(var.name),
-                               CoreText(var.folder), TiDefaultComment, model())
+                               CoreText(var.folder), TiDefaultComment, facts.model)
             : Result<Bytes>(CodecStatus{CodecError::DamagedPicture, "its data ends before its bitmap"});
     } else {
         Ti8xEntry entry;
@@ -577,7 +584,7 @@ LinkResult CalculatorLink::receive(const CalcVariable &var, QByteArray &file)
         entry.version = version;
         entry.archived = archived;
         entry.data.assign(CoreBytes(data).begin(), CoreBytes(data).end());
-        encoded = EncodeTi8xFile(model(), TiDefaultComment, {entry});
+        encoded = EncodeTi8xFile(facts.model, TiDefaultComment, {entry});
     }
     if (!encoded.ok())
         return damaged(QtErrorText(encoded.status));
@@ -621,13 +628,13 @@ QList<ProbeLine> ProbeCables(LinkResult &result)
     QList<ProbeLine> lines;
     for (uint32_t i = 0; i < count && i < wire::MaxProbeLines && in.ok(); ++i) {
         const wire::Cable cable = in.choice(wire::Cable::Other);
-        const wire::Model model = in.choice(wire::Model::Other);
+        const int model = in.u8();
         const std::string modelName = in.text(64);
         FailureFrame failure;
         failure.code = in.choice(wire::Failure::BadRequest);
         failure.detail = in.text();
         const QString calculator = failure.code == wire::Failure::None
-            ? ModelName(TiModelOfWire(model), modelName)
+            ? ModelName(TiModelOfTilibs(model), modelName)
             : probe.failed(failure, what).message;
         lines << ProbeLine{CableName(cable), calculator};
     }

@@ -88,7 +88,9 @@ public:
 
     // Finds the cable and the calculator on it, and checks that it answers.
     LinkResult connect();
-    TiModel model() const;
+    // The calculator's model, once connect has found one of the family's
+    // (it refuses any other).
+    std::optional<TiModel> model() const;
     QString modelName() const;
     QString cableName() const;
 

@@ -1,19 +1,22 @@
 #include "picture/picturetarget.h"
 
-CalculatorTarget CalculatorTargetOf(TiModel model, TiPictureKind kind)
+CalculatorTarget CalculatorTargetOf(const TiKind *kind)
 {
     CalculatorTarget target;
-    if (model == TiModel::Unknown)
+    if (!kind)
         return target;
-    if (kind == TiPictureKind::None) {
-        target.box = TiModelFactsOf(model).graphScreen;
+    switch (ColoursOf(*kind)) {
+    case TiColours::BlackWhite: target.colours = TargetColours::BlackWhite; break;
+    case TiColours::Palette: target.colours = TargetColours::Palette; break;
+    case TiColours::Rgb565:
+    case TiColours::OwnPalette: target.colours = TargetColours::FullColour; break;
+    }
+    if (!FixedSize(*kind)) {
+        target.box = kind->shown;
         return target;
     }
-    target.box = TiPictureKindFactsOf(kind).size;
+    target.box = StoredSize(*kind);
     target.fixedSize = true;
-    target.colours = kind == TiPictureKind::Colour  ? TargetColours::Palette
-                     : kind == TiPictureKind::Image ? TargetColours::FullColour
-                                                    : TargetColours::BlackWhite;
     return target;
 }
 

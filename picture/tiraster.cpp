@@ -10,17 +10,22 @@
 
 namespace {
 
-std::uint16_t blankOf(TiPictureKind kind)
+TiColours coloursOf(TiPictureLayout layout)
 {
-    return kind == TiPictureKind::Image ? 0xFFFF : 0;
+    return TiLayoutRowOf(layout).colours;
 }
 
-Raster::Format formatOf(TiPictureKind kind)
+std::uint16_t blankOf(TiPictureLayout layout)
 {
-    switch (kind) {
-    case TiPictureKind::Colour:
+    return coloursOf(layout) == TiColours::Rgb565 ? 0xFFFF : 0;
+}
+
+Raster::Format formatOf(TiColours colours)
+{
+    switch (colours) {
+    case TiColours::Palette:
         return Raster::Format::CePalette;
-    case TiPictureKind::Image:
+    case TiColours::Rgb565:
         return Raster::Format::Rgb32;
     default:
         break;
@@ -32,19 +37,20 @@ Raster::Format formatOf(TiPictureKind kind)
 
 Raster RasterOfTiPixels(const TiPixels &pixels)
 {
-    if (pixels.kind == TiPictureKind::None)
+    const TiColours colours = coloursOf(pixels.layout);
+    if (pixels.values.empty() || colours == TiColours::OwnPalette)
         return {};
-    Raster raster = Raster::make(pixels.width, pixels.height, formatOf(pixels.kind));
+    Raster raster = Raster::make(pixels.width, pixels.height, formatOf(colours));
     for (int y = 0; y < raster.height; ++y) {
         std::uint8_t *line = raster.line(y);
         for (int x = 0; x < raster.width; ++x) {
             const std::uint16_t value = pixels.at(x, y);
-            switch (pixels.kind) {
-            case TiPictureKind::Monochrome:
+            switch (colours) {
+            case TiColours::BlackWhite:
                 if (value & 1)
                     line[x / 8] = std::uint8_t(line[x / 8] | 0x80 >> x % 8);
                 break;
-            case TiPictureKind::Colour:
+            case TiColours::Palette:
                 line[x] = std::uint8_t(value & 0x0F);
                 break;
             default: {
@@ -58,28 +64,30 @@ Raster RasterOfTiPixels(const TiPixels &pixels)
     return raster;
 }
 
-Result<TiPixels> TiPixelsOfRaster(const Raster &raster, TiPictureKind kind)
+Result<TiPixels> TiPixelsOfRaster(const Raster &raster, TiPictureLayout layout)
 {
-    TiPixels pixels = BlankTiPixels(kind);
-    if (kind == TiPictureKind::None || raster.isNull())
+    TiPixels pixels = BlankTiPixels(layout);
+    const TiColours colours = coloursOf(layout);
+    if (pixels.values.empty() || colours == TiColours::OwnPalette || raster.isNull())
         return {{CodecError::EmptyPicture, {}}, pixels};
     if (raster.width > pixels.width || raster.height > pixels.height)
         return {{CodecError::TooLarge, SizeDetail(raster.width, raster.height)}, pixels};
-    std::fill(pixels.values.begin(), pixels.values.end(), blankOf(kind));
+    std::fill(pixels.values.begin(), pixels.values.end(), blankOf(layout));
 
+    const bool palette = colours == TiColours::Palette;
     const bool indexed = raster.format == Raster::Format::CePalette;
-    const Raster mapped = kind == TiPictureKind::Colour && !indexed ? ToCePalette(raster, CeMapping::Nearest) : raster;
+    const Raster mapped = palette && !indexed ? ToCePalette(raster, CeMapping::Nearest) : raster;
     if (mapped.isNull())
         return {{CodecError::OutOfMemory, SizeDetail(raster.width, raster.height)}, pixels};
     for (int y = 0; y < mapped.height; ++y) {
         std::uint16_t *out = pixels.values.data() + std::ptrdiff_t(y) * pixels.width;
-        if (kind == TiPictureKind::Colour) {
+        if (palette) {
             const std::uint8_t *line = mapped.line(y);
             std::copy(line, line + mapped.width, out);
             continue;
         }
         for (int x = 0; x < mapped.width; ++x) {
-            if (kind == TiPictureKind::Monochrome)
+            if (colours == TiColours::BlackWhite)
                 out[x] = mapped.black(x, y) ? 1 : 0;
             else
                 out[x] = Rgb565Of(DrawnOverWhite(mapped.pixel(x, y)));
@@ -98,7 +106,7 @@ Result<Raster> DecodeTiPictureRaster(ByteView bytes, const TiVariable &var)
             return CodecStatus{CodecError::DamagedPicture, Joined(facts.problems, "; ")};
         return DecodePackedTiRaster(bytes, var, facts);
     }
-    const Result<TiPixels> pixels = DecodeTi8xPicture(bytes, var);
+    const Result<TiPixels> pixels = DecodeTiPixels(bytes, var);
     if (!pixels.ok())
         return pixels.status;
     Raster raster = RasterOfTiPixels(pixels.value);
@@ -107,11 +115,11 @@ Result<Raster> DecodeTiPictureRaster(ByteView bytes, const TiVariable &var)
     return raster;
 }
 
-Result<Bytes> EncodeTiPictureRaster(const Raster &raster, TiPictureKind kind, TiModel model, std::string_view name,
+Result<Bytes> EncodeTiPictureRaster(const Raster &raster, const TiKind &kind, std::string_view name,
                                     std::string_view comment)
 {
-    const Result<TiPixels> pixels = TiPixelsOfRaster(raster, kind);
+    const Result<TiPixels> pixels = TiPixelsOfRaster(raster, kind.layout);
     if (!pixels.ok())
         return pixels.status;
-    return EncodeTi8xPicture(pixels.value, model, name, comment);
+    return EncodeTiPixels(pixels.value, kind, name, comment);
 }
