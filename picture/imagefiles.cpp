@@ -32,7 +32,11 @@ std::optional<Result<DecodedRaster>> ReadCoreImage(ByteView bytes, const ImageLi
     if (IsJpeg(bytes))
         return ReadJpegImage(bytes, limits);
     constexpr int Unlimited = std::numeric_limits<int>::max();
-    if (std::optional<Raster> plain = ReadPlainBitmap(bytes, limits.most.value_or(Size{Unlimited, Unlimited}))) {
+    const Size most = limits.most.value_or(Size{Unlimited, Unlimited});
+    std::optional<Raster> plain = ReadPlainBitmap(bytes, most);
+    if (!plain)
+        plain = ReadPlainPbm(bytes, most);
+    if (plain) {
         const Size size = plain->size();
         return Result<DecodedRaster>(DecodedRaster{std::move(*plain), size});
     }

@@ -1,10 +1,10 @@
 #pragma once
 
 // The image files the core reads itself: PNG through libspng, JPEG
-// through libjpeg-turbo and the plain bitmaps (ReadPlainBitmap). Each is
-// measured by its header, then checked for damage (ImageDamage), then
-// decoded, with the same pixels and the same failures as Qt's readers,
-// which take every other image (canvas/bitmapfile.h).
+// through libjpeg-turbo, the plain bitmaps and PBMs (ReadPlainBitmap,
+// ReadPlainPbm). Each is measured by its header, then checked for damage
+// (ImageDamage), then decoded, with the same pixels and the same failures
+// as Qt's readers, which take every other image (canvas/bitmapfile.h).
 
 #include "common/bytes.h"
 #include "common/result.h"
@@ -36,8 +36,9 @@ struct DecodedRaster
 };
 
 // The image when the core reads its kind: a PNG or a JPEG by its
-// signature, a bitmap when ReadPlainBitmap takes it. Nothing (nullopt)
-// for every other file, which Qt's readers decode or refuse.
+// signature, a bitmap or a PBM when ReadPlainBitmap or ReadPlainPbm
+// takes it. Nothing (nullopt) for every other file, which Qt's readers
+// decode or refuse.
 std::optional<Result<DecodedRaster>> ReadCoreImage(ByteView bytes, const ImageLimits &limits);
 
 // What a PNG's or a JPEG's header says, without decoding its pixels: the

@@ -2,6 +2,7 @@
 
 #include "codec/packedbits.h"
 #include "picture/bmpheader.h"
+#include "picture/imagefiles.h"
 
 #include <spng.h>
 
@@ -393,6 +394,69 @@ std::optional<Raster> ReadPlainBitmap(ByteView data, Size limit)
                 std::memcpy(out + std::ptrdiff_t(x) * 4, &pixel, sizeof pixel);
             }
         }
+    }
+    return raster;
+}
+
+namespace {
+
+bool isPbmSpace(std::byte c)
+{
+    const auto value = std::uint8_t(c);
+    return value == ' ' || (value >= '\t' && value <= '\r');
+}
+
+// A side of at most Qt's 32767 in decimal digits at, which then stands
+// past them; nothing for none or more.
+std::optional<int> pbmSide(ByteView data, std::size_t &at)
+{
+    int value = 0;
+    const std::size_t first = at;
+    while (at < data.size() && std::uint8_t(data[at]) >= '0' && std::uint8_t(data[at]) <= '9') {
+        value = value * 10 + (std::uint8_t(data[at]) - '0');
+        if (value > 32767)
+            return std::nullopt;
+        ++at;
+    }
+    return at > first ? std::optional(value) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<Raster> ReadPlainPbm(ByteView data, Size limit)
+{
+    if (data.size() < 3 || std::uint8_t(data[0]) != 'P' || std::uint8_t(data[1]) != '4')
+        return std::nullopt;
+    std::size_t at = 2;
+    std::optional<int> sides[2];
+    for (std::optional<int> &side : sides) {
+        const std::size_t before = at;
+        while (at < data.size() && isPbmSpace(data[at]))
+            ++at;
+        if (at == before || !(side = pbmSide(data, at)))
+            return std::nullopt;
+    }
+    // The one character after the height ends the header, whatever follows.
+    if (at >= data.size() || !isPbmSpace(data[at]))
+        return std::nullopt;
+    ++at;
+    const int width = *sides[0];
+    const int height = *sides[1];
+    if (width < 1 || height < 1 || width > limit.width || height > limit.height
+        || std::int64_t(width + 31) / 32 * 4 * height > std::int64_t(MostDecodedMiB) << 20)
+        return std::nullopt;
+    const std::ptrdiff_t used = (width + 7) / 8;
+    if (std::int64_t(data.size() - at) < std::int64_t(used) * height)
+        return std::nullopt;
+
+    Raster raster = Raster::make(width, height, Raster::Format::Mono);
+    if (raster.isNull())
+        return std::nullopt;
+    const auto *rows = reinterpret_cast<const std::uint8_t *>(data.data()) + at;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t *out = raster.line(y);
+        std::memcpy(out, rows + used * y, std::size_t(used));
+        out[used - 1] &= LastByteMask(width);
     }
     return raster;
 }

@@ -40,3 +40,11 @@ Result<Bytes> EncodePbmRaster(const Raster &raster);
 // declined (std::nullopt), never refused: Qt's reader then decodes it or
 // says what is wrong with it.
 std::optional<Raster> ReadPlainBitmap(ByteView data, Size limit);
+
+// The pixels of a binary PBM in its plain form, exactly as Qt's reader
+// decodes them: "P4", its width and height apart by white space, one
+// white space character, then every packed row, within limit and Qt's
+// 32767 pixels a side (a Mono raster, a set bit black). Any other file,
+// comments and the text form included, is declined (std::nullopt): Qt's
+// reader then decodes it or says what is wrong with it.
+std::optional<Raster> ReadPlainPbm(ByteView data, Size limit);

@@ -110,6 +110,7 @@ void TestModules::initTestCase()
     for (int x = 0; x < lines.width(); ++x)
         lines.setPixel(x, x % lines.height(), 1);
     QVERIFY(lines.save(file(QStringLiteral("lines.bmp"))));
+    QVERIFY(lines.save(file(QStringLiteral("lines.pbm"))));
 }
 
 void TestModules::plainRunsNeedNoQtGui_data()
@@ -126,6 +127,8 @@ void TestModules::plainRunsNeedNoQtGui_data()
                                                        QStringLiteral("-"), picture};
     QTest::newRow("1-bit bmp to 92i") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("92i"),
                                                      QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("lines.bmp")};
+    QTest::newRow("pbm to 92i") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("92i"),
+                                               QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("lines.pbm")};
     QTest::newRow("a batch of two") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("bmp"),
                                                    QStringLiteral("--output-dir"), QStringLiteral("batch"), picture,
                                                    QStringLiteral("lines.bmp")};

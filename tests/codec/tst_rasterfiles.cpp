@@ -141,6 +141,11 @@ std::optional<Raster> plainBitmap(const QByteArray &bytes, QSize limit)
     return ReadPlainBitmap(CoreBytes(bytes), CoreSize(limit));
 }
 
+std::optional<Raster> plainPbm(const QByteArray &bytes, QSize limit)
+{
+    return ReadPlainPbm(CoreBytes(bytes), CoreSize(limit));
+}
+
 // The first pixel where an image differs from the raster, or nothing.
 QString firstDifference(const Raster &raster, const QImage &image)
 {
@@ -516,6 +521,80 @@ private slots:
             const QByteArray cut(bmp.constData(), size);
             if (plainBitmap(cut, Roomy))
                 QFAIL(qPrintable(QStringLiteral("accepted at %1 of %2 bytes").arg(size).arg(end)));
+        }
+    }
+
+    // Binary PBMs as Qt and ImageMagick write them, and the headers Qt's
+    // reader takes alike, come out as Qt's reader decodes them, whatever
+    // the padding bits hold.
+    void readsPlainPbms_data()
+    {
+        QTest::addColumn<QByteArray>("pbm");
+        unsigned seed = 500;
+        for (const QSize size : {QSize(1, 1), QSize(8, 2), QSize(9, 4), QSize(33, 5), QSize(239, 103)}) {
+            const QImage mono = randomImage(size, QImage::Format_Mono, ++seed);
+            QTest::addRow("Qt, %dx%d", size.width(), size.height()) << writtenByQt(mono, "pbm");
+            QTest::addRow("ImageMagick, %dx%d", size.width(), size.height())
+                << byImageMagick(writtenByQt(mono, "png"), {"png:-", "-type", "bilevel", "pbm:-"});
+        }
+        const QByteArray rows = QByteArray::fromHex("a5ff0f3c81ff");   // 3 rows of 10 pixels, padding bits set
+        QTest::newRow("one space each") << QByteArray("P4 10 3 ") + rows;
+        QTest::newRow("tabs and line ends") << QByteArray("P4\t\n10\r\n\t3\n") + rows;
+        QTest::newRow("a carriage return ends the header") << QByteArray("P4 10 3\r") + rows;
+        QTest::newRow("leading zeros") << QByteArray("P4 0010 03\n") + rows;
+        QTest::newRow("bytes after the rows") << QByteArray("P4 10 3\n") + rows + QByteArray("trailing");
+    }
+    void readsPlainPbms()
+    {
+        QFETCH(QByteArray, pbm);
+        const QImage byQt = QImage::fromData(pbm, "PBM");
+        QVERIFY(!byQt.isNull());
+        const std::optional<Raster> raster = plainPbm(pbm, Roomy);
+        QVERIFY(raster);
+        QCOMPARE(raster->format, Raster::Format::Mono);
+        QCOMPARE(firstDifference(*raster, byQt), QString());
+    }
+
+    // What it does not take for certain, Qt's reader decides, its errors
+    // included; no cut file is taken.
+    void declinesOtherPbms_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("limit");
+        const QByteArray rows = QByteArray::fromHex("a5ff0f3c81ff");
+        const QByteArray plain = QByteArray("P4 10 3\n") + rows;
+        QTest::newRow("a comment") << QByteArray("P4\n# made by hand\n10 3\n") + rows << Roomy;
+        QTest::newRow("a comment after the height") << QByteArray("P4 10 3#\n") + rows << Roomy;
+        QTest::newRow("the text form") << QByteArray("P1\n2 1\n1 0\n") << Roomy;
+        QTest::newRow("greys") << writtenByQt(randomImage({4, 2}, QImage::Format_RGB32, 600), "pgm") << Roomy;
+        QTest::newRow("no space after P4") << QByteArray("P410 3\n") + rows << Roomy;
+        QTest::newRow("no height") << QByteArray("P4 10 \n") << Roomy;
+        QTest::newRow("width 0") << QByteArray("P4 0 3\n") + rows << Roomy;
+        QTest::newRow("height 0") << QByteArray("P4 10 0\n") << Roomy;
+        QTest::newRow("a sign") << QByteArray("P4 +10 3\n") + rows << Roomy;
+        QTest::newRow("past Qt's 32767") << QByteArray("P4 32768 1\n") + QByteArray(4096, '\0') << QSize(INT_MAX, INT_MAX);
+        QTest::newRow("digits past any int") << QByteArray("P4 99999999999999999999 1\n") << QSize(INT_MAX, INT_MAX);
+        QTest::newRow("one column over the limit") << plain << QSize(9, 3);
+        QTest::newRow("one row over the limit") << plain << QSize(10, 2);
+        QTest::newRow("a BMP") << writtenByQt(randomImage({10, 4}, QImage::Format_Mono, 601), "bmp") << Roomy;
+        QTest::newRow("empty") << QByteArray() << Roomy;
+    }
+    void declinesOtherPbms()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, limit);
+        QVERIFY(!plainPbm(bytes, limit));
+    }
+
+    void declinesEveryCutPbm()
+    {
+        const QByteArray pbm = writtenByQt(randomImage({37, 6}, QImage::Format_Mono, 602), "pbm");
+        QVERIFY(plainPbm(pbm, Roomy));
+        for (qsizetype size = 0; size < pbm.size(); ++size) {
+            // A copy of its own, so that a read past the end leaves the buffer.
+            const QByteArray cut(pbm.constData(), size);
+            if (plainPbm(cut, Roomy))
+                QFAIL(qPrintable(QStringLiteral("accepted at %1 of %2 bytes").arg(size).arg(pbm.size())));
         }
     }
 };
