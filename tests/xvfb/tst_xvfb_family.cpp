@@ -5,7 +5,8 @@
 // the enlarged view by itself beside the main window, its whole picture on
 // the screen at a whole-number zoom; Ctrl+E, Ctrl+wheel, Escape and Ctrl+W
 // open, zoom and close the view.
-#include "canvas/cepalette.h"
+#include "canvas/rasterimage.h"
+#include "picture/cepalette.h"
 #include "tifilesoracle.h"
 #include "xwindows.h"
 
@@ -212,7 +213,7 @@ void TestXvfbFamily::cePictureOpensTheEnlargedView()
 
     // Each calculator pixel a square of zoom device pixels, from wherever
     // the picture's top-left pixel is.
-    const QList<QRgb> palette = CeColourTable();
+    const QList<QRgb> palette = QtCeColourTable();
     const auto colourAt = [&](int x, int y) { return palette.at(indices.pixelIndex(x, y)) | 0xff000000; };
     QString mismatch;
     const bool shown = QTest::qWaitFor([&] {
