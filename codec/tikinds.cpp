@@ -97,11 +97,7 @@ constexpr bool tableHoldsTogether()
     }
     return true;
 }
-// GCC's UBSan instruments the table's addresses as if they could be null,
-// which no constant expression may ask; the ordinary builds check.
-#ifndef __SANITIZE_ADDRESS__
 static_assert(tableHoldsTogether());
-#endif
 
 } // namespace
 
