@@ -440,12 +440,13 @@ private slots:
     {
         QFETCH(QByteArray, bmp);
         QFETCH(bool, mono);
-        const Result<DecodedImage> byQt = ReadImageData(bmp, Roomy);
-        QVERIFY(byQt.ok());
+        // Qt's own reader, not ReadImageData, which tries the plain one first.
+        const QImage byQt = QImage::fromData(bmp, "BMP");
+        QVERIFY(!byQt.isNull());
         const std::optional<Raster> raster = plainBitmap(bmp, Roomy);
         QVERIFY(raster);
         QCOMPARE(raster->format, mono ? Raster::Format::Mono : Raster::Format::Rgb32);
-        QCOMPARE(firstDifference(*raster, byQt->image), QString());
+        QCOMPARE(firstDifference(*raster, byQt), QString());
     }
 
     // Anything else is left to Qt's reader, its errors included.
