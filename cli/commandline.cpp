@@ -1,5 +1,6 @@
 #include "cli/commandline.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "cli/request.h"
@@ -18,7 +19,7 @@ int RunConverter(const QStringList &arguments)
         return Finished(out, ConverterDone);
     }
     case CommandLine::Outcome::WrongUsage:
-        return WrongUsage(line.text);
+        return WrongUsage(CoreText(line.text));
     case CommandLine::Outcome::Run:
         break;
     }

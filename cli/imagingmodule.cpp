@@ -4,7 +4,7 @@
 #include "cli/qtimagework.h"
 #include "common/module.h"
 
-extern "C" Q_DECL_EXPORT const ModuleHead *corvane_module()
+extern "C" CORVANE_MODULE_EXPORT const ModuleHead *corvane_module()
 {
     static const ModuleAnswer<ImageWork> answer = ModuleAnswerOf<ImageWork>(&QtImageWork());
     return &answer.head;

@@ -1,5 +1,6 @@
 #include "cli/optiontable.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commands.h"
 #include "cli/convert.h"
 #include "cli/thumbnail.h"
@@ -168,8 +169,8 @@ QList<ConverterOption> otherRows()
         {QStringLiteral("cable"), {}, QStringLiteral("CABLE"),
          QStringLiteral("The link cable: %1 (default: the CORVANE_CABLE environment variable, else auto: the "
                         "first SilverLink or DirectLink plugged in; virtual is libticables' cable to an emulator).")
-             .arg(CableChoiceNames()),
-         {Send, Receive, Screenshot, Probe}, {}, {}, {}, CableChoiceNames(), wordsOf(CableChoiceNames())},
+             .arg(QtText(CableChoiceNames())),
+         {Send, Receive, Screenshot, Probe}, {}, {}, {}, QtText(CableChoiceNames()), wordsOf(QtText(CableChoiceNames()))},
         {QStringLiteral("replace"), {}, {},
          QStringLiteral("Writes over a variable of the same name that the calculator holds already; without it, "
                         "send sends nothing when one of its names is taken."),

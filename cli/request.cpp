@@ -321,7 +321,7 @@ std::optional<QString> readCable(const QCommandLineParser &parser, Request &requ
 {
     request.cable = DefaultCableChoice();
     if (parser.isSet(QStringLiteral("cable"))) {
-        const std::optional<CableChoice> cable = CableChoiceOf(parser.value(QStringLiteral("cable")));
+        const std::optional<CableChoice> cable = CableChoiceOf(CoreText(parser.value(QStringLiteral("cable"))));
         if (!cable)
             return RefusedValue(QStringLiteral("cable"), parser.value(QStringLiteral("cable")));
         request.cable = *cable;
