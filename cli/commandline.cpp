@@ -1,6 +1,5 @@
 #include "cli/commandline.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "cli/request.h"
@@ -9,7 +8,7 @@
 // rows of another (optiontable.cpp); the request is parsed and checked in
 // request.cpp. Adding either touches neither this dispatcher nor the other
 // commands.
-int RunConverter(const QStringList &arguments)
+int RunConverter(const std::vector<std::string> &arguments)
 {
     const CommandLine line = ParseCommandLine(arguments);
     switch (line.outcome) {
@@ -19,7 +18,7 @@ int RunConverter(const QStringList &arguments)
         return Finished(out, ConverterDone);
     }
     case CommandLine::Outcome::WrongUsage:
-        return WrongUsage(CoreText(line.text));
+        return WrongUsage(line.text);
     case CommandLine::Outcome::Run:
         break;
     }

@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/folders.h"
 #include "cli/linkconsole.h"
@@ -38,10 +37,8 @@ const CalcVariable *find(const std::vector<CalcVariable> &pictures, const std::s
 
 int RunReceive(const Request &request)
 {
-    std::vector<std::string> wanted;
-    for (const QString &name : request.files)
-        wanted.push_back(CoreText(name));
-    const std::string folderPath = CoreText(request.output);
+    const std::vector<std::string> &wanted = request.files;
+    const std::string &folderPath = request.output;
     Reporter reporter;
     Output out;
     // The folder the pictures go into, made now, before anything comes

@@ -17,7 +17,7 @@ int RunScreenshot(const Request &request)
 {
     const OutputKind kind = *request.kind;
     const OutputKindFacts &facts = FactsOf(kind);
-    const std::string output = CoreText(request.output);
+    const std::string &output = request.output;
     const std::string label = DisplayName(output);
     Reporter reporter;
     Output out;

@@ -104,8 +104,7 @@ std::optional<std::vector<Outgoing>> prepare(const Request &request, const Calcu
 {
     std::vector<Outgoing> outgoing;
     int images = 0;
-    for (const QString &file : request.files) {
-        const std::string path = CoreText(file);
+    for (const std::string &path : request.files) {
         const std::optional<Bytes> bytes = ReadWhole(path, reporter);
         if (!bytes)
             continue;
