@@ -23,7 +23,7 @@ Result<Raster> DecodePackedTiRaster(const QByteArray &file, const TiVariable &va
 
 Raster MonoRasterOf(const TiPixels &pixels)
 {
-    if (pixels.kind != TiPictureKind::Monochrome)
+    if (TiLayoutRowOf(pixels.layout).colours != TiColours::BlackWhite || pixels.values.empty())
         return {};
     Raster raster = Raster::make(pixels.width, pixels.height, Raster::Format::Mono);
     for (int y = 0; y < raster.height; ++y) {

@@ -17,7 +17,7 @@
 // are 0, as the canvas then holds no pixels either.
 Result<Raster> DecodePackedTiRaster(const QByteArray &file, const TiVariable &var, const TiPictureFields &fields);
 
-// The pixels of a monochrome Z80 picture; null for the other kinds.
+// The pixels of a black and white picture of one size; null for the other kinds.
 Raster MonoRasterOf(const TiPixels &pixels);
 
 // The whole TI-92 family file of a Mono raster's picture, with the checks

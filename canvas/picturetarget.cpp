@@ -2,20 +2,23 @@
 
 #include "canvas/qtbridge.h"
 
-CalculatorTarget CalculatorTargetOf(TiModel model, TiPictureKind kind)
+CalculatorTarget CalculatorTargetOf(const TiKind *kind)
 {
     CalculatorTarget target;
-    if (model == TiModel::Unknown)
+    if (!kind)
         return target;
-    if (kind == TiPictureKind::None) {
-        target.box = QtSize(TiModelFactsOf(model).graphScreen);
+    switch (ColoursOf(*kind)) {
+    case TiColours::BlackWhite: target.colours = TargetColours::BlackWhite; break;
+    case TiColours::Palette: target.colours = TargetColours::Palette; break;
+    case TiColours::Rgb565:
+    case TiColours::OwnPalette: target.colours = TargetColours::FullColour; break;
+    }
+    if (!FixedSize(*kind)) {
+        target.box = QtSize(kind->shown);
         return target;
     }
-    target.box = QtSize(TiPictureKindFactsOf(kind).size);
+    target.box = QtSize(StoredSize(*kind));
     target.fixedSize = true;
-    target.colours = kind == TiPictureKind::Colour  ? TargetColours::Palette
-                     : kind == TiPictureKind::Image ? TargetColours::FullColour
-                                                    : TargetColours::BlackWhite;
     return target;
 }
 

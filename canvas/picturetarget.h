@@ -5,16 +5,14 @@
 // that both make the same picture of the same settings.
 
 #include "canvas/pictureoptions.h"
-#include "codec/ti8xfile.h"
-#include "codec/tifamily.h"
+#include "codec/tikinds.h"
 
-// The target of a picture of the model and kind (the Z80 models' kinds;
-// None for the 68k models' pictures; TiModel::Unknown for an image file,
-// which has no limit and no colours of its own). A 68k picture is at most
-// the model's graph screen, fitted at its own size; a Z80 picture holds
-// exactly its kind's pixels, a smaller picture centred in a letterbox, as
-// the calculator maker's software puts it.
-CalculatorTarget CalculatorTargetOf(TiModel model, TiPictureKind kind);
+// The target of a picture of the kind (nothing for an image file, which
+// has no limit and no colours of its own). A picture of a size of its own
+// is at most the kind's graph screen, fitted at its own size; one of the
+// kinds of one size holds exactly its pixels, a smaller picture centred in
+// a letterbox, as the calculator maker's software puts it.
+CalculatorTarget CalculatorTargetOf(const TiKind *kind);
 
 // The target scaled into a box of the caller's instead (--fit WxH): no
 // letterbox, the kind's colours.

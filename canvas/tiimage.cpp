@@ -14,9 +14,14 @@ bool isPureBlack(QRgb colour)
     return qAlpha(colour) == 255 && (colour & 0x00FFFFFF) == 0;
 }
 
-std::uint16_t blankOf(TiPictureKind kind)
+TiColours coloursOf(TiPictureLayout layout)
 {
-    return kind == TiPictureKind::Image ? 0xFFFF : 0;
+    return TiLayoutRowOf(layout).colours;
+}
+
+std::uint16_t blankOf(TiPictureLayout layout)
+{
+    return coloursOf(layout) == TiColours::Rgb565 ? 0xFFFF : 0;
 }
 
 // The picture's colour table is the palette's: its indices are the pixels.
@@ -44,15 +49,17 @@ Result<QImage> decode68k(const QByteArray &bytes, const TiVariable &var)
 QImage TiPixelsImage(const TiPixels &pixels)
 {
     QImage image;
-    switch (pixels.kind) {
-    case TiPictureKind::Monochrome:
+    if (pixels.values.empty())
+        return image;
+    switch (coloursOf(pixels.layout)) {
+    case TiColours::BlackWhite:
         image = QImage(pixels.width, pixels.height, QImage::Format_Mono);
         image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
         for (int y = 0; y < pixels.height; ++y)
             for (int x = 0; x < pixels.width; ++x)
                 image.setPixel(x, y, pixels.at(x, y) & 1);
         break;
-    case TiPictureKind::Colour:
+    case TiColours::Palette:
         image = QImage(pixels.width, pixels.height, QImage::Format_Indexed8);
         image.setColorTable(CeColourTable());
         for (int y = 0; y < pixels.height; ++y) {
@@ -61,7 +68,7 @@ QImage TiPixelsImage(const TiPixels &pixels)
                 line[x] = uchar(pixels.at(x, y) & 0x0F);
         }
         break;
-    case TiPictureKind::Image:
+    case TiColours::Rgb565:
         image = QImage(pixels.width, pixels.height, QImage::Format_RGB16);
         for (int y = 0; y < pixels.height; ++y) {
             auto *line = reinterpret_cast<std::uint16_t *>(image.scanLine(y));
@@ -69,36 +76,38 @@ QImage TiPixelsImage(const TiPixels &pixels)
                 line[x] = pixels.at(x, y);
         }
         break;
-    case TiPictureKind::None:
+    case TiColours::OwnPalette:
         break;
     }
     return image;
 }
 
-Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureKind kind)
+Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureLayout layout)
 {
-    TiPixels pixels = BlankTiPixels(kind);
-    if (kind == TiPictureKind::None || image.isNull())
+    TiPixels pixels = BlankTiPixels(layout);
+    const TiColours colours = coloursOf(layout);
+    if (pixels.values.empty() || colours == TiColours::OwnPalette || image.isNull())
         return {{CodecError::EmptyPicture, {}}, pixels};
     if (image.width() > pixels.width || image.height() > pixels.height)
         return {{CodecError::TooLarge, SizeDetail(image.width(), image.height())}, pixels};
-    std::fill(pixels.values.begin(), pixels.values.end(), blankOf(kind));
+    std::fill(pixels.values.begin(), pixels.values.end(), blankOf(layout));
 
-    const bool indexed = kind == TiPictureKind::Colour && isInPalette(image);
+    const bool palette = colours == TiColours::Palette;
+    const bool indexed = palette && isInPalette(image);
     const QImage argb = indexed ? image : image.convertToFormat(QImage::Format_ARGB32);
-    const QImage mapped = kind == TiPictureKind::Colour && !indexed ? ToCePalette(argb, CeMapping::Nearest) : argb;
+    const QImage mapped = palette && !indexed ? ToCePalette(argb, CeMapping::Nearest) : argb;
     if (mapped.isNull())
         return {{CodecError::OutOfMemory, SizeDetail(image.width(), image.height())}, pixels};
     for (int y = 0; y < mapped.height(); ++y) {
         std::uint16_t *out = pixels.values.data() + qsizetype(y) * pixels.width;
-        if (kind == TiPictureKind::Colour) {
+        if (palette) {
             const uchar *line = mapped.constScanLine(y);
             std::copy(line, line + mapped.width(), out);
             continue;
         }
         const auto *line = reinterpret_cast<const QRgb *>(mapped.constScanLine(y));
         for (int x = 0; x < mapped.width(); ++x) {
-            if (kind == TiPictureKind::Monochrome)
+            if (colours == TiColours::BlackWhite)
                 out[x] = isPureBlack(line[x]) ? 1 : 0;
             else
                 out[x] = Rgb565Of(DrawnOverWhite(line[x]));
@@ -111,7 +120,7 @@ Result<QImage> DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &v
 {
     if (var.layout == TiLayout::M68k)
         return decode68k(bytes, var);
-    const Result<TiPixels> pixels = DecodeTi8xPicture(CoreBytes(bytes), var);
+    const Result<TiPixels> pixels = DecodeTiPixels(CoreBytes(bytes), var);
     if (!pixels.ok())
         return pixels.status;
     const QImage image = TiPixelsImage(pixels.value);
@@ -120,12 +129,12 @@ Result<QImage> DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &v
     return image;
 }
 
-Result<QByteArray> EncodeTiPictureImage(const QImage &image, TiPictureKind kind, TiModel model,
-                                      const QString &name, const QString &comment)
+Result<QByteArray> EncodeTiPictureImage(const QImage &image, const TiKind &kind, const QString &name,
+                                        const QString &comment)
 {
-    const Result<TiPixels> pixels = TiPixelsOfImage(image, kind);
+    const Result<TiPixels> pixels = TiPixelsOfImage(image, kind.layout);
     if (!pixels.ok())
         return pixels.status;
-    const Result<Bytes> file = EncodeTi8xPicture(pixels.value, model, CoreText(name), CoreText(comment));
+    const Result<Bytes> file = EncodeTiPixels(pixels.value, kind, CoreText(name), CoreText(comment));
     return {file.status, QtBytes(file.value)};
 }

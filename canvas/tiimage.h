@@ -5,7 +5,7 @@
 // the Z80 kinds.
 
 #include "common/codecerror.h"
-#include "codec/ti8xfile.h"
+#include "codec/tipixels.h"
 #include "codec/tifile.h"
 
 #include <QImage>
@@ -15,14 +15,14 @@
 // an image Format_RGB16. Null for no pixels.
 QImage TiPixelsImage(const TiPixels &pixels);
 
-// An image's pixels for a picture of the kind. A smaller image fills the
+// An image's pixels for a picture of the layout. A smaller image fills the
 // top left corner, the rest left blank: white in a picture and an image,
 // transparent in a colour picture. A picture takes the opaque pure black
 // pixels as black; a colour picture the nearest palette colour (an image
 // already indexed by CeColourTable as it is), transparent below half
 // opacity; an image the nearest RGB565, drawn over white. EmptyPicture for
 // a null image, TooLarge ("W x H") for one larger than the kind's.
-Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureKind kind);
+Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureLayout layout);
 
 // What a picture variable of a file shows, at one pixel per calculator
 // pixel (null for a 68k picture of no pixels): a 68k picture in black and white (Format_RGB32) as the viewer
@@ -30,7 +30,7 @@ Result<TiPixels> TiPixelsOfImage(const QImage &image, TiPictureKind kind);
 // variable, DamagedPicture (with the problems) when it cannot be decoded.
 Result<QImage> DecodeTiPictureImage(const QByteArray &bytes, const TiVariable &var);
 
-// A whole file of the model holding one picture of the kind made from
-// the image (TiPixelsOfImage), named by a token name of the kind.
-Result<QByteArray> EncodeTiPictureImage(const QImage &image, TiPictureKind kind, TiModel model,
-                                      const QString &name, const QString &comment);
+// A whole file of the kind holding one picture made from the image
+// (TiPixelsOfImage), named by a token name of the kind.
+Result<QByteArray> EncodeTiPictureImage(const QImage &image, const TiKind &kind, const QString &name,
+                                        const QString &comment);

@@ -20,12 +20,12 @@ namespace {
 std::string kindsByModel()
 {
     std::vector<std::pair<std::string, std::vector<std::string>>> lines;   // model, suffixes
-    for (const OutputKindFacts &kind : OutputKinds()) {
-        const std::string model = kind.model == TiModel::Unknown ? "image files" : TiModelFactsOf(kind.model).name;
+    for (const OutputKind &kind : OutputKinds()) {
+        const std::string model = kind.ti ? std::string(TiModelRowOf(kind.ti->model).name) : "image files";
         auto line = std::find_if(lines.begin(), lines.end(), [&](const auto &l) { return l.first == model; });
         if (line == lines.end())
             line = lines.insert(lines.end(), {model, {}});
-        line->second.push_back(CoreText(SuffixOf(kind.kind)));
+        line->second.push_back(CoreText(SuffixOf(kind)));
     }
     std::string text;
     for (const auto &[model, suffixes] : lines)
@@ -36,12 +36,13 @@ std::string kindsByModel()
 std::vector<ConverterCommand> table()
 {
     std::vector<std::string> tiSuffixes;
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        tiSuffixes.push_back(model.pictureSuffix);
-        if (model.imageSuffix)
-            tiSuffixes.push_back(model.imageSuffix);
+    std::string groupSuffix;
+    for (const TiKind &kind : TiKinds) {
+        if (kind.role != TiRole::Group)
+            tiSuffixes.emplace_back(kind.id);
+        else if (groupSuffix.empty())
+            groupSuffix = kind.id;
     }
-    const std::string groupSuffix = TiModelFactsOf(TiModel::Ti92).groupSuffix;
     return {
         {"info",
          "  corvane-convert info FILE...\n"

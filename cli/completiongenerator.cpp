@@ -5,6 +5,7 @@
 // take it. The viewer's few words (--help, --version, its files) come
 // along, as each shell looks for both programs in one file.
 
+#include "canvas/qtbridge.h"
 #include "cli/commands.h"
 #include "cli/convert.h"
 #include "cli/optiontable.h"
@@ -38,12 +39,8 @@ QStringList q(const std::vector<std::string> &texts)
 QStringList tiSuffixes()
 {
     QStringList suffixes;
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        for (const char *suffix : {model.pictureSuffix, model.imageSuffix, model.groupSuffix}) {
-            if (suffix && !suffixes.contains(QLatin1String(suffix)))
-                suffixes << QLatin1String(suffix);
-        }
-    }
+    for (const TiKind &kind : TiKinds)
+        suffixes << QtText(std::string(kind.id));
     return suffixes;
 }
 
@@ -52,9 +49,9 @@ QStringList tiSuffixes()
 QStringList pictureSuffixes()
 {
     QStringList suffixes = tiSuffixes();
-    for (const OutputKindFacts &kind : OutputKinds()) {
-        if (kind.format)
-            suffixes << SuffixOf(kind.kind);
+    for (const OutputKind &kind : OutputKinds()) {
+        if (kind.format())
+            suffixes << SuffixOf(kind);
     }
     for (const char *suffix : {"gif", "jpg", "jpeg", "pgm", "ppm", "webp", "tif", "tiff"}) {
         if (!suffixes.contains(QLatin1String(suffix)))

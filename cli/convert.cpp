@@ -15,26 +15,19 @@
 
 namespace {
 
-using Kind = TiPictureKind;
-// Every kind the converter writes, in the order --help lists them.
-constexpr OutputKindFacts Kinds[] = {
-    {OutputKind::Ti92, TiModel::Ti92, false, nullptr, Kind::None},
-    {OutputKind::Ti92Plus, TiModel::Ti92Plus, false, nullptr, Kind::None},
-    {OutputKind::V200, TiModel::V200, false, nullptr, Kind::None},
-    {OutputKind::Ti89, TiModel::Ti89, false, nullptr, Kind::None},
-    {OutputKind::Ti83, TiModel::Ti83, false, nullptr, Kind::Monochrome},
-    {OutputKind::Ti83Plus, TiModel::Ti83Plus, false, nullptr, Kind::Monochrome},
-    {OutputKind::CeColour, TiModel::Ti84PlusCe, false, nullptr, Kind::Colour},
-    {OutputKind::CeImage, TiModel::Ti84PlusCe, false, nullptr, Kind::Image},
-    {OutputKind::Ti92Group, TiModel::Ti92, true, nullptr, Kind::None},
-    {OutputKind::Ti92PlusGroup, TiModel::Ti92Plus, true, nullptr, Kind::None},
-    {OutputKind::V200Group, TiModel::V200, true, nullptr, Kind::None},
-    {OutputKind::Ti89Group, TiModel::Ti89, true, nullptr, Kind::None},
-    {OutputKind::Ti83PlusGroup, TiModel::Ti83Plus, true, nullptr, Kind::None},
-    {OutputKind::Bmp, TiModel::Unknown, false, "bmp", Kind::None},
-    {OutputKind::Png, TiModel::Unknown, false, "png", Kind::None},
-    {OutputKind::Pbm, TiModel::Unknown, false, "pbm", Kind::None},
-};
+const std::vector<OutputKind> &kinds()
+{
+    static const std::vector<OutputKind> all = [] {
+        std::vector<OutputKind> list;
+        for (const TiKind &kind : TiKinds) {
+            if (kind.writes)
+                list.push_back({&kind, ImageFile::None});
+        }
+        list.insert(list.end(), {BmpKind, PngKind, PbmKind});
+        return list;
+    }();
+    return all;
+}
 
 SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
 {
@@ -43,16 +36,16 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     picture.folder = QtText(var.folder);
     const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
     picture.damage = QtTexts(facts.problems);
-    if (var.layout == TiLayout::Z80) {
-        picture.kind = TiPictureKindOf(var);
-        if (picture.kind != Kind::Monochrome) {
+    picture.kind = var.kind;
+    if (var.layout != TiLayout::M68k) {
+        if (!var.kind || InColour(*var.kind)) {
             const ImageWork *work = Imaging();
             const Result<Picture> decoded = work ? work->decodeTiPicture(bytes, var) : Result<Picture>(ImagingMissing());
             picture.status = decoded.status;
             picture.image = decoded.value;
             return picture;
         }
-        const Result<TiPixels> pixels = DecodeTi8xPicture(CoreBytes(bytes), var);
+        const Result<TiPixels> pixels = DecodeTiPixels(CoreBytes(bytes), var);
         picture.status = pixels.status;
         if (pixels.ok()) {
             picture.image.raster = MonoRasterOf(pixels.value);
@@ -90,72 +83,65 @@ bool keepsItsPixels(const Picture &picture, const Placement &place, const Pictur
 
 } // namespace
 
-std::span<const OutputKindFacts> OutputKinds()
+const char *OutputKind::format() const
 {
-    return Kinds;
+    switch (image) {
+    case ImageFile::Bmp: return "bmp";
+    case ImageFile::Png: return "png";
+    case ImageFile::Pbm: return "pbm";
+    case ImageFile::None: break;
+    }
+    return nullptr;
 }
 
-const OutputKindFacts &FactsOf(OutputKind kind)
+std::span<const OutputKind> OutputKinds()
 {
-    for (const OutputKindFacts &facts : Kinds) {
-        if (facts.kind == kind)
-            return facts;
-    }
-    return Kinds[0];
+    return kinds();
 }
 
 QString SuffixOf(OutputKind kind)
 {
-    const OutputKindFacts &facts = FactsOf(kind);
-    if (facts.format)
-        return QLatin1String(facts.format);
-    const TiModelFacts &model = TiModelFactsOf(facts.model);
-    if (facts.picture == Kind::Image)
-        return QLatin1String(model.imageSuffix);
-    return QLatin1String(facts.group ? model.groupSuffix : model.pictureSuffix);
+    return kind.ti ? QtText(std::string(kind.ti->id)) : QLatin1String(kind.format());
 }
 
 bool Scalable(OutputKind kind)
 {
-    return kind == OutputKind::Png || kind == OutputKind::Bmp;
+    return kind == PngKind || kind == BmpKind;
 }
 
 bool InColour(OutputKind kind)
 {
-    const Kind picture = FactsOf(kind).picture;
-    return picture == Kind::Colour || picture == Kind::Image;
+    return kind.ti && InColour(*kind.ti);
 }
 
 QString OutputKindList()
 {
     QStringList suffixes;
-    for (const OutputKindFacts &facts : Kinds)
-        suffixes << SuffixOf(facts.kind);
+    for (const OutputKind &kind : kinds())
+        suffixes << SuffixOf(kind);
     const QString last = suffixes.takeLast();
     return QStringLiteral("%1 or %2").arg(suffixes.join(QStringLiteral(", ")), last);
 }
 
 std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix)
 {
-    for (const OutputKindFacts &facts : Kinds) {
-        if (suffix.compare(SuffixOf(facts.kind), Qt::CaseInsensitive) == 0)
-            return facts.kind;
+    for (const OutputKind &kind : kinds()) {
+        if (suffix.compare(SuffixOf(kind), Qt::CaseInsensitive) == 0)
+            return kind;
     }
     return std::nullopt;
 }
 
-OutputKind PictureKindOf(TiModel model, TiPictureKind picture)
+OutputKind OwnKindOf(const TiKind *picture)
 {
-    if (picture == Kind::Monochrome && model != TiModel::Ti83)
-        return OutputKind::Ti83Plus;
-    if (picture == Kind::Colour || picture == Kind::Image)
-        model = TiModel::Ti84PlusCe;
-    for (const OutputKindFacts &facts : Kinds) {
-        if (facts.model == model && model != TiModel::Unknown && !facts.group
-            && (picture == Kind::None || facts.picture == picture))
-            return facts.kind;
-    }
-    return OutputKind::Ti92;
+    if (!picture)
+        return DefaultKind();
+    return picture->writes ? OutputKind{picture, ImageFile::None} : PngKind;
+}
+
+OutputKind DefaultKind()
+{
+    return kinds().front();
 }
 
 namespace {
@@ -163,8 +149,7 @@ namespace {
 // The kind's target, by the rule the viewer's import window shares.
 CalculatorTarget TargetFor(OutputKind kind, const ConvertOptions &options)
 {
-    const OutputKindFacts &facts = FactsOf(kind);
-    const CalculatorTarget target = CalculatorTargetOf(facts.model, facts.picture);
+    const CalculatorTarget target = CalculatorTargetOf(kind.group() ? nullptr : kind.ti);
     return options.fit == ConvertOptions::Fit::Box ? CalculatorTargetInBox(target, options.box) : target;
 }
 
@@ -181,7 +166,7 @@ Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bou
         m_status = {CodecError::EmptyFile, {}};
         return;
     }
-    if (TiModelOfSignature(CoreBytes(bytes)) == TiModel::Unknown) {
+    if (!TiModelOfSignature(CoreBytes(bytes))) {
         // No limit means as large as Qt's readers will go.
         const QSize limit = bounds.most.isValid() ? bounds.most : QSize(1 << 20, 1 << 20);
         // The plain bitmaps a batch meets most are read here; Qt's readers
@@ -212,8 +197,10 @@ Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bou
     m_model = TiModelOfFile(CoreBytes(bytes), name);
     for (TiVariable var : std::as_const(m_file.variables)) {
         // A single file named as a picture is one, as the viewer takes it.
-        if (!m_file.group && var.layout == TiLayout::M68k && IsTiPictureName(name))
+        if (!m_file.group && var.layout == TiLayout::M68k && IsTiPictureName(name)) {
             var.type = Ti92::PictureType;
+            var.kind = &TiPictureOfModel(*m_model);
+        }
         if (IsTiPictureVariable(var))
             m_pictures.append(var);
         else if (!m_file.group)
@@ -234,22 +221,22 @@ qsizetype Source::pictureCount() const
 {
     if (!m_status.ok())
         return 0;
-    return m_model == TiModel::Unknown ? 1 : m_pictures.size();
+    return !m_model ? 1 : m_pictures.size();
 }
 
 QString Source::pictureName(qsizetype index) const
 {
-    return m_model == TiModel::Unknown ? QString() : QtText(m_pictures.at(index).name);
+    return !m_model ? QString() : QtText(m_pictures.at(index).name);
 }
 
-TiPictureKind Source::pictureKind(qsizetype index) const
+const TiKind *Source::pictureKind(qsizetype index) const
 {
-    return m_model == TiModel::Unknown ? Kind::None : TiPictureKindOf(m_pictures.at(index));
+    return !m_model ? nullptr : m_pictures.at(index).kind;
 }
 
 SourcePicture Source::picture(qsizetype index) const
 {
-    if (m_model == TiModel::Unknown && index > 0 && index < m_frames) {
+    if (!m_model && index > 0 && index < m_frames) {
         const ImageWork *work = Imaging();
         const Result<Picture> frame = work ? work->readFrame(m_bytes, m_readLimit, int(index)) : Result<Picture>(ImagingMissing());
         SourcePicture picture;
@@ -257,7 +244,7 @@ SourcePicture Source::picture(qsizetype index) const
         picture.status = frame.status;
         return picture;
     }
-    if (m_model == TiModel::Unknown)
+    if (!m_model)
         return m_image;
     const TiVariable &var = m_pictures.at(index);
     SourcePicture picture = decodeTiPicture(m_bytes, var);
@@ -285,19 +272,18 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     const bool fitted = options.fit == ConvertOptions::Fit::Screen || options.fit == ConvertOptions::Fit::Box
                         || (options.fit == ConvertOptions::Fit::Auto && !fits);
 
-    const OutputKindFacts &facts = FactsOf(kind);
     PictureOptions rules = options.picture;
     rules.scaled = fitted;
 
-    // Colours stay colours: in the CE's kinds, mapped onto its palette for
-    // a colour picture, and in an image file when they came from a CE
-    // picture (a 1-bit PBM aside).
-    const bool colourSource = picture.kind == Kind::Colour || picture.kind == Kind::Image;
-    const bool colours = InColour(kind) || (colourSource && facts.format && kind != OutputKind::Pbm);
+    // Colours stay colours: in the kinds in colour, mapped onto the CE's
+    // palette for a colour picture, and in an image file when they came
+    // from a picture in colour (a 1-bit PBM aside).
+    const bool colourSource = picture.kind && InColour(*picture.kind);
+    const bool colours = InColour(kind) || (colourSource && kind.format() && kind != PbmKind);
     if (colours && !InColour(kind))
         target.colours = TargetColours::FullColour;
     PreparedPicture prepared;
-    if (!colours && facts.picture == Kind::None && keepsItsPixels(image, PlaceFor(size, target, rules), rules)) {
+    if (!colours && !(kind.ti && FixedSize(*kind.ti)) && keepsItsPixels(image, PlaceFor(size, target, rules), rules)) {
         prepared.made.rule = PictureRule::BlackOnly;
         prepared.made.method = DitherMethod::FloydSteinberg;
         prepared.made.threshold = PictureLook().threshold;
@@ -320,13 +306,11 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
 
 QString ConvertCommandFor(const QString &path, bool group, TiModel model)
 {
-    const auto kind = std::find_if(std::begin(Kinds), std::end(Kinds), [&](const OutputKindFacts &facts) {
-        return facts.model == model && facts.group == group && facts.picture != Kind::Image;
-    });
-    if (model == TiModel::Unknown || kind == std::end(Kinds))
+    const TiKind *kind = group ? TiGroupOfModel(model) : &TiPictureOfModel(model);
+    if (!kind || !kind->writes)
         return {};
     const QString suffix = QFileInfo(path).suffix();
-    const QString output = (suffix.isEmpty() ? path : path.chopped(suffix.size() + 1)) + u'.' + SuffixOf(kind->kind);
+    const QString output = (suffix.isEmpty() ? path : path.chopped(suffix.size() + 1)) + u'.' + SuffixOf({kind, ImageFile::None});
     // As a shell takes each word back: in single quotes unless plain.
     const auto quoted = [](const QString &word) {
         static const QRegularExpression plain(QStringLiteral(R"(^[\w./+,:@%-]+$)"));
@@ -354,28 +338,28 @@ PreparedPicture ScaledPicture(PreparedPicture picture, int factor)
 
 Result<QByteArray> EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names)
 {
-    const OutputKindFacts &facts = FactsOf(kind);
     const QSize size = prepared.image.size();
     // Qt's reader, this program's own, takes no PBM larger.
-    if (kind == OutputKind::Pbm && (size.width() > MostPbmSide || size.height() > MostPbmSide))
+    if (kind == PbmKind && (size.width() > MostPbmSide || size.height() > MostPbmSide))
         return {{CodecError::TooLarge, SizeDetail(size.width(), size.height())}, {}};
     // Black and white at one bit a pixel is written here; colours, the
-    // Z80 kinds and what the module made, by the module.
-    if (prepared.image.held || prepared.colours || facts.picture != Kind::None) {
+    // kinds of one size and what the module made, by the module.
+    if (prepared.image.held || prepared.colours || (kind.ti && FixedSize(*kind.ti))) {
         const ImageWork *work = Imaging();
         return work ? work->encode(prepared, kind, names) : Result<QByteArray>(ImagingMissing());
     }
     const Raster mono = BlackPixels(prepared.image.raster);
     if (mono.isNull() && !prepared.image.raster.isNull())
         return {{CodecError::OutOfMemory, SizeDetail(size.width(), size.height())}, {}};
-    switch (kind) {
-    case OutputKind::Bmp:
+    switch (kind.image) {
+    case ImageFile::Bmp:
         return EncodeBlackWhiteBitmapRaster(mono);
-    case OutputKind::Png:
+    case ImageFile::Png:
         return EncodePngRaster(mono);
-    case OutputKind::Pbm:
+    case ImageFile::Pbm:
         return EncodePbmRaster(mono);
-    default:
-        return EncodePackedTi92Raster(mono, names.name, names.folder, names.comment, facts.model);
+    case ImageFile::None:
+        break;
     }
+    return EncodePackedTi92Raster(mono, names.name, names.folder, names.comment, kind.ti->model);
 }

@@ -14,37 +14,48 @@
 #include <optional>
 #include <span>
 
-// What the converter writes, chosen by the output's extension or --to.
-enum class OutputKind {
-    Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, CeColour, CeImage,
-    Ti92Group, Ti92PlusGroup, V200Group, Ti89Group, Ti83PlusGroup, Bmp, Png, Pbm
-};
+enum class ImageFile { None, Bmp, Png, Pbm };
 
-struct OutputKindFacts
+// What the converter writes, chosen by the output's extension or --to: a
+// kind of the family's table that is written, or an image file.
+struct OutputKind
 {
-    OutputKind kind;
-    TiModel model;          // Unknown for image files
-    bool group;             // a TI group file, holding every picture
-    const char *format;     // Qt's image format; nullptr for TI files
-    TiPictureKind picture;  // a Z80 model's kind of picture; None for the others
-};
+    const TiKind *ti = nullptr;
+    ImageFile image = ImageFile::None;
 
-// Every kind the converter writes, in the order --help lists them.
-std::span<const OutputKindFacts> OutputKinds();
-const OutputKindFacts &FactsOf(OutputKind kind);
+    // Qt's image format of an image file ("png"); nullptr for a TI kind.
+    const char *format() const;
+    bool group() const { return ti && ti->role == TiRole::Group; }
+    // A picture named by a token (Pic1 ...), not by a name of its own.
+    bool tokens() const { return ti && ti->nameCount > 0; }
+    // Rows compare by their ids: the image module has a table of its own.
+    friend bool operator==(const OutputKind &a, const OutputKind &b)
+    {
+        return a.image == b.image && (a.ti == b.ti || (a.ti && b.ti && a.ti->id == b.ti->id));
+    }
+};
+inline constexpr OutputKind BmpKind{nullptr, ImageFile::Bmp};
+inline constexpr OutputKind PngKind{nullptr, ImageFile::Png};
+inline constexpr OutputKind PbmKind{nullptr, ImageFile::Pbm};
+
+// Every kind the converter writes, in the order --help lists them: the
+// family's pictures and groups, then the image files.
+std::span<const OutputKind> OutputKinds();
 // "92i, 9xi, v2i, 89i, 92g, ... or pbm", from the table.
 QString OutputKindList();
 
 // "92i", "PNG" ... in any case; nothing for an extension it does not write.
 std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix);
-// The suffix of a kind: a TI model's from the family's table.
 QString SuffixOf(OutputKind kind);
-// The single-picture kind of a TI model, for a TI input's pictures that go
-// where they came from. A Z80 picture's own kind decides, whatever the
-// file around it says: a CE picture in a .8xg is a .8ci, a picture in a
-// CE group a TI-83 Plus one.
-OutputKind PictureKindOf(TiModel model, TiPictureKind picture = TiPictureKind::None);
-// Whether the kind holds colours: the CE's pictures and images.
+// What a TI input's pictures become where they go where they came from:
+// a picture's own kind, whatever the file around it says (a CE picture in
+// a .8xg is a .8ci, a picture in a CE group a TI-83 Plus one); a PNG for
+// a kind read only; the first kind of the table (92i) for a picture of no
+// kind, as for an image.
+OutputKind OwnKindOf(const TiKind *picture);
+// What a batch makes of an image when --to does not say: the table's first kind.
+OutputKind DefaultKind();
+// Whether the kind holds colours (InColour of its row).
 bool InColour(OutputKind kind);
 // Whether --scale enlarges what the kind holds: the image files people
 // look at (PNG and BMP).
@@ -81,7 +92,7 @@ struct SourcePicture
     Picture image;
     QString varName;      // a TI variable's name; empty for an image file
     QString folder;       // a TI variable's folder
-    TiPictureKind kind = TiPictureKind::None;   // a Z80 picture's kind
+    const TiKind *kind = nullptr;   // a TI picture's kind; nothing for an image file
     CodecStatus status;   // why this picture cannot be converted
     // What is wrong with a TI picture that is converted all the same, as
     // info lists it: a checksum, a tag, a data size ...
@@ -101,7 +112,8 @@ public:
     // refused by its header, before it is decoded.
     Source(const QByteArray &bytes, const QString &fileName, ImageBounds bounds);
 
-    TiModel model() const { return m_model; }
+    // A TI file's model; nothing for an image file.
+    std::optional<TiModel> model() const { return m_model; }
     bool group() const { return m_file.group; }
     CodecStatus status() const { return m_status; }   // why nothing in it can be converted
     // What is wrong with a group's header or table, its pictures aside.
@@ -109,7 +121,7 @@ public:
     // A TI file's pictures; 1 for an image file, whatever its frames.
     qsizetype pictureCount() const;
     QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
-    TiPictureKind pictureKind(qsizetype index) const;   // a Z80 picture's kind, known before it is decoded
+    const TiKind *pictureKind(qsizetype index) const;   // a TI picture's kind, known before it is decoded
     // The frames of an animated image; 1 for anything else.
     int frames() const { return m_frames; }
     // A TI file's picture, or an image file's frame index (from 0).
@@ -118,7 +130,7 @@ public:
 private:
     QByteArray m_bytes;
     TiFile m_file;
-    TiModel m_model = TiModel::Unknown;
+    std::optional<TiModel> m_model;
     QList<TiVariable> m_pictures;   // a TI file's pictures in table order
     SourcePicture m_image;          // or the first picture of an image file
     int m_frames = 1;
@@ -129,7 +141,8 @@ private:
 // The picture in black and white within the limit for its output, or why
 // not. noBlack: nothing came out black although the picture shows dark
 // content, which calls for another rule. A picture in colour (a CE
-// picture) keeps its colours in an image file.
+// picture) keeps its colours in an image file; one going into a kind it
+// is centred in (CentredBetween) keeps its pixels, said as centred.
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options);
 
 // What a picture needs to be a TI variable.
@@ -143,7 +156,7 @@ struct VariableNames
 // The convert command that makes a TI file (a picture or a group) one
 // of the model, as a refusal of it suggests: "corvane-convert convert
 // pic.9xi pic.89i", quoted for a shell where it must be; empty for a
-// model the converter writes nothing for.
+// model the converter writes no such file for.
 QString ConvertCommandFor(const QString &path, bool group, TiModel model);
 
 // Every pixel an N x N square; OutOfMemory ("W x H") when there is no

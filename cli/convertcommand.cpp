@@ -32,21 +32,20 @@ constexpr int InputsForProgressBar = 20;
 QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptions &options)
 {
     const QString text = QtErrorText(status);
-    const OutputKindFacts &facts = FactsOf(kind);
     if (status.error != CodecError::TooLarge)
         return text;
-    if (kind == OutputKind::Pbm) {
+    if (kind == PbmKind) {
         return QStringLiteral("%1 A PBM file holds at most %2 x %2 pixels that can be read back; --fit WxH scales it down.")
             .arg(text, QString::number(MostPbmSide));
     }
-    if (facts.model == TiModel::Unknown)
+    if (!kind.ti)
         return text;
     const QSize most = LimitFor(kind, ConvertOptions());
-    // A Z80 picture holds exactly its kind's pixels; the CE's .8ca is an image.
+    // A picture of one size holds exactly its pixels; the CE's .8ca is an image.
     const QString holds = QStringLiteral("%1 A %2 %3 holds %4%5 x %6 pixels")
-                              .arg(text, QLatin1String(TiModelFactsOf(facts.model).name),
-                                   facts.picture == TiPictureKind::Image ? QStringLiteral("image") : QStringLiteral("picture"),
-                                   facts.picture == TiPictureKind::None ? QStringLiteral("at most ") : QString(),
+                              .arg(text, QtText(std::string(TiModelRowOf(kind.ti->model).name)),
+                                   kind.ti->role == TiRole::Image ? QStringLiteral("image") : QStringLiteral("picture"),
+                                   FixedSize(*kind.ti) ? QString() : QStringLiteral("at most "),
                                    QString::number(most.width()), QString::number(most.height()));
     // --fit none asked for the refusal; anything else could not fit.
     switch (options.fit) {
@@ -164,7 +163,7 @@ public:
     // nothing once the ten of its kind are taken. A batch writes as it
     // reads, so a picture's own token is kept only if no picture before it
     // took it.
-    std::optional<QString> takeToken(TiPictureKind kind, const QString &own)
+    std::optional<QString> takeToken(const TiKind &kind, const QString &own)
     {
         if (const Result<TiToken> token = ParseTiTokenName(CoreText(own), kind);
             token.ok() && !m_tokens.contains(QtText(token->name))) {
@@ -172,7 +171,7 @@ public:
             return QtText(token->name);
         }
         for (const TiTokenName &token : TiTokenNames(kind)) {
-            const QString name = QLatin1String(token.name);
+            const QString name = QtText(token.name);
             if (!m_tokens.contains(name)) {
                 m_tokens.insert(name);
                 return name;
@@ -212,15 +211,15 @@ WantedName wantedName(const SourcePicture &picture, bool groupMember, const QStr
     WantedName wanted;
     VariableNames &names = wanted.names;
     names.comment = request.options.comment;
-    if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
+    if (kind.tokens()) {
         if (request.name)
             names.name = QtText(*request.name);
-        else if (const Result<TiToken> own = ParseTiTokenName(CoreText(picture.varName), tokens); own.ok())
+        else if (const Result<TiToken> own = ParseTiTokenName(CoreText(picture.varName), *kind.ti); own.ok())
             names.name = QtText(own->name);
         return wanted;
     }
     // An image file holds no variable to name.
-    if (FactsOf(kind).model == TiModel::Unknown)
+    if (!kind.ti)
         return wanted;
     names.folder = request.options.folder.value_or(
         picture.folder.isEmpty() ? QString::fromLatin1(TiDefaultFolder) : picture.folder);
@@ -244,14 +243,13 @@ std::optional<VariableNames> namesInRun(const SourcePicture &picture, bool group
 {
     WantedName wanted = wantedName(picture, groupMember, nameSource, kind, request);
     VariableNames &names = wanted.names;
-    if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
-        const std::optional<QString> token = run.takeToken(tokens, names.name);
+    if (kind.tokens()) {
+        const std::optional<QString> token = run.takeToken(*kind.ti, names.name);
         if (!token) {
-            const std::span<const TiTokenName> all = TiTokenNames(tokens);
-            reporter.fail(label, QStringLiteral("%1: the calculator tells at most %2 pictures of this kind apart, %3 to %4 "
-                                                "and %5, and this run has named them all.")
-                                     .arg(notWritten, QString::number(all.size()), QLatin1String(all.front().name),
-                                          QLatin1String(all[all.size() - 2].name), QLatin1String(all.back().name)));
+            reporter.fail(label, QStringLiteral("%1: the calculator tells at most %2 pictures of this kind apart, %3, "
+                                                "and this run has named them all.")
+                                     .arg(notWritten, QString::number(kind.ti->nameCount),
+                                          QtText(TiTokenRange(*kind.ti))));
             return std::nullopt;
         }
         if (*token != names.name && (sayTokens || !names.name.isEmpty()))
@@ -259,7 +257,7 @@ std::optional<VariableNames> namesInRun(const SourcePicture &picture, bool group
         names.name = *token;
         return names;
     }
-    if (FactsOf(kind).model == TiModel::Unknown)
+    if (!kind.ti)
         return names;
     const RunNames::Taken taken = run.take(names.folder, names.name, wanted.made, label);
     if (taken.name.isEmpty()) {
@@ -273,6 +271,20 @@ std::optional<VariableNames> namesInRun(const SourcePicture &picture, bool group
         noteName(names.name, QFileInfo(nameSource).fileName().section(u'.', 0, 0), label, reporter);
     names.name = taken.name;
     return names;
+}
+
+// "92g, 8xg": the first group of each layout, as examples.
+QString groupExamples()
+{
+    QStringList groups;
+    QList<TiLayout> layouts;
+    for (const OutputKind &kind : OutputKinds()) {
+        if (kind.group() && !layouts.contains(LayoutOf(*kind.ti))) {
+            layouts << LayoutOf(*kind.ti);
+            groups << SuffixOf(kind);
+        }
+    }
+    return groups.mid(0, 2).join(QStringLiteral(", "));
 }
 
 // A picture an input gives the run: a TI file's picture, or a frame of an
@@ -292,7 +304,7 @@ QList<Taken> takenFrom(const Source &source, const QString &input, const Request
 {
     const QString shown = DisplayName(input);
     QList<Taken> taken;
-    if (source.model() != TiModel::Unknown) {
+    if (source.model()) {
         for (qsizetype i = 0; i < source.pictureCount(); ++i)
             taken.append({i, source.group() ? QStringLiteral("%1: %2").arg(shown, QtText(TiPrintableName(CoreText(source.pictureName(i)))))
                                             : shown});
@@ -314,9 +326,8 @@ QList<Taken> takenFrom(const Source &source, const QString &input, const Request
     }
     if (frames > 1) {
         reporter.note(shown, QStringLiteral("an animation of %1 frames: the first is converted; --frame N takes "
-                                            "another, a group kind (--to %2, %3 ...) every frame")
-                                 .arg(QString::number(frames), SuffixOf(OutputKind::Ti92Group),
-                                      SuffixOf(OutputKind::Ti83PlusGroup)));
+                                            "another, a group kind (--to %2 ...) every frame")
+                                 .arg(QString::number(frames), groupExamples()));
     }
     return {{0, shown}};
 }
@@ -339,7 +350,7 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.note(label, QStringLiteral("scaled down to fit: %1")
                                  .arg(QtText(SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()))));
     if (prepared.made.chosen)
-        reporter.note(label, chosenRule(prepared.made, FactsOf(kind).picture == TiPictureKind::Colour));
+        reporter.note(label, chosenRule(prepared.made, kind.ti && ColoursOf(*kind.ti) == TiColours::Palette));
     if (prepared.noBlack)
         reporter.note(label, noBlackAdvice(prepared.made));
     const PreparedPicture ready = request.scale > 1 ? ScaledPicture(prepared, request.scale) : prepared;
@@ -430,13 +441,16 @@ bool groupOutputRefused(const Request &request, OutputGuard &guard, Reporter &re
     return false;
 }
 
-// Every picture of every input in one group file of the Z80 models. A Z80
-// picture keeps its kind, anything else becomes a TI-83 Plus picture; the
-// names are tokens, each taken once, a picture's own kept where it can be.
-// All names are known before the first picture is encoded, so the inputs
-// stay in memory: at most those of ten pictures of each kind of name.
+// Every picture of every input in one group file of the Z80 models. A
+// picture of a kind the group holds keeps its kind (a CE picture in a
+// .8xg), anything else becomes a picture of the group's model; the names
+// are tokens, each taken once, a picture's own kept where it can be. All
+// names are known before the first picture is encoded, so the inputs stay
+// in memory: at most those of ten pictures of each kind of name.
 int runZ80Group(const Request &request, const QString &shown)
 {
+    const TiKind &groupKind = *request.kind->ti;
+    const OutputKind modelPicture{&TiPictureOfModel(groupKind.model), ImageFile::None};
     Reporter reporter;
     Output out;
     OutputGuard guard;
@@ -451,16 +465,17 @@ int runZ80Group(const Request &request, const QString &shown)
     };
     std::vector<Source> sources;
     QList<Member> members;
-    std::vector<std::pair<TiPictureKind, std::string>> wanted;
+    std::vector<std::pair<const TiKind *, std::string>> wanted;
     for (const QString &input : QtTexts(request.files)) {
-        std::optional<Source> source = readSource(input, readLimitFor(OutputKind::Ti83Plus, request.options), reporter);
+        std::optional<Source> source = readSource(input, readLimitFor(modelPicture, request.options), reporter);
         if (!source)
             continue;
         for (const Taken &taken : takenFrom(*source, input, request, true, reporter)) {
-            const TiPictureKind own = source->pictureKind(taken.index);
-            const OutputKind kind = own == TiPictureKind::None ? OutputKind::Ti83Plus : PictureKindOf(source->model(), own);
+            const TiKind *own = source->pictureKind(taken.index);
+            const bool held = own && own->writes && own->group == groupKind.id;
+            const OutputKind kind = held ? OutputKind{own, ImageFile::None} : modelPicture;
             members.append({qsizetype(sources.size()), taken.index, kind, taken.label});
-            wanted.emplace_back(FactsOf(kind).picture, CoreText(source->pictureName(taken.index)));
+            wanted.emplace_back(kind.ti, CoreText(source->pictureName(taken.index)));
         }
         sources.push_back(std::move(*source));
         // Refused as soon as the names run out, before more is read.
@@ -484,7 +499,7 @@ int runZ80Group(const Request &request, const QString &shown)
         reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
         return ConverterFailed;
     }
-    const Result<Bytes> group = EncodeTi8xFile(TiModel::Ti83Plus, CoreText(request.options.comment), entries);
+    const Result<Bytes> group = EncodeTi8xFile(groupKind.model, CoreText(request.options.comment), entries);
     if (!group.ok()) {
         // The pictures fit one by one; together they are more than one file holds.
         if (group.status.error == CodecError::TooLargeForFile) {
@@ -505,15 +520,15 @@ int runGroup(const Request &request)
     const QStringList inputs = QtTexts(request.files);
     const QString output = QtText(request.output);
     const QString shown = output == Standard ? QStringLiteral("standard output") : DisplayName(output);
-    if (TiModelFactsOf(FactsOf(*request.kind).model).layout == TiLayout::Z80)
+    if (LayoutOf(*request.kind->ti) == TiLayout::Z80)
         return runZ80Group(request, shown);
     Reporter reporter;
     Output out;
     OutputGuard guard;
     if (groupOutputRefused(request, guard, reporter, shown))
         return ConverterFailed;
-    const TiModel model = FactsOf(*request.kind).model;
-    const OutputKind pictureKind = PictureKindOf(model);
+    const TiModel model = request.kind->ti->model;
+    const OutputKind pictureKind{&TiPictureOfModel(model), ImageFile::None};
     std::vector<TiGroupEntry> entries;
     RunNames run;
     for (const QString &input : inputs) {
@@ -589,13 +604,13 @@ int runBatch(const Request &request)
     RunNames run;
     for (const QString &input : inputs) {
         // An image becomes a TI-92 picture unless --to says otherwise.
-        const ImageBounds readLimit = readLimitFor(to.value_or(OutputKind::Ti92), request.options);
+        const ImageBounds readLimit = readLimitFor(to.value_or(DefaultKind()), request.options);
         if (const std::optional<Source> source = readSource(input, readLimit, reporter)) {
             // One picture at a time: decoded, written and let go.
             for (const Taken &taken : takenFrom(*source, input, request, false, reporter)) {
                 const qsizetype i = taken.index;
                 const QString &label = taken.label;
-                const OutputKind kind = to ? *to : PictureKindOf(source->model(), source->pictureKind(i));
+                const OutputKind kind = to ? *to : OwnKindOf(source->pictureKind(i));
                 QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
                 if (source->group()) {
                     const QString member = source->pictureName(i);
@@ -616,7 +631,7 @@ int runBatch(const Request &request)
                 if (const std::optional<QByteArray> bytes = encode(picture, kind, *names, label, request, reporter))
                     outputs.write(output, *bytes, label);
                 else
-                    run.release(*names, FactsOf(kind).picture != TiPictureKind::None);
+                    run.release(*names, kind.tokens());
             }
         }
         bar.advance();

@@ -38,53 +38,58 @@ QString screenText(QSize screen, QSize stored)
         .arg(sizeText(screen), stored.height() == screen.height() ? QString::number(stored.width()) : sizeText(stored));
 }
 
-QString coloursOf(TiPictureKind kind)
+QString coloursOf(const TiKind &kind)
 {
-    switch (kind) {
-    case TiPictureKind::Colour:
+    switch (ColoursOf(kind)) {
+    case TiColours::Palette:
         return QStringLiteral("%1 and transparent").arg(QString::number(Ti8x::PaletteSize - 1));
-    case TiPictureKind::Image:
+    case TiColours::Rgb565:
         return QStringLiteral("65536");
-    case TiPictureKind::Monochrome:
-    case TiPictureKind::None:
+    case TiColours::OwnPalette:
+        return QStringLiteral("up to 256 of 65536");
+    case TiColours::BlackWhite:
         break;
     }
     return QStringLiteral("2");
 }
 
+QString text(std::string_view words)
+{
+    return QtText(std::string(words));
+}
+
+// A model as the lists name it, with the calculators that share its files.
+QString modelText(TiModel model)
+{
+    const TiModelRow &row = TiModelRowOf(model);
+    return row.alsoFor.empty() ? text(row.name) : QStringLiteral("%1, %2").arg(text(row.name), text(row.alsoFor));
+}
+
 QList<Row> rows()
 {
     QList<Row> rows;
-    const auto add = [&rows](const QString &suffix, const QString &model, const QString &screen, const QString &colours) {
-        // Two models sharing a kind (the CE's groups) share its row.
-        for (Row &row : rows) {
-            if (row.suffix == suffix) {
-                row.model += QStringLiteral(", ") + model;
-                return;
+    for (const TiKind &kind : TiKinds) {
+        if (kind.role == TiRole::Group) {
+            // A group holds the kinds that go into it: the CE's in a .8xg.
+            QStringList models{modelText(kind.model)};
+            for (const TiKind &member : TiKinds) {
+                if (member.group == kind.id && !models.contains(modelText(member.model)))
+                    models << modelText(member.model);
             }
+            rows.append({text(kind.id), models.join(QStringLiteral(", ")), QStringLiteral("group"), QStringLiteral("-")});
+            continue;
         }
-        rows.append({suffix, model, screen, colours});
-    };
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        const QString name = QLatin1String(model.name);
-        const TiPictureKind picture = TiPictureKindOfSuffix(model.pictureSuffix);
-        const QString screen = screenText(QtSize(model.graphScreen), picture == TiPictureKind::None
-                                                                         ? QSize() : QtSize(TiPictureKindFactsOf(picture).size));
-        const bool ce = model.imageSuffix != nullptr;
-        add(QLatin1String(model.pictureSuffix), name, screen, coloursOf(ce ? TiPictureKind::Colour : TiPictureKind::None));
-        if (ce)
-            add(QLatin1String(model.imageSuffix), name, sizeText(QtSize(TiPictureKindFactsOf(TiPictureKind::Image).size)),
-                coloursOf(TiPictureKind::Image));
+        // An image is shown enlarged; its own pixels are what it stores.
+        const QString screen = kind.zoom > 1 ? sizeText(QtSize(StoredSize(kind)))
+                                             : screenText(QtSize(kind.shown), FixedSize(kind) ? QtSize(StoredSize(kind)) : QSize());
+        rows.append({text(kind.id), modelText(kind.model), screen, coloursOf(kind)});
     }
-    for (const TiModelFacts &model : TiFamilyModels())
-        add(QLatin1String(model.groupSuffix), QLatin1String(model.name), QStringLiteral("group"), QStringLiteral("-"));
     const ImageWork *work = Imaging();
     const QList<QByteArray> readable = work ? work->readableFormats() : QList<QByteArray>();
-    for (const OutputKindFacts &kind : OutputKinds()) {
-        if (kind.format) {
-            rows.append({SuffixOf(kind.kind), QStringLiteral("image file"), QStringLiteral("any"),
-                         kind.kind == OutputKind::Pbm ? QStringLiteral("2") : QStringLiteral("any"),
-                         readable.contains(kind.format)});
+    for (const OutputKind &kind : OutputKinds()) {
+        if (kind.format()) {
+            rows.append({SuffixOf(kind), QStringLiteral("image file"), QStringLiteral("any"),
+                         kind == PbmKind ? QStringLiteral("2") : QStringLiteral("any"), readable.contains(kind.format())});
         }
     }
     return rows;

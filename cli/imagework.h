@@ -20,7 +20,7 @@
 
 #include <memory>
 
-enum class OutputKind;
+struct OutputKind;
 struct VariableNames;
 
 // An image the module made and keeps in its own form; the converter only

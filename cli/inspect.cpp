@@ -71,10 +71,14 @@ bool describeOther(const QByteArray &bytes, const QStringList &signature, const 
     return reads;
 }
 
+QString modelName(TiModel model)
+{
+    return QtText(std::string(TiModelRowOf(model).name));
+}
+
 QStringList shortRow(TiModel model, const TiVariable &var, const TiPictureFacts &facts, const QStringList &problems)
 {
-    return {QString::fromLatin1(TiModelFactsOf(model).name), printable(var.name),
-            var.layout == TiLayout::Z80 ? QStringLiteral("-") : printable(var.folder),
+    return {modelName(model), printable(var.name), var.layout != TiLayout::M68k ? QStringLiteral("-") : printable(var.folder),
             QStringLiteral("%1x%2").arg(QString::number(facts.cols), QString::number(facts.rows)),
             QString::number(facts.size),
             problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; "))};
@@ -98,24 +102,24 @@ InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
 
     // Neither a TI file nor, named otherwise, a picture: what it is, and
     // no rows or columns read from places that hold something else.
-    if (file.model == TiModel::Unknown) {
+    if (!file.model) {
         report.sound = describeOther(bytes, fileProblems, fileLine, report);
         return report;
     }
     // The name tells apart models that share a signature (the Voyage 200's
     // files carry the TI-92 Plus's).
-    const TiModel model = TiModelFactsOf(file.model).layout == TiLayout::M68k ? TiModelOfFile(CoreBytes(bytes), CoreText(name))
-                                                                              : file.model;
-    report.lines << QStringLiteral("Model : ") + QLatin1String(TiModelFactsOf(model).name) << fileLine;
-    // A name with its folder, as the calculator lists it; the Z80 models have none.
+    const TiModel model = TiModelRowOf(*file.model).layout() == TiLayout::M68k ? *TiModelOfFile(CoreBytes(bytes), CoreText(name))
+                                                                               : *file.model;
+    report.lines << QStringLiteral("Model : ") + modelName(model) << fileLine;
+    // A name with its folder, as the calculator lists it; the others have none.
     const auto fullName = [](const TiVariable &var) {
-        return var.layout == TiLayout::Z80 ? printable(var.name) : printable(var.folder) + u'\\' + printable(var.name);
+        return var.layout != TiLayout::M68k ? printable(var.name) : printable(var.folder) + u'\\' + printable(var.name);
     };
     const bool picture = IsTiPictureName(CoreText(name));
     if (!file.group && !picture && !file.variables.empty() && !IsTiPictureVariable(file.variables.front())) {
         const TiVariable &var = file.variables.front();
         const QString type = QtText(TiTypeName(var.type, var.layout));
-        const QString kind = QStringLiteral("%1 variable %2, %3").arg(QLatin1String(TiModelFactsOf(file.model).name), fullName(var), type);
+        const QString kind = QStringLiteral("%1 variable %2, %3").arg(modelName(*file.model), fullName(var), type);
         report.lines << QStringLiteral("Kind : ") + kind
                      << checkLine(fileProblems + QStringList{QStringLiteral("not a picture variable (%1)").arg(type)});
         report.shortRows << QStringList{kind};
@@ -141,7 +145,7 @@ InspectReport InspectTiFile(const QByteArray &bytes, const QString &name)
         // A single file's header belongs to its picture; a group's is reported apart.
         const QStringList problems = file.group ? QtTexts(facts.problems) : fileProblems + QtTexts(facts.problems);
         report.lines << checkLine(problems);
-        report.shortRows << shortRow(file.model, var, facts, problems);
+        report.shortRows << shortRow(*file.model, var, facts, problems);
         sound = sound && facts.problems.empty();
     }
     if (file.group && !file.problems.empty()) {

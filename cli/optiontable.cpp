@@ -82,12 +82,12 @@ std::vector<ConverterOption> outputRows()
 {
     const std::string comment = CoreText(ConvertOptions().comment);
     std::vector<std::string> kinds;
-    for (const OutputKindFacts &kind : OutputKinds())
-        kinds.push_back(CoreText(SuffixOf(kind.kind)));
+    for (const OutputKind &kind : OutputKinds())
+        kinds.push_back(CoreText(SuffixOf(kind)));
     return {
         {"to", {}, "FORMAT",
          Filled("Kind of the outputs: %1 (default: the output's extension; in a batch, a TI input's own kind, else %2).",
-                {CoreText(OutputKindList()), CoreText(SuffixOf(PictureKindOf(TiModel::Ti92)))}),
+                {CoreText(OutputKindList()), CoreText(SuffixOf(DefaultKind()))}),
          {Convert}, {}, {}, oneOf(kinds), kinds},
         {"output", "o", "FILE",
          "Writes one output FILE (\"-\": standard output): one picture, or with a group kind every INPUT's pictures "
@@ -113,7 +113,7 @@ std::vector<ConverterOption> outputRows()
 // How a picture becomes one the calculator shows.
 std::vector<ConverterOption> pictureRows()
 {
-    const TiModelFacts &ti89 = TiModelFactsOf(TiModel::Ti89);
+    const Size ti89 = TiPictureOfModel(TiModel::Ti89).shown;
     const std::vector<std::string> methods{"dbs", "floyd-steinberg", "atkinson", "ordered", "none"};
     const std::vector<std::string> spaces{"lightness", "linear"};
     const std::vector<std::string> shapes{"cover", "stretch", "none"};
@@ -126,8 +126,8 @@ std::vector<ConverterOption> pictureRows()
                "them; --fit cover fills the screen, cropping the overflow evenly; --fit stretch fills it, losing the "
                "shape; --fit WxH scales into another box, up to %5 x %5. Pictures of the TI-83 and TI-84 Plus are "
                "centred.",
-               {number(Ti92::MaxWidth), number(Ti92::MaxHeight), number(ti89.graphScreen.width),
-                number(ti89.graphScreen.height), number(LargestBox)}),
+               {number(Ti92::MaxWidth), number(Ti92::MaxHeight), number(ti89.width),
+                number(ti89.height), number(LargestBox)}),
         {Convert, Send}, {}, "fit-box", oneOf(fits), shapes};
     fit.boxValue = true;
     return {
@@ -165,9 +165,9 @@ std::vector<ConverterOption> pictureRows()
 std::vector<ConverterOption> otherRows()
 {
     std::vector<std::string> images;
-    for (const OutputKindFacts &kind : OutputKinds()) {
-        if (kind.format && Scalable(kind.kind))
-            images.push_back(CoreText(SuffixOf(kind.kind)));
+    for (const OutputKind &kind : OutputKinds()) {
+        if (Scalable(kind))
+            images.push_back(CoreText(SuffixOf(kind)));
     }
     const std::vector<std::string> colours{"white", "black"};
     return {

@@ -104,21 +104,20 @@ public:
 
     Result<QByteArray> encode(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names) const override
     {
-        const OutputKindFacts &facts = FactsOf(kind);
         const QImage image = imageOf(prepared.image);
-        if (facts.picture != TiPictureKind::None)
-            return EncodeTiPictureImage(image, facts.picture, facts.model, names.name, names.comment);
-        if (facts.format) {
+        if (kind.ti && FixedSize(*kind.ti))
+            return EncodeTiPictureImage(image, *kind.ti, names.name, names.comment);
+        if (kind.format()) {
             // Black and white as one bit a pixel; a colour picture as it
             // is, transparency included, in a bitmap at 24 bits.
             if (prepared.colours)
-                return EncodeImageData(kind == OutputKind::Bmp ? image.convertToFormat(QImage::Format_RGB888) : image,
-                                       facts.format);
-            if (kind == OutputKind::Bmp)
+                return EncodeImageData(kind == BmpKind ? image.convertToFormat(QImage::Format_RGB888) : image,
+                                       kind.format());
+            if (kind == BmpKind)
                 return EncodeBlackWhiteBitmap(image);
-            return EncodeImageData(MonoBlackOnWhite(image), facts.format);
+            return EncodeImageData(MonoBlackOnWhite(image), kind.format());
         }
-        return EncodePackedTi92File(image, names.name, names.folder, names.comment, facts.model);
+        return EncodePackedTi92File(image, names.name, names.folder, names.comment, kind.ti->model);
     }
 
     Result<QByteArray> thumbnail(const Picture &picture, int size) const override

@@ -71,7 +71,7 @@ int RunReceive(const Request &request)
         return Finished(out, ConverterDone);
     }
 
-    const std::string suffix = TiModelFactsOf(link->model()).pictureSuffix;
+    const std::string suffix(TiPictureOfModel(*link->model()).id);
     OutputGuard guard;
     Outputs outputs(guard, reporter, out, false);
     int written = 0;

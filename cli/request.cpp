@@ -256,7 +256,7 @@ std::optional<std::string> readScale(const ArgumentParser &parser, Request &requ
 
 bool isGroup(std::optional<OutputKind> kind)
 {
-    return kind && FactsOf(*kind).group;
+    return kind && kind->group();
 }
 
 // Several inputs under one --name would each be the same variable.
@@ -274,20 +274,26 @@ std::optional<std::string> unfitFor(const ArgumentParser &parser, const Request 
 {
     if (std::optional<std::string> many = oneNameForMany(request, kind))
         return many;
-    const TiPictureKind tokens = kind ? FactsOf(*kind).picture : TiPictureKind::None;
     if (request.name) {
-        const Result<TiToken> token = ParseTiTokenName(*request.name, tokens);
-        const CodecStatus name = CheckTiName(*request.name);
-        // In a batch without --to, each picture's kind decides.
-        const bool fits = !kind ? token.ok() || name.ok() : tokens != TiPictureKind::None ? token.ok() : name.ok();
-        if (!fits)
-            return "--name: " + CodecErrorText(tokens != TiPictureKind::None ? token.status : name);
+        const std::string &name = *request.name;
+        // In a batch without --to, each picture's kind decides: any kind's name will do.
+        CodecStatus fits = CheckTiName(name);
+        if (kind && kind->ti) {
+            fits = CheckTiVariableName(name, *kind->ti);
+        } else if (!kind) {
+            for (const TiKind &any : TiKinds) {
+                if (!fits.ok() && any.role != TiRole::Group && CheckTiVariableName(name, any).ok())
+                    fits = {};
+            }
+        }
+        if (!fits.ok())
+            return "--name: " + CodecErrorText(fits);
     }
     if (kind && InColour(*kind) && (parser.isSet("threshold") || parser.isSet("black-only")
-                                     || (tokens == TiPictureKind::Image && ditherGiven(parser)))) {
-        return std::string("a ") + TiPictureKindFactsOf(tokens).name + " keeps its colours: "
-               + (tokens == TiPictureKind::Colour ? "--dither maps them onto the palette, no other rule applies"
-                                                  : "no black-and-white rule applies");
+                                     || (ColoursOf(*kind->ti) != TiColours::Palette && ditherGiven(parser)))) {
+        return "a " + std::string(kind->ti->label) + " keeps its colours: "
+               + (ColoursOf(*kind->ti) == TiColours::Palette ? "--dither maps them onto the palette, no other rule applies"
+                                                             : "no black-and-white rule applies");
     }
     return std::nullopt;
 }
@@ -331,7 +337,7 @@ std::optional<std::string> checkFile(const ArgumentParser &parser, Request &requ
     }
     if (std::optional<std::string> unfit = unfitFor(parser, request, request.kind))
         return unfit;
-    if (FactsOf(*request.kind).group) {
+    if (request.kind->group()) {
         request.target = Request::Target::Group;
         return std::nullopt;
     }
@@ -471,8 +477,7 @@ std::optional<std::string> CheckScreenshot(const ArgumentParser &parser, Request
     request.files.erase(request.files.begin());
     const std::string suffix(SuffixOf(request.output));
     request.kind = kindOfSuffix(suffix);
-    if (!request.kind || request.output == StandardStream || FactsOf(*request.kind).group
-        || *request.kind == OutputKind::Pbm)
+    if (!request.kind || request.output == StandardStream || request.kind->group() || *request.kind == PbmKind)
         return DisplayName(request.output) + ": a screenshot is written as png, bmp or a TI picture (92i, 89i, 8xi ...)";
     return readCable(parser, request);
 }

@@ -16,7 +16,6 @@
 int RunScreenshot(const Request &request)
 {
     const OutputKind kind = *request.kind;
-    const OutputKindFacts &facts = FactsOf(kind);
     const std::string &output = request.output;
     const std::string label = DisplayName(output);
     Reporter reporter;
@@ -30,10 +29,10 @@ int RunScreenshot(const Request &request)
     const std::unique_ptr<CalculatorLink> link = ConnectCalculator(request, progress);
     if (!link)
         return ConverterFailed;
-    if (facts.model != TiModel::Unknown && !link->takes(facts.model)) {
-        reporter.fail(label, std::string("A ") + TiModelFactsOf(facts.model).name + " picture cannot hold a "
-                                 + link->modelName() + "'s screen; name OUT ." + TiModelFactsOf(link->model()).pictureSuffix
-                                 + ", .png or .bmp.");
+    if (kind.ti && !link->takes(kind.ti->model)) {
+        reporter.fail(label, "A " + std::string(TiModelRowOf(kind.ti->model).name) + " picture cannot hold a "
+                                 + link->modelName() + "'s screen; name OUT ."
+                                 + std::string(TiPictureOfModel(*link->model()).id) + ", .png or .bmp.");
         return Finished(out, ConverterFailed);
     }
     CalcScreen shown;
@@ -51,7 +50,7 @@ int RunScreenshot(const Request &request)
         return Finished(out, ConverterFailed);
     }
     // A picture holds what the graph screen shows: the screen's top-left part.
-    if (facts.model != TiModel::Unknown) {
+    if (kind.ti) {
         const QSize most = LimitFor(kind, ConvertOptions());
         screen.image.raster = TopLeft(screen.image.raster, most.width(), most.height());
     }
@@ -59,7 +58,7 @@ int RunScreenshot(const Request &request)
     VariableNames names;
     names.comment = QString::fromLatin1(TiDefaultComment);
     names.folder = QString::fromLatin1(TiDefaultFolder);
-    names.name = QtText(facts.picture != TiPictureKind::None ? TiDefaultTokenName(facts.picture) : TiNameOfFile(output));
+    names.name = QtText(kind.tokens() ? TiDefaultTokenName(*kind.ti) : TiNameOfFile(output));
     const Result<QByteArray> encoded = prepared.status.ok() ? EncodePicture(prepared, kind, names)
                                                             : Result<QByteArray>(prepared.status);
     if (!encoded.status.ok()) {

@@ -42,22 +42,19 @@ std::optional<Bytes> forCalculator(const Bytes &bytes, const std::string &path, 
                                    const CalculatorLink &link, const Request &request, Reporter &reporter)
 {
     const std::string label = DisplayName(path);
-    if (const TiModel model = TiModelOfFile(bytes, path); model != TiModel::Unknown) {
-        if (!link.takes(model)) {
-            const std::string refusal = std::string("This is a ") + TiModelFactsOf(model).name
+    const TiModel calculator = *link.model();
+    if (const std::optional<TiModel> model = TiModelOfFile(bytes, path)) {
+        if (!link.takes(*model)) {
+            const std::string refusal = "This is a " + std::string(TiModelRowOf(*model).name)
                                         + " file; the calculator is a " + link.modelName() + ", which does not take it";
-            const std::string command = CoreText(ConvertCommandFor(QtText(path), ParseTiFile(bytes, path).group, link.model()));
+            const std::string command = CoreText(ConvertCommandFor(QtText(path), ParseTiFile(bytes, path).group, calculator));
             reporter.fail(label, command.empty() ? refusal + "."
                                                  : refusal + "; " + command + " makes a " + link.modelName() + " file of it.");
             return std::nullopt;
         }
         return bytes;
     }
-    if (link.model() == TiModel::Unknown) {
-        reporter.fail(label, "This program writes no pictures for a " + link.modelName() + ".");
-        return std::nullopt;
-    }
-    const OutputKind kind = PictureKindOf(link.model());
+    const OutputKind kind{&TiPictureOfModel(calculator), ImageFile::None};
     const bool fitted = request.options.fit != ConvertOptions::Fit::None;
     const Source source(QtBytes(bytes), QtText(path), {fitted ? QSize() : LimitFor(kind, request.options),
                                                        fitted ? LimitFor(kind, request.options) : QSize()});
@@ -80,10 +77,10 @@ std::optional<Bytes> forCalculator(const Bytes &bytes, const std::string &path, 
         reporter.note(label, "scaled down to fit: " + SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()));
     VariableNames names;
     names.comment = request.options.comment;
-    if (const TiPictureKind tokens = FactsOf(kind).picture; tokens != TiPictureKind::None) {
+    if (kind.tokens()) {
         // Each image its own picture: Pic1, Pic2 ...
-        const auto all = TiTokenNames(tokens);
-        names.name = QLatin1String(all[size_t(imageIndex) % all.size()].name);
+        const std::vector<TiTokenName> all = TiTokenNames(*kind.ti);
+        names.name = QtText(all[size_t(imageIndex) % all.size()].name);
     } else {
         names.folder = QString::fromLatin1(TiDefaultFolder);
         names.name = QtText(TiNameOfFile(path));
@@ -108,7 +105,7 @@ std::optional<std::vector<Outgoing>> prepare(const Request &request, const Calcu
         const std::optional<Bytes> bytes = ReadWhole(path, reporter);
         if (!bytes)
             continue;
-        const bool image = TiModelOfFile(*bytes, path) == TiModel::Unknown;
+        const bool image = !TiModelOfFile(*bytes, path);
         std::optional<Bytes> ready = forCalculator(*bytes, path, images, link, request, reporter);
         images += image;
         if (!ready)
@@ -153,7 +150,7 @@ bool taken(const std::vector<Outgoing> &outgoing, CalculatorLink &link, Terminal
         reporter.fail(link.modelName(), listed.message + " Nothing was sent, as the names the calculator holds are not known.");
         return true;
     }
-    const TiLayout layout = TiModelFactsOf(link.model()).layout;
+    const TiLayout layout = TiModelRowOf(*link.model()).layout();
     // The last of a name the calculator lists is the one a message names.
     std::unordered_map<std::string, std::string> onCalculator;
     for (const CalcVariable &var : held)
@@ -184,7 +181,7 @@ int RunSend(const Request &request)
     const std::optional<std::vector<Outgoing>> outgoing = prepare(request, *link, reporter);
     if (!outgoing)
         return Finished(out, ConverterFailed);
-    const TiLayout layout = TiModelFactsOf(link->model()).layout;
+    const TiLayout layout = TiModelRowOf(*link->model()).layout();
     if (sameNames(*outgoing, layout, reporter) || (!request.replace && taken(*outgoing, *link, progress, reporter)))
         return Finished(out, ConverterFailed);
 

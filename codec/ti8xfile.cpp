@@ -10,27 +10,6 @@ namespace {
 
 using namespace Ti8x;
 
-constexpr TiPictureKindFacts Kinds[] = {
-    {TiPictureKind::Monochrome, "picture", PictureType, Size{MonoWidth, MonoHeight}, MonoDataSize,
-     0, false, "Pic", PictureToken},
-    // The colour kinds live in the archive; the TI-84 Plus CE keeps them there.
-    {TiPictureKind::Colour, "colour picture", PictureType, Size{ColourWidth, ColourHeight}, ColourDataSize,
-     ColourVersion, true, "Pic", PictureToken},
-    {TiPictureKind::Image, "image", ImageType, Size{ImageWidth, ImageHeight}, ImageDataSize,
-     ColourVersion, true, "Image", ImageToken},
-};
-
-constexpr TiTokenName PictureNames[] = {
-    {"Pic1", PictureToken, 0}, {"Pic2", PictureToken, 1}, {"Pic3", PictureToken, 2}, {"Pic4", PictureToken, 3},
-    {"Pic5", PictureToken, 4}, {"Pic6", PictureToken, 5}, {"Pic7", PictureToken, 6}, {"Pic8", PictureToken, 7},
-    {"Pic9", PictureToken, 8}, {"Pic0", PictureToken, 9},
-};
-constexpr TiTokenName ImageNames[] = {
-    {"Image1", ImageToken, 0}, {"Image2", ImageToken, 1}, {"Image3", ImageToken, 2}, {"Image4", ImageToken, 3},
-    {"Image5", ImageToken, 4}, {"Image6", ImageToken, 5}, {"Image7", ImageToken, 6}, {"Image8", ImageToken, 7},
-    {"Image9", ImageToken, 8}, {"Image0", ImageToken, 9},
-};
-
 // The colours by the names the calculator gives them, as tivars_lib_py's
 // table of the TI-BASIC colours (its RGBPalette) has them, in the
 // calculator's RGB565 rounded to the nearest. Index 0 is no colour at all,
@@ -60,18 +39,15 @@ constexpr TiCeColour Palette[] = {
 };
 static_assert(std::size(Palette) == PaletteSize);
 
-bool isColourKind(TiPictureKind kind)
-{
-    return kind == TiPictureKind::Colour || kind == TiPictureKind::Image;
-}
-
 // The lengths a picture of the type may have, for a report.
 std::string lengthsOfType(int type)
 {
     std::string lengths;
-    for (const TiPictureKindFacts &facts : Kinds) {
-        if (facts.type == type)
-            lengths += (lengths.empty() ? "" : " or ") + std::to_string(facts.dataSize);
+    for (const TiKind &kind : TiKinds) {
+        const int size = Ti8xDataSize(kind.layout);
+        if (kind.type == type && size > 0 && LayoutOf(kind) == TiLayout::Z80
+            && lengths.find(std::to_string(size)) == std::string::npos)
+            lengths += (lengths.empty() ? "" : " or ") + std::to_string(size);
     }
     return lengths;
 }
@@ -144,7 +120,8 @@ std::int64_t memberDataLength(ByteView bytes, std::int64_t at, int type)
 // The members of a group variable, each where its data (its length word
 // included) lies. A member this program cannot step over ends the list,
 // with a problem saying so; nothing outside the group's data is read.
-std::vector<TiVariable> groupMembers(ByteView bytes, const TiVariable &group, std::vector<std::string> &problems)
+std::vector<TiVariable> groupMembers(ByteView bytes, TiModel model, const TiVariable &group,
+                                     std::vector<std::string> &problems)
 {
     std::vector<TiVariable> members;
     const std::int64_t end = std::min<std::int64_t>(std::int64_t(bytes.size()), group.dataOffset + group.dataSize);
@@ -161,7 +138,7 @@ std::vector<TiVariable> groupMembers(ByteView bytes, const TiVariable &group, st
         Bytes field;
         AppendBytes(field, BytesAt(bytes, nameAt, std::min<std::int64_t>(nameSize, EntryNameSize)));
         field.resize(EntryNameSize, std::byte{0});
-        member.name = TiTokenFieldName(field, member.type);
+        member.name = TiVariableName(field, model, member.type);
         member.dataOffset = nameAt + nameSize;
         const std::int64_t length = memberDataLength(bytes, member.dataOffset, member.type);
         if (length < 0 || member.dataOffset + length > end) {
@@ -172,6 +149,7 @@ std::vector<TiVariable> groupMembers(ByteView bytes, const TiVariable &group, st
             break;
         }
         member.dataSize = length;
+        member.kind = Ti8xKindOf(bytes, model, member);
         members.push_back(member);
         at = member.dataOffset + length;
     }
@@ -180,102 +158,33 @@ std::vector<TiVariable> groupMembers(ByteView bytes, const TiVariable &group, st
 
 } // namespace
 
-const TiPictureKindFacts &TiPictureKindFactsOf(TiPictureKind kind)
-{
-    for (const TiPictureKindFacts &facts : Kinds) {
-        if (facts.kind == kind)
-            return facts;
-    }
-    return Kinds[0];
-}
-
-TiPictureKind TiPictureKindOf(const TiVariable &var)
+const TiKind *Ti8xKindOf(ByteView, TiModel model, const TiVariable &var)
 {
     if (var.layout != TiLayout::Z80)
-        return TiPictureKind::None;
-    for (const TiPictureKindFacts &facts : Kinds) {
-        if (facts.type == var.type && facts.dataSize == var.dataSize)
-            return facts.kind;
+        return nullptr;
+    const std::string_view signature = TiModelRowOf(model).signature;
+    for (const TiKind &kind : TiKinds) {
+        if (kind.type == var.type && Ti8xDataSize(kind.layout) == var.dataSize && LayoutOf(kind) == TiLayout::Z80
+            && TiModelRowOf(kind.model).written == signature)
+            return &kind;
     }
-    return TiPictureKind::None;
+    return nullptr;
 }
 
-TiPictureKind TiPictureKindOfSuffix(std::string_view suffix)
+int Ti8xDataSize(TiPictureLayout layout)
 {
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        if (model.layout != TiLayout::Z80)
-            continue;
-        if (EqualsIgnoringCase(suffix, model.pictureSuffix))
-            return model.model == TiModel::Ti84PlusCe ? TiPictureKind::Colour : TiPictureKind::Monochrome;
-        if (model.imageSuffix && EqualsIgnoringCase(suffix, model.imageSuffix))
-            return TiPictureKind::Image;
+    switch (layout) {
+    case TiPictureLayout::Mono96x63: return MonoDataSize;
+    case TiPictureLayout::Colour266x165: return ColourDataSize;
+    case TiPictureLayout::Image133x83: return ImageDataSize;
+    default: break;
     }
-    return TiPictureKind::None;
-}
-
-std::span<const TiTokenName> TiTokenNames(TiPictureKind kind)
-{
-    switch (kind) {
-    case TiPictureKind::Monochrome:
-    case TiPictureKind::Colour:
-        return PictureNames;
-    case TiPictureKind::Image:
-        return ImageNames;
-    case TiPictureKind::None:
-        break;
-    }
-    return {};
-}
-
-std::string TiDefaultTokenName(TiPictureKind kind)
-{
-    const std::span<const TiTokenName> names = TiTokenNames(kind);
-    return names.empty() ? std::string() : std::string(names.front().name);
-}
-
-Result<TiToken> ParseTiTokenName(std::string_view name, TiPictureKind kind)
-{
-    const std::span<const TiTokenName> names = TiTokenNames(kind);
-    for (const TiTokenName &token : names) {
-        if (EqualsIgnoringCase(name, token.name)) {
-            Bytes field(EntryNameSize, std::byte{0});
-            field[0] = std::byte(token.first);
-            field[1] = std::byte(token.second);
-            return TiToken{token.name, std::move(field)};
-        }
-    }
-    const std::string quoted = Quoted(name);
-    if (names.empty())
-        return CodecStatus{CodecError::NotATokenName, quoted};
-    return CodecStatus{CodecError::NotATokenName, quoted + "; the names are " + names.front().name + " to "
-                                                      + names[names.size() - 2].name + " and " + names.back().name};
-}
-
-std::string TiTokenFieldName(ByteView field, int type)
-{
-    for (const TiPictureKindFacts &facts : Kinds) {
-        if (facts.type != type)
-            continue;
-        for (const TiTokenName &token : TiTokenNames(facts.kind)) {
-            if (ByteAt(field, 0) == token.first && ByteAt(field, 1) == token.second)
-                return token.name;
-        }
-    }
-    const std::string_view text = TextOfBytes(field);
-    return Latin1ToUtf8(text.substr(0, text.find('\0')));
+    return 0;
 }
 
 std::span<const TiCeColour> TiCePalette()
 {
     return Palette;
-}
-
-TiPixels BlankTiPixels(TiPictureKind kind)
-{
-    if (kind == TiPictureKind::None)
-        return {};
-    const Size size = TiPictureKindFactsOf(kind).size;
-    return {kind, size.width, size.height, std::vector<std::uint16_t>(std::size_t(size.width) * std::size_t(size.height), 0)};
 }
 
 Result<TiPixels> DecodeTi8xPicture(ByteView bytes, const TiVariable &var)
@@ -286,44 +195,42 @@ Result<TiPixels> DecodeTi8xPicture(ByteView bytes, const TiVariable &var)
     if (!facts.decodable)
         return CodecStatus{CodecError::DamagedPicture, Joined(facts.problems, "; ")};
 
-    const TiPictureKind kind = TiPictureKindOf(var);
-    TiPixels pixels = BlankTiPixels(kind);
+    TiPixels pixels = BlankTiPixels(var.kind->layout);
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data()) + var.dataOffset;
-    switch (kind) {
-    case TiPictureKind::Monochrome: decodeMonochrome(data + PixelsAt, pixels); break;
-    case TiPictureKind::Colour: decodeColour(data + PixelsAt, pixels); break;
-    case TiPictureKind::Image: decodeImage(data + ImagePixelsAt, pixels); break;
-    case TiPictureKind::None: break;
+    switch (var.kind->layout) {
+    case TiPictureLayout::Mono96x63: decodeMonochrome(data + PixelsAt, pixels); break;
+    case TiPictureLayout::Colour266x165: decodeColour(data + PixelsAt, pixels); break;
+    case TiPictureLayout::Image133x83: decodeImage(data + ImagePixelsAt, pixels); break;
+    default: return CodecStatus{CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
     }
     return pixels;
 }
 
 Bytes Ti8xPictureData(const TiPixels &pixels)
 {
-    if (pixels.kind == TiPictureKind::None)
-        return {};
-    const TiPictureKindFacts &facts = TiPictureKindFactsOf(pixels.kind);
+    const int dataSize = Ti8xDataSize(pixels.layout);
     const std::size_t count = std::size_t(std::max(pixels.width, 0)) * std::size_t(std::max(pixels.height, 0));
-    if ((Size{pixels.width, pixels.height} != facts.size) || pixels.values.size() != count)
+    if (dataSize == 0 || Size{pixels.width, pixels.height} != TiLayoutRowOf(pixels.layout).stored
+        || pixels.values.size() != count)
         return {};
 
-    Bytes data(std::size_t(facts.dataSize), std::byte{0});
-    data[0] = std::byte((facts.dataSize - LengthSize) & 0xFF);
-    data[1] = std::byte((facts.dataSize - LengthSize) >> 8);
+    Bytes data(std::size_t(dataSize), std::byte{0});
+    data[0] = std::byte((dataSize - LengthSize) & 0xFF);
+    data[1] = std::byte((dataSize - LengthSize) >> 8);
     auto *out = reinterpret_cast<std::uint8_t *>(data.data());
-    switch (pixels.kind) {
-    case TiPictureKind::Monochrome:
+    switch (pixels.layout) {
+    case TiPictureLayout::Mono96x63:
         for (int y = 0; y < MonoHeight; ++y)
             for (int x = 0; x < MonoWidth; ++x)
                 if (pixels.at(x, y) & 1)
                     out[PixelsAt + y * MonoRowBytes + x / 8] |= std::uint8_t(0x80 >> x % 8);
         break;
-    case TiPictureKind::Colour:
+    case TiPictureLayout::Colour266x165:
         for (int y = 0; y < ColourHeight; ++y)
             for (int x = 0; x < ColourWidth; ++x)
                 out[PixelsAt + y * ColourRowBytes + x / 2] |= std::uint8_t((pixels.at(x, y) & 0x0F) << (x % 2 == 0 ? 4 : 0));
         break;
-    case TiPictureKind::Image:
+    case TiPictureLayout::Image133x83:
         out[ImagePixelsAt - 1] = ImageTag;
         for (int y = 0; y < ImageHeight; ++y) {
             std::uint8_t *row = out + ImagePixelsAt + (ImageHeight - 1 - y) * ImageRowBytes;
@@ -333,7 +240,7 @@ Bytes Ti8xPictureData(const TiPixels &pixels)
             }
         }
         break;
-    case TiPictureKind::None:
+    default:
         break;
     }
     return data;
@@ -341,14 +248,14 @@ Bytes Ti8xPictureData(const TiPixels &pixels)
 
 Result<Bytes> EncodeTi8xFile(TiModel model, std::string_view comment, const std::vector<Ti8xEntry> &entries)
 {
-    const TiModelFacts &facts = TiModelFactsOf(model);
-    if (facts.model != model || facts.layout != TiLayout::Z80)
+    const TiModelRow &facts = TiModelRowOf(model);
+    if (facts.layout() != TiLayout::Z80)
         return {{CodecError::UnknownFileType, {}}, {}};
     // A character no byte holds is refused, as for the 68k files.
     if (const CodecStatus check = CheckTiField(comment, TiCommentLimit, CodecError::CommentTooLong); !check.ok())
         return {check, {}};
 
-    const int headerSize = model == TiModel::Ti83 ? ShortEntryHeader : LongEntryHeader;
+    const int headerSize = facts.header == TiEntryHeader::Short ? ShortEntryHeader : LongEntryHeader;
     std::int64_t sectionSize = 0;
     for (const Ti8xEntry &entry : entries)
         sectionSize += entryPrefix(headerSize) + std::int64_t(entry.data.size());
@@ -374,8 +281,8 @@ Result<Bytes> EncodeTi8xFile(TiModel model, std::string_view comment, const std:
 
     Bytes out;
     out.reserve(SectionOffset + section.size() + ChecksumSize);
-    AppendText(out, std::string_view(facts.written, SignatureSize));
-    AppendText(out, std::string_view("\x1A\x0A\x00", 3));
+    AppendText(out, facts.written);
+    AppendText(out, facts.frame);
     AppendField(out, Utf8ToLatin1(comment), CommentSize);
     AppendLe16(out, std::uint32_t(section.size()));
     AppendBytes(out, section);
@@ -383,17 +290,16 @@ Result<Bytes> EncodeTi8xFile(TiModel model, std::string_view comment, const std:
     return {{}, std::move(out)};
 }
 
-Result<Bytes> EncodeTi8xPicture(const TiPixels &pixels, TiModel model, std::string_view name,
+Result<Bytes> EncodeTi8xPicture(const TiPixels &pixels, const TiKind &kind, std::string_view name,
                                 std::string_view comment)
 {
-    Bytes data = Ti8xPictureData(pixels);
+    Bytes data = pixels.layout == kind.layout ? Ti8xPictureData(pixels) : Bytes();
     if (data.empty())
         return {{CodecError::EmptyPicture, {}}, {}};
-    const Result<TiToken> token = ParseTiTokenName(name, pixels.kind);
+    const Result<TiToken> token = ParseTiTokenName(name, kind);
     if (!token.ok())
         return {token.status, {}};
-    const TiPictureKindFacts &kind = TiPictureKindFactsOf(pixels.kind);
-    return EncodeTi8xFile(model, comment, {{kind.type, token->field, kind.version, kind.archived, std::move(data)}});
+    return EncodeTi8xFile(kind.model, comment, {{kind.type, token->field, kind.version, kind.archived, std::move(data)}});
 }
 
 TiFile ParseTi8xFile(ByteView bytes, TiModel model, bool groupName)
@@ -431,7 +337,7 @@ TiFile ParseTi8xFile(ByteView bytes, TiModel model, bool groupName)
         }
         TiVariable var;
         var.type = ByteAt(bytes, at + EntryTypeAt);
-        var.name = TiTokenFieldName(BytesAt(bytes, at + EntryNameAt, EntryNameSize), var.type);
+        var.name = TiVariableName(BytesAt(bytes, at + EntryNameAt, EntryNameSize), model, var.type);
         var.layout = TiLayout::Z80;
         var.dataSize = Le16At(bytes, at + EntryDataSizeAt);
         var.dataOffset = at + entryPrefix(headerSize);
@@ -439,13 +345,14 @@ TiFile ParseTi8xFile(ByteView bytes, TiModel model, bool groupName)
             var.version = ByteAt(bytes, at + EntryVersionAt);
             var.archived = (ByteAt(bytes, at + EntryFlagAt) & ArchivedFlag) != 0;
         }
+        var.kind = Ti8xKindOf(bytes, model, var);
         const int secondSize = Le16At(bytes, at + LengthSize + headerSize);
         if (secondSize != var.dataSize) {
             file.problems.push_back("entry " + std::to_string(number) + " gives its data length as "
                                     + std::to_string(var.dataSize) + " and as " + std::to_string(secondSize));
         }
         if (var.type == GroupType && var.dataOffset + var.dataSize <= sectionEnd) {
-            std::vector<TiVariable> members = groupMembers(bytes, var, file.problems);
+            std::vector<TiVariable> members = groupMembers(bytes, model, var, file.problems);
             file.variables.insert(file.variables.end(), members.begin(), members.end());
             file.group = true;
         } else {
@@ -461,10 +368,12 @@ TiFile ParseTi8xFile(ByteView bytes, TiModel model, bool groupName)
     file.group = file.group || groupName || file.variables.size() != 1;
     if (file.group && std::none_of(file.variables.cbegin(), file.variables.cend(), IsTiPictureVariable))
         file.problems.push_back("no picture variables");
-    if (model == TiModel::Ti83Plus && file.group
-        && std::any_of(file.variables.cbegin(), file.variables.cend(),
-                       [](const TiVariable &var) { return isColourKind(TiPictureKindOf(var)); }))
-        file.model = TiModel::Ti84PlusCe;
+    if (file.group && TiModelOfSignature(bytes) == model) {
+        for (const TiVariable &var : file.variables) {
+            if (var.kind && var.kind->model != model)
+                file.model = var.kind->model;
+        }
+    }
     return file;
 }
 
@@ -477,14 +386,14 @@ TiPictureFacts CheckTi8xPicture(ByteView bytes, const TiVariable &var)
         facts.problems.push_back("not a picture variable (" + TiTypeName(var.type, TiLayout::Z80) + ")");
         return facts;
     }
-    const TiPictureKind kind = TiPictureKindOf(var);
-    if (kind == TiPictureKind::None) {
-        facts.problems.push_back("data of " + std::to_string(var.dataSize) + " bytes, expected " + lengthsOfType(var.type));
+    if (!var.kind) {
+        facts.problems.push_back("data of " + std::to_string(var.dataSize) + " bytes, expected "
+                                 + lengthsOfType(var.type));
         return facts;
     }
-    const TiPictureKindFacts &kindFacts = TiPictureKindFactsOf(kind);
-    facts.cols = kindFacts.size.width;
-    facts.rows = kindFacts.size.height;
+    const Size stored = StoredSize(*var.kind);
+    facts.cols = stored.width;
+    facts.rows = stored.height;
 
     const std::int64_t end = var.dataOffset + var.dataSize;
     if (std::int64_t(bytes.size()) < end) {
@@ -497,7 +406,7 @@ TiPictureFacts CheckTi8xPicture(ByteView bytes, const TiVariable &var)
     if (length != var.dataSize - LengthSize)
         facts.problems.push_back("picture length " + std::to_string(length) + ", expected "
                                  + std::to_string(var.dataSize - LengthSize));
-    if (kind == TiPictureKind::Image) {
+    if (var.kind->layout == TiPictureLayout::Image133x83) {
         const int tag = ByteAt(bytes, var.dataOffset + ImagePixelsAt - 1);
         if (tag != ImageTag)
             facts.problems.push_back("image tag " + TiHex(unsigned(tag), 2) + ", expected " + TiHex(ImageTag, 2));

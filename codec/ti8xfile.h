@@ -6,6 +6,7 @@
 // of a whole file holding one of them. Layout in ti8xformat.h.
 
 #include "codec/tifamily.h"
+#include "codec/tipixels.h"
 #include "common/bytes.h"
 #include "common/codecerror.h"
 #include "common/result.h"
@@ -17,55 +18,14 @@
 #include <string_view>
 #include <vector>
 
-enum class TiPictureKind { None, Monochrome, Colour, Image };
-
-struct TiPictureKindFacts
-{
-    TiPictureKind kind;
-    const char *name;          // "colour picture"
-    int type;                  // the variable's type byte
-    Size size;                 // in pixels
-    int dataSize;              // the variable's data, its length word included
-    int version;               // what an entry of it carries
-    bool archived;             // whether it is written archived, as the calculator keeps it
-    const char *tokenPrefix;   // its names: "Pic", "Image"
-    std::uint8_t token;        // their first byte
-};
-
-// The facts of one picture kind of the Z80 models.
-const TiPictureKindFacts &TiPictureKindFactsOf(TiPictureKind kind);
-// A variable's kind, by its type and data length; None for any other
-// variable (a 68k one included). A picture of a length no kind has is
-// None too: CheckTiPicture says what is wrong with it.
-TiPictureKind TiPictureKindOf(const TiVariable &var);
-// The kind that files ending so hold: "8xi" and "83i" Monochrome, "8ci"
-// Colour, "8ca" Image, in any case; None for any other.
-TiPictureKind TiPictureKindOfSuffix(std::string_view suffix);
-
-// The names a Z80 picture can have: Pic1 ... Pic9, Pic0 for pictures,
-// Image1 ... Image0 for images.
-struct TiTokenName
-{
-    const char *name;   // "Pic3"
-    std::uint8_t first;
-    std::uint8_t second;
-};
-std::span<const TiTokenName> TiTokenNames(TiPictureKind kind);
-// Pic1, Image1: what a picture is called unless told otherwise.
-std::string TiDefaultTokenName(TiPictureKind kind);
-
-struct TiToken
-{
-    std::string name;      // as the calculator spells it: "pic3" gives "Pic3"
-    Bytes field;           // the 8 bytes of the entry's name field
-};
-// A user's name for a picture of the kind, in any case; NotATokenName for
-// anything else.
-Result<TiToken> ParseTiTokenName(std::string_view name, TiPictureKind kind);
-// The name an entry's 8-byte field gives a variable of the type: a token
-// by its name ("Pic3", "Image1"), anything else as it stands up to its
-// first 0x00.
-std::string TiTokenFieldName(ByteView field, int type);
+// The kind of a picture variable of a Z80 file of the model: among the
+// kinds of the model's signature (the CE's in a TI-83 Plus file), the one
+// of the variable's type and data length. Nothing for any other variable:
+// CheckTi8xPicture says what is wrong with a picture of no kind's length.
+const TiKind *Ti8xKindOf(ByteView bytes, TiModel model, const TiVariable &var);
+// A picture variable's data length, its length word included: 758 for a
+// monochrome picture ...; 0 for a layout of no Z80 file.
+int Ti8xDataSize(TiPictureLayout layout);
 
 // The TI-84 Plus CE's colours as a colour picture's pixels index them, in
 // the calculator's RGB565; entry 0 stands for transparent.
@@ -75,21 +35,6 @@ struct TiCeColour
     std::uint16_t rgb565;
 };
 std::span<const TiCeColour> TiCePalette();
-
-// A Z80 picture's pixels, row by row from the top, one value a pixel: 1
-// black and 0 white in a picture; the palette index, 0 transparent, in a
-// colour picture; the RGB565 colour in an image.
-struct TiPixels
-{
-    TiPictureKind kind = TiPictureKind::None;
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint16_t> values;
-
-    std::uint16_t at(int x, int y) const { return values[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-};
-// Pixels of the kind's size, all 0 (white, transparent or black).
-TiPixels BlankTiPixels(TiPictureKind kind);
 
 // The pixels of a picture variable of a Z80 file: NotAPicture for another
 // variable, DamagedPicture (with the problems found) when the kind is not
@@ -113,19 +58,22 @@ struct Ti8xEntry
 // A whole file of a Z80 model holding the entries: the model's signature
 // and entry header (the TI-83's has no version or flag), the comment
 // (up to 40 characters, as for the 68k files), the data section and its
-// checksum. TooLargeForFile when the section exceeds 65,535 bytes.
+// checksum. TooLargeForFile when the section exceeds 65,535 bytes,
+// UnknownFileType for a model of another layout.
 Result<Bytes> EncodeTi8xFile(TiModel model, std::string_view comment, const std::vector<Ti8xEntry> &entries);
-// A whole file holding one picture variable of the pixels' kind, named by
-// a token name of that kind (ParseTiTokenName), written as the kind is
-// kept: version, archive flag.
-Result<Bytes> EncodeTi8xPicture(const TiPixels &pixels, TiModel model, std::string_view name,
+// A whole file of the kind's model holding one picture variable of the
+// kind, named by a token name of the kind (ParseTiTokenName), written as
+// the kind is kept: version, archive flag. EmptyPicture for pixels not of
+// the kind's layout and size.
+Result<Bytes> EncodeTi8xPicture(const TiPixels &pixels, const TiKind &kind, std::string_view name,
                                 std::string_view comment);
 
 // The header and the variable entries of a file of a Z80 model. The data
 // section's length, every entry's bounds and the checksum are checked;
 // entries are listed up to the first that does not fit the section. A
 // group holds other than one entry, or is named as one (.8xg ...). A
-// group whose pictures are of the CE's colour kinds is the CE's.
+// group holding a kind of another model of the signature (the CE's colour
+// kinds in a TI-83 Plus file) is that model's.
 TiFile ParseTi8xFile(ByteView bytes, TiModel model, bool groupName);
 
 // A picture variable of a Z80 file: its kind's size, its data length,

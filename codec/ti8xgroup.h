@@ -21,4 +21,4 @@ std::vector<Ti8xEntry> Ti8xEntriesOf(ByteView file);
 // took; the others take the first names left (Pic1, Pic2 ... Pic0; Image1
 // ...). NotATokenName, naming the limit, for more than ten of one kind
 // of name.
-Result<std::vector<std::string>> TiGroupTokenNames(const std::vector<std::pair<TiPictureKind, std::string>> &pictures);
+Result<std::vector<std::string>> TiGroupTokenNames(const std::vector<std::pair<const TiKind *, std::string>> &pictures);

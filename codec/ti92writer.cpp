@@ -57,7 +57,7 @@ Bytes fileHead(int width, int height, std::string_view varName, std::string_view
 
     Bytes out;
     out.reserve(std::size_t(Ti92::fileSize(width, height)));
-    AppendText(out, std::string_view(TiModelFactsOf(model).written, Ti92::SignatureSize));
+    AppendText(out, TiModelRowOf(model).written);
     AppendText(out, std::string_view("\x01\x00", 2));
     AppendField(out, Utf8ToLatin1(folder), Ti92::FolderSize);
     AppendField(out, Utf8ToLatin1(comment), Ti92::CommentSize);

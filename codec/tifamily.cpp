@@ -1,6 +1,7 @@
 #include "codec/tifamily.h"
 
 #include "codec/bitstrings.h"
+#include "codec/ti85file.h"
 #include "codec/ti8xformat.h"
 #include "codec/ti92format.h"
 #include "common/text.h"
@@ -9,37 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// The graph screen the family's pictures are made for: 239 x 103 on the
-// TI-92 and its successors, 159 x 77 on the TI-89.
-constexpr Size LargeScreen{Ti92::MaxWidth, Ti92::MaxHeight};
-constexpr Size Ti89Screen{159, 77};
-
-// The TI-83's and TI-84 Plus's graph screen shows 95 of a picture's 96
-// columns; the CE's shows 265 of a colour picture's 266.
-constexpr Size MonoScreen{Ti8x::MonoShownWidth, Ti8x::MonoHeight};
-constexpr Size CeScreen{Ti8x::ColourShownWidth, Ti8x::ColourHeight};
-
-constexpr TiModelFacts Models[] = {
-    {TiModel::Ti92, "TI-92", "**TI92**", "**TI92**", "92i", "92g", LargeScreen, TiLayout::M68k, nullptr},
-    {TiModel::Ti92Plus, "TI-92 Plus", "**TI92P*", "**TI92P*", "9xi", "9xg", LargeScreen, TiLayout::M68k, nullptr},
-    // The link software writes the Voyage 200's files with the TI-92 Plus
-    // signature; their names tell them apart.
-    {TiModel::V200, "Voyage 200", "**V200**", "**TI92P*", "v2i", "v2g", LargeScreen, TiLayout::M68k, nullptr},
-    {TiModel::Ti89, "TI-89", "**TI89**", "**TI89**", "89i", "89g", Ti89Screen, TiLayout::M68k, nullptr},
-    {TiModel::Ti83, "TI-83", "**TI83**", "**TI83**", "83i", "83g", MonoScreen, TiLayout::Z80, nullptr},
-    {TiModel::Ti83Plus, "TI-83 Plus / TI-84 Plus", "**TI83F*", "**TI83F*", "8xi", "8xg", MonoScreen,
-     TiLayout::Z80, nullptr},
-    // The CE writes the TI-83 Plus's signature too, and its groups are
-    // .8xg as the TI-83 Plus's are; the names of its pictures tell them apart.
-    {TiModel::Ti84PlusCe, "TI-84 Plus CE", "**TI83F*", "**TI83F*", "8ci", "8xg", CeScreen, TiLayout::Z80, "8ca"},
-};
-// The 68k models come first: the ones the programs have always listed.
-constexpr std::size_t M68kModels = 4;
-static_assert(std::all_of(std::begin(Models), std::begin(Models) + M68kModels,
-                          [](const TiModelFacts &facts) { return facts.layout == TiLayout::M68k; }));
-static_assert(std::none_of(std::begin(Models) + M68kModels, std::end(Models),
-                           [](const TiModelFacts &facts) { return facts.layout == TiLayout::M68k; }));
 
 const char *m68kTypeName(int type)
 {
@@ -85,73 +55,25 @@ const char *z80TypeName(int type)
 
 } // namespace
 
-std::span<const TiModelFacts> TiModels()
+std::optional<TiModel> TiModelOfFile(ByteView bytes, std::string_view fileName)
 {
-    return std::span(Models).first(M68kModels);
-}
-
-std::span<const TiModelFacts> TiFamilyModels()
-{
-    return Models;
-}
-
-const TiModelFacts &TiModelFactsOf(TiModel model)
-{
-    for (const TiModelFacts &facts : Models) {
-        if (facts.model == model)
-            return facts;
-    }
-    return Models[0];
-}
-
-TiModel TiModelOfSignature(ByteView bytes)
-{
-    const std::string_view signature = TextOfBytes(bytes.first(std::min<std::size_t>(bytes.size(), Ti92::SignatureSize)));
-    for (const TiModelFacts &facts : Models) {
-        if (signature == facts.signature)
-            return facts.model;
-    }
-    return TiModel::Unknown;
-}
-
-TiModel TiModelOfSuffix(std::string_view suffix)
-{
-    for (const TiModelFacts &facts : Models) {
-        if (EqualsIgnoringCase(suffix, facts.pictureSuffix) || EqualsIgnoringCase(suffix, facts.groupSuffix)
-            || (facts.imageSuffix && EqualsIgnoringCase(suffix, facts.imageSuffix)))
-            return facts.model;
-    }
-    return TiModel::Unknown;
-}
-
-TiModel TiModelOfFile(ByteView bytes, std::string_view fileName)
-{
-    const TiModel model = TiModelOfSignature(bytes);
-    const TiModel named = TiModelOfSuffix(SuffixOf(fileName));
-    if (model != TiModel::Unknown && named != TiModel::Unknown
-        && std::strcmp(TiModelFactsOf(named).written, TiModelFactsOf(model).signature) == 0)
-        return named;
+    const std::optional<TiModel> model = TiModelOfSignature(bytes);
+    const TiKind *named = TiKindOfSuffix(SuffixOf(fileName));
+    if (model && named && TiModelRowOf(named->model).written == TiModelRowOf(*model).signature)
+        return named->model;
     return model;
 }
 
 bool IsTiPictureName(std::string_view fileName)
 {
-    const std::string_view suffix = SuffixOf(fileName);
-    for (const TiModelFacts &facts : TiModels()) {
-        if (EqualsIgnoringCase(suffix, facts.pictureSuffix))
-            return true;
-    }
-    return false;
+    const TiKind *kind = TiKindOfSuffix(SuffixOf(fileName));
+    return kind && kind->layout == TiPictureLayout::Packed68k;
 }
 
 bool IsTiGroupName(std::string_view fileName)
 {
-    const std::string_view suffix = SuffixOf(fileName);
-    for (const TiModelFacts &facts : Models) {
-        if (EqualsIgnoringCase(suffix, facts.groupSuffix))
-            return true;
-    }
-    return false;
+    const TiKind *kind = TiKindOfSuffix(SuffixOf(fileName));
+    return kind && kind->role == TiRole::Group;
 }
 
 bool IsTiPictureVariable(const TiVariable &var)
@@ -159,6 +81,85 @@ bool IsTiPictureVariable(const TiVariable &var)
     if (var.layout == TiLayout::Z80)
         return var.type == Ti8x::PictureType || var.type == Ti8x::ImageType;
     return var.type == Ti92::PictureType;
+}
+
+std::vector<TiTokenName> TiTokenNames(const TiKind &kind)
+{
+    std::vector<TiTokenName> names;
+    for (int i = 0; i < kind.nameCount; ++i) {
+        // Pic1 ... Pic9, then Pic0 for the tenth.
+        const int number = (i + 1) % 10;
+        const std::string name = std::string(kind.tokenName) + std::to_string(number);
+        switch (kind.names) {
+        case TiNames::Token:
+            names.push_back({name, std::uint8_t(kind.token), std::uint8_t(i)});
+            break;
+        case TiNames::TokenFromOne:
+            names.push_back({name, std::uint8_t(kind.token), std::uint8_t(number)});
+            break;
+        case TiNames::EvoToken:
+            names.push_back({name, std::uint8_t((kind.token + unsigned(i)) & 0xFF), std::uint8_t((kind.token + unsigned(i)) >> 8)});
+            break;
+        case TiNames::Free:
+        case TiNames::Text:
+            break;
+        }
+    }
+    return names;
+}
+
+std::string TiDefaultTokenName(const TiKind &kind)
+{
+    const std::vector<TiTokenName> names = TiTokenNames(kind);
+    return names.empty() ? std::string() : names.front().name;
+}
+
+Result<TiToken> ParseTiTokenName(std::string_view name, const TiKind &kind)
+{
+    const std::vector<TiTokenName> names = TiTokenNames(kind);
+    for (const TiTokenName &token : names) {
+        if (EqualsIgnoringCase(name, token.name)) {
+            // A Z80 entry's field is 8 bytes, the Evo's name its token and 00 00.
+            Bytes field(LayoutOf(kind) == TiLayout::Evo ? 4 : 8, std::byte{0});
+            field[0] = std::byte(token.first);
+            field[1] = std::byte(token.second);
+            return TiToken{token.name, std::move(field)};
+        }
+    }
+    const std::string quoted = Quoted(name);
+    if (names.empty())
+        return CodecStatus{CodecError::NotATokenName, quoted};
+    return CodecStatus{CodecError::NotATokenName, quoted + "; the names are " + TiTokenRange(kind)};
+}
+
+std::string TiTokenRange(const TiKind &kind)
+{
+    const std::vector<TiTokenName> names = TiTokenNames(kind);
+    if (names.size() < 2)
+        return names.empty() ? std::string() : names.front().name;
+    // The tenth, Pic0, comes after Pic9.
+    if (names.size() == 10)
+        return names.front().name + " to " + names[names.size() - 2].name + " and " + names.back().name;
+    return names.front().name + " to " + names.back().name;
+}
+
+std::string TiVariableName(ByteView field, TiModel model, int type)
+{
+    const std::string_view family = TiModelRowOf(model).signature;
+    for (const TiKind &kind : TiKinds) {
+        if (kind.type != type || kind.nameCount == 0 || TiModelRowOf(kind.model).written != family
+            || LayoutOf(kind) != TiModelRowOf(model).layout())
+            continue;
+        for (const TiTokenName &token : TiTokenNames(kind)) {
+            if (ByteAt(field, 0) == token.first && ByteAt(field, 1) == token.second)
+                return token.name;
+        }
+        // The TI-73's Pic0 is 60 00 to the link software; some tables have 60 0A.
+        if (kind.names == TiNames::TokenFromOne && ByteAt(field, 0) == int(kind.token) && ByteAt(field, 1) == 10)
+            return std::string(kind.tokenName) + "0";
+    }
+    const std::string_view text = TextOfBytes(field);
+    return Latin1ToUtf8(text.substr(0, text.find('\0')));
 }
 
 std::string TiHex(unsigned value, int digits)
@@ -204,6 +205,21 @@ CodecStatus CheckTiName(std::string_view name)
     if (name != AsciiLowerCase(name))
         return invalid("it must be in lower case");
     return {};
+}
+
+CodecStatus CheckTiVariableName(std::string_view name, const TiKind &kind)
+{
+    switch (kind.names) {
+    case TiNames::Token:
+    case TiNames::TokenFromOne:
+    case TiNames::EvoToken:
+        return ParseTiTokenName(name, kind).status;
+    case TiNames::Text:
+        return Ti85::CheckTi85Name(name);
+    case TiNames::Free:
+        break;
+    }
+    return CheckTiName(name);
 }
 
 std::string TiNameOfFile(std::string_view fileName)

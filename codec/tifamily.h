@@ -1,55 +1,28 @@
 #pragma once
 
-// The bottom of the codec: the TI family's models, what their files begin
-// with and end in, the variables and files every layout reads into, and
-// the rules of the names and comments they hold. The two layouts stand
-// above it: the 68k models' in tifile.h, the Z80 models' in ti8xfile.h.
+// The bottom of the codec: the variables and files every layout reads
+// into, and the rules of the names and comments they hold. The family's
+// models and kinds are in tikinds.h; the layouts stand above it: the 68k
+// models' in tifile.h, the Z80 models' in ti8xfile.h.
 
 #include "common/bytes.h"
 #include "common/codecerror.h"
+#include "common/result.h"
 #include "common/size.h"
 #include "common/tilimits.h"
+#include "codec/tikinds.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-enum class TiModel { Unknown, Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe };
-
-enum class TiLayout { M68k, Z80 };
-
-struct TiModelFacts
-{
-    TiModel model;
-    const char *name;            // as people call it: "TI-92 Plus"
-    const char *signature;       // what its files begin with
-    const char *written;         // what this program writes for it (the link software's choice)
-    const char *pictureSuffix;   // its picture files: "9xi"
-    const char *groupSuffix;     // its group files: "9xg"
-    Size graphScreen;            // the largest picture its graph screen shows
-    TiLayout layout;
-    const char *imageSuffix;     // its background images (the CE's "8ca"); nullptr without
-};
-
-// The 68k models, in the order the programs list them: the pictures the
-// viewer saves and has always offered.
-std::span<const TiModelFacts> TiModels();
-// Every model of the family: the 68k ones, then the Z80 ones.
-std::span<const TiModelFacts> TiFamilyModels();
-const TiModelFacts &TiModelFactsOf(TiModel model);
-
-// The model a file's first eight bytes name; Unknown for anything else.
-// "**TI83F*" is the TI-83 Plus's, which the CE's files begin with too.
-TiModel TiModelOfSignature(ByteView bytes);
-// The model whose picture, image or group files end so ("9XI", "v2g" ...);
-// a .8xg is the TI-83 Plus's.
-TiModel TiModelOfSuffix(std::string_view suffix);
-// The model of a file: its signature, told apart by its name where two
+// The model a file is of: its signature, told apart by its name where two
 // models share one (the Voyage 200 writes the TI-92 Plus signature, the
-// TI-84 Plus CE the TI-83 Plus one).
-TiModel TiModelOfFile(ByteView bytes, std::string_view fileName);
+// TI-84 Plus CE the TI-83 Plus one); nothing for a file of none.
+std::optional<TiModel> TiModelOfFile(ByteView bytes, std::string_view fileName);
 
 // What this program writes into a new file unless told otherwise.
 inline constexpr char TiDefaultFolder[] = "main";
@@ -69,11 +42,14 @@ struct TiVariable
     std::int64_t dataSize = 0;
     int version = 0;
     bool archived = false;
+    // The picture kind its type (and a Z80 variable's data length) make
+    // it; nothing for another variable and a picture of no kind's length.
+    const TiKind *kind = nullptr;
 };
 
 struct TiFile
 {
-    TiModel model = TiModel::Unknown;
+    std::optional<TiModel> model;   // nothing for a file of no known signature
     bool group = false;
     std::vector<TiVariable> variables;   // folder entries are not variables
     std::vector<std::string> problems;   // with the file as a whole, not one variable
@@ -111,6 +87,9 @@ struct TiPictureFacts : TiPictureFields
 // characters, a letter first, then letters, digits or "_", in lower case.
 // InvalidName, with why, for anything else.
 CodecStatus CheckTiName(std::string_view name);
+// A name for a variable of the kind: a token of its names, a name of the
+// TI-85's and TI-86's, or one CheckTiName takes; why not for anything else.
+CodecStatus CheckTiVariableName(std::string_view name, const TiKind &kind);
 // A valid name made from a file's name: its part before the first ".",
 // without the characters a name cannot hold, in lower case and cut to 8
 // ("IMG_20230101_123456.png" gives "img_2023"); "pic" when nothing is left.
@@ -126,6 +105,33 @@ CodecStatus CheckTiText(std::string_view text);
 // A name, folder or comment for a field of size characters: CheckTiText,
 // then tooLong ("\"text\" has N characters, at most size fit").
 CodecStatus CheckTiField(std::string_view text, int size, CodecError tooLong);
+
+// The names of a kind whose names are tokens, in the calculator's order:
+// Pic1 ... Pic9, Pic0 (Image1 ... Image0), as many as the kind has.
+struct TiTokenName
+{
+    std::string name;   // "Pic3"
+    std::uint8_t first;
+    std::uint8_t second;
+};
+std::vector<TiTokenName> TiTokenNames(const TiKind &kind);
+// Pic1, Image1: what a picture is called unless told otherwise.
+std::string TiDefaultTokenName(const TiKind &kind);
+// The names for a sentence: "Pic1 to Pic9 and Pic0", "Pic1 to Pic6".
+std::string TiTokenRange(const TiKind &kind);
+
+struct TiToken
+{
+    std::string name;      // as the calculator spells it: "pic3" gives "Pic3"
+    Bytes field;           // the name field: 8 bytes of a Z80 entry, 4 of the Evo's
+};
+// A user's name for a picture of the kind, in any case; NotATokenName
+// (naming the kind's names) for anything else.
+Result<TiToken> ParseTiTokenName(std::string_view name, const TiKind &kind);
+// The name a Z80 entry's field gives a variable of the type in a file of
+// the model: a token of the model's kinds of that type by its name
+// ("Pic3", "Image1"), anything else as it stands up to its first 0x00.
+std::string TiVariableName(ByteView field, TiModel model, int type);
 
 // "0x1F": a number of a report, digits as the layouts give them.
 std::string TiHex(unsigned value, int digits);

@@ -48,7 +48,7 @@ std::string quotedSignature(ByteView bytes)
     return '"' + text + '"';
 }
 
-TiFile parseGroup(ByteView bytes, TiFile file)
+TiFile parseGroup(ByteView bytes, TiFile file, TiModel model)
 {
     file.group = true;
     const int count = Le16At(bytes, Ti92::VarCountOffset);
@@ -69,7 +69,10 @@ TiFile parseGroup(ByteView bytes, TiFile file)
             folder = std::move(name);
             continue;
         }
-        file.variables.push_back({std::move(name), folder, type, std::int64_t(Le32At(bytes, entry + Ti92::GroupEntryOffsetAt))});
+        TiVariable var{std::move(name), folder, type, std::int64_t(Le32At(bytes, entry + Ti92::GroupEntryOffsetAt))};
+        if (type == Ti92::PictureType)
+            var.kind = &TiPictureOfModel(model);
+        file.variables.push_back(std::move(var));
     }
 
     // Each variable's data ends before the next one's begins, as the link
@@ -112,29 +115,42 @@ TiVariable FixedTiVariable(ByteView bytes)
 
 TiFile ParseTiFile(ByteView bytes, std::string_view fileName)
 {
-    const TiModel signedAs = TiModelOfSignature(bytes);
-    const bool z80 = signedAs != TiModel::Unknown && TiModelFactsOf(signedAs).layout == TiLayout::Z80;
+    const std::optional<TiModel> signedAs = TiModelOfSignature(bytes);
+    const TiLayout layout = signedAs ? TiModelRowOf(*signedAs).layout() : TiLayout::M68k;
     // Named as a 68k picture, a file is read as the viewer reads one.
-    if (z80 && !IsTiPictureName(fileName))
-        return ParseTi8xFile(bytes, TiModelOfFile(bytes, fileName), IsTiGroupName(fileName));
+    if (layout != TiLayout::M68k && !IsTiPictureName(fileName)) {
+        const TiModel model = *TiModelOfFile(bytes, fileName);
+        switch (layout) {
+        case TiLayout::Z80:
+            return ParseTi8xFile(bytes, model, IsTiGroupName(fileName));
+        case TiLayout::M68k:
+        case TiLayout::Z80Named:
+        case TiLayout::Evo:
+            break;
+        }
+    }
 
     TiFile file;
-    file.model = z80 ? TiModel::Unknown : signedAs;
+    if (layout == TiLayout::M68k)
+        file.model = signedAs;
     // A picture file is read where the viewer reads it, whatever its count
     // says; a count of 0 is no group either.
     const int count = Le16At(bytes, Ti92::VarCountOffset);
-    if (file.model == TiModel::Unknown)
+    if (!file.model)
         file.problems.push_back("unknown signature " + quotedSignature(bytes));
     else if (IsTiPictureName(fileName) && count != 1)
         file.problems.push_back("variable count " + std::to_string(count) + ", expected 1");
     else if (count > 1)
-        return parseGroup(bytes, file);
+        return parseGroup(bytes, file, *TiModelOfFile(bytes, fileName));
 
     // The viewer's reader assumes the data at 0x52 whatever the table says.
     const std::uint32_t dataOffset = Le32At(bytes, Ti92::DataOffsetOffset);
     if (dataOffset != std::uint32_t(Ti92::DataOffset))
         file.problems.push_back("data offset " + TiHex(dataOffset, 8) + ", expected " + TiHex(Ti92::DataOffset, 2));
-    file.variables.push_back(FixedTiVariable(bytes));
+    TiVariable var = FixedTiVariable(bytes);
+    if (file.model && var.type == Ti92::PictureType)
+        var.kind = &TiPictureOfModel(*TiModelOfFile(bytes, fileName));
+    file.variables.push_back(var);
     return file;
 }
 

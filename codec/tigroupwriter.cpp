@@ -76,7 +76,7 @@ Result<Bytes> EncodeTiGroup(TiModel model, std::string_view comment, const std::
     }
     Bytes out;
     out.reserve(std::size_t(fileSize));
-    AppendText(out, std::string_view(TiModelFactsOf(model).written, Ti92::SignatureSize));
+    AppendText(out, TiModelRowOf(model).written);
     AppendText(out, std::string_view("\x01\x00", 2));
     appendField(out, TiDefaultFolder, Ti92::FolderSize);
     appendField(out, comment, Ti92::CommentSize);

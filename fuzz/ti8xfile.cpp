@@ -19,19 +19,19 @@ bool oneLine(const std::vector<std::string> &lines)
 
 void roundTrip(const TiPixels &pixels, const QImage &image, const TiVariable &var)
 {
-    const auto [againStatus, again] = TiPixelsOfImage(image, pixels.kind);
+    const auto [againStatus, again] = TiPixelsOfImage(image, pixels.layout);
     FUZZ_CHECK(againStatus.ok() && again.values == pixels.values);
 
     // A name that is no token is written as the kind's first.
-    const TiPictureKind kind = pixels.kind;
+    const TiKind &kind = *var.kind;
     const std::string name = ParseTiTokenName(var.name, kind).ok() ? var.name : TiDefaultTokenName(kind);
-    const Result<Bytes> encoded = EncodeTi8xPicture(pixels, TiModel::Ti84PlusCe, name, {});
+    const Result<Bytes> encoded = EncodeTiPixels(pixels, kind, name, {});
     FUZZ_CHECK(encoded.ok());
     const TiFile file = ParseTiFile(encoded.value, "again.8xi");
     FUZZ_CHECK(file.problems.empty() && file.variables.size() == 1);
     FUZZ_CHECK(file.variables.front().name == name);
     FUZZ_CHECK(CheckTiPicture(encoded.value, file.variables.front()).problems.empty());
-    FUZZ_CHECK(DecodeTi8xPicture(encoded.value, file.variables.front())->values == pixels.values);
+    FUZZ_CHECK(DecodeTiPixels(encoded.value, file.variables.front())->values == pixels.values);
 }
 
 } // namespace
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(var.dataOffset >= 0 && var.dataOffset <= bytes.size());
             const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
             FUZZ_CHECK(oneLine(facts.problems));
-            const auto [pixelsStatus, pixels] = DecodeTi8xPicture(CoreBytes(bytes), var);
+            const auto [pixelsStatus, pixels] = DecodeTiPixels(CoreBytes(bytes), var);
             FUZZ_CHECK(pixelsStatus.ok() == facts.decodable);
             if (!pixelsStatus.ok())
                 continue;

@@ -64,25 +64,10 @@ Bytes BytesOf(const wire::Bytes &bytes)
     return Bytes(view.begin(), view.end());
 }
 
-TiModel TiModelOfWire(wire::Model model)
+std::string ModelName(std::optional<TiModel> model, const std::string &libraryName)
 {
-    switch (model) {
-    case wire::Model::Ti92: return TiModel::Ti92;
-    case wire::Model::Ti92Plus: return TiModel::Ti92Plus;
-    case wire::Model::V200: return TiModel::V200;
-    case wire::Model::Ti89: case wire::Model::Ti89Titanium: return TiModel::Ti89;
-    case wire::Model::Ti83: return TiModel::Ti83;
-    case wire::Model::Ti83Plus: case wire::Model::Ti84Plus: return TiModel::Ti83Plus;
-    case wire::Model::Ti84PlusCe: return TiModel::Ti84PlusCe;
-    case wire::Model::None: case wire::Model::Other: break;
-    }
-    return TiModel::Unknown;
-}
-
-std::string ModelName(TiModel model, const std::string &libraryName)
-{
-    if (model != TiModel::Unknown)
-        return TiModelFactsOf(model).name;
+    if (model)
+        return std::string(TiModelRowOf(*model).name);
     return Printable(libraryName);
 }
 
@@ -175,7 +160,7 @@ struct LinkSession
     // Once the link process is done for, the session is: every call says why.
     std::optional<std::string> lost;
 
-    wire::Model wireModel = wire::Model::None;
+    int calcModel = 0;   // libticalcs' number of the calculator
     std::string libraryModelName;
     wire::Cable cable = wire::Cable::Auto;
 
@@ -388,7 +373,7 @@ struct LinkSession
         return ended(LinkProcess::Wait::Garbage, what);
     }
 
-    TiModel model() const { return TiModelOfWire(wireModel); }
+    std::optional<TiModel> model() const { return TiModelOfTilibs(calcModel); }
 };
 
 } // namespace
@@ -431,15 +416,24 @@ LinkResult CalculatorLink::connect()
     if (LinkResult connected = d->ask(request, wire::Kind::Connected, what, false, answer); !connected.ok)
         return connected;
     wire::WireReader in(answer.body);
-    d->wireModel = in.choice(wire::Model::Other);
+    d->calcModel = in.u8();
     d->libraryModelName = in.text(64);
     d->cable = in.choice(wire::Cable::Other);
     if (!in.complete())
         return d->ended(LinkProcess::Wait::Garbage, what);
+    // Nothing is taken for another model's: a calculator of none of the
+    // family's rows is refused here, whatever is asked of it.
+    if (!d->model()) {
+        const std::string refusal = "The calculator (" + Printable(d->libraryModelName) + ", model "
+                                    + std::to_string(d->calcModel) + ") is not one this program knows.";
+        d->process.stop();
+        d->lost = refusal;
+        return LinkResult::failure(refusal);
+    }
     return {};
 }
 
-TiModel CalculatorLink::model() const
+std::optional<TiModel> CalculatorLink::model() const
 {
     return d->model();
 }
@@ -456,9 +450,14 @@ std::string CalculatorLink::cableName() const
 
 bool CalculatorLink::takes(TiModel fileModel) const
 {
-    const TiModel own = model();
-    auto plusFamily = [](TiModel m) { return m == TiModel::Ti92Plus || m == TiModel::V200; };
-    return own != TiModel::Unknown && (fileModel == own || (plusFamily(fileModel) && plusFamily(own)));
+    const std::optional<TiModel> own = model();
+    if (!own)
+        return false;
+    // The 68k models that write one signature (the TI-92 Plus and the
+    // Voyage 200) take each other's files.
+    const TiModelRow &mine = TiModelRowOf(*own);
+    const TiModelRow &theirs = TiModelRowOf(fileModel);
+    return fileModel == *own || (mine.layout() == TiLayout::M68k && mine.written == theirs.written);
 }
 
 LinkResult CalculatorLink::send(ByteView file, std::vector<std::string> &sent)
@@ -468,12 +467,15 @@ LinkResult CalculatorLink::send(ByteView file, std::vector<std::string> &sent)
         return LinkResult::failure("The file is larger than any calculator holds (" + std::to_string(file.size())
                                    + " bytes).");
     const TiFile parsed = ParseTiFile(file);
-    const TiModelFacts &facts = TiModelFactsOf(parsed.model);
+    const TiKind *picture = parsed.model ? &TiPictureOfModel(*parsed.model) : nullptr;
+    const TiKind *group = parsed.model ? TiGroupOfModel(*parsed.model) : nullptr;
+    if (!picture || (parsed.group && !group))
+        return LinkResult::failure("The file is no TI file this program sends.");
     auto nameOf = [&](std::size_t i) {
         return i < parsed.variables.size() ? Printable(parsed.variables[i].name) : std::to_string(i + 1);
     };
     wire::WireWriter request(wire::Kind::Send);
-    request.text(parsed.group ? facts.groupSuffix : facts.pictureSuffix, 3).bytes(ByteSpan(file));
+    request.text(std::string(parsed.group ? group->id : picture->id), 3).bytes(ByteSpan(file));
     // What is sending now, as messages name it: the next one once the
     // calculator confirms one.
     std::string what = "sending " + nameOf(0);
@@ -500,7 +502,10 @@ LinkResult CalculatorLink::variables(std::vector<CalcVariable> &out)
     const uint32_t count = in.u32();
     if (count > wire::MaxListedVariables)
         return d->failed({wire::Failure::EndlessListing, 0, {}, {}}, what);
-    const bool m68k = TiModelFactsOf(d->model()).layout == TiLayout::M68k;
+    const std::optional<TiModel> model = d->model();
+    if (!model)
+        return LinkResult::failure("No calculator is connected.");
+    const bool m68k = TiModelRowOf(*model).layout() == TiLayout::M68k;
     std::vector<CalcVariable> vars;
     for (uint32_t i = 0; i < count && in.ok(); ++i) {
         const std::string folder = in.text(wire::MaxNameBytes);
@@ -513,7 +518,7 @@ LinkResult CalculatorLink::variables(std::vector<CalcVariable> &out)
             var.folder = Latin1ToUtf8(folder);
             var.name = Latin1ToUtf8(TextOfBytes(field));
         } else {
-            var.name = TiTokenFieldName(field, var.type);
+            var.name = TiVariableName(field, *model, var.type);
         }
         vars.push_back(std::move(var));
     }
@@ -528,7 +533,7 @@ LinkResult CalculatorLink::pictures(std::vector<CalcVariable> &out)
     std::vector<CalcVariable> all;
     if (LinkResult listed = variables(all); !listed.ok)
         return listed;
-    const TiLayout layout = TiModelFactsOf(model()).layout;
+    const TiLayout layout = TiModelRowOf(*model()).layout();
     for (const CalcVariable &var : all) {
         TiVariable tv;
         tv.type = var.type;
@@ -542,7 +547,9 @@ LinkResult CalculatorLink::pictures(std::vector<CalcVariable> &out)
 LinkResult CalculatorLink::receive(const CalcVariable &var, Bytes &file)
 {
     const std::string what = "receiving " + Printable(var.fullName());
-    const TiModelFacts &facts = TiModelFactsOf(model());
+    if (!model())
+        return LinkResult::failure("No calculator is connected.");
+    const TiModelRow &facts = TiModelRowOf(*model());
     wire::WireWriter request(wire::Kind::Receive);
     const ByteView field = ByteView(var.field).first(std::min<std::size_t>(var.field.size(), wire::MaxNameBytes));
     request.text(Utf8ToLatin1(var.folder).substr(0, wire::MaxNameBytes), wire::MaxNameBytes)
@@ -566,14 +573,14 @@ LinkResult CalculatorLink::receive(const CalcVariable &var, Bytes &file)
     if (type != var.type)
         return damaged("it came as a variable of type " + TiHex(unsigned(type), 2));
     Result<Bytes> encoded;
-    if (facts.layout == TiLayout::M68k) {
+    if (facts.layout() == TiLayout::M68k) {
         // The data: its size, rows and columns (big-endian), the bitmap, the tag.
         const int rows = Be16At(data, 2);
         const int cols = Be16At(data, 4);
         const std::size_t bitmapSize = std::size_t(rows) * std::size_t((cols + 7) / 8);
         encoded = data.size() >= 6 + bitmapSize
             ? AssembleTi92File(ByteView(data).subspan(6, bitmapSize), cols, rows, var.name, var.folder,
-                               TiDefaultComment, model())
+                               TiDefaultComment, facts.model)
             : Result<Bytes>(CodecStatus{CodecError::DamagedPicture, "its data ends before its bitmap"});
     } else {
         Ti8xEntry entry;
@@ -582,7 +589,7 @@ LinkResult CalculatorLink::receive(const CalcVariable &var, Bytes &file)
         entry.version = version;
         entry.archived = archived;
         entry.data = data;
-        encoded = EncodeTi8xFile(model(), TiDefaultComment, {entry});
+        encoded = EncodeTi8xFile(facts.model, TiDefaultComment, {entry});
     }
     if (!encoded.ok())
         return damaged(CodecErrorText(encoded.status));
@@ -624,13 +631,13 @@ std::vector<ProbeLine> ProbeCables(LinkResult &result)
     std::vector<ProbeLine> lines;
     for (uint32_t i = 0; i < count && i < wire::MaxProbeLines && in.ok(); ++i) {
         const wire::Cable cable = in.choice(wire::Cable::Other);
-        const wire::Model model = in.choice(wire::Model::Other);
+        const int model = in.u8();
         const std::string modelName = in.text(64);
         FailureFrame failure;
         failure.code = in.choice(wire::Failure::BadRequest);
         failure.detail = in.text();
         const std::string calculator = failure.code == wire::Failure::None
-            ? ModelName(TiModelOfWire(model), modelName)
+            ? ModelName(TiModelOfTilibs(model), modelName)
             : probe.failed(failure, what).message;
         lines.push_back({CableName(cable), calculator});
     }

@@ -99,7 +99,9 @@ public:
 
     // Finds the cable and the calculator on it, and checks that it answers.
     LinkResult connect();
-    TiModel model() const;
+    // The calculator's model, once connect has found one of the family's
+    // (it refuses any other).
+    std::optional<TiModel> model() const;
     std::string modelName() const;
     std::string cableName() const;
 

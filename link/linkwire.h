@@ -25,7 +25,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Changed whenever a frame changes: a program and a link process of two
 // builds refuse each other at the greeting.
-inline constexpr uint32_t ProtocolVersion = 1;
+inline constexpr uint32_t ProtocolVersion = 2;
 inline constexpr std::string_view Greeting = "corvane-link";
 // The socket is this descriptor in the link process.
 inline constexpr int SocketFd = 3;
@@ -63,8 +63,8 @@ enum class Kind : uint8_t {
     // From the link process.
     Hello = 64,     // text Greeting, u32 ProtocolVersion, text build version
     Progress,       // text step, u32 done, u32 total
-    Connected,      // u8 Model, text library's model name, u8 Cable
-    ProbeLines,     // u32 n, then n of: u8 Cable, u8 Model, text model name, u8 Failure, text detail
+    Connected,      // u8 model (libticalcs' CalcModel), text library's model name, u8 Cable
+    ProbeLines,     // u32 n, then n of: u8 Cable, u8 model, text model name, u8 Failure, text detail
     Sent,           // u32 index of the variable the calculator confirmed
     Listing,        // u32 n, then n of: text folder, bytes name field, u8 type, u32 size
     Variable,       // u8 type, bytes name field, u8 version, u8 archived, bytes data
@@ -74,11 +74,6 @@ enum class Kind : uint8_t {
 };
 
 enum class Cable : uint8_t { Auto, SilverLink, DirectLink, Virtual, Other };
-
-// The calculators as the link libraries tell them apart.
-enum class Model : uint8_t {
-    None, Ti92, Ti92Plus, V200, Ti89, Ti89Titanium, Ti83, Ti83Plus, Ti84Plus, Ti84PlusCe, Other
-};
 
 enum class Failure : uint8_t {
     None,

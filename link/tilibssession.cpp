@@ -125,30 +125,15 @@ std::string LibraryWords(int error)
     return words;
 }
 
-wire::Model WireModelOf(CalcModel model)
-{
-    switch (model) {
-    case CALC_NONE: return wire::Model::None;
-    case CALC_TI92: return wire::Model::Ti92;
-    case CALC_TI92P: return wire::Model::Ti92Plus;
-    case CALC_V200: return wire::Model::V200;
-    case CALC_TI89: return wire::Model::Ti89;
-    case CALC_TI89T: case CALC_TI89T_USB: return wire::Model::Ti89Titanium;
-    case CALC_TI83: return wire::Model::Ti83;
-    case CALC_TI83P: return wire::Model::Ti83Plus;
-    case CALC_TI84P: case CALC_TI84P_USB: return wire::Model::Ti84Plus;
-    case CALC_TI83PCE_USB: case CALC_TI84PCE_USB: return wire::Model::Ti84PlusCe;
-    default: return wire::Model::Other;
-    }
-}
-
+// The protocol the guard reads: the silver-link packets of the 68k and
+// the Z80 models; the USB calculators' are another.
 PacketGuard::Family FamilyOf(CalcModel model)
 {
-    switch (WireModelOf(model)) {
-    case wire::Model::Ti92: case wire::Model::Ti92Plus: case wire::Model::V200:
-    case wire::Model::Ti89: case wire::Model::Ti89Titanium:
+    switch (model) {
+    case CALC_TI92: case CALC_TI92P: case CALC_V200: case CALC_TI89: case CALC_TI89T: case CALC_TI89T_USB:
         return PacketGuard::Family::M68k;
-    case wire::Model::Ti83: case wire::Model::Ti83Plus: case wire::Model::Ti84Plus:
+    case CALC_TI73: case CALC_TI82: case CALC_TI83: case CALC_TI83P: case CALC_TI84P: case CALC_TI84P_USB:
+    case CALC_TI85: case CALC_TI86:
         return PacketGuard::Family::Z80;
     default:
         return PacketGuard::Family::Unknown;
@@ -451,9 +436,9 @@ SessionFailure TilibsSession::connect(wire::Cable choice)
     return d->findCalculator();
 }
 
-wire::Model TilibsSession::model() const
+int TilibsSession::model() const
 {
-    return WireModelOf(d->calcModel);
+    return int(d->calcModel);
 }
 
 std::string TilibsSession::modelName() const

@@ -54,7 +54,7 @@ struct ReceivedVariable
 struct ProbedCable
 {
     wire::Cable cable = wire::Cable::Other;
-    wire::Model model = wire::Model::None;
+    int model = 0;   // libticalcs' CalcModel; 0 for none
     std::string modelName;
     SessionFailure failure;
 };
@@ -68,7 +68,7 @@ public:
     TilibsSession &operator=(const TilibsSession &) = delete;
 
     SessionFailure connect(wire::Cable choice);
-    wire::Model model() const;
+    int model() const;   // libticalcs' CalcModel of the calculator found
     std::string modelName() const;
     wire::Cable cable() const;
 

@@ -132,13 +132,14 @@ void CalculatorMenu::sendPicture()
     const std::unique_ptr<CalculatorLink> link = connectCalculator();
     if (!link)
         return;
-    const TiModelFacts &facts = TiModelFactsOf(link->model());
+    const TiKind &kind = TiPictureOfModel(*link->model());
     const QString modelName = QtText(link->modelName());
     QByteArray file;
     QString name;
-    if (link->model() == TiModel::Unknown)
+    if (!kind.writes)
         return ShowMessage(m_window, tr("This program writes no pictures for a %1.").arg(modelName));
-    if (facts.layout == TiLayout::M68k) {
+    const bool m68k = LayoutOf(kind) == TiLayout::M68k;
+    if (m68k) {
         // Named as Save names a variable: by the name typed for it.
         bool ok = false;
         name = QInputDialog::getText(m_window, QString::fromLatin1(ApplicationTitle),
@@ -148,20 +149,19 @@ void CalculatorMenu::sendPicture()
             return;
         NoProgress quiet;
         const Result<Bytes> encoded = EncodeTi92Picture(canvas, quiet, CoreText(name), TiDefaultFolder,
-                                                        TiDefaultComment, link->model());
+                                                        TiDefaultComment, kind.model);
         if (!encoded.ok())
             return ShowMessage(m_window, QtErrorText(encoded.status));
         file = QtBytes(encoded.value);
     } else {
-        const TiPictureKind kind = link->model() == TiModel::Ti84PlusCe ? TiPictureKind::Colour : TiPictureKind::Monochrome;
         name = QtText(TiDefaultTokenName(kind));
-        const Result<QByteArray> encoded = EncodeTiPictureImage(canvas.image(), kind, link->model(), name,
+        const Result<QByteArray> encoded = EncodeTiPictureImage(canvas.image(), kind, name,
                                                                 QString::fromLatin1(TiDefaultComment));
         if (!encoded.ok())
             return ShowMessage(m_window, QtErrorText(encoded.status));
         file = encoded.value;
     }
-    if (!mayWrite(*link, facts.layout == TiLayout::M68k ? QString::fromLatin1(TiDefaultFolder) + u'\\' + name : name))
+    if (!mayWrite(*link, m68k ? QString::fromLatin1(TiDefaultFolder) + u'\\' + name : name))
         return;
     std::vector<std::string> sent;
     const LinkResult result = withProgress(m_window, *link, tr("Sending %1 to the %2").arg(name, modelName),
@@ -198,7 +198,7 @@ void CalculatorMenu::receivePicture()
         return ShowMessage(m_window, QtText(result.message));
     // The name is the calculator's: kept to letters, digits and _, as
     // receive keeps it, it can choose no other place than the file's own.
-    showFile(QtBytes(file), QtText(TiFileNameOf(var.name)) + u'.' + QLatin1String(TiModelFactsOf(link->model()).pictureSuffix));
+    showFile(QtBytes(file), QtText(TiFileNameOf(var.name)) + u'.' + QtText(std::string(TiPictureOfModel(*link->model()).id)));
 }
 
 bool CalculatorMenu::mayWrite(CalculatorLink &link, const QString &fullName)
@@ -212,7 +212,7 @@ bool CalculatorMenu::mayWrite(CalculatorLink &link, const QString &fullName)
         return false;
     }
     // The 68k models know no case in names.
-    const Qt::CaseSensitivity names = TiModelFactsOf(link.model()).layout == TiLayout::M68k ? Qt::CaseInsensitive
+    const Qt::CaseSensitivity names = TiModelRowOf(*link.model()).layout() == TiLayout::M68k ? Qt::CaseInsensitive
                                                                                             : Qt::CaseSensitive;
     const bool there = std::any_of(held.cbegin(), held.cend(), [&](const CalcVariable &var) {
         return QtText(var.fullName()).compare(fullName, names) == 0;

@@ -56,7 +56,7 @@ bool qtReadsImage(const QByteArray &bytes)
 
 FileContent ContentOf(const QByteArray &bytes, bool whole, const QString &fileName)
 {
-    if (TiModelOfSignature(CoreBytes(bytes)) != TiModel::Unknown)
+    if (TiModelOfSignature(CoreBytes(bytes)))
         return FileContent::TiFile;
     if (hasImageSignature(bytes))
         return FileContent::Image;

@@ -9,18 +9,25 @@
 
 namespace {
 
-QString lastThree(const QString &path)
+QString upper(std::string_view id)
 {
-    return QFileInfo(path).fileName().right(3).toUpper();
+    return QString::fromLatin1(id.data(), qsizetype(id.size())).toUpper();
 }
 
-TiModel modelOfLastThree(const QString &lastThree)
+QString patternOf(const TiKind &kind)
 {
-    for (const TiModelFacts &model : TiModels()) {
-        if (lastThree == QString::fromLatin1(model.pictureSuffix).toUpper())
-            return model.model;
-    }
-    return TiModel::Unknown;
+    return QStringLiteral("*.") + upper(kind.id);
+}
+
+// The kind a name ends in: its suffix, or a 68k picture's by the last
+// three characters, as the viewer has always taken them.
+const TiKind *tiKindOf(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (const TiKind *kind = TiKindOfSuffix(CoreText(QFileInfo(path).suffix())))
+        return kind;
+    const TiKind *kind = TiKindOfSuffix(CoreText(name.right(3)));
+    return kind && kind->layout == TiPictureLayout::Packed68k ? kind : nullptr;
 }
 
 // The patterns of every image kind Qt reads here, bitmaps aside.
@@ -35,23 +42,9 @@ QStringList imagePatterns()
     return patterns;
 }
 
-QString tiPattern(const TiModelFacts &model)
+QString modelName(TiModel model)
 {
-    return QStringLiteral("*.") + QString::fromLatin1(model.pictureSuffix).toUpper();
-}
-
-// The Z80 models' picture and image files, as the viewer reads them.
-QStringList z80Suffixes()
-{
-    QStringList suffixes;
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        if (model.layout != TiLayout::Z80)
-            continue;
-        suffixes << QString::fromLatin1(model.pictureSuffix).toUpper();
-        if (model.imageSuffix)
-            suffixes << QString::fromLatin1(model.imageSuffix).toUpper();
-    }
-    return suffixes;
+    return QtText(std::string(TiModelRowOf(model).name));
 }
 
 QString namesAndLast(QStringList names)
@@ -64,28 +57,26 @@ QString namesAndLast(QStringList names)
 
 FileKindOf ReadKindOf(const QString &path)
 {
-    const QString kind = lastThree(path);
-    if (kind == u"BMP")
-        return {FileKind::Bitmap, TiModel::Unknown};
-    if (const TiModel model = modelOfLastThree(kind); model != TiModel::Unknown)
-        return {FileKind::TiPicture, model};
-    if (z80Suffixes().contains(kind))
-        return {FileKind::Z80Picture, TiModelOfSuffix(CoreText(kind)), TiPictureKindOfSuffix(CoreText(kind))};
-    if (IsTiGroupName(CoreText(path)))
-        return {FileKind::TiGroup, TiModelOfSuffix(CoreText(QFileInfo(path).suffix()))};
+    if (QFileInfo(path).fileName().right(3).toUpper() == u"BMP")
+        return {FileKind::Bitmap, nullptr};
+    if (const TiKind *kind = tiKindOf(path)) {
+        if (kind->role == TiRole::Group)
+            return {FileKind::TiGroup, kind};
+        return {kind->layout == TiPictureLayout::Packed68k ? FileKind::TiPicture : FileKind::FixedPicture, kind};
+    }
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix))
-        return {FileKind::Image, TiModel::Unknown};
+        return {FileKind::Image, nullptr};
     return {};
 }
 
 FileKindOf WriteKindOf(const QString &path)
 {
-    const QString kind = lastThree(path);
-    if (kind == u"PNG")
+    if (QFileInfo(path).fileName().right(3).toUpper() == u"PNG")
         return {FileKind::Image};
     const FileKindOf read = ReadKindOf(path);
-    if (read.kind == FileKind::Bitmap || read.kind == FileKind::TiPicture || read.kind == FileKind::Z80Picture)
+    if (read.kind == FileKind::Bitmap || ((read.kind == FileKind::TiPicture || read.kind == FileKind::FixedPicture)
+                                          && read.ti->writes))
         return read;
     return {};
 }
@@ -94,42 +85,42 @@ QSize WriteLimit(const FileKindOf &kind)
 {
     if (kind.kind == FileKind::Image)
         return {};
-    if (kind.kind == FileKind::Z80Picture)
-        return QtSize(TiPictureKindFactsOf(kind.picture).size);
+    if (kind.kind == FileKind::FixedPicture)
+        return QtSize(StoredSize(*kind.ti));
     return {Ti92::MaxWidth, Ti92::MaxHeight};
 }
 
 QList<FileFilter> LoadFilter()
 {
     // The first entry stays the one the Load command has always offered.
-    QList<FileFilter> filter{{QStringLiteral("92I and BMP pictures"), {QStringLiteral("*.92I"), QStringLiteral("*.BMP")}}};
+    const TiKind &first = TiKinds[0];
+    QList<FileFilter> filter{{QStringLiteral("%1 and BMP pictures").arg(upper(first.id)), {patternOf(first), QStringLiteral("*.BMP")}}};
     QStringList names;
     QStringList patterns;
-    for (const TiModelFacts &model : TiModels()) {
-        if (model.model == TiModel::Ti92)
-            continue;
-        names << QLatin1String(model.name);
-        patterns << tiPattern(model);
-    }
-    QStringList z80Names;
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        if (model.layout == TiLayout::Z80)
-            z80Names << QLatin1String(model.name);
-    }
-    QStringList z80Patterns;
-    for (const QString &suffix : z80Suffixes())
-        z80Patterns << QStringLiteral("*.") + suffix;
+    QStringList fixedNames;
+    QStringList fixedPatterns;
     QStringList groupPatterns;
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        const QString pattern = QStringLiteral("*.") + QString::fromLatin1(model.groupSuffix).toUpper();
-        if (!groupPatterns.contains(pattern))
-            groupPatterns << pattern;
+    for (const TiKind &kind : TiKinds) {
+        const QString name = modelName(kind.model);
+        if (kind.role == TiRole::Group) {
+            groupPatterns << patternOf(kind);
+        } else if (kind.layout == TiPictureLayout::Packed68k) {
+            if (&kind == &first)
+                continue;
+            if (!names.contains(name))
+                names << name;
+            patterns << patternOf(kind);
+        } else {
+            if (!fixedNames.contains(name))
+                fixedNames << name;
+            fixedPatterns << patternOf(kind);
+        }
     }
     const QStringList images = imagePatterns();
-    filter << FileFilter{QStringLiteral("All pictures"), QStringList{QStringLiteral("*.92I")} + patterns + z80Patterns
+    filter << FileFilter{QStringLiteral("All pictures"), QStringList{patternOf(first)} + patterns + fixedPatterns
                                                              + groupPatterns + QStringList{QStringLiteral("*.BMP")} + images}
            << FileFilter{namesAndLast(names) + QStringLiteral(" pictures"), patterns}
-           << FileFilter{namesAndLast(z80Names) + QStringLiteral(" pictures"), z80Patterns}
+           << FileFilter{namesAndLast(fixedNames) + QStringLiteral(" pictures"), fixedPatterns}
            << FileFilter{QStringLiteral("Group files"), groupPatterns}
            << FileFilter{QStringLiteral("Images"), images}
            << FileFilter{QStringLiteral("All files"), {QStringLiteral("*")}};
@@ -139,14 +130,14 @@ QList<FileFilter> LoadFilter()
 QList<FileFilter> SaveFilter()
 {
     // The TI-92's own first and bitmaps second, as they have always been.
-    QList<FileFilter> filter{{QStringLiteral("TI-92 pictures"), {QStringLiteral("*.92I")}},
+    const TiKind &first = TiKinds[0];
+    QList<FileFilter> filter{{modelName(first.model) + QStringLiteral(" pictures"), {patternOf(first)}},
                              {QStringLiteral("Bitmap pictures"), {QStringLiteral("*.BMP")}}};
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        if (model.model != TiModel::Ti92)
-            filter << FileFilter{QLatin1String(model.name) + QStringLiteral(" pictures"), {tiPattern(model)}};
-        if (model.imageSuffix)
-            filter << FileFilter{QLatin1String(model.name) + QStringLiteral(" images"),
-                                 {QStringLiteral("*.") + QString::fromLatin1(model.imageSuffix).toUpper()}};
+    for (const TiKind &kind : TiKinds) {
+        if (&kind == &first || kind.role == TiRole::Group || !kind.writes)
+            continue;
+        filter << FileFilter{modelName(kind.model) + (kind.role == TiRole::Image ? QStringLiteral(" images") : QStringLiteral(" pictures")),
+                             {patternOf(kind)}};
     }
     filter << FileFilter{QStringLiteral("PNG pictures"), {QStringLiteral("*.PNG")}};
     return filter;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "codec/ti8xfile.h"
-#include "codec/tifile.h"
+#include "codec/tikinds.h"
 #include "ui/commondialog.h"
 
 #include <QSize>
@@ -11,19 +10,24 @@
 // ("92I", "BMP"), whatever the file holds. An image kind Qt's readers know
 // goes by its whole extension (".jpeg"). The viewer reads a file by its
 // bytes; the name speaks for a file that cannot be read, and for Save.
-enum class FileKind { TiPicture, Z80Picture, TiGroup, Bitmap, Image, Unknown };
+// A TI kind goes by its suffix, a 68k picture also by its last three
+// characters alone.
+enum class FileKind {
+    TiPicture,      // a 68k model's, read and written at its fixed offsets
+    FixedPicture,   // a kind of one size: the TI-83's ... the TI-84 Evo's
+    TiGroup, Bitmap, Image, Unknown
+};
 
 struct FileKindOf
 {
     FileKind kind = FileKind::Unknown;
-    TiModel model = TiModel::Unknown;   // for TI pictures and groups
-    TiPictureKind picture = TiPictureKind::None;   // for the Z80 models' pictures
+    const TiKind *ti = nullptr;   // for TI pictures and groups
 };
 
 // What Load, drops and the command line read.
 FileKindOf ReadKindOf(const QString &path);
-// What Save picture as writes: a picture of any model of the family (the
-// CE's colour picture and image included), a bitmap, or a PNG.
+// What Save picture as writes: a picture of any kind of the family that is
+// written (the CE's colour picture and image included), a bitmap, or a PNG.
 FileKindOf WriteKindOf(const QString &path);
 
 // The largest picture a kind Save writes holds; invalid for no limit.

@@ -2,6 +2,7 @@
 
 #include "canvas/cepalette.h"
 #include "canvas/picturetarget.h"
+#include "canvas/qtbridge.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -138,19 +140,21 @@ QImage zoomedPreview(const QImage &picture, int zoom)
 
 QList<ImportTarget> ImportTargets()
 {
+    const auto written = [](const TiKind &kind) { return kind.writes && kind.role != TiRole::Group; };
     QList<ImportTarget> targets;
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        const QString suffix = QLatin1String(model.pictureSuffix);
-        const TiPictureKind kind = model.layout == TiLayout::Z80 ? TiPictureKindOfSuffix(model.pictureSuffix) : TiPictureKind::None;
-        const QString name = QLatin1String(model.name);
-        targets.append({QStringLiteral("%1%2 (.%3)").arg(name, model.imageSuffix ? QStringLiteral(" picture") : QString(), suffix),
-                        model.model, kind, suffix, 1});
-        // The CE shows its image doubled, as the background of its graph screen.
-        if (model.imageSuffix) {
-            const QString image = QLatin1String(model.imageSuffix);
-            targets.append({QStringLiteral("%1 image (.%2)").arg(name, image), model.model, TiPictureKindOfSuffix(model.imageSuffix),
-                            image, 2});
-        }
+    for (const TiKind &kind : TiKinds) {
+        if (!written(kind))
+            continue;
+        // A model of more than one kind names which.
+        const bool several = std::count_if(std::begin(TiKinds), std::end(TiKinds), [&](const TiKind &other) {
+                                 return written(other) && other.model == kind.model;
+                             }) > 1;
+        const QString suffix = QtText(std::string(kind.id));
+        const QString what = !several ? QString()
+                                      : kind.role == TiRole::Image ? QStringLiteral(" image") : QStringLiteral(" picture");
+        // An image is shown enlarged, as the background of its graph screen.
+        targets.append({QStringLiteral("%1%2 (.%3)").arg(QtText(std::string(TiModelRowOf(kind.model).name)), what, suffix),
+                        &kind, suffix, kind.zoom});
     }
     return targets;
 }
@@ -324,7 +328,7 @@ const ImportTarget &ImportWindow::target() const
 
 void ImportWindow::followTarget()
 {
-    const TargetColours colours = CalculatorTargetOf(target().model, target().kind).colours;
+    const TargetColours colours = CalculatorTargetOf(target().kind).colours;
     for (int i = 0; i < int(std::size(Rules)); ++i)
         setItemEnabled(m_rule, i, ruleApplies(Rules[i], colours));
     if (!itemEnabled(m_rule, m_rule->currentIndex()))
@@ -359,7 +363,7 @@ PictureOptions ImportWindow::options() const
     options.tone.gamma = gammaText().toDouble();
     options.tone.invert = m_invert->isChecked();
     const auto background = Background(m_background->currentIndex());
-    const bool transparency = HoldsTransparency(CalculatorTargetOf(target().model, target().kind));
+    const bool transparency = HoldsTransparency(CalculatorTargetOf(target().kind));
     if (background == Background::Black)
         options.blackBackground = true;
     else if (background == Background::White && transparency)
@@ -416,7 +420,7 @@ void ImportWindow::updatePreview()
     if (!m_maker || !m_command)
         return;
     const ImportTarget &chosenTarget = target();
-    const CalculatorTarget calculator = CalculatorTargetOf(chosenTarget.model, chosenTarget.kind);
+    const CalculatorTarget calculator = CalculatorTargetOf(chosenTarget.kind);
     const RuleEntry &rule = Rules[qMax(0, m_rule->currentIndex())];
     const PictureOptions chosen = options();
     m_threshold->setEnabled(rule.rule == PictureRule::Threshold);

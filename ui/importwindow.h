@@ -1,8 +1,7 @@
 #pragma once
 
 #include "canvas/calculatorpicture.h"
-#include "codec/ti8xfile.h"
-#include "codec/tifamily.h"
+#include "codec/tikinds.h"
 
 #include <QDialog>
 #include <QImage>
@@ -21,12 +20,11 @@ class QSlider;
 struct ImportTarget
 {
     QString label;   // "TI-92 (.92i)"
-    TiModel model;
-    TiPictureKind kind;   // a Z80 model's kind; None for the 68k models
+    const TiKind *kind;
     QString suffix;       // of the file the converter and Save write
     int shownAt;          // screen pixels the calculator itself gives each pixel
 };
-// Every model's pictures, and the CE's image, in the family's order.
+// Every kind of picture that is written, in the family's order.
 QList<ImportTarget> ImportTargets();
 
 // Any image made into a calculator's picture, with a preview of exactly

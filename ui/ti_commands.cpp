@@ -7,6 +7,7 @@
 #include "canvas/tiimage.h"
 #include "io/inputfile.h"
 #include "io/wholefile.h"
+#include "ui/clipboardimage.h"
 #include "ui/filekinds.h"
 #include "ui/labelprogress.h"
 #include "ui/messagebox.h"
@@ -20,7 +21,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeData>
 #include <QPlainTextEdit>
 
@@ -72,20 +72,11 @@ struct ClipboardPicture
 // program itself put there is an image already.
 ClipboardPicture ReadClipboardPicture()
 {
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QMimeData *data = clipboard->mimeData();
-    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
-    for (const QString &format : data ? data->formats() : QStringList()) {
-        if (!format.startsWith(QLatin1String("image/")) || !readable.contains(format.toLatin1()))
-            continue;
-        // Qt gives no way to ask how large the data on offer is before it
-        // is fetched (QMimeData has data() alone; on X11 the whole of an
-        // incremental transfer is read into memory first, on Wayland the
-        // whole pipe): its size is checked as soon as Qt hands it over.
-        const QByteArray bytes = data->data(format);
-        if (bytes.size() > MostPictureFileBytes)
-            return {{}, {}, FileTooLargeStatus()};
-        const Result<DecodedImage> read = ReadImageData(bytes, QSize(Ti92::MaxWidth, Ti92::MaxHeight));
+    const OfferedImageFile file = ClipboardImageFile();
+    if (file.offered) {
+        if (!file.status.ok())
+            return {{}, {}, file.status};
+        const Result<DecodedImage> read = ReadImageData(file.bytes, QSize(Ti92::MaxWidth, Ti92::MaxHeight));
         if (read.status.error == CodecError::TooLarge)
             return {{}, read->size, {}};
         // Offered as an image, it is one that cannot be read.
@@ -95,7 +86,7 @@ ClipboardPicture ReadClipboardPicture()
             return {{}, {}, read.status};
         return {read->image, read->image.size(), {}};
     }
-    const QImage image = clipboard->image();
+    const QImage image = QGuiApplication::clipboard()->image();
     return {image, image.size(), {}};
 }
 
@@ -154,7 +145,7 @@ void Form1::savePictureFile(const QString &path)
                                                                   : WriteImageFile(canvas.image(), "png", path);
         if (!written.ok())
             failure = QtErrorText(written);
-    } else if (kind.kind == FileKind::Z80Picture) {
+    } else if (kind.kind == FileKind::FixedPicture) {
         if (const CodecStatus written = saveZ80Picture(path, kind); !written.ok())
             failure = QtErrorText(written);
     } else {
@@ -164,7 +155,7 @@ void Form1::savePictureFile(const QString &path)
             failure = tr("The name has no \".\", so no variable name can be taken from it.");
         } else {
             const CodecStatus status = SaveTi92Picture(canvas, *m_progress, CoreText(path), CoreText(title.left(dot)),
-                                                       TiDefaultFolder, TiDefaultComment, kind.model);
+                                                       TiDefaultFolder, TiDefaultComment, kind.ti->model);
             if (!status.ok()) {
                 failure = QtErrorText(status);
             } else if (const qsizetype shaded = ShadedPixels(canvas); shaded > 0) {
@@ -185,9 +176,9 @@ CodecStatus Form1::saveZ80Picture(const QString &path, const FileKindOf &kind)
 {
     // Named by the file when its name is one of the kind's tokens
     // ("Pic3.8xi"), else the kind's first name.
-    const Result<TiToken> token = ParseTiTokenName(CoreText(QFileInfo(path).completeBaseName()), kind.picture);
-    const QString name = QtText(token.ok() ? token->name : TiDefaultTokenName(kind.picture));
-    const Result<QByteArray> encoded = EncodeTiPictureImage(Picture1->canvas().image(), kind.picture, kind.model, name,
+    const Result<TiToken> token = ParseTiTokenName(CoreText(QFileInfo(path).completeBaseName()), *kind.ti);
+    const QString name = QtText(token.ok() ? token->name : TiDefaultTokenName(*kind.ti));
+    const Result<QByteArray> encoded = EncodeTiPictureImage(Picture1->canvas().image(), *kind.ti, name,
                                                             QString::fromLatin1(TiDefaultComment));
     if (!encoded.ok())
         return encoded.status;

@@ -7,13 +7,13 @@
 #include "canvas/qtbridge.h"
 #include "codec/ti92format.h"
 #include "io/inputfile.h"
+#include "ui/clipboardimage.h"
 #include "ui/importwindow.h"
 #include "ui/waitcursor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QMimeData>
 #include <QPlainTextEdit>
 
 namespace {
@@ -54,21 +54,16 @@ ImportSource readImportFile(const QString &path)
 // this program itself put there is an image already.
 ImportSource readImportClipboard()
 {
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QMimeData *data = clipboard->mimeData();
-    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
-    for (const QString &format : data ? data->formats() : QStringList()) {
-        if (!format.startsWith(QLatin1String("image/")) || !readable.contains(format.toLatin1()))
-            continue;
-        const QByteArray bytes = data->data(format);
-        if (bytes.size() > MostPictureFileBytes)
-            return {{}, QtErrorText(FileTooLargeStatus())};
-        const Result<DecodedImage> image = ReadImageData(bytes, AnySize);
+    const OfferedImageFile file = ClipboardImageFile();
+    if (file.offered) {
+        if (!file.status.ok())
+            return {{}, QtErrorText(file.status)};
+        const Result<DecodedImage> image = ReadImageData(file.bytes, AnySize);
         if (!image.ok())
             return {{}, QtErrorText(image.status)};
         return {image->image, {}};
     }
-    const QImage image = clipboard->image();
+    const QImage image = QGuiApplication::clipboard()->image();
     if (image.isNull())
         return {{}, QObject::tr("The clipboard holds no picture.")};
     return {image, {}};

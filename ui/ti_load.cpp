@@ -41,7 +41,7 @@ CodecStatus FitOnto(PictureCanvas &canvas, const QImage &image)
 
 bool IsZ80File(const TiFile &file)
 {
-    return file.model != TiModel::Unknown && TiModelFactsOf(file.model).layout == TiLayout::Z80;
+    return file.model && TiModelRowOf(*file.model).layout() != TiLayout::M68k;
 }
 
 // Why a file of the family shows nothing.
@@ -60,13 +60,12 @@ CodecStatus NoPictureStatus(const TiFile &file)
 }
 
 // A row of the chooser; with a small picture when ratio is set.
-ChoosablePicture ChoosableOf(const QByteArray &bytes, const TiVariable &var, TiModel fileModel,
+ChoosablePicture ChoosableOf(const QByteArray &bytes, const TiVariable &var, std::optional<TiModel> fileModel,
                              std::optional<qreal> ratio)
 {
     const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
-    const TiPictureKind kind = TiPictureKindOf(var);
     // A group of the TI-83 Plus family may hold the CE's colour kinds.
-    const TiModel model = kind == TiPictureKind::Colour || kind == TiPictureKind::Image ? TiModel::Ti84PlusCe : fileModel;
+    const std::optional<TiModel> model = var.kind ? var.kind->model : fileModel;
     QImage thumbnail;
     if (ratio) {
         const Result<QImage> picture = DecodeTiPictureImage(bytes, var);
@@ -74,7 +73,7 @@ ChoosablePicture ChoosableOf(const QByteArray &bytes, const TiVariable &var, TiM
             thumbnail = PictureChooser::Thumbnail(picture.value, *ratio);
     }
     return {QtText(TiPrintableName(var.name)), QtText(TiPrintableName(var.folder)),
-            model == TiModel::Unknown ? QString() : QString::fromLatin1(TiModelFactsOf(model).name),
+            model ? QtText(std::string(TiModelRowOf(*model).name)) : QString(),
             QSize(facts.cols, facts.rows), thumbnail};
 }
 
@@ -181,7 +180,7 @@ void Form1::openTiFile(const QString &path, const QByteArray &whole, WaitCursor 
     qsizetype chosen = 0;
     if (pictures.size() > 1) {
         QList<ChoosablePicture> listed;
-        const TiModel model = TiModelOfFile(CoreBytes(bytes), name);
+        const std::optional<TiModel> model = TiModelOfFile(CoreBytes(bytes), name);
         for (const TiVariable &var : std::as_const(pictures))
             listed << ChoosableOf(bytes, var, model,
                                   listed.size() < PictureChooser::MostThumbnails ? std::optional(devicePixelRatioF())

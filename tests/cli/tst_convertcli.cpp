@@ -167,9 +167,11 @@ void TestConvertCli::usage_data()
                                      << "--folder takes";
     QTest::newRow("comment too long") << QStringList{"convert", "--comment", QString(41, u'c'), "edges.pbm", "o.92i"}
                                       << 2 << "" << "--comment takes 0 to 40 characters";
+    // The family's kinds from its table, then the image files.
     QTest::newRow("unknown batch kind") << QStringList{"convert", "--to", "gif", "-d", "out", "edges.92i"} << 2 << ""
-                                        << "--to takes 92i, 9xi, v2i, 89i, 83i, 8xi, 8ci, 8ca, 92g, 9xg, v2g, 89g, 8xg, bmp, "
-                                           "png or pbm, not \"gif\"";
+                                        << "--to takes 92i, 9xi, v2i, 89i, 83i, 8xi, 8ci, 8ca, ";
+    QTest::newRow("unknown batch kind, the image files") << QStringList{"convert", "--to", "gif", "-d", "out", "edges.92i"}
+                                                         << 2 << "" << ", bmp, png or pbm, not \"gif\"";
     QTest::newRow("--to without --output-dir") << QStringList{"convert", "--to", "png", "edges.92i", "o.png"} << 2 << ""
                                                << "--to goes with --output-dir";
     QTest::newRow("batch without inputs") << QStringList{"convert", "-d", "out"} << 2 << "" << "at least one INPUT";

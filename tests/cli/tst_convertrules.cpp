@@ -834,7 +834,7 @@ void TestConvertRules::animations_data()
     QTest::addColumn<QString>("said");            // a line of stderr, or nothing at all
 
     const QString first = QStringLiteral("corvane-convert: anim.gif: an animation of 3 frames: the first is converted; "
-                                         "--frame N takes another, a group kind (--to 92g, 8xg ...) every frame");
+                                         "--frame N takes another, a group kind (--to 92g, 83g ...) every frame");
     QTest::newRow("the first, said") << QStringList{"convert", "anim.gif", "a.92i"} << "a.92i" << QStringList{"a"}
                                      << QList<int>{1} << first;
     QTest::newRow("a batch takes the first") << QStringList{"convert", "--to", "png", "-d", "out", "anim.gif"}

@@ -252,7 +252,7 @@ void TestInspect::groupFromLibtifiles()
     const InspectReport report = InspectTiFile(bytes, fileName);
     // Each of the group's entries an empty line apart.
     const QStringList expected = {
-        fileName, "Model : " + QString::fromLatin1(TiModelFactsOf(TiModelOfFile(CoreBytes(bytes), CoreText(fileName))).name),
+        fileName, "Model : " + QtText(std::string(TiModelRowOf(*TiModelOfFile(CoreBytes(bytes), CoreText(fileName))).name)),
         "File : " + QString::number(bytes.size()) + " bytes", "",
         "TI Variable : edges", "TI Folder : main", "Rows :  2", "Cols :  16", "Size :  11 bytes", "Check : ok", "",
         "Skipped : main\\note (a string, type 0x0C)", "",

@@ -210,12 +210,14 @@ private slots:
             return;
         const Result<PackedPicture> packed = DecodePackedPicture(ReadBytes(path));
         QVERIFY(packed.ok());
-        for (const TiModelFacts &model : TiModels()) {
-            const QByteArray expected = canvasFile(canvas, model.model);
-            QCOMPARE(assembledFile(EncodePackedPicture(packed->image), packed->cols, packed->rows, model.model), expected);
+        for (const TiKind &kind : TiKinds) {
+            if (kind.layout != TiPictureLayout::Packed68k)
+                continue;
+            const QByteArray expected = canvasFile(canvas, kind.model);
+            QCOMPARE(assembledFile(EncodePackedPicture(packed->image), packed->cols, packed->rows, kind.model), expected);
             // A picture of no columns has rows all the same, which no image holds.
             if (!packed->image.isNull())
-                QCOMPARE(packedFile(packed->image, model.model), expected);
+                QCOMPARE(packedFile(packed->image, kind.model), expected);
         }
     }
 

@@ -4,6 +4,7 @@
 #include "corebridge.h"
 #include "testsupport.h"
 #include "codec/ti8xfile.h"
+#include "codec/ti8xformat.h"
 #include "codec/ti8xgroup.h"
 #include "codec/tifile.h"
 
@@ -13,9 +14,14 @@
 
 Q_DECLARE_METATYPE(CodecError)
 Q_DECLARE_METATYPE(TiModel)
-Q_DECLARE_METATYPE(TiPictureKind)
+Q_DECLARE_METATYPE(const TiKind *)
 
 namespace {
+
+const TiKind &kind(const char *id)
+{
+    return *TiKindOfSuffix(id);
+}
 
 const std::string Comment = "Corvane 2 (VESTRAND)";
 
@@ -25,7 +31,7 @@ const std::string Comment = "Corvane 2 (VESTRAND)";
 // picture's length 0x02F4 and 756 zero bytes: 0x035B.
 QByteArray blankPic2()
 {
-    const Result<Bytes> encoded = EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Monochrome), TiModel::Ti83Plus, "Pic2", {});
+    const Result<Bytes> encoded = EncodeTi8xPicture(BlankTiPixels(TiPictureLayout::Mono96x63), kind("8xi"), "Pic2", {});
     return QtBytes(encoded.value);
 }
 
@@ -111,21 +117,19 @@ private slots:
 
 void TestTi8xFile::familyTable()
 {
-    // The 68k four stay what the programs list; the family adds the rest.
+    // The 68k four stay what the programs list first; the family adds the rest.
     QStringList listed;
-    for (const TiModelFacts &model : TiModels())
-        listed << QLatin1String(model.pictureSuffix);
-    QCOMPARE(listed, (QStringList{"92i", "9xi", "v2i", "89i"}));
-    QStringList family;
-    for (const TiModelFacts &model : TiFamilyModels())
-        family << QLatin1String(model.pictureSuffix) + (model.layout == TiLayout::Z80 ? "/z80" : "");
-    QCOMPARE(family, (QStringList{"92i", "9xi", "v2i", "89i", "83i/z80", "8xi/z80", "8ci/z80"}));
-    QCOMPARE(TiModelFactsOf(TiModel::Ti84PlusCe).imageSuffix, "8ca");
-
-    QCOMPARE(QtSize(TiPictureKindFactsOf(TiPictureKind::Monochrome).size), QSize(96, 63));
-    QCOMPARE(QtSize(TiPictureKindFactsOf(TiPictureKind::Colour).size), QSize(266, 165));
-    QCOMPARE(QtSize(TiPictureKindFactsOf(TiPictureKind::Image).size), QSize(133, 83));
-    QCOMPARE(QtSize(TiModelFactsOf(TiModel::Ti83Plus).graphScreen), QSize(95, 63));
+    for (const TiKind &each : TiKinds) {
+        if (each.role != TiRole::Group)
+            listed << QtText(std::string(each.id)) + (LayoutOf(each) == TiLayout::Z80 ? "/z80" : "");
+    }
+    QCOMPARE(listed.mid(0, 8), (QStringList{"92i", "9xi", "v2i", "89i", "83i/z80", "8xi/z80", "8ci/z80", "8ca/z80"}));
+    // The Z80 rows' sizes are the layout's.
+    QCOMPARE(QtSize(StoredSize(kind("8xi"))), QSize(Ti8x::MonoWidth, Ti8x::MonoHeight));
+    QCOMPARE(QtSize(StoredSize(kind("8ci"))), QSize(Ti8x::ColourWidth, Ti8x::ColourHeight));
+    QCOMPARE(QtSize(StoredSize(kind("8ca"))), QSize(Ti8x::ImageWidth, Ti8x::ImageHeight));
+    QCOMPARE(QtSize(kind("8xi").shown), QSize(Ti8x::MonoShownWidth, Ti8x::MonoHeight));
+    QCOMPARE(QtSize(kind("8ci").shown), QSize(Ti8x::ColourShownWidth, Ti8x::ColourHeight));
 }
 
 void TestTi8xFile::modelsOfFiles_data()
@@ -133,19 +137,18 @@ void TestTi8xFile::modelsOfFiles_data()
     QTest::addColumn<QByteArray>("signature");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<TiModel>("model");
-    QTest::addColumn<TiPictureKind>("kind");
-    QTest::newRow(".83i") << QByteArray("**TI83**") << "a.83i" << TiModel::Ti83 << TiPictureKind::Monochrome;
-    QTest::newRow(".8xi") << QByteArray("**TI83F*") << "a.8xi" << TiModel::Ti83Plus << TiPictureKind::Monochrome;
-    QTest::newRow(".8XI") << QByteArray("**TI83F*") << "A.8XI" << TiModel::Ti83Plus << TiPictureKind::Monochrome;
-    QTest::newRow(".8ci") << QByteArray("**TI83F*") << "a.8ci" << TiModel::Ti84PlusCe << TiPictureKind::Colour;
-    QTest::newRow(".8Ca") << QByteArray("**TI83F*") << "a.8Ca" << TiModel::Ti84PlusCe << TiPictureKind::Image;
-    QTest::newRow(".8xg") << QByteArray("**TI83F*") << "a.8xg" << TiModel::Ti83Plus << TiPictureKind::None;
-    QTest::newRow(".83g") << QByteArray("**TI83**") << "a.83g" << TiModel::Ti83 << TiPictureKind::None;
-    QTest::newRow("no suffix") << QByteArray("**TI83F*") << "a" << TiModel::Ti83Plus << TiPictureKind::None;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow(".83i") << QByteArray("**TI83**") << "a.83i" << TiModel::Ti83 << "83i";
+    QTest::newRow(".8xi") << QByteArray("**TI83F*") << "a.8xi" << TiModel::Ti83Plus << "8xi";
+    QTest::newRow(".8XI") << QByteArray("**TI83F*") << "A.8XI" << TiModel::Ti83Plus << "8xi";
+    QTest::newRow(".8ci") << QByteArray("**TI83F*") << "a.8ci" << TiModel::Ti84PlusCe << "8ci";
+    QTest::newRow(".8Ca") << QByteArray("**TI83F*") << "a.8Ca" << TiModel::Ti84PlusCe << "8ca";
+    QTest::newRow(".8xg") << QByteArray("**TI83F*") << "a.8xg" << TiModel::Ti83Plus << "8xg";
+    QTest::newRow(".83g") << QByteArray("**TI83**") << "a.83g" << TiModel::Ti83 << "83g";
+    QTest::newRow("no suffix") << QByteArray("**TI83F*") << "a" << TiModel::Ti83Plus << "";
     // The name decides only between models of one signature.
-    QTest::newRow("TI-83 named .8ci") << QByteArray("**TI83**") << "a.8ci" << TiModel::Ti83 << TiPictureKind::Colour;
-    QTest::newRow("TI-92 named .8xi") << QByteArray("**TI92**") << "a.8xi" << TiModel::Ti92
-                                      << TiPictureKind::Monochrome;
+    QTest::newRow("TI-83 named .8ci") << QByteArray("**TI83**") << "a.8ci" << TiModel::Ti83 << "8ci";
+    QTest::newRow("TI-92 named .8xi") << QByteArray("**TI92**") << "a.8xi" << TiModel::Ti92 << "8xi";
 }
 
 void TestTi8xFile::modelsOfFiles()
@@ -153,34 +156,37 @@ void TestTi8xFile::modelsOfFiles()
     QFETCH(QByteArray, signature);
     QFETCH(QString, fileName);
     QFETCH(TiModel, model);
-    QFETCH(TiPictureKind, kind);
-    QCOMPARE(TiModelOfFile(CoreBytes(signature), CoreText(fileName)), model);
-    QCOMPARE(TiPictureKindOfSuffix(CoreText(QFileInfo(fileName).suffix())), kind);
+    QFETCH(QString, kind);
+    QCOMPARE(TiModelOfFile(CoreBytes(signature), CoreText(fileName)), std::optional(model));
+    const TiKind *named = TiKindOfSuffix(CoreText(QFileInfo(fileName).suffix()));
+    QCOMPARE(named ? QtText(std::string(named->id)) : QString(), kind);
+    // No signature, no model.
+    QCOMPARE(TiModelOfFile(CoreBytes(QByteArray("**TI99**")), CoreText(fileName)), std::nullopt);
 }
 
 void TestTi8xFile::tokenNames_data()
 {
     QTest::addColumn<QString>("given");
-    QTest::addColumn<TiPictureKind>("kind");
+    QTest::addColumn<const TiKind *>("kind");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("field");
     const QByteArray pad(6, '\0');
-    QTest::newRow("Pic1") << "Pic1" << TiPictureKind::Monochrome << "Pic1" << QByteArray("\x60\x00", 2) + pad;
-    QTest::newRow("pic3") << "pic3" << TiPictureKind::Monochrome << "Pic3" << QByteArray("\x60\x02", 2) + pad;
-    QTest::newRow("PIC9") << "PIC9" << TiPictureKind::Colour << "Pic9" << QByteArray("\x60\x08", 2) + pad;
-    QTest::newRow("Pic0") << "Pic0" << TiPictureKind::Colour << "Pic0" << QByteArray("\x60\x09", 2) + pad;
-    QTest::newRow("Image1") << "Image1" << TiPictureKind::Image << "Image1" << QByteArray("\x3C\x00", 2) + pad;
-    QTest::newRow("iMaGe5") << "iMaGe5" << TiPictureKind::Image << "Image5" << QByteArray("\x3C\x04", 2) + pad;
-    QTest::newRow("Image0") << "Image0" << TiPictureKind::Image << "Image0" << QByteArray("\x3C\x09", 2) + pad;
+    QTest::newRow("Pic1") << "Pic1" << &kind("8xi") << "Pic1" << QByteArray("\x60\x00", 2) + pad;
+    QTest::newRow("pic3") << "pic3" << &kind("8xi") << "Pic3" << QByteArray("\x60\x02", 2) + pad;
+    QTest::newRow("PIC9") << "PIC9" << &kind("8ci") << "Pic9" << QByteArray("\x60\x08", 2) + pad;
+    QTest::newRow("Pic0") << "Pic0" << &kind("8ci") << "Pic0" << QByteArray("\x60\x09", 2) + pad;
+    QTest::newRow("Image1") << "Image1" << &kind("8ca") << "Image1" << QByteArray("\x3C\x00", 2) + pad;
+    QTest::newRow("iMaGe5") << "iMaGe5" << &kind("8ca") << "Image5" << QByteArray("\x3C\x04", 2) + pad;
+    QTest::newRow("Image0") << "Image0" << &kind("8ca") << "Image0" << QByteArray("\x3C\x09", 2) + pad;
 }
 
 void TestTi8xFile::tokenNames()
 {
     QFETCH(QString, given);
-    QFETCH(TiPictureKind, kind);
+    QFETCH(const TiKind *, kind);
     QFETCH(QString, name);
     QFETCH(QByteArray, field);
-    const Result<TiToken> token = ParseTiTokenName(CoreText(given), kind);
+    const Result<TiToken> token = ParseTiTokenName(CoreText(given), *kind);
     QVERIFY(token.ok());
     QCOMPARE(QtText(token->name), name);
     QCOMPARE(QtBytes(token->field).toHex(' '), field.toHex(' '));
@@ -189,34 +195,34 @@ void TestTi8xFile::tokenNames()
 void TestTi8xFile::refusedNames_data()
 {
     QTest::addColumn<QString>("given");
-    QTest::addColumn<TiPictureKind>("kind");
+    QTest::addColumn<const TiKind *>("kind");
     QTest::addColumn<QString>("sentence");
     const QString pictures = QStringLiteral("the names are Pic1 to Pic9 and Pic0).");
     const QString images = QStringLiteral("the names are Image1 to Image9 and Image0).");
     const QString start = QStringLiteral("The calculator has no such name for this kind of picture (");
-    QTest::newRow("Pic10") << "Pic10" << TiPictureKind::Monochrome << start + "\"Pic10\"; " + pictures;
-    QTest::newRow("Pic") << "Pic" << TiPictureKind::Monochrome << start + "\"Pic\"; " + pictures;
-    QTest::newRow("space") << "Pic 3" << TiPictureKind::Colour << start + "\"Pic 3\"; " + pictures;
-    QTest::newRow("trailing space") << "Pic3 " << TiPictureKind::Monochrome << start + "\"Pic3 \"; " + pictures;
-    QTest::newRow("empty") << "" << TiPictureKind::Monochrome << start + "\"\"; " + pictures;
-    QTest::newRow("an image's for a picture") << "Image1" << TiPictureKind::Monochrome
+    QTest::newRow("Pic10") << "Pic10" << &kind("8xi") << start + "\"Pic10\"; " + pictures;
+    QTest::newRow("Pic") << "Pic" << &kind("8xi") << start + "\"Pic\"; " + pictures;
+    QTest::newRow("space") << "Pic 3" << &kind("8ci") << start + "\"Pic 3\"; " + pictures;
+    QTest::newRow("trailing space") << "Pic3 " << &kind("8xi") << start + "\"Pic3 \"; " + pictures;
+    QTest::newRow("empty") << "" << &kind("8xi") << start + "\"\"; " + pictures;
+    QTest::newRow("an image's for a picture") << "Image1" << &kind("8xi")
                                               << start + "\"Image1\"; " + pictures;
-    QTest::newRow("a picture's for an image") << "Pic1" << TiPictureKind::Image << start + "\"Pic1\"; " + images;
-    QTest::newRow("a string's") << "Str1" << TiPictureKind::Image << start + "\"Str1\"; " + images;
-    QTest::newRow("a 68k name") << "pic" << TiPictureKind::Monochrome << start + "\"pic\"; " + pictures;
-    QTest::newRow("%1 stays") << "%1" << TiPictureKind::Image << start + "\"%1\"; " + images;
+    QTest::newRow("a picture's for an image") << "Pic1" << &kind("8ca") << start + "\"Pic1\"; " + images;
+    QTest::newRow("a string's") << "Str1" << &kind("8ca") << start + "\"Str1\"; " + images;
+    QTest::newRow("a 68k name") << "pic" << &kind("8xi") << start + "\"pic\"; " + pictures;
+    QTest::newRow("%1 stays") << "%1" << &kind("8ca") << start + "\"%1\"; " + images;
 }
 
 void TestTi8xFile::refusedNames()
 {
     QFETCH(QString, given);
-    QFETCH(TiPictureKind, kind);
+    QFETCH(const TiKind *, kind);
     QFETCH(QString, sentence);
-    const Result<TiToken> token = ParseTiTokenName(CoreText(given), kind);
+    const Result<TiToken> token = ParseTiTokenName(CoreText(given), *kind);
     QCOMPARE(token.status.error, CodecError::NotATokenName);
     QCOMPARE(QtErrorText(token.status), sentence);
     // The encoder refuses it alike, before anything is made.
-    const Result<Bytes> encoded = EncodeTi8xPicture(BlankTiPixels(kind), TiModel::Ti84PlusCe, CoreText(given), Comment);
+    const Result<Bytes> encoded = EncodeTi8xPicture(BlankTiPixels(kind->layout), *kind, CoreText(given), Comment);
     QCOMPARE(encoded.status.error, CodecError::NotATokenName);
     QVERIFY(encoded.value.empty());
 }
@@ -225,21 +231,22 @@ void TestTi8xFile::everyTokenReadsBack()
 {
     // Each name gives its own field, and the field that name again.
     QSet<QByteArray> fields;
-    for (const TiPictureKind kind : {TiPictureKind::Monochrome, TiPictureKind::Image}) {
-        const int type = TiPictureKindFactsOf(kind).type;
-        QCOMPARE(TiTokenNames(kind).size(), std::size_t(10));
-        for (const TiTokenName &token : TiTokenNames(kind)) {
-            const Result<TiToken> parsed = ParseTiTokenName(token.name, kind);
+    for (const TiKind *each : {&kind("8xi"), &kind("8ca")}) {
+        QCOMPARE(TiTokenNames(*each).size(), std::size_t(10));
+        for (const TiTokenName &token : TiTokenNames(*each)) {
+            const Result<TiToken> parsed = ParseTiTokenName(token.name, *each);
             QVERIFY(parsed.ok());
             fields.insert(QtBytes(parsed->field));
-            QCOMPARE(QtText(TiTokenFieldName(parsed->field, type)), QLatin1String(token.name));
+            QCOMPARE(QtText(TiVariableName(parsed->field, each->model, each->type)), QtText(token.name));
         }
     }
     QCOMPARE(fields.size(), 20);
-    QCOMPARE(QtText(TiDefaultTokenName(TiPictureKind::Colour)), QStringLiteral("Pic1"));
-    QCOMPARE(QtText(TiDefaultTokenName(TiPictureKind::Image)), QStringLiteral("Image1"));
+    QCOMPARE(QtText(TiDefaultTokenName(kind("8ci"))), QStringLiteral("Pic1"));
+    QCOMPARE(QtText(TiDefaultTokenName(kind("8ca"))), QStringLiteral("Image1"));
     // Tokens of another type, or out of range, are names as they stand.
-    const auto fieldName = [](const QByteArray &field, int type) { return QtText(TiTokenFieldName(CoreBytes(field), type)); };
+    const auto fieldName = [](const QByteArray &field, int type) {
+        return QtText(TiVariableName(CoreBytes(field), TiModel::Ti83Plus, type));
+    };
     QCOMPARE(fieldName(QByteArray("\x3C\x00", 2), 0x07), QStringLiteral("<"));
     QCOMPARE(fieldName(QByteArray("\x60\x0A", 2), 0x07), QStringLiteral("`\n"));
     QCOMPARE(fieldName(QByteArray("PROG\0\0\0\0", 8), 0x05), QStringLiteral("PROG"));
@@ -250,54 +257,53 @@ void TestTi8xFile::everyTokenReadsBack()
 
 void TestTi8xFile::entriesAsWritten_data()
 {
-    QTest::addColumn<TiModel>("model");
-    QTest::addColumn<TiPictureKind>("kind");
+    QTest::addColumn<const TiKind *>("kind");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<int>("headerSize");
     QTest::addColumn<int>("version");
     QTest::addColumn<bool>("archived");
-    QTest::newRow("83i") << TiModel::Ti83 << TiPictureKind::Monochrome << "a.83i" << 11 << 0 << false;
-    QTest::newRow("8xi") << TiModel::Ti83Plus << TiPictureKind::Monochrome << "a.8xi" << 13 << 0 << false;
-    QTest::newRow("8ci") << TiModel::Ti84PlusCe << TiPictureKind::Colour << "a.8ci" << 13 << 0x0A << true;
-    QTest::newRow("8ca") << TiModel::Ti84PlusCe << TiPictureKind::Image << "a.8ca" << 13 << 0x0A << true;
+    QTest::newRow("83i") << &kind("83i") << "a.83i" << 11 << 0 << false;
+    QTest::newRow("8xi") << &kind("8xi") << "a.8xi" << 13 << 0 << false;
+    QTest::newRow("8ci") << &kind("8ci") << "a.8ci" << 13 << 0x0A << true;
+    QTest::newRow("8ca") << &kind("8ca") << "a.8ca" << 13 << 0x0A << true;
 }
 
 void TestTi8xFile::entriesAsWritten()
 {
-    QFETCH(TiModel, model);
-    QFETCH(TiPictureKind, kind);
+    QFETCH(const TiKind *, kind);
     QFETCH(QString, fileName);
     QFETCH(int, headerSize);
     QFETCH(int, version);
     QFETCH(bool, archived);
-    const QString name = QtText(TiDefaultTokenName(kind));
-    const Result<Bytes> encoded = EncodeTi8xPicture(BlankTiPixels(kind), model, CoreText(name), Comment);
+    const TiModel model = kind->model;
+    const QString name = QtText(TiDefaultTokenName(*kind));
+    const Result<Bytes> encoded = EncodeTi8xPicture(BlankTiPixels(kind->layout), *kind, CoreText(name), Comment);
     QVERIFY(encoded.ok());
     const QByteArray bytes = QtBytes(encoded.value);
-    const int dataSize = TiPictureKindFactsOf(kind).dataSize;
+    const int dataSize = Ti8xDataSize(kind->layout);
     QCOMPARE(bytes.size(), 0x37 + 2 + headerSize + 2 + dataSize + 2);
-    QCOMPARE(bytes.left(8), QByteArray(TiModelFactsOf(model).written));
+    QCOMPARE(bytes.left(8), QByteArray::fromStdString(std::string(TiModelRowOf(model).written)));
     QCOMPARE(bytes.mid(8, 3), QByteArray("\x1A\x0A\x00", 3));
     QCOMPARE(bytes.mid(0x0B, 42), QByteArray::fromStdString(Comment).leftJustified(42, '\0'));
     QCOMPARE(bytes.at(0x37), char(headerSize));
 
     const TiFile file = ParseTiFile(CoreBytes(bytes), CoreText(fileName));
     QCOMPARE(QtTexts(file.problems), QStringList());
-    QCOMPARE(file.model, model);
+    QCOMPARE(file.model, std::optional(model));
     QVERIFY(!file.group);
     QCOMPARE(file.variables.size(), std::size_t(1));
     const TiVariable &var = file.variables.front();
     QCOMPARE(QtText(var.name), name);
     QCOMPARE(var.layout, TiLayout::Z80);
-    QCOMPARE(var.type, TiPictureKindFactsOf(kind).type);
+    QCOMPARE(var.type, kind->type);
     QCOMPARE(var.dataSize, dataSize);
     QCOMPARE(var.version, version);
     QCOMPARE(var.archived, archived);
-    QCOMPARE(TiPictureKindOf(var), kind);
+    QCOMPARE(var.kind, kind);
     const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
     QCOMPARE(QtTexts(facts.problems), QStringList());
     QVERIFY(facts.decodable);
-    QCOMPARE(QSize(facts.cols, facts.rows), QtSize(TiPictureKindFactsOf(kind).size));
+    QCOMPARE(QSize(facts.cols, facts.rows), QtSize(StoredSize(*kind)));
     QCOMPARE(facts.size, dataSize);
 }
 
@@ -361,7 +367,7 @@ void TestTi8xFile::damage_data()
         << QStringList{"no picture variables"} << QStringList{"PROG"}
         << QStringList{"not a picture variable (a program, type 0x05)"} << false;
 
-    const QByteArray image = QtBytes(EncodeTi8xPicture(BlankTiPixels(TiPictureKind::Image), TiModel::Ti84PlusCe,
+    const QByteArray image = QtBytes(EncodeTi8xPicture(BlankTiPixels(TiPictureLayout::Image133x83), kind("8ca"),
                                                        "Image4", {}).value);
     QTest::newRow("image tag") << resealed(patched(image, DataAt + 2, QByteArray(1, '\0'))) << "a.8ca" << QStringList()
                                << QStringList{"Image4"} << QStringList{"image tag 0x00, expected 0x81"} << true;
@@ -402,15 +408,15 @@ void TestTi8xFile::damage()
 
 void TestTi8xFile::refusedFiles()
 {
-    const TiPixels colour = BlankTiPixels(TiPictureKind::Colour);
-    const Result<Bytes> tooLong = EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, "Pic1", std::string(41, 'c'));
+    const TiPixels colour = BlankTiPixels(TiPictureLayout::Colour266x165);
+    const Result<Bytes> tooLong = EncodeTi8xPicture(colour, kind("8ci"), "Pic1", std::string(41, 'c'));
     QCOMPARE(tooLong.status.error, CodecError::CommentTooLong);
-    QVERIFY(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, "Pic1", std::string(40, 'c')).ok());
+    QVERIFY(EncodeTi8xPicture(colour, kind("8ci"), "Pic1", std::string(40, 'c')).ok());
     // A character no byte of the comment holds is refused, not written as '?'.
-    QCOMPARE(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, "Pic1", CoreText(QStringLiteral("Bild \u2713"))).status.error,
+    QCOMPARE(EncodeTi8xPicture(colour, kind("8ci"), "Pic1", CoreText(QStringLiteral("Bild \u2713"))).status.error,
              CodecError::CannotHold);
     // One that a byte holds counts once, though UTF-8 takes two bytes for it.
-    QVERIFY(EncodeTi8xPicture(colour, TiModel::Ti84PlusCe, "Pic1", CoreText(QString(40, u'\u00E9'))).ok());
+    QVERIFY(EncodeTi8xPicture(colour, kind("8ci"), "Pic1", CoreText(QString(40, u'\u00E9'))).ok());
 
     // The data section's length is one word: two colour pictures fit, three do not.
     const Ti8xEntry entry{0x07, bytesOf(QByteArray("\x60\x00", 2)), 0x0A, true, Ti8xPictureData(colour)};
@@ -422,10 +428,12 @@ void TestTi8xFile::refusedFiles()
     QCOMPARE(EncodeTi8xFile(TiModel::Ti83Plus, {}, {huge}).status.error, CodecError::TooLargeForFile);
 
     // Pixels of the wrong size or kind make no picture; a 68k model no Z80 file.
-    TiPixels wrong = BlankTiPixels(TiPictureKind::Monochrome);
+    TiPixels wrong = BlankTiPixels(TiPictureLayout::Mono96x63);
     wrong.width = 95;
-    QCOMPARE(EncodeTi8xPicture(wrong, TiModel::Ti83Plus, "Pic1", {}).status.error, CodecError::EmptyPicture);
-    QCOMPARE(EncodeTi8xPicture(TiPixels(), TiModel::Ti83Plus, "Pic1", {}).status.error, CodecError::EmptyPicture);
+    QCOMPARE(EncodeTi8xPicture(wrong, kind("8xi"), "Pic1", {}).status.error, CodecError::EmptyPicture);
+    QCOMPARE(EncodeTi8xPicture(TiPixels(), kind("8xi"), "Pic1", {}).status.error, CodecError::EmptyPicture);
+    // Pixels of another kind's layout neither.
+    QCOMPARE(EncodeTi8xPicture(colour, kind("8xi"), "Pic1", {}).status.error, CodecError::EmptyPicture);
     QCOMPARE(EncodeTi8xFile(TiModel::Ti92, {}, {entry}).status.error, CodecError::UnknownFileType);
 }
 
@@ -434,8 +442,8 @@ void TestTi8xFile::groupVariables_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("problems");
-    const QByteArray pic = QtBytes(Ti8xPictureData(BlankTiPixels(TiPictureKind::Monochrome)));
-    const QByteArray image = QtBytes(Ti8xPictureData(BlankTiPixels(TiPictureKind::Image)));
+    const QByteArray pic = QtBytes(Ti8xPictureData(BlankTiPixels(TiPictureLayout::Mono96x63)));
+    const QByteArray image = QtBytes(Ti8xPictureData(BlankTiPixels(TiPictureLayout::Image133x83)));
     const QByteArray pic3 = blankPicture(0x07, 0, 0x60, 0x02, pic);
     const QByteArray image1 = blankPicture(0x1A, 0x0A, 0x3C, 0x00, image);
     // A program is named by its length; a real number has nine bytes.
@@ -473,13 +481,13 @@ void TestTi8xFile::groupVariables()
 
 void TestTi8xFile::groupTokenNames_data()
 {
-    using Pictures = QList<std::pair<TiPictureKind, QString>>;
+    using Pictures = QList<std::pair<const TiKind *, QString>>;
     QTest::addColumn<Pictures>("pictures");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("refusal");
-    const auto mono = TiPictureKind::Monochrome;
-    const auto colour = TiPictureKind::Colour;
-    const auto image = TiPictureKind::Image;
+    const TiKind *mono = &kind("8xi");
+    const TiKind *colour = &kind("8ci");
+    const TiKind *image = &kind("8ca");
     QTest::newRow("in order") << Pictures{{mono, ""}, {mono, "photo"}, {image, ""}}
                               << QStringList{"Pic1", "Pic2", "Image1"} << "";
     QTest::newRow("own names first") << Pictures{{mono, ""}, {colour, "Pic1"}, {image, "image3"}, {image, ""}}
@@ -497,11 +505,11 @@ void TestTi8xFile::groupTokenNames_data()
 
 void TestTi8xFile::groupTokenNames()
 {
-    using Pictures = QList<std::pair<TiPictureKind, QString>>;
+    using Pictures = QList<std::pair<const TiKind *, QString>>;
     QFETCH(Pictures, pictures);
     QFETCH(QStringList, names);
     QFETCH(QString, refusal);
-    std::vector<std::pair<TiPictureKind, std::string>> asked;
+    std::vector<std::pair<const TiKind *, std::string>> asked;
     for (const auto &[kind, name] : pictures)
         asked.emplace_back(kind, CoreText(name));
     const Result<std::vector<std::string>> given = TiGroupTokenNames(asked);

@@ -9,31 +9,34 @@
 #include "testsupport.h"
 #include "tifilesoracle.h"
 #include "canvas/tiimage.h"
+#include "codec/ti8xfile.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <random>
 
-Q_DECLARE_METATYPE(TiPictureKind)
+Q_DECLARE_METATYPE(TiPictureLayout)
 
 namespace {
 
 const QString Comment = QStringLiteral("Corvane 2 (VESTRAND)");
 
+// Each Z80 kind and what libtifiles calls its model.
 struct Kind
 {
-    const char *row;
-    TiModel model;
-    OracleModel oracleModel;
-    TiPictureKind kind;
     const char *suffix;
+    OracleModel oracleModel;
+
+    const TiKind &row() const { return *TiKindOfSuffix(suffix); }
+    TiModel model() const { return row().model; }
+    TiPictureLayout kind() const { return row().layout; }
 };
 constexpr Kind Kinds[] = {
-    {"83i", TiModel::Ti83, OracleModel::Ti83, TiPictureKind::Monochrome, "83i"},
-    {"8xi", TiModel::Ti83Plus, OracleModel::Ti83Plus, TiPictureKind::Monochrome, "8xi"},
-    {"8ci", TiModel::Ti84PlusCe, OracleModel::Ti84PlusCe, TiPictureKind::Colour, "8ci"},
-    {"8ca", TiModel::Ti84PlusCe, OracleModel::Ti84PlusCe, TiPictureKind::Image, "8ca"},
+    {"83i", OracleModel::Ti83},
+    {"8xi", OracleModel::Ti83Plus},
+    {"8ci", OracleModel::Ti84PlusCe},
+    {"8ca", OracleModel::Ti84PlusCe},
 };
 
 struct Pixel
@@ -52,26 +55,28 @@ namespace {
 
 // Random pixels of the kind, as the oracle takes them: black and white,
 // palette indices (transparent among them), RGB565.
-QImage randomImage(TiPictureKind kind, unsigned seed)
+QImage randomImage(TiPictureLayout kind, unsigned seed)
 {
     std::mt19937 gen(seed);
-    const QSize size = QtSize(TiPictureKindFactsOf(kind).size);
+    const QSize size = QtSize(TiLayoutRowOf(kind).stored);
     QImage image;
     switch (kind) {
-    case TiPictureKind::Monochrome:
+    default:
+        break;
+    case TiPictureLayout::Mono96x63:
         image = QImage(size, QImage::Format_RGB32);
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 image.setPixel(x, y, gen() % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
         break;
-    case TiPictureKind::Colour:
+    case TiPictureLayout::Colour266x165:
         image = QImage(size, QImage::Format_Indexed8);
         image.setColorTable(CeColourTable());
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 image.setPixel(x, y, gen() % 16);
         break;
-    case TiPictureKind::Image:
+    case TiPictureLayout::Image133x83:
         image = QImage(size, QImage::Format_RGB16);
         for (int y = 0; y < size.height(); ++y) {
             auto *line = reinterpret_cast<quint16 *>(image.scanLine(y));
@@ -79,25 +84,23 @@ QImage randomImage(TiPictureKind kind, unsigned seed)
                 line[x] = quint16(gen());
         }
         break;
-    case TiPictureKind::None:
-        break;
     }
     return image;
 }
 
-QByteArray oracleData(TiPictureKind kind, const QImage &image)
+QByteArray oracleData(TiPictureLayout kind, const QImage &image)
 {
     switch (kind) {
-    case TiPictureKind::Monochrome: return OracleMonoPictureData(image);
-    case TiPictureKind::Colour: return OracleColourPictureData(image);
-    case TiPictureKind::Image: return OracleImageData(image);
-    case TiPictureKind::None: break;
+    case TiPictureLayout::Mono96x63: return OracleMonoPictureData(image);
+    case TiPictureLayout::Colour266x165: return OracleColourPictureData(image);
+    case TiPictureLayout::Image133x83: return OracleImageData(image);
+    default: break;
     }
     return {};
 }
 
 // The first pixel where two pictures of the kind differ; empty when none does.
-QString firstDifference(TiPictureKind kind, const QImage &ours, const QImage &theirs)
+QString firstDifference(TiPictureLayout kind, const QImage &ours, const QImage &theirs)
 {
     if (ours.size() != theirs.size())
         return QStringLiteral("%1 x %2 against %3 x %4")
@@ -105,9 +108,9 @@ QString firstDifference(TiPictureKind kind, const QImage &ours, const QImage &th
     for (int y = 0; y < ours.height(); ++y) {
         for (int x = 0; x < ours.width(); ++x) {
             bool same = true;
-            if (kind == TiPictureKind::Monochrome)
+            if (kind == TiPictureLayout::Mono96x63)
                 same = (ours.pixel(x, y) & 0xFFFFFF) == (theirs.pixel(x, y) & 0xFFFFFF);
-            else if (kind == TiPictureKind::Colour)
+            else if (kind == TiPictureLayout::Colour266x165)
                 same = ours.pixelIndex(x, y) == theirs.pixelIndex(x, y);
             else
                 same = reinterpret_cast<const quint16 *>(ours.constScanLine(y))[x]
@@ -120,10 +123,9 @@ QString firstDifference(TiPictureKind kind, const QImage &ours, const QImage &th
 }
 
 // A picture variable as libtifiles takes it, written as the kind is kept.
-OracleVariable oracleVariable(TiPictureKind kind, const QString &name, const QImage &image)
+OracleVariable oracleVariable(const TiKind &kind, const QString &name, const QImage &image)
 {
-    const TiPictureKindFacts &facts = TiPictureKindFactsOf(kind);
-    return {{}, name, facts.type, oracleData(kind, image), facts.version, facts.archived};
+    return {{}, name, kind.type, oracleData(kind.layout, image), kind.version, kind.archived};
 }
 
 void addKinds()
@@ -133,20 +135,30 @@ void addKinds()
     const char *names[] = {"Pic0", "Pic3", "Pic9", "Image1", "Image0"};
     for (const Kind &k : Kinds) {
         for (const char *name : names) {
-            if (ParseTiTokenName(name, k.kind).ok())
-                QTest::addRow("%s %s", k.row, name) << k << QString::fromLatin1(name);
+            if (ParseTiTokenName(name, k.row()).ok())
+                QTest::addRow("%s %s", k.suffix, name) << k << QString::fromLatin1(name);
         }
     }
 }
 
-// The whole data of a variable of the kind, blank, with bytes set by hand.
-QByteArray handMade(TiPictureKind kind, const QList<QPair<int, QByteArray>> &patches)
+// The kind of the model's signature with the layout: the CE's in its group.
+const TiKind &kindOfLayout(TiModel model, TiPictureLayout layout)
 {
-    const int size = TiPictureKindFactsOf(kind).dataSize;
+    for (const TiKind &kind : TiKinds) {
+        if (kind.layout == layout && TiModelRowOf(kind.model).written == TiModelRowOf(model).written)
+            return kind;
+    }
+    return TiKinds[0];
+}
+
+// The whole data of a variable of the kind, blank, with bytes set by hand.
+QByteArray handMade(TiPictureLayout kind, const QList<QPair<int, QByteArray>> &patches)
+{
+    const int size = Ti8xDataSize(kind);
     QByteArray data(size, '\0');
     data[0] = char((size - 2) & 0xFF);
     data[1] = char((size - 2) >> 8);
-    if (kind == TiPictureKind::Image)
+    if (kind == TiPictureLayout::Image133x83)
         data[2] = char(0x81);
     for (const auto &[at, bytes] : patches)
         data.replace(at, bytes.size(), bytes);
@@ -179,11 +191,11 @@ void TestTi8xInterop::libtifilesReadsWhatWeWrite()
 {
     QFETCH(Kind, kind);
     QFETCH(QString, name);
-    const TiPictureKindFacts &facts = TiPictureKindFactsOf(kind.kind);
+    const TiKind &facts = kind.row();
     const QString suffix = QLatin1String(kind.suffix);
     for (unsigned seed : {1u, 2u}) {
-        const QImage image = randomImage(kind.kind, seed * 7919 + unsigned(name.size()));
-        const Result<QByteArray> encoded = EncodeTiPictureImage(image, kind.kind, kind.model, name, Comment);
+        const QImage image = randomImage(kind.kind(), seed * 7919 + unsigned(name.size()));
+        const Result<QByteArray> encoded = EncodeTiPictureImage(image, facts, name, Comment);
         QVERIFY2(encoded.ok(), CodecErrorText(encoded.status).c_str());
         const QString ours = path(QStringLiteral("ours.") + suffix);
         QFile out(ours);
@@ -205,15 +217,15 @@ void TestTi8xInterop::libtifilesReadsWhatWeWrite()
         QCOMPARE(var.name, name);
         QCOMPARE(var.type, facts.type);
         // The TI-83's entries carry no version and no flag.
-        const bool ti83 = kind.model == TiModel::Ti83;
-        QCOMPARE(var.version, ti83 ? 0 : facts.version);
-        QCOMPARE(var.archived, !ti83 && facts.archived);
-        QCOMPARE(var.data.size(), facts.dataSize);
-        QCOMPARE(firstDifference(kind.kind, OracleZ80PictureImage(var), image), QString());
+        const bool shortHeader = TiModelRowOf(kind.model()).header == TiEntryHeader::Short;
+        QCOMPARE(var.version, shortHeader ? 0 : facts.version);
+        QCOMPARE(var.archived, !shortHeader && facts.archived);
+        QCOMPARE(var.data.size(), Ti8xDataSize(facts.layout));
+        QCOMPARE(firstDifference(kind.kind(), OracleZ80PictureImage(var), image), QString());
 
         // libtifiles writing the same variable writes the same file.
         const QString theirs = path(QStringLiteral("theirs.") + suffix);
-        QCOMPARE(OracleWrite(theirs, kind.oracleModel, {oracleVariable(kind.kind, name, image)}, Comment), 0);
+        QCOMPARE(OracleWrite(theirs, kind.oracleModel, {oracleVariable(facts, name, image)}, Comment), 0);
         QCOMPARE(ReadBytes(theirs).toHex(), encoded.value.toHex());
     }
 }
@@ -223,25 +235,25 @@ void TestTi8xInterop::weDrawWhatLibtifilesWrites()
     QFETCH(Kind, kind);
     QFETCH(QString, name);
     for (unsigned seed : {3u, 4u}) {
-        const QImage image = randomImage(kind.kind, seed * 104729 + unsigned(name.size()));
+        const QImage image = randomImage(kind.kind(), seed * 104729 + unsigned(name.size()));
         const QString file = path(QStringLiteral("theirs.") + QLatin1String(kind.suffix));
-        QCOMPARE(OracleWrite(file, kind.oracleModel, {oracleVariable(kind.kind, name, image)}), 0);
+        QCOMPARE(OracleWrite(file, kind.oracleModel, {oracleVariable(kind.row(), name, image)}), 0);
         const QByteArray bytes = ReadBytes(file);
         const TiFile parsed = ParseTiFile(CoreBytes(bytes), CoreText(file));
         QCOMPARE(QtTexts(parsed.problems), QStringList());
-        QCOMPARE(parsed.model, kind.model);
+        QCOMPARE(parsed.model, std::optional(kind.model()));
         QVERIFY(!parsed.group);
         QCOMPARE(parsed.variables.size(), std::size_t(1));
         const TiVariable &var = parsed.variables.front();
         QCOMPARE(QtText(var.name), name);
-        QCOMPARE(TiPictureKindOf(var), kind.kind);
+        QCOMPARE(var.kind, &kind.row());
         const TiPictureFacts checked = CheckTiPicture(CoreBytes(bytes), var);
         QCOMPARE(QtTexts(checked.problems), QStringList());
-        QCOMPARE(checked.size, TiPictureKindFactsOf(kind.kind).dataSize);
+        QCOMPARE(checked.size, Ti8xDataSize(kind.kind()));
 
         const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);
         QVERIFY2(decoded.ok(), CodecErrorText(decoded.status).c_str());
-        QCOMPARE(firstDifference(kind.kind, decoded.value, image), QString());
+        QCOMPARE(firstDifference(kind.kind(), decoded.value, image), QString());
     }
 }
 
@@ -254,7 +266,7 @@ void TestTi8xInterop::handCheckedPixels_data()
     const QRgb white = qRgb(255, 255, 255);
 
     // 12 bytes a row after the length word; row 62 starts at 2 + 62 * 12 = 746.
-    const QByteArray mono = handMade(TiPictureKind::Monochrome,
+    const QByteArray mono = handMade(TiPictureLayout::Mono96x63,
                                      {{2, "\x80"}, {13, "\x01"}, {14, "\x40"}, {746, "\x80"}, {757, "\x01"}});
     const QList<Pixel> monoPixels{{0, 0, black}, {1, 0, white}, {95, 0, black}, {94, 0, white}, {1, 1, black},
                                   {0, 1, white}, {0, 62, black}, {95, 62, black}, {94, 62, white}, {50, 30, white}};
@@ -268,7 +280,7 @@ void TestTi8xInterop::handCheckedPixels_data()
     QByteArray everyIndex;
     for (int index = 1; index <= 15; index += 2)
         everyIndex.append(char(index << 4 | (index + 1) % 16));
-    const QByteArray colour = handMade(TiPictureKind::Colour, {{2, "\x12"}, {134, "\x3A"}, {2 + 133, everyIndex},
+    const QByteArray colour = handMade(TiPictureLayout::Colour266x165, {{2, "\x12"}, {134, "\x3A"}, {2 + 133, everyIndex},
                                                                {21814, "\x40"}, {21946, "\x5B"}});
     QList<Pixel> colourPixels{{0, 0, qRgb(0, 0, 255)}, {1, 0, qRgb(255, 0, 0)}, {264, 0, black},
                               {2, 0, qRgba(255, 255, 255, 0)}, {0, 164, qRgb(255, 0, 255)},
@@ -280,7 +292,7 @@ void TestTi8xInterop::handCheckedPixels_data()
 
     // After the tag, rows of 268 bytes from the bottom: the top row is
     // stored last, at 3 + 82 * 268 = 21979; RGB565 low byte first.
-    const QByteArray image = handMade(TiPictureKind::Image, {{21979, QByteArray("\x00\xF8", 2)},
+    const QByteArray image = handMade(TiPictureLayout::Image133x83, {{21979, QByteArray("\x00\xF8", 2)},
                                                              {21979 + 264, QByteArray("\x1F\x00", 2)},
                                                              {3, QByteArray("\xE0\x07", 2)},
                                                              {3 + 264, QByteArray("\xFF\xFF", 2)},
@@ -296,8 +308,8 @@ void TestTi8xInterop::handCheckedPixels()
     QFETCH(Kind, kind);
     QFETCH(QByteArray, data);
     QFETCH(QList<Pixel>, pixels);
-    const TiPictureKindFacts &facts = TiPictureKindFactsOf(kind.kind);
-    const QString name = QtText(TiDefaultTokenName(kind.kind));
+    const TiKind &facts = kind.row();
+    const QString name = QtText(TiDefaultTokenName(facts));
     const QString file = path(QStringLiteral("hand.") + QLatin1String(kind.suffix));
     QCOMPARE(OracleWrite(file, kind.oracleModel, {{{}, name, facts.type, data, facts.version, facts.archived}}), 0);
     const QByteArray bytes = ReadBytes(file);
@@ -318,13 +330,14 @@ void TestTi8xInterop::groups_data()
 {
     QTest::addColumn<OracleModel>("oracleModel");
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QList<TiPictureKind>>("kinds");   // None: a program
+    QTest::addColumn<QList<TiPictureLayout>>("kinds");   // None: a program
     QTest::addColumn<TiModel>("model");
-    using K = TiPictureKind;
-    QTest::newRow("8xg") << OracleModel::Ti83Plus << "group.8xg" << QList<K>{K::Monochrome, K::None, K::Monochrome}
+    using K = TiPictureLayout;
+    // The kinds of the group, by their layout.
+    QTest::newRow("8xg") << OracleModel::Ti83Plus << "group.8xg" << QList<K>{K::Mono96x63, K::None, K::Mono96x63}
                          << TiModel::Ti83Plus;
-    QTest::newRow("83g") << OracleModel::Ti83 << "group.83g" << QList<K>{K::Monochrome, K::Monochrome} << TiModel::Ti83;
-    QTest::newRow("CE's 8xg") << OracleModel::Ti84PlusCe << "ce.8xg" << QList<K>{K::Colour, K::None, K::Image}
+    QTest::newRow("83g") << OracleModel::Ti83 << "group.83g" << QList<K>{K::Mono96x63, K::Mono96x63} << TiModel::Ti83;
+    QTest::newRow("CE's 8xg") << OracleModel::Ti84PlusCe << "ce.8xg" << QList<K>{K::Colour266x165, K::None, K::Image133x83}
                               << TiModel::Ti84PlusCe;
 }
 
@@ -332,24 +345,25 @@ void TestTi8xInterop::groups()
 {
     QFETCH(OracleModel, oracleModel);
     QFETCH(QString, fileName);
-    QFETCH(QList<TiPictureKind>, kinds);
+    QFETCH(QList<TiPictureLayout>, kinds);
     QFETCH(TiModel, model);
 
     QList<OracleVariable> variables;
     QList<QImage> images;
     QStringList names;
     for (qsizetype i = 0; i < kinds.size(); ++i) {
-        const TiPictureKind kind = kinds.at(i);
-        if (kind == TiPictureKind::None) {
+        const TiPictureLayout kind = kinds.at(i);
+        if (kind == TiPictureLayout::None) {
             // A program: its length word, then its tokens.
             variables.append({{}, QStringLiteral("PROG"), 0x05, QByteArray("\x02\x00\x3F\x3F", 4)});
             images.append(QImage());
             names << QStringLiteral("PROG");
             continue;
         }
-        const QString name = QLatin1String(TiTokenNames(kind)[i].name);
+        const TiKind &row = kindOfLayout(model, kind);
+        const QString name = QtText(TiTokenNames(row)[std::size_t(i)].name);
         const QImage image = randomImage(kind, unsigned(i) + 11);
-        variables.append(oracleVariable(kind, name, image));
+        variables.append(oracleVariable(row, name, image));
         images.append(image);
         names << name;
     }
@@ -360,15 +374,15 @@ void TestTi8xInterop::groups()
     const TiFile parsed = ParseTiFile(CoreBytes(bytes), CoreText(file));
     QCOMPARE(QtTexts(parsed.problems), QStringList());
     QVERIFY(parsed.group);
-    QCOMPARE(parsed.model, model);
+    QCOMPARE(parsed.model, std::optional(model));
     QStringList read;
     for (const TiVariable &var : parsed.variables)
         read << QtText(var.name);
     QCOMPARE(read, names);
     for (qsizetype i = 0; i < kinds.size(); ++i) {
         const TiVariable &var = parsed.variables.at(std::size_t(i));
-        QCOMPARE(IsTiPictureVariable(var), kinds.at(i) != TiPictureKind::None);
-        if (kinds.at(i) == TiPictureKind::None)
+        QCOMPARE(IsTiPictureVariable(var), kinds.at(i) != TiPictureLayout::None);
+        if (kinds.at(i) == TiPictureLayout::None)
             continue;
         QCOMPARE(QtTexts(CheckTiPicture(CoreBytes(bytes), var).problems), QStringList());
         const Result<QImage> decoded = DecodeTiPictureImage(bytes, var);

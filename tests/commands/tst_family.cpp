@@ -246,7 +246,7 @@ void FamilyTest::showsTheCeColourPicture()
                          {{{}, "Pic1", 0x07, OracleColourPictureData(indices), 0x0A, true}}), 0);
     const Shown shown = Open(route, file("colour.8ci"));
     QVERIFY(shown.messages.isEmpty());
-    QCOMPARE(shown.picture.size(), QtSize(TiPictureKindFactsOf(TiPictureKind::Colour).size));
+    QCOMPARE(shown.picture.size(), QtSize(StoredSize(*TiKindOfSuffix("8ci"))));
     const QRgb colour = CeColourTable().at(3) | 0xff000000;
     for (int y = 0; y < indices.height(); ++y)
         for (int x = 0; x < indices.width(); ++x)

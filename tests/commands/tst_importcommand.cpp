@@ -425,10 +425,10 @@ void ImportCommandTest::changesRenderFromKeptPixels()
         options.method = step == 2 ? DitherMethod::Ordered : DitherMethod::Atkinson;
         changes << options;
     }
-    const QList<CalculatorTarget> targets{CalculatorTargetOf(TiModel::Ti92, TiPictureKind::None),
-                                          CalculatorTargetOf(TiModel::Ti83Plus, TiPictureKind::Monochrome),
-                                          CalculatorTargetOf(TiModel::Ti84PlusCe, TiPictureKind::Colour),
-                                          CalculatorTargetOf(TiModel::Ti84PlusCe, TiPictureKind::Image)};
+    const QList<CalculatorTarget> targets{CalculatorTargetOf(TiKindOfSuffix("92i")),
+                                          CalculatorTargetOf(TiKindOfSuffix("8xi")),
+                                          CalculatorTargetOf(TiKindOfSuffix("8ci")),
+                                          CalculatorTargetOf(TiKindOfSuffix("8ca"))};
     for (const CalculatorTarget &target : targets) {
         for (const PictureOptions &options : std::as_const(changes)) {
             const QImage made = kept.make(target, options).image;

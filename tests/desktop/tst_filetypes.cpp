@@ -23,25 +23,25 @@ struct Kind
     const char *suffix;
     const char *type;
     OracleModel model;
-    TiPictureKind z80;     // None for the 68k models
+    TiPictureLayout z80;   // None for the 68k models
     Content content;
 };
 
 const Kind Kinds[] = {
-    {"92i", "image/x-ti92-picture", OracleModel::Ti92, TiPictureKind::None, Content::Picture},
-    {"9xi", "image/x-ti92plus-picture", OracleModel::Ti92Plus, TiPictureKind::None, Content::Picture},
-    {"v2i", "image/x-voyage200-picture", OracleModel::V200, TiPictureKind::None, Content::Picture},
-    {"89i", "image/x-ti89-picture", OracleModel::Ti89, TiPictureKind::None, Content::Picture},
-    {"92g", "application/x-ti92-group", OracleModel::Ti92, TiPictureKind::None, Content::Group},
-    {"9xg", "application/x-ti92plus-group", OracleModel::Ti92Plus, TiPictureKind::None, Content::Group},
-    {"v2g", "application/x-voyage200-group", OracleModel::V200, TiPictureKind::None, Content::Group},
-    {"89g", "application/x-ti89-group", OracleModel::Ti89, TiPictureKind::None, Content::Group},
-    {"83i", "image/x-ti83-picture", OracleModel::Ti83, TiPictureKind::Monochrome, Content::Picture},
-    {"8xi", "image/x-ti83plus-picture", OracleModel::Ti83Plus, TiPictureKind::Monochrome, Content::Picture},
-    {"8ci", "image/x-ti84plusce-picture", OracleModel::Ti84PlusCe, TiPictureKind::Colour, Content::Picture},
-    {"8ca", "image/x-ti84plusce-image", OracleModel::Ti84PlusCe, TiPictureKind::Image, Content::Picture},
-    {"83g", "application/x-ti83-group", OracleModel::Ti83, TiPictureKind::Monochrome, Content::Group},
-    {"8xg", "application/x-ti83plus-group", OracleModel::Ti83Plus, TiPictureKind::Monochrome, Content::Group},
+    {"92i", "image/x-ti92-picture", OracleModel::Ti92, TiPictureLayout::None, Content::Picture},
+    {"9xi", "image/x-ti92plus-picture", OracleModel::Ti92Plus, TiPictureLayout::None, Content::Picture},
+    {"v2i", "image/x-voyage200-picture", OracleModel::V200, TiPictureLayout::None, Content::Picture},
+    {"89i", "image/x-ti89-picture", OracleModel::Ti89, TiPictureLayout::None, Content::Picture},
+    {"92g", "application/x-ti92-group", OracleModel::Ti92, TiPictureLayout::None, Content::Group},
+    {"9xg", "application/x-ti92plus-group", OracleModel::Ti92Plus, TiPictureLayout::None, Content::Group},
+    {"v2g", "application/x-voyage200-group", OracleModel::V200, TiPictureLayout::None, Content::Group},
+    {"89g", "application/x-ti89-group", OracleModel::Ti89, TiPictureLayout::None, Content::Group},
+    {"83i", "image/x-ti83-picture", OracleModel::Ti83, TiPictureLayout::Mono96x63, Content::Picture},
+    {"8xi", "image/x-ti83plus-picture", OracleModel::Ti83Plus, TiPictureLayout::Mono96x63, Content::Picture},
+    {"8ci", "image/x-ti84plusce-picture", OracleModel::Ti84PlusCe, TiPictureLayout::Colour266x165, Content::Picture},
+    {"8ca", "image/x-ti84plusce-image", OracleModel::Ti84PlusCe, TiPictureLayout::Image133x83, Content::Picture},
+    {"83g", "application/x-ti83-group", OracleModel::Ti83, TiPictureLayout::Mono96x63, Content::Group},
+    {"8xg", "application/x-ti83plus-group", OracleModel::Ti83Plus, TiPictureLayout::Mono96x63, Content::Group},
 };
 
 const char *const Tools[] = {"QMimeDatabase", "gio", "xdg-mime"};
@@ -66,20 +66,20 @@ QImage monoPattern(QSize size, int index)
 // The size of the pictures of the kind.
 QSize pictureSize(const Kind &kind, int index)
 {
-    return kind.z80 == TiPictureKind::None ? QSize(20 + index, 10) : QtSize(TiPictureKindFactsOf(kind.z80).size);
+    return kind.z80 == TiPictureLayout::None ? QSize(20 + index, 10) : QtSize(TiLayoutRowOf(kind.z80).stored);
 }
 
 // A variable of the kind, as libtifiles is given it.
 OracleVariable variableOf(const Kind &kind, int index)
 {
     const QSize size = pictureSize(kind, index);
-    if (kind.z80 == TiPictureKind::None)
+    if (kind.z80 == TiPictureLayout::None)
         return {QStringLiteral("main"), QStringLiteral("pic%1").arg(index), 0x10, OraclePictureData(monoPattern(size, index))};
-    const TiPictureKindFacts &facts = TiPictureKindFactsOf(kind.z80);
+    const TiKind &facts = *TiKindOfSuffix(kind.z80 == TiPictureLayout::Mono96x63 ? "8xi" : kind.suffix);
     QByteArray data;
-    if (kind.z80 == TiPictureKind::Monochrome) {
+    if (kind.z80 == TiPictureLayout::Mono96x63) {
         data = OracleMonoPictureData(monoPattern(size, index));
-    } else if (kind.z80 == TiPictureKind::Colour) {
+    } else if (kind.z80 == TiPictureLayout::Colour266x165) {
         QImage indices(size, QImage::Format_Indexed8);
         indices.setColorCount(Ti8x::PaletteSize);
         for (int y = 0; y < size.height(); ++y) {
@@ -91,7 +91,7 @@ OracleVariable variableOf(const Kind &kind, int index)
         const QImage image = monoPattern(size, index).convertToFormat(QImage::Format_RGB16);
         data = OracleImageData(image);
     }
-    const QString token = kind.z80 == TiPictureKind::Image ? QStringLiteral("Image%1") : QStringLiteral("Pic%1");
+    const QString token = kind.z80 == TiPictureLayout::Image133x83 ? QStringLiteral("Image%1") : QStringLiteral("Pic%1");
     return {{}, token.arg(index + 1), facts.type, data, facts.version};
 }
 
@@ -194,13 +194,10 @@ void TestFileTypes::everyKindOfTheFamilyHasAType()
     QSet<QString> covered;
     for (const Kind &kind : Kinds)
         covered << QLatin1String(kind.suffix);
-    for (const TiModelFacts &model : TiFamilyModels()) {
-        for (const char *suffix : {model.pictureSuffix, model.groupSuffix, model.imageSuffix}) {
-            if (!suffix)
-                continue;
-            QVERIFY2(covered.contains(QLatin1String(suffix)), suffix);
-            QVERIFY2(globs.contains(QStringLiteral("*.") + QLatin1String(suffix)), suffix);
-        }
+    for (const TiKind &kind : TiKinds) {
+        const QString suffix = QString::fromLatin1(kind.id.data(), qsizetype(kind.id.size()));
+        QVERIFY2(covered.contains(suffix), qPrintable(suffix));
+        QVERIFY2(globs.contains(QStringLiteral("*.") + suffix), qPrintable(suffix));
     }
 }
 
@@ -276,7 +273,7 @@ void TestFileTypes::byContent_data()
         // Without its name a Voyage 200 file is the TI-92 Plus's it is signed as.
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        if (kind.model == OracleModel::V200 && written.read(8) == TiModelFactsOf(TiModel::Ti92Plus).signature)
+        if (kind.model == OracleModel::V200 && written.read(8) == QByteArray::fromStdString(std::string(TiModelRowOf(TiModel::Ti92Plus).signature)))
             type.replace(QLatin1String("voyage200"), QLatin1String("ti92plus"));
         for (const char *tool : Tools)
             QTest::addRow("%s, %s", tool, kind.suffix) << tool << path << type;

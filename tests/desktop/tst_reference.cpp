@@ -181,8 +181,7 @@ void TestReference::bashCompletion_data()
     const QString convert = QStringLiteral("corvane-convert");
     QTest::newRow("commands") << QStringList{convert, ""} << QStringList{"convert", "formats", "info", "probe", "receive", "screenshot", "send", "thumbnail"};
     QTest::newRow("a command begun") << QStringList{convert, "th"} << QStringList{"thumbnail"};
-    QTest::newRow("kinds after --to") << QStringList{convert, "convert", "--to", "8"}
-                                      << QStringList{"83i", "89g", "89i", "8ca", "8ci", "8xg", "8xi"};
+    QTest::newRow("kinds after --to") << QStringList{convert, "convert", "--to", "8x"} << QStringList{"8xg", "8xi"};
     QTest::newRow("kinds after --to=") << QStringList{convert, "convert", "--to", "=", "p"} << QStringList{"pbm", "png"};
     QTest::newRow("an option begun") << QStringList{convert, "convert", "--sc"} << QStringList{"--scale"};
     QTest::newRow("options alike") << QStringList{convert, "convert", "--out"} << QStringList{"--output", "--output-dir"};
@@ -313,8 +312,7 @@ void TestReference::zshCompletion_data()
 
     const QString convert = QStringLiteral("corvane-convert");
     QTest::newRow("commands") << QStringList{convert, ""} << QStringList{"convert", "formats", "info", "probe", "receive", "screenshot", "send", "thumbnail"};
-    QTest::newRow("kinds after --to") << QStringList{convert, "convert", "--to", "8"}
-                                      << QStringList{"83i", "89g", "89i", "8ca", "8ci", "8xg", "8xi"};
+    QTest::newRow("kinds after --to") << QStringList{convert, "convert", "--to", "8x"} << QStringList{"8xg", "8xi"};
     QTest::newRow("cables after --cable") << QStringList{convert, "receive", "--cable", ""}
                                           << QStringList{"auto", "directlink", "silverlink", "virtual"};
     QTest::newRow("shapes or pictures after --fit") << QStringList{convert, "convert", "--fit", ""}

@@ -11,6 +11,8 @@
 //   oversize  it answers with a listing of more entries than allowed
 //   version   it greets as another version of the protocol
 //   hang      it answers nothing, as a process stuck in a library
+//   nspire    it connects as a TI-Nspire, a calculator libticalcs knows
+//             and the family's table does not, and answers as a TI-89
 
 #include "link/linkwire.h"
 
@@ -64,7 +66,11 @@ int main()
     while (ReadFrame(in, frame)) {
         if (frame.kind == wire::Kind::Connect) {
             wire::WireWriter connected(wire::Kind::Connected);
-            connected.u8(uint8_t(wire::Model::Ti89)).text("TI89").u8(uint8_t(wire::Cable::Virtual));
+            // libticalcs' CALC_NSPIRE and CALC_TI89.
+            if (fault == "nspire")
+                connected.u8(15).text("Nspire").u8(uint8_t(wire::Cable::Virtual));
+            else
+                connected.u8(8).text("TI89").u8(uint8_t(wire::Cable::Virtual));
             Write(connected.frame());
             continue;
         }

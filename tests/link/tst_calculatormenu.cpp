@@ -89,6 +89,8 @@ private slots:
     void lyingCalculator_data();
     void lyingCalculator();
     void linkProcessEnds();
+    void unknownCalculator_data();
+    void unknownCalculator();
     void receivedNameChoosesNoPlace_data();
     void receivedNameChoosesNoPlace();
     void sendAsksBeforeReplacing_data();
@@ -286,6 +288,31 @@ void TestCalculatorMenu::linkProcessEnds()
              qPrintable(script.messages().last().text));
     QCOMPARE(window.canvas().image(), before);
     QVERIFY(window.form.isVisible());
+}
+
+void TestCalculatorMenu::unknownCalculator_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"calculatorSend", "calculatorReceive", "calculatorScreenshot"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+// A calculator of no row of the family's table is refused by every item,
+// as it connects, and the canvas stays as it was.
+void TestCalculatorMenu::unknownCalculator()
+{
+    QFETCH(QString, action);
+    qputenv("CORVANE_TEST_LINK_PROGRAM", FAKELINK_PATH);
+    qputenv("FAKELINK_FAULT", "nspire");
+    TestWindow window;
+    const QImage before = window.canvas().image();
+    ModalScript script({PressOk()});
+    window.action(action.toLatin1().constData())->trigger();
+    qunsetenv("CORVANE_TEST_LINK_PROGRAM");
+    qunsetenv("FAKELINK_FAULT");
+    QVERIFY2(script.complete(), script.describe().constData());
+    QCOMPARE(script.messages().last().text, QStringLiteral("The calculator (Nspire, model 15) is not one this program knows."));
+    QCOMPARE(window.canvas().image(), before);
 }
 
 void TestCalculatorMenu::receivedNameChoosesNoPlace_data()

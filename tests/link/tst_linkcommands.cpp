@@ -143,6 +143,8 @@ private slots:
     void stalledCalculator();
     void linkProcessEnds_data();
     void linkProcessEnds();
+    void unknownCalculator_data();
+    void unknownCalculator();
     void sendRefusesTakenNames_data();
     void sendRefusesTakenNames();
     void sendRefusesOneNameTwice_data();
@@ -501,6 +503,40 @@ void TestLinkCommands::linkProcessEnds()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(said), qPrintable(run.err));
     QCOMPARE(EntriesOf(out), QStringList());
+}
+
+void TestLinkCommands::unknownCalculator_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("receive") << QStringList{QStringLiteral("receive"), QStringLiteral("-d"), QStringLiteral("out"),
+                                            QStringLiteral("pic")};
+    QTest::newRow("send") << QStringList{QStringLiteral("send"), QStringLiteral("in.pbm")};
+    QTest::newRow("screenshot") << QStringList{QStringLiteral("screenshot"), QStringLiteral("out/screen.png")};
+}
+
+// A calculator the link library knows and the family's table does not is
+// refused as it connects, naming it: nothing is asked of it as another
+// model's, nothing sent, nothing written.
+void TestLinkCommands::unknownCalculator()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out")));
+    QFile image(dir.filePath(QStringLiteral("in.pbm")));
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.write("P1\n2 1\n1 0\n");
+    image.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FAKELINK_FAULT"), QStringLiteral("nspire"));
+    const QString command = arguments.takeFirst();
+    const Run run = runProgram(QStringLiteral(FAKELINKED_CONVERTER), linkArguments(command, arguments), dir.path(),
+                               environment);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("The calculator (Nspire, model 15) is not one this program knows.")),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("TI-92")), qPrintable(run.err));
+    QCOMPARE(EntriesOf(dir.filePath(QStringLiteral("out"))), QStringList());
+    QCOMPARE(run.out, QString());
 }
 
 void TestLinkCommands::sendRefusesTakenNames_data()

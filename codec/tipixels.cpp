@@ -1,0 +1,37 @@
+#include "codec/tipixels.h"
+
+#include "codec/ti8xfile.h"
+
+TiPixels BlankTiPixels(TiPictureLayout layout)
+{
+    const Size size = TiLayoutRowOf(layout).stored;
+    if (size.width <= 0)
+        return {};
+    return {layout, size.width, size.height, std::vector<std::uint16_t>(std::size_t(size.width) * std::size_t(size.height), 0)};
+}
+
+Result<TiPixels> DecodeTiPixels(ByteView bytes, const TiVariable &var)
+{
+    switch (var.layout) {
+    case TiLayout::Z80:
+        return DecodeTi8xPicture(bytes, var);
+    case TiLayout::M68k:
+    case TiLayout::Z80Named:
+    case TiLayout::Evo:
+        break;
+    }
+    return CodecStatus{CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
+}
+
+Result<Bytes> EncodeTiPixels(const TiPixels &pixels, const TiKind &kind, std::string_view name, std::string_view comment)
+{
+    switch (LayoutOf(kind)) {
+    case TiLayout::Z80:
+        return EncodeTi8xPicture(pixels, kind, name, comment);
+    case TiLayout::M68k:
+    case TiLayout::Z80Named:
+    case TiLayout::Evo:
+        break;
+    }
+    return CodecStatus{CodecError::EmptyPicture, {}};
+}
