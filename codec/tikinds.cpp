@@ -24,6 +24,25 @@ constexpr const TiKind *kindOfId(std::string_view id)
     return nullptr;
 }
 
+// Where a row is, as an index: the table's check compares no address with
+// null, which is no constant expression where null pointers are checked
+// (UBSan).
+constexpr std::size_t modelAt(TiModel model)
+{
+    std::size_t at = 0;
+    while (at < std::size(TiModels) && TiModels[at].model != model)
+        ++at;
+    return at;
+}
+
+constexpr std::size_t kindAt(std::string_view id)
+{
+    std::size_t at = 0;
+    while (at < std::size(TiKinds) && TiKinds[at].id != id)
+        ++at;
+    return at;
+}
+
 constexpr Size layoutStored(TiPictureLayout layout)
 {
     for (const TiLayoutRow &row : TiPictureLayouts) {
@@ -51,8 +70,9 @@ constexpr bool tableHoldsTogether()
                           [&](const TiLayoutRow &other) { return other.layout == row.layout; }) != 1)
             return false;
     }
-    for (const TiKind &kind : TiKinds) {
-        if (!modelRow(kind.model) || kindOfId(kind.id) != &kind)
+    for (std::size_t at = 0; at < std::size(TiKinds); ++at) {
+        const TiKind &kind = TiKinds[at];
+        if (modelAt(kind.model) == std::size(TiModels) || kindAt(kind.id) != at)
             return false;
         for (const char c : kind.id) {
             if (c >= 'A' && c <= 'Z')
@@ -62,9 +82,9 @@ constexpr bool tableHoldsTogether()
         if (group != (kind.layout == TiPictureLayout::None) || (group && !kind.group.empty()))
             return false;
         if (!kind.group.empty()) {
-            const TiKind *groupKind = kindOfId(kind.group);
-            if (!groupKind || groupKind->role != TiRole::Group
-                || modelRow(groupKind->model)->written != modelRow(kind.model)->written)
+            const std::size_t groupAt = kindAt(kind.group);
+            if (groupAt == std::size(TiKinds) || TiKinds[groupAt].role != TiRole::Group
+                || TiModels[modelAt(TiKinds[groupAt].model)].written != TiModels[modelAt(kind.model)].written)
                 return false;
         }
         const bool tokens = kind.names == TiNames::Token || kind.names == TiNames::TokenFromOne
