@@ -42,7 +42,8 @@ lint=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root pr
 echo "$lint"
 if grep -q '^E:' <<<"$lint"; then fail "lintian reports errors"; fi
 # Built hardened, as Debian's own packages are.
-if grep -q 'hardening-' <<<"$(lintian --tag-display-limit 0 -I "$deb" 2>&1)"; then fail "lintian finds it unhardened"; fi
+# (A tag of that family, not an override's note naming one.)
+if grep -qE '^[EWI]: [^:]+: hardening-' <<<"$(lintian --tag-display-limit 0 -I "$deb" 2>&1)"; then fail "lintian finds it unhardened"; fi
 
 [ "$(id -u)" -eq 0 ] || skip "a fresh root needs root"
 command -v debootstrap >/dev/null || skip "debootstrap is missing (scripts/install-deps.sh package)"
