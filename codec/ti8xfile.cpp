@@ -1,5 +1,6 @@
 #include "codec/ti8xfile.h"
 
+#include "codec/ti85file.h"
 #include "codec/ti8xformat.h"
 #include "common/bytes.h"
 #include "common/text.h"
@@ -177,6 +178,7 @@ int Ti8xDataSize(TiPictureLayout layout)
     case TiPictureLayout::Mono96x63: return MonoDataSize;
     case TiPictureLayout::Colour266x165: return ColourDataSize;
     case TiPictureLayout::Image133x83: return ImageDataSize;
+    case TiPictureLayout::Mono128x63: return int(Ti85::PictureDataSize);
     default: break;
     }
     return 0;

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 enum class TiModel { Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe };
 
@@ -237,6 +239,27 @@ inline TiLayout LayoutOf(const TiKind &kind)
 {
     return TiModelRowOf(kind.model).layout();
 }
+// A kind as the lists describe it (formats, the manual pages): its id, the
+// models of its files, the screen ("95 x 63 shown, 96 stored", "group"),
+// the colours ("2", "15 and transparent" ...) and whether it is written.
+struct TiKindDescription
+{
+    std::string id;
+    std::string models;
+    std::string screen;
+    std::string colours;
+    bool writes = false;
+};
+std::vector<TiKindDescription> DescribeTiKinds();
+// The picture kinds (groups aside) for a sentence, one entry for each
+// layout in the table's order: its models' names and its kinds' ids.
+struct TiKindSentence
+{
+    std::vector<std::string> models;
+    std::vector<std::string> ids;
+};
+std::vector<TiKindSentence> TiKindSentences();
+
 // Whether a picture goes from one kind into the other pixel for pixel,
 // centred (cropped where it is larger): kinds of the same colours of a
 // palette or RGB565 and a size each, as the CE's and the TI-84 Evo's.
