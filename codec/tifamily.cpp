@@ -1,6 +1,7 @@
 #include "codec/tifamily.h"
 
 #include "codec/bitstrings.h"
+#include "codec/evocontainer.h"
 #include "codec/ti85file.h"
 #include "codec/ti8xformat.h"
 #include "codec/ti92format.h"
@@ -53,6 +54,15 @@ const char *z80TypeName(int type)
     return nullptr;
 }
 
+const char *evoTypeName(int type)
+{
+    switch (type) {
+    case int(Evo::KindPicture): return "a picture";
+    case int(Evo::KindImage): return "an image";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<TiModel> TiModelOfFile(ByteView bytes, std::string_view fileName)
@@ -80,6 +90,8 @@ bool IsTiPictureVariable(const TiVariable &var)
 {
     if (var.layout == TiLayout::Z80)
         return var.type == Ti8x::PictureType || var.type == Ti8x::ImageType;
+    if (var.layout == TiLayout::Evo)
+        return var.type == int(Evo::KindPicture) || var.type == int(Evo::KindImage);
     return var.type == Ti92::PictureType;
 }
 
@@ -169,7 +181,9 @@ std::string TiHex(unsigned value, int digits)
 
 std::string TiTypeName(int type, TiLayout layout)
 {
-    const char *name = layout == TiLayout::Z80 ? z80TypeName(type) : m68kTypeName(type);
+    const char *name = layout == TiLayout::Z80 ? z80TypeName(type)
+                       : layout == TiLayout::Evo ? evoTypeName(type)
+                                                 : m68kTypeName(type);
     const std::string number = "type " + TiHex(unsigned(type), 2);
     return name ? name + (", " + number) : number;
 }

@@ -235,6 +235,29 @@ std::vector<TiKindSentence> TiKindSentences()
     return sentences;
 }
 
+std::string TiKindsInWords()
+{
+    const auto joined = [](const std::vector<std::string> &words, std::string_view last) {
+        std::string text;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == words.size() ? std::string(last) : std::string(", ")) + words[i];
+        return text;
+    };
+    std::string text;
+    for (const TiKindSentence &sentence : TiKindSentences()) {
+        std::vector<std::string> ids;
+        for (const std::string &id : sentence.ids)
+            ids.push_back("." + id);
+        text += "the " + joined(sentence.models, " and ") + " (" + joined(ids, ", ") + "), ";
+    }
+    std::vector<std::string> groups;
+    for (const TiKind &kind : TiKinds) {
+        if (kind.role == TiRole::Group)
+            groups.push_back("." + std::string(kind.id));
+    }
+    return text + "the group files of them all (" + joined(groups, ", ") + ")";
+}
+
 bool CentredBetween(const TiKind &from, const TiKind &to)
 {
     const TiColours colours = ColoursOf(from);

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-enum class TiModel { Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe };
+enum class TiModel { Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe, Ti84Evo };
 
 // How a model's files are framed, and so which file of the codec reads
 // them: the 68k header and table (tifile), the Z80 section of entries
@@ -144,6 +144,9 @@ inline constexpr TiModelRow TiModels[] = {
     // tell them apart.
     {TiModel::Ti84PlusCe, "TI-84 Plus CE", "**TI83F*", "**TI83F*", {"\x1A\x0A\x00", 3}, TiEntryHeader::Long,
      {19, 20}},
+    // No signature but CBOR: an indefinite map whose first key is metaData.
+    // No release of the link libraries knows the calculator.
+    {TiModel::Ti84Evo, "TI-84 Evo", "\xBF\x68metaData", "\xBF\x68metaData", {}, TiEntryHeader::Evo, {}},
 };
 
 // The graph screens pictures are made for.
@@ -153,6 +156,7 @@ inline constexpr Size Ti89Screen{159, 77};
 // columns; the CE's 265 of a colour picture's 266.
 inline constexpr Size MonoScreen{95, 63};
 inline constexpr Size CeScreen{265, 165};
+inline constexpr Size EvoScreen{320, 209};
 
 // Every kind, in the order the lists give them: the pictures and images,
 // then the groups.
@@ -184,6 +188,13 @@ inline constexpr TiKind TiKinds[] = {
      .mime = "image/x-ti84plusce-image", .type = 0x1A, .version = 0x0A, .archived = true,
      .layout = TiPictureLayout::Image133x83, .shown = {266, 166}, .zoom = 2, .names = TiNames::Token,
      .tokenName = "Image", .token = 0x3C, .nameCount = 10, .group = "8xg"},
+    // The TI-84 Evo's: no groups of them.
+    {.id = "8ci2", .model = TiModel::Ti84Evo, .role = TiRole::Picture, .label = "TI-84 Evo picture",
+     .mime = "image/x-ti84evo-picture", .type = 4, .layout = TiPictureLayout::Colour320x209, .shown = EvoScreen,
+     .names = TiNames::EvoToken, .tokenName = "Pic", .token = 0xE880, .nameCount = 10},
+    {.id = "8ca2", .model = TiModel::Ti84Evo, .role = TiRole::Image, .label = "TI-84 Evo background image",
+     .mime = "image/x-ti84evo-image", .type = 5, .layout = TiPictureLayout::Image160x105, .shown = {320, 210},
+     .zoom = 2, .names = TiNames::EvoToken, .tokenName = "Image", .token = 0xE8B0, .nameCount = 10},
     {.id = "92g", .model = TiModel::Ti92, .role = TiRole::Group, .label = "TI-92 group file",
      .mime = "application/x-ti92-group"},
     {.id = "9xg", .model = TiModel::Ti92Plus, .role = TiRole::Group, .label = "TI-92 Plus group file",
@@ -259,6 +270,9 @@ struct TiKindSentence
     std::vector<std::string> ids;
 };
 std::vector<TiKindSentence> TiKindSentences();
+// The same as words: "the TI-92, ... and TI-89 (.92i, ...), ..., the
+// group files of them all (.92g, ...)".
+std::string TiKindsInWords();
 
 // Whether a picture goes from one kind into the other pixel for pixel,
 // centred (cropped where it is larger): kinds of the same colours of a

@@ -7,8 +7,11 @@
 // column.
 #include "clitestsupport.h"
 #include "testfiles.h"
+#include "evosamples.h"
+#include "codec/ti8xfile.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -130,6 +133,8 @@ private slots:
     void groupFileSize();
     void groupVariable();
     void lastColourColumn();
+    void evoSamples_data();
+    void evoSamples();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -482,4 +487,66 @@ void TestConvertZ80::lastColourColumn()
 }
 
 QTEST_GUILESS_MAIN(TestConvertZ80)
+void TestConvertZ80::evoSamples_data()
+{
+    AddEvoSampleRows();
+}
+
+// The TI-84 Evo's own files through info and to PNG: the pixels are what
+// an independent reading of each holds (its digest), a picture's in the
+// CE's palette; and the PNG back to the kind is the same file, but for
+// the marker TI Connect Evo writes, where the calculator's is written.
+void TestConvertZ80::evoSamples()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QFETCH(int, marker);
+    QFETCH(QByteArray, sha256);
+    const QString folder = qEnvironmentVariable("CORVANE_TI_SAMPLES");
+    const QString sample = QDir(folder).filePath(QStringLiteral("evo/") + file);
+    if (folder.isEmpty() || !QFile::exists(sample))
+        QSKIP("CORVANE_TI_SAMPLES names no folder with the Evo samples");
+    const bool picture = file.endsWith(u"8ci2");
+    const QSize size = picture ? QSize(320, 209) : QSize(160, 105);
+
+    const Run info = run({"info", sample});
+    QCOMPARE(info.exitCode, 0);
+    const QStringList lines = info.out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains("Model : TI-84 Evo"), qPrintable(info.out));
+    QVERIFY2(lines.contains(QStringLiteral("Rows :  %1").arg(size.height())), qPrintable(info.out));
+    QVERIFY2(lines.contains(QStringLiteral("Cols :  %1").arg(size.width())), qPrintable(info.out));
+    QVERIFY2(lines.contains("Check : ok"), qPrintable(info.out));
+
+    const Run toPng = run({"convert", sample, "shown.png"});
+    QVERIFY2(toPng.exitCode == 0, qPrintable(toPng.err));
+    const QImage shown(path("shown.png"));
+    QCOMPARE(shown.size(), size);
+    QByteArray pixels;
+    const auto palette = TiCePalette();
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb c = shown.pixel(x, y);
+            const auto rgb565 = std::uint16_t(((qRed(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qBlue(c) >> 3));
+            if (!picture) {
+                pixels.append(char(rgb565 & 0xFF)).append(char(rgb565 >> 8));
+                continue;
+            }
+            // Transparent shows as nothing; the others by their colour.
+            int index = 0;
+            for (std::size_t i = 1; qAlpha(c) != 0 && i < palette.size(); ++i)
+                if (palette[i].rgb565 == rgb565)
+                    index = int(i);
+            QVERIFY2(qAlpha(c) == 0 || index != 0, qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+            pixels.append(char(index));
+        }
+    }
+    QCOMPARE(QCryptographicHash::hash(pixels, QCryptographicHash::Sha256).toHex(), sha256);
+
+    const QString back = QStringLiteral("back.") + QFileInfo(file).suffix();
+    const Run made = run({"convert", "shown.png", "--name", name, back});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    if (marker == 0x16 || picture)
+        QCOMPARE(ReadBytes(path(back)).toHex(), ReadBytes(sample).toHex());
+}
+
 #include "tst_convertz80.moc"

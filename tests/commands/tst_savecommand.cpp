@@ -240,6 +240,8 @@ void SaveCommandTest::saveDialogSetUp()
                                             QStringLiteral("TI-83 Plus / TI-84 Plus pictures (*.8XI)"),
                                             QStringLiteral("TI-84 Plus CE pictures (*.8CI)"),
                                             QStringLiteral("TI-84 Plus CE images (*.8CA)"),
+                                            QStringLiteral("TI-84 Evo pictures (*.8CI2)"),
+                                            QStringLiteral("TI-84 Evo images (*.8CA2)"),
                                             QStringLiteral("PNG pictures (*.PNG)")}));
     const ModalSeen open = script.seen().at(1);
     QVERIFY(!open.save);

@@ -2,6 +2,7 @@
 #include "corebridge.h"
 #include "tifilesoracle.h"
 
+#include "codec/evopicture.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti8xformat.h"
 #include "codec/tifile.h"
@@ -42,6 +43,10 @@ const Kind Kinds[] = {
     {"8ca", "image/x-ti84plusce-image", OracleModel::Ti84PlusCe, TiPictureLayout::Image133x83, Content::Picture},
     {"83g", "application/x-ti83-group", OracleModel::Ti83, TiPictureLayout::Mono96x63, Content::Group},
     {"8xg", "application/x-ti83plus-group", OracleModel::Ti83Plus, TiPictureLayout::Mono96x63, Content::Group},
+    // No oracle writes the TI-84 Evo's: our writer, whose bytes tst_evofile
+    // holds to the calculator's own files.
+    {"8ci2", "image/x-ti84evo-picture", OracleModel::Ti84PlusCe, TiPictureLayout::Colour320x209, Content::Picture},
+    {"8ca2", "image/x-ti84evo-image", OracleModel::Ti84PlusCe, TiPictureLayout::Image160x105, Content::Picture},
 };
 
 const char *const Tools[] = {"QMimeDatabase", "gio", "xdg-mime"};
@@ -95,9 +100,40 @@ OracleVariable variableOf(const Kind &kind, int index)
     return {{}, token.arg(index + 1), facts.type, data, facts.version};
 }
 
+bool evoKind(const Kind &kind)
+{
+    return kind.z80 == TiPictureLayout::Colour320x209 || kind.z80 == TiPictureLayout::Image160x105;
+}
+
+int writeEvo(const Kind &kind, const QString &path)
+{
+    const QImage pattern = monoPattern(pictureSize(kind, 0), 0);
+    Result<Bytes> file;
+    if (kind.z80 == TiPictureLayout::Colour320x209) {
+        Evo::IndexedPicture picture{pattern.width(), pattern.height(), {}};
+        for (int y = 0; y < pattern.height(); ++y)
+            for (int x = 0; x < pattern.width(); ++x)
+                picture.indices.push_back(patternAt(x, y, 0) ? 2 : 1);
+        file = Evo::WriteEvoPictureFile(picture, "Pic1");
+    } else {
+        const QImage rgb = pattern.convertToFormat(QImage::Format_RGB16);
+        Evo::Rgb565Picture image{rgb.width(), rgb.height(), {}};
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x)
+                image.colours.push_back(reinterpret_cast<const std::uint16_t *>(rgb.constScanLine(y))[x]);
+        file = Evo::WriteEvoImageFile(image, "Image1");
+    }
+    QFile out(path);
+    if (!file.ok() || !out.open(QIODevice::WriteOnly))
+        return 1;
+    return out.write(reinterpret_cast<const char *>(file->data()), qint64(file->size())) == qint64(file->size()) ? 0 : 1;
+}
+
 // The file of the kind, written by libtifiles: a group holds two pictures.
 int writeKind(const Kind &kind, const QString &path)
 {
+    if (evoKind(kind))
+        return writeEvo(kind, path);
     QList<OracleVariable> variables{variableOf(kind, 0)};
     if (kind.content == Content::Group)
         variables << variableOf(kind, 1);
