@@ -259,9 +259,23 @@ SourcePicture Source::picture(qsizetype index) const
 
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options)
 {
-    const Picture &image = picture.image;
-    if (image.isNull())
+    if (picture.image.isNull())
         return {{}, {CodecError::EmptyPicture, {}}};
+    // A kind's picture in a kind it is centred in keeps its pixels: the
+    // middle of a larger one, as a smaller one is placed in the middle.
+    Picture image = picture.image;
+    QSize centredOf;
+    if (picture.kind && kind.ti && CentredBetween(*picture.kind, *kind.ti) && options.fit == ConvertOptions::Fit::Auto) {
+        const QSize from = image.size(), to = QtSize(StoredSize(*kind.ti));
+        if (from.width() > to.width() || from.height() > to.height()) {
+            const ImageWork *work = Imaging();
+            if (!work)
+                return {{}, ImagingMissing()};
+            const QSize kept = from.boundedTo(to);
+            image = work->cropped(image, QRect(QPoint((from.width() - kept.width()) / 2, (from.height() - kept.height()) / 2), kept));
+            centredOf = from;
+        }
+    }
     const QSize size = image.size();
     CalculatorTarget target = TargetFor(kind, options);
     const QSize limit = target.box;
@@ -295,6 +309,7 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
         return {{}, ImagingMissing()};
     prepared = work->make(image, target, rules);
     prepared.colours = colours;
+    prepared.centredOf = centredOf;
     if (!fits && options.fit == ConvertOptions::Fit::Auto) {
         const Placement place = PlaceFor(size, target, rules);
         prepared.fittedTo = QSize(place.width, place.height);

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -54,6 +55,9 @@ struct PreparedPicture
     // The size a picture too large was scaled down to, unasked (no --fit):
     // to be said. Invalid otherwise.
     QSize fittedTo{};
+    // The middle of a picture larger than its kind's, kept pixel for
+    // pixel (a TI-84 Evo picture made a CE one): to be said. Invalid otherwise.
+    QSize centredOf{};
 };
 
 // What an image file's header says of it.
@@ -93,6 +97,8 @@ public:
                                  const PictureOptions &rules) const = 0;
     // Every pixel an N x N square.
     virtual Picture scaled(const Picture &picture, int factor) const = 0;
+    // The part of the picture in area, pixel for pixel.
+    virtual Picture cropped(const Picture &picture, QRect area) const = 0;
     // The whole output file of a prepared picture (not a group).
     virtual Result<QByteArray> encode(const PreparedPicture &prepared, OutputKind kind,
                                       const VariableNames &names) const = 0;

@@ -102,6 +102,11 @@ public:
         return held(image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     }
 
+    Picture cropped(const Picture &picture, QRect area) const override
+    {
+        return held(imageOf(picture).copy(area));
+    }
+
     Result<QByteArray> encode(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names) const override
     {
         const QImage image = imageOf(prepared.image);

@@ -134,6 +134,8 @@ private slots:
     void groupVariable();
     void lastColourColumn();
     void evoSamples_data();
+    void centredBetweenTheCeAndTheEvo_data();
+    void centredBetweenTheCeAndTheEvo();
     void evoSamples();
 
 private:
@@ -547,6 +549,49 @@ void TestConvertZ80::evoSamples()
     QVERIFY2(made.exitCode == 0, qPrintable(made.err));
     if (marker == 0x16 || picture)
         QCOMPARE(ReadBytes(path(back)).toHex(), ReadBytes(sample).toHex());
+}
+
+void TestConvertZ80::centredBetweenTheCeAndTheEvo_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QSize>("fromSize");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QSize>("toSize");
+    QTest::newRow("8ci2 to 8ci") << "8ci2" << QSize(320, 209) << "8ci" << QSize(266, 165);
+    QTest::newRow("8ci to 8ci2") << "8ci" << QSize(266, 165) << "8ci2" << QSize(320, 209);
+    QTest::newRow("8ca2 to 8ca") << "8ca2" << QSize(160, 105) << "8ca" << QSize(133, 83);
+    QTest::newRow("8ca to 8ca2") << "8ca" << QSize(133, 83) << "8ca2" << QSize(160, 105);
+}
+
+// A CE picture and a TI-84 Evo one of the same colours go into each other
+// pixel for pixel, the smaller in the middle of the larger: not scaled.
+void TestConvertZ80::centredBetweenTheCeAndTheEvo()
+{
+    QFETCH(QString, from);
+    QFETCH(QSize, fromSize);
+    QFETCH(QString, to);
+    QFETCH(QSize, toSize);
+    QVERIFY(colours(fromSize.width(), fromSize.height()).save(path("in.png"), "PNG"));
+    for (const QStringList &step : {QStringList{"in.png", "first." + from}, {"first." + from, "first.png"},
+                                    {"first." + from, "second." + to}, {"second." + to, "second.png"}}) {
+        const Run made = run({"convert", step[0], step[1]});
+        QVERIFY2(made.exitCode == 0, qPrintable(step.join(u' ') + QStringLiteral(": ") + made.err));
+    }
+    const QImage first(path("first.png")), second(path("second.png"));
+    QCOMPARE(first.size(), fromSize);
+    QCOMPARE(second.size(), toSize);
+    const bool smaller = toSize.width() < fromSize.width();
+    const QPoint offset((std::max(fromSize.width(), toSize.width()) - std::min(fromSize.width(), toSize.width())) / 2,
+                        (std::max(fromSize.height(), toSize.height()) - std::min(fromSize.height(), toSize.height())) / 2);
+    const QSize kept = fromSize.boundedTo(toSize);
+    for (int y = 0; y < kept.height(); ++y) {
+        for (int x = 0; x < kept.width(); ++x) {
+            const QRgb inFirst = first.pixel(smaller ? QPoint(x, y) + offset : QPoint(x, y));
+            const QRgb inSecond = second.pixel(smaller ? QPoint(x, y) : QPoint(x, y) + offset);
+            if (inFirst != inSecond)
+                QFAIL(qPrintable(QStringLiteral("pixel %1, %2 of the middle").arg(x).arg(y)));
+        }
+    }
 }
 
 #include "tst_convertz80.moc"
