@@ -228,7 +228,7 @@ WantedName wantedName(const SourcePicture &picture, bool groupMember, const QStr
     } else if (groupMember) {
         names.name = picture.varName;
     } else {
-        names.name = QtText(TiNameOfFile(CoreText(nameSource)));
+        names.name = QtText(TiNameOfFile(CoreText(nameSource), kind.ti));
         wanted.made = true;
     }
     return wanted;

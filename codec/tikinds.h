@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-enum class TiModel { Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe, Ti84Evo };
+enum class TiModel { Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe, Ti84Evo, Ti85, Ti86 };
 
 // How a model's files are framed, and so which file of the codec reads
 // them: the 68k header and table (tifile), the Z80 section of entries
@@ -147,6 +147,9 @@ inline constexpr TiModelRow TiModels[] = {
     // No signature but CBOR: an indefinite map whose first key is metaData.
     // No release of the link libraries knows the calculator.
     {TiModel::Ti84Evo, "TI-84 Evo", "\xBF\x68metaData", "\xBF\x68metaData", {}, TiEntryHeader::Evo, {}},
+    // Their entries name a variable in free text; the TI-86's pads it to 8.
+    {TiModel::Ti85, "TI-85", "**TI85**", "**TI85**", {"\x1A\x0C\x00", 3}, TiEntryHeader::Ti85, {}},
+    {TiModel::Ti86, "TI-86", "**TI86**", "**TI86**", {"\x1A\x0A\x00", 3}, TiEntryHeader::Ti86, {}},
 };
 
 // The graph screens pictures are made for.
@@ -195,6 +198,13 @@ inline constexpr TiKind TiKinds[] = {
     {.id = "8ca2", .model = TiModel::Ti84Evo, .role = TiRole::Image, .label = "TI-84 Evo background image",
      .mime = "image/x-ti84evo-image", .type = 5, .layout = TiPictureLayout::Image160x105, .shown = {320, 210},
      .zoom = 2, .names = TiNames::EvoToken, .tokenName = "Image", .token = 0xE8B0, .nameCount = 10},
+    // The whole graph screen but its last row.
+    {.id = "85i", .model = TiModel::Ti85, .role = TiRole::Picture, .label = "TI-85 picture",
+     .mime = "image/x-ti85-picture", .type = 0x11, .layout = TiPictureLayout::Mono128x63, .shown = {128, 63},
+     .names = TiNames::Text},
+    {.id = "86i", .model = TiModel::Ti86, .role = TiRole::Picture, .label = "TI-86 picture",
+     .mime = "image/x-ti86-picture", .type = 0x11, .layout = TiPictureLayout::Mono128x63, .shown = {128, 63},
+     .names = TiNames::Text},
     {.id = "92g", .model = TiModel::Ti92, .role = TiRole::Group, .label = "TI-92 group file",
      .mime = "application/x-ti92-group"},
     {.id = "9xg", .model = TiModel::Ti92Plus, .role = TiRole::Group, .label = "TI-92 Plus group file",

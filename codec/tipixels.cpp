@@ -1,6 +1,7 @@
 #include "codec/tipixels.h"
 
 #include "codec/evofile.h"
+#include "codec/ti85tifile.h"
 #include "codec/ti8xfile.h"
 
 TiPixels BlankTiPixels(TiPictureLayout layout)
@@ -18,8 +19,9 @@ Result<TiPixels> DecodeTiPixels(ByteView bytes, const TiVariable &var)
         return DecodeTi8xPicture(bytes, var);
     case TiLayout::Evo:
         return DecodeEvoPixels(bytes, var);
-    case TiLayout::M68k:
     case TiLayout::Z80Named:
+        return DecodeTi85Pixels(bytes, var);
+    case TiLayout::M68k:
         break;
     }
     return CodecStatus{CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
@@ -33,8 +35,9 @@ Result<Bytes> EncodeTiPixels(const TiPixels &pixels, const TiKind &kind, std::st
     case TiLayout::Evo:
         // No comment in the Evo's files.
         return EncodeEvoPixels(pixels, kind, name);
-    case TiLayout::M68k:
     case TiLayout::Z80Named:
+        return EncodeTi85Pixels(pixels, kind, name, comment);
+    case TiLayout::M68k:
         break;
     }
     return CodecStatus{CodecError::EmptyPicture, {}};

@@ -57,6 +57,9 @@ constexpr Kind Kinds[] = {
     {"8xi", OracleModel::Ti83Plus, OracleModel::Ti83Plus, QSize(96, 63), "Pic1"},
     {"8ci", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(266, 165), "Pic1"},
     {"8ca", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(133, 83), "Image1"},
+    // Named by the output file, out.85i, as the 68k pictures are.
+    {"85i", OracleModel::Ti85, OracleModel::Ti85, QSize(128, 63), "out"},
+    {"86i", OracleModel::Ti86, OracleModel::Ti86, QSize(128, 63), "out"},
 };
 
 bool inColour(const QString &suffix)
@@ -232,7 +235,7 @@ void TestConvertZ80::throughPngAndBack()
                                           : stripes(kind.size.width(), kind.size.height());
     QVERIFY(image.save(path("in.png"), "PNG"));
     const QString first = QStringLiteral("first.") + suffix;
-    const Run made = run({"convert", "in.png", first});
+    const Run made = run({"convert", "--name", kind.defaultName, "in.png", first});
     QVERIFY2(made.exitCode == 0, qPrintable(made.err));
     const Run toPng = run({"convert", first, "shown.png"});
     QVERIFY2(toPng.exitCode == 0, qPrintable(toPng.err));
@@ -246,7 +249,7 @@ void TestConvertZ80::throughPngAndBack()
             for (int x = 0; x < kind.size.width(); ++x)
                 QCOMPARE(shown.pixel(x, y) | 0xFF000000, decoded.pixel(x, y) | 0xFF000000);
     }
-    const Run back = run({"convert", "shown.png", QStringLiteral("back.") + suffix});
+    const Run back = run({"convert", "--name", kind.defaultName, "shown.png", QStringLiteral("back.") + suffix});
     QVERIFY2(back.exitCode == 0, qPrintable(back.err));
     QCOMPARE(ReadBytes(path(QStringLiteral("back.") + suffix)).toHex(), ReadBytes(path(first)).toHex());
 }

@@ -242,6 +242,8 @@ void SaveCommandTest::saveDialogSetUp()
                                             QStringLiteral("TI-84 Plus CE images (*.8CA)"),
                                             QStringLiteral("TI-84 Evo pictures (*.8CI2)"),
                                             QStringLiteral("TI-84 Evo images (*.8CA2)"),
+                                            QStringLiteral("TI-85 pictures (*.85I)"),
+                                            QStringLiteral("TI-86 pictures (*.86I)"),
                                             QStringLiteral("PNG pictures (*.PNG)")}));
     const ModalSeen open = script.seen().at(1);
     QVERIFY(!open.save);

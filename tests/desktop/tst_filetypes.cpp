@@ -43,6 +43,8 @@ const Kind Kinds[] = {
     {"8ca", "image/x-ti84plusce-image", OracleModel::Ti84PlusCe, TiPictureLayout::Image133x83, Content::Picture},
     {"83g", "application/x-ti83-group", OracleModel::Ti83, TiPictureLayout::Mono96x63, Content::Group},
     {"8xg", "application/x-ti83plus-group", OracleModel::Ti83Plus, TiPictureLayout::Mono96x63, Content::Group},
+    {"85i", "image/x-ti85-picture", OracleModel::Ti85, TiPictureLayout::Mono128x63, Content::Picture},
+    {"86i", "image/x-ti86-picture", OracleModel::Ti86, TiPictureLayout::Mono128x63, Content::Picture},
     // No oracle writes the TI-84 Evo's: our writer, whose bytes tst_evofile
     // holds to the calculator's own files.
     {"8ci2", "image/x-ti84evo-picture", OracleModel::Ti84PlusCe, TiPictureLayout::Colour320x209, Content::Picture},
@@ -82,7 +84,7 @@ OracleVariable variableOf(const Kind &kind, int index)
         return {QStringLiteral("main"), QStringLiteral("pic%1").arg(index), 0x10, OraclePictureData(monoPattern(size, index))};
     const TiKind &facts = *TiKindOfSuffix(kind.z80 == TiPictureLayout::Mono96x63 ? "8xi" : kind.suffix);
     QByteArray data;
-    if (kind.z80 == TiPictureLayout::Mono96x63) {
+    if (kind.z80 == TiPictureLayout::Mono96x63 || kind.z80 == TiPictureLayout::Mono128x63) {
         data = OracleMonoPictureData(monoPattern(size, index));
     } else if (kind.z80 == TiPictureLayout::Colour266x165) {
         QImage indices(size, QImage::Format_Indexed8);

@@ -80,6 +80,7 @@ constexpr CalcModel TokenSpelling = CALC_TI84PC_USB;
 
 // Z80 picture data: the kinds by their length word's total.
 constexpr int MonoDataSize = 758;
+constexpr int Ti85DataSize = 1010;
 constexpr int ColourDataSize = 21947;
 constexpr int ImageDataSize = 22247;
 
@@ -244,11 +245,12 @@ QString WriteWithTifiles(const QString &path, const QString &varName, const QStr
 
 QByteArray OracleMonoPictureData(const QImage &picture)
 {
-    QByteArray data = withLength(MonoDataSize);
+    const int rowBytes = picture.width() == 128 ? 16 : 12;
+    QByteArray data = withLength(picture.width() == 128 ? Ti85DataSize : MonoDataSize);
     for (int y = 0; y < 63; ++y)
-        for (int x = 0; x < 96; ++x)
+        for (int x = 0; x < rowBytes * 8; ++x)
             if ((picture.pixel(x, y) & 0xFFFFFF) == 0)
-                data[2 + y * 12 + x / 8] = char(data.at(2 + y * 12 + x / 8) | 0x80 >> (x % 8));
+                data[2 + y * rowBytes + x / 8] = char(data.at(2 + y * rowBytes + x / 8) | 0x80 >> (x % 8));
     return data;
 }
 
@@ -285,6 +287,13 @@ QImage OracleZ80PictureImage(const OracleVariable &var)
         for (int y = 0; y < 63; ++y)
             for (int x = 0; x < 96; ++x)
                 picture.setPixel(x, y, d[2 + y * 12 + x / 8] & 0x80 >> (x % 8) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        return picture;
+    }
+    if (var.type == 0x11 && var.data.size() == Ti85DataSize) {
+        QImage picture(128, 63, QImage::Format_RGB32);
+        for (int y = 0; y < 63; ++y)
+            for (int x = 0; x < 128; ++x)
+                picture.setPixel(x, y, d[2 + y * 16 + x / 8] & 0x80 >> (x % 8) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
         return picture;
     }
     if (var.type == 0x07 && var.data.size() == ColourDataSize) {
