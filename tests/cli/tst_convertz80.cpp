@@ -53,6 +53,7 @@ struct Kind
     const char *defaultName;
 };
 constexpr Kind Kinds[] = {
+    {"73i", OracleModel::Ti73, OracleModel::Ti73, QSize(96, 63), "Pic1"},
     {"83i", OracleModel::Ti83, OracleModel::Ti83, QSize(96, 63), "Pic1"},
     {"8xi", OracleModel::Ti83Plus, OracleModel::Ti83Plus, QSize(96, 63), "Pic1"},
     {"8ci", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(266, 165), "Pic1"},
@@ -130,6 +131,8 @@ private slots:
     void groups();
     void eachMemberItsOwnKind();
     void writtenGroupReadByLibtifiles();
+    void monoGroupsReadByLibtifiles_data();
+    void monoGroupsReadByLibtifiles();
     void namesTakenOnce();
     void tenOfAKindAtMost();
     void groupFileSize_data();
@@ -263,6 +266,7 @@ void TestConvertZ80::tokenNames_data()
     QTest::newRow("Pic1") << "o.8xi" << "Pic1" << 0;
     QTest::newRow("pic0") << "o.8xi" << "pic0" << 0;
     QTest::newRow("Pic9 on the TI-83") << "o.83i" << "Pic9" << 0;
+    QTest::newRow("Pic0 on the TI-73") << "o.73i" << "Pic0" << 0;
     QTest::newRow("Image0") << "o.8ca" << "Image0" << 0;
     QTest::newRow("Pic10") << "o.8xi" << "Pic10" << 2;
     QTest::newRow("a 68k name") << "o.8xi" << "sunset" << 2;
@@ -296,6 +300,10 @@ void TestConvertZ80::info_data()
     const QImage mono = stripes(96, 63);
     QTest::newRow("83i") << OracleModel::Ti83 << "p.83i"
                          << QStringList{"p.83i", "Model : TI-83", "File : 830 bytes", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
+                                        "Cols :  96", "Size :  758 bytes", "Check : ok"};
+    // libtifiles writes the TI-73's Pic3 as 60 03, the others' as 60 02.
+    QTest::newRow("73i") << OracleModel::Ti73 << "p.73i"
+                         << QStringList{"p.73i", "Model : TI-73", "File : 830 bytes", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
                                         "Cols :  96", "Size :  758 bytes", "Check : ok"};
     QTest::newRow("8xi") << OracleModel::Ti83Plus << "p.8xi"
                          << QStringList{"p.8xi", "Model : TI-83 Plus / TI-84 Plus", "File : 832 bytes", "TI Variable : Pic3", "TI Folder : ",
@@ -387,6 +395,39 @@ void TestConvertZ80::writtenGroupReadByLibtifiles()
     QCOMPARE(info.exitCode, 0);
     QCOMPARE(info.out.count(QStringLiteral("Check : ok")), 3);
     QVERIFY2(info.out.contains(QStringLiteral("Cols :  266")), qPrintable(info.out));
+}
+
+void TestConvertZ80::monoGroupsReadByLibtifiles_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<OracleModel>("model");
+    QTest::newRow("83g") << "83g" << OracleModel::Ti83;
+    QTest::newRow("8xg") << "8xg" << OracleModel::Ti83Plus;
+    // Its tokens are the numbers themselves: Pic1 60 01, Pic2 60 02.
+    QTest::newRow("73g") << "73g" << OracleModel::Ti73;
+}
+
+// Two pictures into a group of the model: libtifiles reads its entries'
+// headers, tokens and pixels.
+void TestConvertZ80::monoGroupsReadByLibtifiles()
+{
+    QFETCH(QString, suffix);
+    QFETCH(OracleModel, model);
+    QVERIFY(stripes(96, 63).save(path("a.png")));
+    QVERIFY(stripes(96, 63).mirrored(true, false).save(path("b.png")));
+    const QString group = QStringLiteral("g.") + suffix;
+    const Run convert = run({"convert", "--to", suffix, "--output", group, "a.png", "b.png"});
+    QVERIFY2(convert.exitCode == 0, qPrintable(convert.err));
+    const OracleFile read = OracleRead(path(group));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.model, model);
+    QCOMPARE(read.storedChecksum, read.checksum);
+    QCOMPARE(read.variables.size(), 2);
+    QCOMPARE(read.variables.at(0).name, QStringLiteral("Pic1"));
+    QCOMPARE(read.variables.at(1).name, QStringLiteral("Pic2"));
+    QCOMPARE(OracleZ80PictureImage(read.variables.at(0)).convertToFormat(QImage::Format_RGB32), stripes(96, 63));
+    QCOMPARE(OracleZ80PictureImage(read.variables.at(1)).convertToFormat(QImage::Format_RGB32),
+             stripes(96, 63).mirrored(true, false));
 }
 
 // Pic1, Pic2 ... in input order, except where an input's own name is a token.

@@ -244,6 +244,7 @@ void SaveCommandTest::saveDialogSetUp()
                                             QStringLiteral("TI-84 Evo images (*.8CA2)"),
                                             QStringLiteral("TI-85 pictures (*.85I)"),
                                             QStringLiteral("TI-86 pictures (*.86I)"),
+                                            QStringLiteral("TI-73 pictures (*.73I)"),
                                             QStringLiteral("PNG pictures (*.PNG)")}));
     const ModalSeen open = script.seen().at(1);
     QVERIFY(!open.save);

@@ -37,6 +37,8 @@ const Kind Kinds[] = {
     {"9xg", "application/x-ti92plus-group", OracleModel::Ti92Plus, TiPictureLayout::None, Content::Group},
     {"v2g", "application/x-voyage200-group", OracleModel::V200, TiPictureLayout::None, Content::Group},
     {"89g", "application/x-ti89-group", OracleModel::Ti89, TiPictureLayout::None, Content::Group},
+    {"73i", "image/x-ti73-picture", OracleModel::Ti73, TiPictureLayout::Mono96x63, Content::Picture},
+    {"73g", "application/x-ti73-group", OracleModel::Ti73, TiPictureLayout::Mono96x63, Content::Group},
     {"83i", "image/x-ti83-picture", OracleModel::Ti83, TiPictureLayout::Mono96x63, Content::Picture},
     {"8xi", "image/x-ti83plus-picture", OracleModel::Ti83Plus, TiPictureLayout::Mono96x63, Content::Picture},
     {"8ci", "image/x-ti84plusce-picture", OracleModel::Ti84PlusCe, TiPictureLayout::Colour266x165, Content::Picture},

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <ticonv.h>
 #include <tifiles.h>
 
 #include <cstring>
@@ -30,6 +31,8 @@ CalcModel calcModel(OracleModel model)
     case OracleModel::Ti92Plus: return CALC_TI92P;
     case OracleModel::V200: return CALC_V200;
     case OracleModel::Ti89: return CALC_TI89;
+    case OracleModel::Ti73: return CALC_TI73;
+    case OracleModel::Ti82: return CALC_TI82;
     case OracleModel::Ti83: return CALC_TI83;
     case OracleModel::Ti83Plus: return CALC_TI83P;
     case OracleModel::Ti84PlusCe: return CALC_TI84PCE_USB;
@@ -47,6 +50,8 @@ OracleModel oracleModel(CalcModel model)
     case CALC_TI92P: return OracleModel::Ti92Plus;
     case CALC_V200: return OracleModel::V200;
     case CALC_TI89: return OracleModel::Ti89;
+    case CALC_TI73: return OracleModel::Ti73;
+    case CALC_TI82: return OracleModel::Ti82;
     case CALC_TI83: return OracleModel::Ti83;
     case CALC_TI83P:
     case CALC_TI84P:
@@ -72,6 +77,23 @@ constexpr int PictureHeader = 6;   // data size, rows, cols: three big-endian wo
 bool isZ80(CalcModel model)
 {
     return model == CALC_TI83 || model == CALC_TI83P || model == CALC_TI84PCE_USB;
+}
+
+// The TI-73's and TI-82's tokens are their own (the TI-73's Pic1 is 60 01):
+// their names go through libticonv for the model itself.
+bool ownTokens(CalcModel model)
+{
+    return model == CALC_TI73 || model == CALC_TI82;
+}
+
+QString nameOf(CalcModel model, const VarEntry &entry)
+{
+    if (!ownTokens(model))
+        return QString::fromLatin1(entry.name);
+    char *name = ticonv_varname_detokenize(model, entry.name, entry.type);
+    const QString text = QString::fromUtf8(name);
+    ticonv_varname_free(name);
+    return text;
 }
 
 // libticonv turns names into tokens and back for the USB models only, the
@@ -119,7 +141,7 @@ OracleFile OracleRead(const QString &path)
         file.storedChecksum = content->stored_checksum;
         for (unsigned i = 0; i < content->num_entries; ++i) {
             const VarEntry *entry = content->entries[i];
-            file.variables.append({QString::fromLatin1(entry->folder), QString::fromLatin1(entry->name), entry->type,
+            file.variables.append({QString::fromLatin1(entry->folder), nameOf(content->model, *entry), entry->type,
                                    QByteArray(reinterpret_cast<const char *>(entry->data), qsizetype(entry->size)),
                                    entry->version, entry->attr == ATTRB_ARCHIVED});
         }
@@ -143,6 +165,12 @@ int OracleWrite(const QString &path, OracleModel model, const QList<OracleVariab
         VarEntry *entry = tifiles_ve_create_alloc_data(uint32_t(var.data.size()));
         copyName(entry->folder, var.folder, FLDNAME_MAX);
         copyName(entry->name, var.name, VARNAME_MAX);
+        if (ownTokens(content->model)) {
+            char *token = ticonv_varname_tokenize(content->model, var.name.toUtf8().constData(), uint8_t(var.type));
+            std::memset(entry->name, 0, VARNAME_MAX);
+            std::strncpy(entry->name, token, VARNAME_MAX - 1);
+            ticonv_varname_free(token);
+        }
         entry->type = uint8_t(var.type);
         entry->version = uint8_t(var.version);
         entry->attr = var.archived ? ATTRB_ARCHIVED : ATTRB_NONE;

@@ -11,7 +11,7 @@
 #include <QList>
 #include <QString>
 
-enum class OracleModel { None, Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe, Ti85, Ti86 };
+enum class OracleModel { None, Ti92, Ti92Plus, V200, Ti89, Ti73, Ti82, Ti83, Ti83Plus, Ti84PlusCe, Ti85, Ti86 };
 
 struct OracleVariable
 {
