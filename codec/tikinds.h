@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-enum class TiModel { Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe, Ti84Evo, Ti85, Ti86, Ti73 };
+enum class TiModel { Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe, Ti84Evo, Ti85, Ti86, Ti73, Ti82 };
 
 // How a model's files are framed, and so which file of the codec reads
 // them: the 68k header and table (tifile), the Z80 section of entries
@@ -151,6 +151,7 @@ inline constexpr TiModelRow TiModels[] = {
     {TiModel::Ti85, "TI-85", "**TI85**", "**TI85**", {"\x1A\x0C\x00", 3}, TiEntryHeader::Ti85, {}},
     {TiModel::Ti86, "TI-86", "**TI86**", "**TI86**", {"\x1A\x0A\x00", 3}, TiEntryHeader::Ti86, {}},
     {TiModel::Ti73, "TI-73", "**TI73**", "**TI73**", {"\x1A\x0A\x00", 3}, TiEntryHeader::Short, {}},
+    {TiModel::Ti82, "TI-82", "**TI82**", "**TI82**", {"\x1A\x0A\x00", 3}, TiEntryHeader::Short, {}},
 };
 
 // The graph screens pictures are made for.
@@ -210,6 +211,10 @@ inline constexpr TiKind TiKinds[] = {
     {.id = "73i", .model = TiModel::Ti73, .role = TiRole::Picture, .label = "TI-73 picture",
      .mime = "image/x-ti73-picture", .type = 0x07, .layout = TiPictureLayout::Mono96x63, .shown = MonoScreen,
      .names = TiNames::TokenFromOne, .tokenName = "Pic", .token = 0x60, .nameCount = 10, .group = "73g"},
+    // Pic1 to Pic6 only.
+    {.id = "82i", .model = TiModel::Ti82, .role = TiRole::Picture, .label = "TI-82 picture",
+     .mime = "image/x-ti82-picture", .type = 0x07, .layout = TiPictureLayout::Mono96x63, .shown = MonoScreen,
+     .names = TiNames::Token, .tokenName = "Pic", .token = 0x60, .nameCount = 6, .group = "82g"},
     {.id = "92g", .model = TiModel::Ti92, .role = TiRole::Group, .label = "TI-92 group file",
      .mime = "application/x-ti92-group"},
     {.id = "9xg", .model = TiModel::Ti92Plus, .role = TiRole::Group, .label = "TI-92 Plus group file",
@@ -225,6 +230,8 @@ inline constexpr TiKind TiKinds[] = {
      .label = "TI-83 Plus, TI-84 Plus or TI-84 Plus CE group file", .mime = "application/x-ti83plus-group"},
     {.id = "73g", .model = TiModel::Ti73, .role = TiRole::Group, .label = "TI-73 group file",
      .mime = "application/x-ti73-group"},
+    {.id = "82g", .model = TiModel::Ti82, .role = TiRole::Group, .label = "TI-82 group file",
+     .mime = "application/x-ti82-group"},
 };
 
 // The rows of a model, a layout, a kind: every enumerator has one.

@@ -54,6 +54,7 @@ struct Kind
 };
 constexpr Kind Kinds[] = {
     {"73i", OracleModel::Ti73, OracleModel::Ti73, QSize(96, 63), "Pic1"},
+    {"82i", OracleModel::Ti82, OracleModel::Ti82, QSize(96, 63), "Pic1"},
     {"83i", OracleModel::Ti83, OracleModel::Ti83, QSize(96, 63), "Pic1"},
     {"8xi", OracleModel::Ti83Plus, OracleModel::Ti83Plus, QSize(96, 63), "Pic1"},
     {"8ci", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(266, 165), "Pic1"},
@@ -267,6 +268,8 @@ void TestConvertZ80::tokenNames_data()
     QTest::newRow("pic0") << "o.8xi" << "pic0" << 0;
     QTest::newRow("Pic9 on the TI-83") << "o.83i" << "Pic9" << 0;
     QTest::newRow("Pic0 on the TI-73") << "o.73i" << "Pic0" << 0;
+    QTest::newRow("Pic6 on the TI-82") << "o.82i" << "Pic6" << 0;
+    QTest::newRow("Pic7 on the TI-82") << "o.82i" << "Pic7" << 2;
     QTest::newRow("Image0") << "o.8ca" << "Image0" << 0;
     QTest::newRow("Pic10") << "o.8xi" << "Pic10" << 2;
     QTest::newRow("a 68k name") << "o.8xi" << "sunset" << 2;
@@ -304,6 +307,9 @@ void TestConvertZ80::info_data()
     // libtifiles writes the TI-73's Pic3 as 60 03, the others' as 60 02.
     QTest::newRow("73i") << OracleModel::Ti73 << "p.73i"
                          << QStringList{"p.73i", "Model : TI-73", "File : 830 bytes", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
+                                        "Cols :  96", "Size :  758 bytes", "Check : ok"};
+    QTest::newRow("82i") << OracleModel::Ti82 << "p.82i"
+                         << QStringList{"p.82i", "Model : TI-82", "File : 830 bytes", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
                                         "Cols :  96", "Size :  758 bytes", "Check : ok"};
     QTest::newRow("8xi") << OracleModel::Ti83Plus << "p.8xi"
                          << QStringList{"p.8xi", "Model : TI-83 Plus / TI-84 Plus", "File : 832 bytes", "TI Variable : Pic3", "TI Folder : ",
@@ -405,6 +411,7 @@ void TestConvertZ80::monoGroupsReadByLibtifiles_data()
     QTest::newRow("8xg") << "8xg" << OracleModel::Ti83Plus;
     // Its tokens are the numbers themselves: Pic1 60 01, Pic2 60 02.
     QTest::newRow("73g") << "73g" << OracleModel::Ti73;
+    QTest::newRow("82g") << "82g" << OracleModel::Ti82;
 }
 
 // Two pictures into a group of the model: libtifiles reads its entries'

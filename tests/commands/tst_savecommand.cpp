@@ -245,6 +245,7 @@ void SaveCommandTest::saveDialogSetUp()
                                             QStringLiteral("TI-85 pictures (*.85I)"),
                                             QStringLiteral("TI-86 pictures (*.86I)"),
                                             QStringLiteral("TI-73 pictures (*.73I)"),
+                                            QStringLiteral("TI-82 pictures (*.82I)"),
                                             QStringLiteral("PNG pictures (*.PNG)")}));
     const ModalSeen open = script.seen().at(1);
     QVERIFY(!open.save);

@@ -39,6 +39,8 @@ const Kind Kinds[] = {
     {"89g", "application/x-ti89-group", OracleModel::Ti89, TiPictureLayout::None, Content::Group},
     {"73i", "image/x-ti73-picture", OracleModel::Ti73, TiPictureLayout::Mono96x63, Content::Picture},
     {"73g", "application/x-ti73-group", OracleModel::Ti73, TiPictureLayout::Mono96x63, Content::Group},
+    {"82i", "image/x-ti82-picture", OracleModel::Ti82, TiPictureLayout::Mono96x63, Content::Picture},
+    {"82g", "application/x-ti82-group", OracleModel::Ti82, TiPictureLayout::Mono96x63, Content::Group},
     {"83i", "image/x-ti83-picture", OracleModel::Ti83, TiPictureLayout::Mono96x63, Content::Picture},
     {"8xi", "image/x-ti83plus-picture", OracleModel::Ti83Plus, TiPictureLayout::Mono96x63, Content::Picture},
     {"8ci", "image/x-ti84plusce-picture", OracleModel::Ti84PlusCe, TiPictureLayout::Colour266x165, Content::Picture},
