@@ -6,10 +6,12 @@
 #include "canvas/bitmapfile.h"
 #include "codec/bitstrings.h"
 #include "ui/labelprogress.h"
-#include "canvas/packedimage.h"
 #include "canvas/picturebox.h"
 #include "canvas/picturecanvas.h"
 #include "canvas/qtbridge.h"
+#include "canvas/rasterimage.h"
+#include "codec/packedbits.h"
+#include "picture/packedraster.h"
 #include "codec/ti92reader.h"
 #include "codec/ti92writer.h"
 #include "ui/importwindow.h"
@@ -98,12 +100,18 @@ void BM_Decode_File(benchmark::State &state)
 }
 BENCHMARK(BM_Decode_File)->Unit(benchmark::kMicrosecond);
 
-// The converter's packed way from the same bytes to a 1-bit image.
+// The converter's packed way from the same bytes to a 1-bit raster.
+Result<Raster> decodePacked(const QByteArray &bytes)
+{
+    const TiVariable var = FixedTiVariable(CoreBytes(bytes));
+    return DecodePackedTiRaster(CoreBytes(bytes), var, ReadTiPictureFields(CoreBytes(bytes), var));
+}
+
 void BM_DecodePacked(benchmark::State &state)
 {
     const QByteArray bytes = pictureFile();
     for (auto _ : state)
-        benchmark::DoNotOptimize(DecodePackedPicture(bytes));
+        benchmark::DoNotOptimize(decodePacked(bytes));
     state.SetItemsProcessed(state.iterations() * Width * Height);
 }
 BENCHMARK(BM_DecodePacked)->Unit(benchmark::kMicrosecond);
@@ -137,9 +145,12 @@ BENCHMARK(BM_Encode_LabelProgress)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodePacked(benchmark::State &state)
 {
-    const QImage image = DecodePackedPicture(pictureFile())->image;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(EncodePackedPicture(image));
+    const Raster mono = decodePacked(pictureFile()).value;
+    for (auto _ : state) {
+        Bytes bitmap;
+        EncodePackedBitmap(mono.line(0), mono.stride, mono.height, mono.width, bitmap);
+        benchmark::DoNotOptimize(bitmap);
+    }
     state.SetItemsProcessed(state.iterations() * Width * Height);
 }
 BENCHMARK(BM_EncodePacked)->Unit(benchmark::kMicrosecond);
@@ -147,15 +158,15 @@ BENCHMARK(BM_EncodePacked)->Unit(benchmark::kMicrosecond);
 // The converter's whole outputs from the same 1-bit picture.
 void BM_EncodePackedFile(benchmark::State &state)
 {
-    const QImage image = DecodePackedPicture(pictureFile())->image;
+    const Raster mono = decodePacked(pictureFile()).value;
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncodePackedTi92File(image, "bench", "main", ""));
+        benchmark::DoNotOptimize(EncodePackedTi92Raster(mono, "bench", "main", ""));
 }
 BENCHMARK(BM_EncodePackedFile)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodeBlackWhiteBitmap(benchmark::State &state)
 {
-    const QImage image = DecodePackedPicture(pictureFile())->image;
+    const QImage image = ImageOfRaster(decodePacked(pictureFile()).value);
     for (auto _ : state)
         benchmark::DoNotOptimize(EncodeBlackWhiteBitmap(image));
 }

@@ -22,7 +22,9 @@
 #include "qualitypictures.h"
 #include "qualitysheets.h"
 
-#include "canvas/calculatorpicture.h"
+#include "canvas/qtbridge.h"
+#include "canvas/rasterimage.h"
+#include "picture/calculatorpicture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,7 +100,7 @@ QImage ours(const PictureMaker &maker, const CalculatorTarget &target, const QRe
     options.rule = rule;
     options.method = method;
     options.space = space;
-    return maker.make(target, options).image.copy(part);
+    return ImageOfRaster(maker.make(target, options).image).copy(part);
 }
 
 // Binary search with another model of the eye's blur, straight on the rules.
@@ -108,7 +110,7 @@ QImage searched(const QImage &source, const QRect &part, float sigma, float shar
     PictureOptions options;
     options.scaled = true;
     options.shape = PictureShape::Stretch;
-    const Placement place = PlaceFor(source.size(), {part.size(), false, TargetColours::BlackWhite}, options);
+    const Placement place = PlaceFor(CoreSize(source.size()), {CoreSize(part.size()), false, TargetColours::BlackWhite}, options);
     const LinearPicture scaled = ResampleArea({rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine()},
                                               place.source, place.width, place.height);
     std::vector<float> values(std::size_t(place.width) * std::size_t(place.height));
@@ -163,7 +165,7 @@ std::vector<Version> versions(const QString &folder)
         options.scaled = true;
         options.rule = R::Threshold;
         options.threshold = look.threshold;
-        return maker.make(target, options).image.copy(part);
+        return ImageOfRaster(maker.make(target, options).image).copy(part);
     };
     return {
         {"ours", false, true, rule(R::Auto, M::FloydSteinberg, S::Lightness)},
@@ -278,7 +280,7 @@ int main(int argc, char **argv)
     for (const BenchPicture &picture : pictures) {
         const QString file = QDir(folder).filePath(picture.name + QStringLiteral(".png"));
         picture.image.save(file);
-        const PictureMaker maker(picture.image);
+        const PictureMaker maker(RasterOfImage(picture.image));
         std::vector<std::vector<Tile>> rows, blindRows;
         std::vector<int> letters;
         for (const Version &v : all)
@@ -288,13 +290,13 @@ int main(int argc, char **argv)
         for (const Target &target : Targets) {
             PictureOptions options;
             options.scaled = true;
-            const CalculatorTarget calculator{target.size, target.fixed, TargetColours::BlackWhite};
-            const Placement place = PlaceFor(picture.image.size(), calculator, options);
+            const CalculatorTarget calculator{CoreSize(target.size), target.fixed, TargetColours::BlackWhite};
+            const Placement place = PlaceFor(CoreSize(picture.image.size()), calculator, options);
             const QRect part(place.x, place.y, place.width, place.height);
             // The picture at the part's size, the same source pixels in each.
             PictureOptions exact = options;
             exact.shape = PictureShape::Stretch;
-            const QImage reference = maker.make({part.size(), false, TargetColours::FullColour}, exact).image;
+            const QImage reference = ImageOfRaster(maker.make({CoreSize(part.size()), false, TargetColours::FullColour}, exact).image);
             const Plane lightness = LightnessPlane(reference), light = LightPlane(reference);
             const QImage truth = picture.drawing ? Drawn(picture.drawing, part.size(), true) : QImage();
             say(QStringLiteral("\n%1 (%2, %3), %4 at %5 x %6\n")
@@ -420,7 +422,8 @@ int main(int argc, char **argv)
         PictureOptions options;
         options.scaled = true;
         options.shape = PictureShape::Cover;
-        const QImage full = PictureMaker(photo->image).make({QSize(239, 103), false, TargetColours::FullColour}, options).image;
+        const QImage full = ImageOfRaster(
+            PictureMaker(RasterOfImage(photo->image)).make({Size{239, 103}, false, TargetColours::FullColour}, options).image);
         const Plane lightness = LightnessPlane(full);
         const std::vector<float> values(lightness.begin(), lightness.end());
         std::vector<qint64> dbs, fs;
@@ -442,9 +445,9 @@ int main(int argc, char **argv)
         for (int run = 0; run < 11; ++run) {
             QElapsedTimer timer;
             timer.start();
-            const PictureMaker maker(photo->image);
+            const PictureMaker maker(RasterOfImage(photo->image));
             options.tone.brightness = run;
-            maker.make({QSize(239, 103), true, TargetColours::BlackWhite}, options);
+            maker.make({Size{239, 103}, true, TargetColours::BlackWhite}, options);
             times.push_back(timer.nsecsElapsed());
         }
         say(QStringLiteral("A preview of %1 (%2 x %3) onto 239 x 103, from the image: median %4 ms (target 50 ms)\n")

@@ -1,6 +1,6 @@
 #include "qualitymeasures.h"
 
-#include "canvas/picturerules.h"
+#include "picture/picturerules.h"
 
 #include <QPainter>
 

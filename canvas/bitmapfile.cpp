@@ -1,13 +1,12 @@
 #include "canvas/bitmapfile.h"
 
-#include "canvas/bmpheader.h"
-#include "canvas/decodesize.h"
-#include "canvas/imagedamage.h"
 #include "canvas/qtbridge.h"
-#include "canvas/rasterfiles.h"
 #include "canvas/rasterimage.h"
-#include "io/inputfile.h"
 #include "io/wholefile.h"
+#include "picture/bmpheader.h"
+#include "picture/imagedamage.h"
+#include "picture/imagefiles.h"
+#include "picture/rasterfiles.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -30,23 +29,11 @@ bool beyond(QSize size, QSize limit)
     return size.width() > limit.width() || size.height() > limit.height();
 }
 
-// A header is measured before the pixels are decoded all the same.
-CodecStatus readWhole(const QString &path, QByteArray &bytes)
-{
-    const InputFile file = ReadInputFile(CoreText(path), MostPictureFileBytes);
-    if (!file.status.ok())
-        return file.status;
-    if (!file.whole)
-        return FileTooLargeStatus();
-    bytes = QtBytes(file.bytes);
-    return {};
-}
-
 Result<DecodedImage> readFrom(QIODevice &device, const QByteArray &head, qint64 fileSize, QSize limit)
 {
     // Measured by its own header first: Qt's reader will not even report
     // the size of a bitmap far larger than it is willing to decode.
-    const BmpHeader header = ParseBmpHeader(head);
+    const BmpHeader header = ParseBmpHeader(CoreBytes(head));
     if (header.valid && header.width > 0 && (header.width > limit.width() || qAbs(header.height) > limit.height()))
         return tooLarge(header.width, qAbs(header.height));
 
@@ -85,17 +72,13 @@ Result<DecodedImage> ReadBitmapData(const QByteArray &data, QSize limit)
     return readFrom(buffer, data.left(HeaderBytes), data.size(), limit);
 }
 
-Result<DecodedImage> ReadBitmapFile(const QString &path, QSize limit)
-{
-    QByteArray bytes;
-    if (const CodecStatus read = readWhole(path, bytes); !read.ok())
-        return read;
-    return ReadBitmapData(bytes, limit);
-}
-
 Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit, QSize atLeast)
 {
-    // Bitmaps by the header code above, which also catches pixel data cut short.
+    const ImageLimits limits{CoreSize(limit), atLeast.isValid() ? std::optional(CoreSize(atLeast)) : std::nullopt};
+    if (const std::optional<Result<DecodedRaster>> core = ReadCoreImage(CoreBytes(data), limits))
+        return {core->status, {ImageOfRaster(core->value.raster), QtSize(core->value.size)}};
+    // The other bitmaps by the header code above, which also catches pixel
+    // data cut short.
     if (data.startsWith("BM"))
         return ReadBitmapData(data, limit);
     QByteArray bytes = data;
@@ -110,28 +93,15 @@ Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit, QSize at
     if (result->size.isValid() && beyond(result->size, limit))
         return tooLarge(result->size.width(), result->size.height());
     // A decoder shows what a cut file has and says nothing of the rest.
-    if (const CodecStatus damage = ImageDamage(data); !damage.ok())
+    if (const CodecStatus damage = ImageDamage(CoreBytes(data)); !damage.ok())
         return damage;
-    // Qt's JPEG decoder scales as it decodes; the others would decode the
-    // whole picture and scale it after, in time and memory of their own.
-    QSize decoded = result->size;
-    if (reader.format() == "jpeg" && result->size.isValid() && atLeast.isValid()) {
-        const DecodeSize smallest = SmallestDecodeSize(result->size.width(), result->size.height(),
-                                                       atLeast.width(), atLeast.height());
-        if (smallest.eighths < 8) {
-            decoded = QSize(smallest.width, smallest.height);
-            reader.setScaledSize(decoded);
-        }
-    }
     result->image = reader.read();
     // Past Qt's allocation limit, the real reason: the memory the pixels need.
-    const qint64 mostMiB = QImageReader::allocationLimit();
-    const qint64 neededMiB = decoded.isValid() ? (qint64(decoded.width()) * decoded.height() * 4 + (1 << 20) - 1) >> 20 : 0;
-    if (result->image.isNull() && mostMiB > 0 && neededMiB > mostMiB) {
-        result.status = {CodecError::TooLargeToDecode,
-                         SizeDetail(decoded.width(), decoded.height()) + " pixels take " + std::to_string(neededMiB)
-                             + " MiB; at most " + std::to_string(mostMiB) + " MiB is decoded at once"};
-        return result;
+    if (result->image.isNull() && result->size.isValid()) {
+        if (const CodecStatus room = DecodeRoom(CoreSize(result->size)); !room.ok()) {
+            result.status = room;
+            return result;
+        }
     }
     if (result->image.isNull())
         result.status = {CodecError::CannotDecode, CoreText(reader.errorString())};
@@ -139,14 +109,6 @@ Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit, QSize at
         return tooLarge(result->image.width(), result->image.height());
     result->size = result->image.isNull() ? result->size : result->image.size();
     return result;
-}
-
-Result<DecodedImage> ReadImageFile(const QString &path, QSize limit)
-{
-    QByteArray bytes;
-    if (const CodecStatus read = readWhole(path, bytes); !read.ok())
-        return read;
-    return ReadImageData(bytes, limit);
 }
 
 Result<QByteArray> EncodeImageData(const QImage &image, const char *format)
@@ -162,7 +124,8 @@ Result<QByteArray> EncodeImageData(const QImage &image, const char *format)
 
 Result<QByteArray> EncodeBlackWhiteBitmap(const QImage &image)
 {
-    return EncodeBlackWhiteBitmapRaster(BlackPixels(RasterOfImage(image)));
+    const Result<Bytes> encoded = EncodeBlackWhiteBitmapRaster(BlackPixels(RasterOfImage(image)));
+    return {encoded.status, QtBytes(encoded.value)};
 }
 
 CodecStatus WriteImageFile(const QImage &image, const char *format, const QString &path)

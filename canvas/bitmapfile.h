@@ -8,7 +8,9 @@
 #include <QString>
 
 // Windows bitmap (BMP) files, as the Load and Save commands use them, and
-// the other image files Qt's readers know (PNG, GIF, JPEG ...).
+// the other image files: the core's readers for what they read (PNG,
+// JPEG, the plain bitmaps: picture/imagefiles.h), Qt's for the rest (GIF,
+// WebP, TIFF, the bitmaps the core's reader declines ...).
 
 struct DecodedImage
 {
@@ -16,19 +18,16 @@ struct DecodedImage
     QSize size;     // the size the file declares, when it could be read
 };
 
-// Reads a BMP file by its content alone (a PNG named .bmp is not a bitmap).
-// A picture wider or taller than limit is refused before it is decoded.
-Result<DecodedImage> ReadBitmapFile(const QString &path, QSize limit);
-
-// The same for bytes already in memory (the fuzzers feed this).
+// A BMP file's bytes by Qt's reader, by their content alone (a PNG named
+// .bmp is not a bitmap). A picture wider or taller than limit is refused
+// before it is decoded.
 Result<DecodedImage> ReadBitmapData(const QByteArray &data, QSize limit);
 
-// Any image file Qt reads, a bitmap included, recognised by its content
-// and measured by its header before it is decoded. Anything else is
-// CodecError::UnknownFileType. A JPEG is decoded at the smallest size
-// no smaller than atLeast (when valid) that its decoder gives, which may
-// be less than the whole picture.
-Result<DecodedImage> ReadImageFile(const QString &path, QSize limit);
+// Any image file the core or Qt reads, a bitmap included, recognised by
+// its content and measured by its header before it is decoded. Anything
+// else is CodecError::UnknownFileType. A JPEG is decoded at the smallest
+// size no smaller than atLeast (when valid) that its decoder gives, which
+// may be less than the whole picture.
 Result<DecodedImage> ReadImageData(const QByteArray &data, QSize limit, QSize atLeast = QSize());
 
 // An image file's bytes, encoded in memory, or why it could not be: the

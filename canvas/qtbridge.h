@@ -58,6 +58,11 @@ inline QSize QtSize(Size size)
     return QSize(size.width, size.height);
 }
 
+inline Size CoreSize(QSize size)
+{
+    return {size.width(), size.height()};
+}
+
 inline QString QtErrorText(const CodecStatus &status)
 {
     return QtText(CodecErrorText(status));

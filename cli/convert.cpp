@@ -1,16 +1,20 @@
 #include "cli/convert.h"
 
-#include "canvas/packedraster.h"
-#include "canvas/picturetarget.h"
 #include "canvas/qtbridge.h"
-#include "canvas/rasterfiles.h"
 #include "codec/ti92format.h"
 #include "common/text.h"
+#include "picture/calculatorpicture.h"
+#include "picture/imagefiles.h"
+#include "picture/packedraster.h"
+#include "picture/picturetarget.h"
+#include "picture/rasterfiles.h"
+#include "picture/tiraster.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -38,27 +42,16 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
     picture.damage = QtTexts(facts.problems);
     picture.kind = var.kind;
     if (var.layout != TiLayout::M68k) {
-        if (!var.kind || InColour(*var.kind)) {
-            const ImageWork *work = Imaging();
-            const Result<Picture> decoded = work ? work->decodeTiPicture(bytes, var) : Result<Picture>(ImagingMissing());
-            picture.status = decoded.status;
-            picture.image = decoded.value;
-            return picture;
-        }
-        const Result<TiPixels> pixels = DecodeTiPixels(CoreBytes(bytes), var);
-        picture.status = pixels.status;
-        if (pixels.ok()) {
-            picture.image.raster = MonoRasterOf(pixels.value);
-            if (picture.image.raster.isNull())
-                picture.status = {CodecError::OutOfMemory, SizeDetail(pixels->width, pixels->height)};
-        }
+        Result<Raster> decoded = DecodeTiPictureRaster(CoreBytes(bytes), var);
+        picture.status = decoded.status;
+        picture.image.raster = std::move(decoded.value);
         return picture;
     }
     if (!facts.decodable) {
         picture.status = {CodecError::DamagedPicture, Joined(facts.problems, "; ")};
         return picture;
     }
-    Result<Raster> decoded = DecodePackedTiRaster(bytes, var, facts);
+    Result<Raster> decoded = DecodePackedTiRaster(CoreBytes(bytes), var, facts);
     picture.status = decoded.status;
     picture.image.raster = std::move(decoded.value);
     return picture;
@@ -67,6 +60,20 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
 // A picture black and white already, at its own size, comes out of the
 // automatic rule (or black only) pixel for pixel as it is: the rules are
 // not run for it, nor its pixels widened to 32 bits.
+// The middle part of a raster of a byte or a word a pixel (a colour
+// picture's: never the 1-bit Mono), pixel for pixel.
+Raster middleOf(const Raster &raster, Size kept)
+{
+    const std::size_t bytes = raster.format == Raster::Format::CePalette ? 1 : 4;
+    Raster part = Raster::make(kept.width, kept.height, raster.format);
+    if (part.isNull())
+        return part;
+    const int left = (raster.width - kept.width) / 2, top = (raster.height - kept.height) / 2;
+    for (int y = 0; y < kept.height; ++y)
+        std::memcpy(part.line(y), raster.line(top + y) + std::size_t(left) * bytes, std::size_t(kept.width) * bytes);
+    return part;
+}
+
 bool keepsItsPixels(const Picture &picture, const Placement &place, const PictureOptions &rules)
 {
     if ((rules.rule != PictureRule::Auto && rules.rule != PictureRule::BlackOnly) || !rules.tone.neutral())
@@ -75,10 +82,7 @@ bool keepsItsPixels(const Picture &picture, const Placement &place, const Pictur
     if (place.x != 0 || place.y != 0 || place.width != size.width() || place.height != size.height()
         || place.canvasWidth != size.width() || place.canvasHeight != size.height())
         return false;
-    if (!picture.held)
-        return OnlyBlackAndWhite(picture.raster);
-    const ImageWork *work = Imaging();
-    return work && work->onlyBlackAndWhite(picture);
+    return OnlyBlackAndWhite(picture.raster);
 }
 
 } // namespace
@@ -150,14 +154,20 @@ namespace {
 CalculatorTarget TargetFor(OutputKind kind, const ConvertOptions &options)
 {
     const CalculatorTarget target = CalculatorTargetOf(kind.group() ? nullptr : kind.ti);
-    return options.fit == ConvertOptions::Fit::Box ? CalculatorTargetInBox(target, options.box) : target;
+    return options.fit == ConvertOptions::Fit::Box ? CalculatorTargetInBox(target, CoreSize(options.box)) : target;
+}
+
+std::optional<Size> coreSize(QSize size)
+{
+    return size.isValid() ? std::optional(CoreSize(size)) : std::nullopt;
 }
 
 } // namespace
 
 QSize LimitFor(OutputKind kind, const ConvertOptions &options)
 {
-    return TargetFor(kind, options).box;
+    const std::optional<Size> box = TargetFor(kind, options).box;
+    return box ? QtSize(*box) : QSize();
 }
 
 Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bounds)
@@ -169,10 +179,11 @@ Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bou
     if (!TiModelOfSignature(CoreBytes(bytes))) {
         // No limit means as large as Qt's readers will go.
         const QSize limit = bounds.most.isValid() ? bounds.most : QSize(1 << 20, 1 << 20);
-        // The plain bitmaps a batch meets most are read here; Qt's readers
-        // take every other image, and every fault of these.
-        if (std::optional<Raster> plain = ReadPlainBitmap(bytes, limit)) {
-            m_image.image.raster = std::move(*plain);
+        // PNG, JPEG and the plain bitmaps a batch meets most are read
+        // here; Qt's readers take every other image.
+        if (std::optional<Result<DecodedRaster>> read = ReadCoreImage(CoreBytes(bytes), {CoreSize(limit), coreSize(bounds.atLeast)})) {
+            m_image.image.raster = std::move(read->value.raster);
+            m_image.status = read->status;
             return;
         }
         const ImageWork *work = Imaging();
@@ -268,18 +279,16 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     if (picture.kind && kind.ti && CentredBetween(*picture.kind, *kind.ti) && options.fit == ConvertOptions::Fit::Auto) {
         const QSize from = image.size(), to = QtSize(StoredSize(*kind.ti));
         if (from.width() > to.width() || from.height() > to.height()) {
-            const ImageWork *work = Imaging();
-            if (!work)
-                return {{}, ImagingMissing()};
-            const QSize kept = from.boundedTo(to);
-            image = work->cropped(image, QRect(QPoint((from.width() - kept.width()) / 2, (from.height() - kept.height()) / 2), kept));
+            image.raster = middleOf(image.raster, CoreSize(from.boundedTo(to)));
+            if (image.isNull())
+                return {{}, {CodecError::OutOfMemory, SizeDetail(to.width(), to.height())}};
             centredOf = from;
         }
     }
     const QSize size = image.size();
     CalculatorTarget target = TargetFor(kind, options);
-    const QSize limit = target.box;
-    const bool fits = !limit.isValid() || (size.width() <= limit.width() && size.height() <= limit.height());
+    const std::optional<Size> limit = target.box;
+    const bool fits = !limit || (size.width() <= limit->width && size.height() <= limit->height);
     if (!fits && options.fit == ConvertOptions::Fit::None)
         return {{}, {CodecError::TooLarge, SizeDetail(size.width(), size.height())}};
     // A picture that fits keeps its size unless --fit was given.
@@ -297,21 +306,21 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     if (colours && !InColour(kind))
         target.colours = TargetColours::FullColour;
     PreparedPicture prepared;
-    if (!colours && !(kind.ti && FixedSize(*kind.ti)) && keepsItsPixels(image, PlaceFor(size, target, rules), rules)) {
+    if (!colours && !(kind.ti && FixedSize(*kind.ti)) && keepsItsPixels(image, PlaceFor(CoreSize(size), target, rules), rules)) {
         prepared.made.rule = PictureRule::BlackOnly;
         prepared.made.method = DitherMethod::FloydSteinberg;
         prepared.made.threshold = PictureLook().threshold;
         prepared.image = image;
         return prepared;
     }
-    const ImageWork *work = Imaging();
-    if (!work)
-        return {{}, ImagingMissing()};
-    prepared = work->make(image, target, rules);
+    const CalculatorPicture made = PictureMaker(image.raster).make(target, rules);
+    prepared.made = made;
+    prepared.image.raster = made.image;
+    prepared.noBlack = made.noBlack;
     prepared.colours = colours;
     prepared.centredOf = centredOf;
     if (!fits && options.fit == ConvertOptions::Fit::Auto) {
-        const Placement place = PlaceFor(size, target, rules);
+        const Placement place = PlaceFor(CoreSize(size), target, rules);
         prepared.fittedTo = QSize(place.width, place.height);
     }
     if (prepared.status.ok() && prepared.image.isNull())
@@ -338,14 +347,7 @@ QString ConvertCommandFor(const QString &path, bool group, TiModel model)
 PreparedPicture ScaledPicture(PreparedPicture picture, int factor)
 {
     const QSize size = picture.image.size();
-    if (!picture.image.held) {
-        picture.image.raster = ScaledBy(picture.image.raster, factor);
-    } else if (const ImageWork *work = Imaging()) {
-        picture.image = work->scaled(picture.image, factor);
-    } else {
-        picture.status = ImagingMissing();
-        return picture;
-    }
+    picture.image.raster = ScaledBy(picture.image.raster, factor);
     if (picture.image.isNull())
         picture.status = {CodecError::OutOfMemory, SizeDetail(qint64(size.width()) * factor, qint64(size.height()) * factor)};
     return picture;
@@ -357,24 +359,29 @@ Result<QByteArray> EncodePicture(const PreparedPicture &prepared, OutputKind kin
     // Qt's reader, this program's own, takes no PBM larger.
     if (kind == PbmKind && (size.width() > MostPbmSide || size.height() > MostPbmSide))
         return {{CodecError::TooLarge, SizeDetail(size.width(), size.height())}, {}};
-    // Black and white at one bit a pixel is written here; colours, the
-    // kinds of one size and what the module made, by the module.
-    if (prepared.image.held || prepared.colours || (kind.ti && FixedSize(*kind.ti))) {
-        const ImageWork *work = Imaging();
-        return work ? work->encode(prepared, kind, names) : Result<QByteArray>(ImagingMissing());
-    }
-    const Raster mono = BlackPixels(prepared.image.raster);
-    if (mono.isNull() && !prepared.image.raster.isNull())
+    const Raster &raster = prepared.image.raster;
+    const auto qt = [](const Result<Bytes> &encoded) { return Result<QByteArray>{encoded.status, QtBytes(encoded.value)}; };
+    if (kind.ti && FixedSize(*kind.ti))
+        return qt(EncodeTiPictureRaster(raster, *kind.ti, CoreText(names.name), CoreText(names.comment)));
+    // A colour picture as it is, transparency included, in a bitmap at 24
+    // bits; anything else black and white, one bit a pixel.
+    if (prepared.colours && kind == BmpKind)
+        return qt(EncodeColourBitmapRaster(raster));
+    if (prepared.colours && kind == PngKind)
+        return qt(EncodePngRaster(raster));
+    const Raster mono = BlackPixels(raster);
+    if (mono.isNull() && !raster.isNull())
         return {{CodecError::OutOfMemory, SizeDetail(size.width(), size.height())}, {}};
     switch (kind.image) {
     case ImageFile::Bmp:
-        return EncodeBlackWhiteBitmapRaster(mono);
+        return qt(EncodeBlackWhiteBitmapRaster(mono));
     case ImageFile::Png:
-        return EncodePngRaster(mono);
+        return qt(EncodePngRaster(mono));
     case ImageFile::Pbm:
-        return EncodePbmRaster(mono);
+        return qt(EncodePbmRaster(mono));
     case ImageFile::None:
         break;
     }
-    return EncodePackedTi92Raster(mono, names.name, names.folder, names.comment, kind.ti->model);
+    return qt(EncodePackedTi92Raster(mono, CoreText(names.name), CoreText(names.folder), CoreText(names.comment),
+                                     kind.ti->model));
 }

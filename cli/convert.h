@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/pictureoptions.h"
+#include "picture/pictureoptions.h"
 #include "cli/imagework.h"
 #include "common/codecerror.h"
 #include "common/result.h"

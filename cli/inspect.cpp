@@ -1,12 +1,13 @@
 #include "cli/inspect.h"
 
 #include "canvas/qtbridge.h"
-#include "canvas/raster.h"
+#include "picture/raster.h"
 #include "cli/convert.h"
 #include "cli/imagework.h"
 #include "codec/tifile.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
+#include "picture/imagefiles.h"
 
 #include <QSet>
 
@@ -32,10 +33,8 @@ QString reasonOf(const CodecStatus &status)
     return text;
 }
 
-QString coloursOfPicture(const Picture &picture, const ImageWork &work)
+QString coloursOfPicture(const Picture &picture)
 {
-    if (picture.held)
-        return work.coloursOf(picture);
     const std::vector<std::uint8_t> rgba = Rgba8Of(picture.raster);
     return ColoursOf({rgba.data(), picture.raster.width, picture.raster.height, std::ptrdiff_t(picture.raster.width) * 4});
 }
@@ -45,11 +44,19 @@ QString coloursOfPicture(const Picture &picture, const ImageWork &work)
 // is not. Reports whether it reads.
 bool describeOther(const QByteArray &bytes, const QStringList &signature, const QString &fileLine, InspectReport &report)
 {
-    const ImageWork *work = Imaging();
-    const ImageHeader header = work ? work->readHeader(bytes) : ImageHeader();
+    // The core's own formats by the core, the others by the module.
+    const std::optional<ImageFileHeader> core = ReadCoreImageHeader(CoreBytes(bytes));
+    const ImageWork *work = core ? nullptr : Imaging();
+    ImageHeader header;
+    if (core) {
+        header.kind = QStringLiteral("%1 image").arg(QLatin1String(core->format));
+        header.size = core->size ? QtSize(*core->size) : QSize();
+    } else if (work) {
+        header = work->readHeader(bytes);
+    }
     const Source source(bytes, QString(), ImageBounds());
-    if (!work || header.kind.isEmpty() || !source.status().ok()) {
-        const QString kind = work ? QStringLiteral("not a picture file") : QtErrorText(ImagingMissing());
+    if ((!core && !work) || header.kind.isEmpty() || !source.status().ok()) {
+        const QString kind = core || work ? QStringLiteral("not a picture file") : QtErrorText(ImagingMissing());
         report.lines << fileLine << QStringLiteral("Kind : ") + kind << checkLine(signature.mid(0, 1));
         report.shortRows << QStringList{kind};
         return false;
@@ -60,7 +67,7 @@ bool describeOther(const QByteArray &bytes, const QStringList &signature, const 
     if (!size.isEmpty())
         kind << QtText(SizeDetail(size.width(), size.height()));
     if (picture.status.ok() && !picture.image.isNull())
-        kind << coloursOfPicture(picture.image, *work);
+        kind << coloursOfPicture(picture.image);
     if (header.frames > 1)
         kind << QStringLiteral("%1 frames").arg(QString::number(header.frames));
     const QString what = kind.join(QStringLiteral(", "));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/resample.h"
+#include "picture/resample.h"
 
 #include <QByteArray>
 #include <QList>

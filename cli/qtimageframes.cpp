@@ -1,8 +1,7 @@
 #include "cli/qtimageframes.h"
 
-#include "canvas/imagedamage.h"
+#include "picture/imagedamage.h"
 #include "canvas/qtbridge.h"
-#include "cli/inspect.h"
 #include "cli/quietstderr.h"
 
 #include <QBuffer>
@@ -57,7 +56,7 @@ Result<QImage> ReadImageFrame(const QByteArray &bytes, QSize limit, int index)
         return CodecStatus{CodecError::UnknownFileType, {}};
     if (const QSize size = reader.size(); size.isValid() && beyond(size, limit))
         return CodecStatus{CodecError::TooLarge, SizeDetail(size.width(), size.height())};
-    if (const CodecStatus damage = ImageDamage(bytes); !damage.ok())
+    if (const CodecStatus damage = ImageDamage(CoreBytes(bytes)); !damage.ok())
         return damage;
     // Each frame is read over the ones before it, as the animation shows it.
     QImage image;
@@ -71,12 +70,4 @@ Result<QImage> ReadImageFrame(const QByteArray &bytes, QSize limit, int index)
     if (beyond(image.size(), limit))
         return CodecStatus{CodecError::TooLarge, SizeDetail(image.width(), image.height())};
     return image;
-}
-
-QString ImageColours(const QImage &image)
-{
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull())
-        return {};
-    return ColoursOf({rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine()});
 }

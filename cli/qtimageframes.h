@@ -12,5 +12,3 @@
 ImageHeader ReadImageHeader(const QByteArray &bytes);
 // Frame index (from 0), as it is shown; TooLarge past limit.
 Result<QImage> ReadImageFrame(const QByteArray &bytes, QSize limit, int index);
-// ColoursOf of the image's pixels.
-QString ImageColours(const QImage &image);

@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 
 #include "canvas/qtbridge.h"
-#include "canvas/rasterfiles.h"
+#include "picture/rasterfiles.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/outputs.h"
@@ -21,14 +21,9 @@ namespace {
 
 // The picture enlarged by the largest whole number that keeps both sides
 // within size, every pixel a square; a picture larger than size is
-// shrunk to fit instead, keeping its shape. An image the module holds is
-// made by the module the same way.
+// shrunk to fit instead, keeping its shape.
 Result<QByteArray> thumbnailOf(const Picture &picture, int size)
 {
-    if (picture.held) {
-        const ImageWork *work = Imaging();
-        return work ? work->thumbnail(picture, size) : Result<QByteArray>(ImagingMissing());
-    }
     const Raster &raster = picture.raster;
     const int longest = std::max(raster.width, raster.height);
     Raster made;
@@ -40,7 +35,8 @@ Result<QByteArray> thumbnailOf(const Picture &picture, int size)
     }
     if (made.isNull())
         return CodecStatus{CodecError::OutOfMemory, {}};
-    return EncodePngRaster(made);
+    const Result<Bytes> png = EncodePngRaster(made);
+    return {png.status, QtBytes(png.value)};
 }
 
 // A file manager runs the thumbnailer on every file of its kinds, one

@@ -6,29 +6,41 @@
 
 namespace {
 
-constexpr const TiModelRow *modelRow(TiModel model)
+// The table's checks run at compile time on indices: pointers into it are
+// no constant expressions where the sanitizers check each access.
+constexpr std::size_t modelIndex(TiModel model)
 {
-    for (const TiModelRow &row : TiModels) {
-        if (row.model == model)
-            return &row;
-    }
-    return nullptr;
+    std::size_t i = 0;
+    while (i < std::size(TiModels) && TiModels[i].model != model)
+        ++i;
+    return i;
 }
 
-constexpr const TiKind *kindOfId(std::string_view id)
+constexpr std::size_t kindIndex(std::string_view id)
 {
-    for (const TiKind &kind : TiKinds) {
-        if (kind.id == id)
-            return &kind;
-    }
-    return nullptr;
+    std::size_t i = 0;
+    while (i < std::size(TiKinds) && TiKinds[i].id != id)
+        ++i;
+    return i;
+}
+
+const TiModelRow *modelRow(TiModel model)
+{
+    const std::size_t i = modelIndex(model);
+    return i < std::size(TiModels) ? &TiModels[i] : nullptr;
+}
+
+const TiKind *kindOfId(std::string_view id)
+{
+    const std::size_t i = kindIndex(id);
+    return i < std::size(TiKinds) ? &TiKinds[i] : nullptr;
 }
 
 constexpr Size layoutStored(TiPictureLayout layout)
 {
-    for (const TiLayoutRow &row : TiPictureLayouts) {
-        if (row.layout == layout)
-            return row.stored;
+    for (std::size_t i = 0; i < std::size(TiPictureLayouts); ++i) {
+        if (TiPictureLayouts[i].layout == layout)
+            return TiPictureLayouts[i].stored;
     }
     return {};
 }
@@ -38,21 +50,28 @@ constexpr Size layoutStored(TiPictureLayout layout)
 // same files; tokens only where the names are tokens.
 constexpr bool tableHoldsTogether()
 {
-    for (const TiModelRow &row : TiModels) {
-        if (std::count_if(std::begin(TiModels), std::end(TiModels), [&](const TiModelRow &other) { return other.model == row.model; }) != 1)
+    for (std::size_t m = 0; m < std::size(TiModels); ++m) {
+        const TiModelRow &row = TiModels[m];
+        if (modelIndex(row.model) != m)
             return false;
         if (row.signature.empty() || row.written.size() != row.signature.size())
             return false;
-        if (std::none_of(std::begin(TiKinds), std::end(TiKinds), [&](const TiKind &kind) { return kind.model == row.model; }))
+        bool hasKind = false;
+        for (std::size_t k = 0; k < std::size(TiKinds); ++k)
+            hasKind = hasKind || TiKinds[k].model == row.model;
+        if (!hasKind)
             return false;
     }
-    for (const TiLayoutRow &row : TiPictureLayouts) {
-        if (std::count_if(std::begin(TiPictureLayouts), std::end(TiPictureLayouts),
-                          [&](const TiLayoutRow &other) { return other.layout == row.layout; }) != 1)
-            return false;
+    for (std::size_t l = 0; l < std::size(TiPictureLayouts); ++l) {
+        for (std::size_t other = 0; other < l; ++other) {
+            if (TiPictureLayouts[other].layout == TiPictureLayouts[l].layout)
+                return false;
+        }
     }
-    for (const TiKind &kind : TiKinds) {
-        if (!modelRow(kind.model) || kindOfId(kind.id) != &kind)
+    for (std::size_t k = 0; k < std::size(TiKinds); ++k) {
+        const TiKind &kind = TiKinds[k];
+        const std::size_t model = modelIndex(kind.model);
+        if (model == std::size(TiModels) || kindIndex(kind.id) != k)
             return false;
         for (const char c : kind.id) {
             if (c >= 'A' && c <= 'Z')
@@ -62,9 +81,9 @@ constexpr bool tableHoldsTogether()
         if (group != (kind.layout == TiPictureLayout::None) || (group && !kind.group.empty()))
             return false;
         if (!kind.group.empty()) {
-            const TiKind *groupKind = kindOfId(kind.group);
-            if (!groupKind || groupKind->role != TiRole::Group
-                || modelRow(groupKind->model)->written != modelRow(kind.model)->written)
+            const std::size_t groupKind = kindIndex(kind.group);
+            if (groupKind == std::size(TiKinds) || TiKinds[groupKind].role != TiRole::Group
+                || TiModels[modelIndex(TiKinds[groupKind].model)].written != TiModels[model].written)
                 return false;
         }
         const bool tokens = kind.names == TiNames::Token || kind.names == TiNames::TokenFromOne

@@ -7,7 +7,8 @@
 #include "canvas/bitmapfile.h"
 #include "fuzzcheck.h"
 #include "canvas/picturecanvas.h"
-#include "canvas/rasterfiles.h"
+#include "picture/rasterfiles.h"
+#include "canvas/qtbridge.h"
 #include "canvas/rasterimage.h"
 #include "codec/ti92format.h"
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes = fuzzBytes(data, size);
     const Result<DecodedImage> bitmap = ReadBitmapData(bytes, limit);
     FUZZ_CHECK(bitmap.ok() != bitmap->image.isNull());
-    if (const std::optional<Raster> plain = ReadPlainBitmap(bytes, limit)) {
+    if (const std::optional<Raster> plain = ReadPlainBitmap(CoreBytes(bytes), CoreSize(limit))) {
         FUZZ_CHECK(bitmap.ok());
         FUZZ_CHECK(ImageOfRaster(*plain).convertToFormat(QImage::Format_RGB32)
                    == bitmap->image.convertToFormat(QImage::Format_RGB32));

@@ -11,9 +11,10 @@
 
 #include "fuzzcheck.h"
 #include "codec/packedbits.h"
-#include "canvas/packedimage.h"
 #include "canvas/picturecanvas.h"
 #include "canvas/qtbridge.h"
+#include "canvas/rasterimage.h"
+#include "picture/packedraster.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
 #include "codec/tifile.h"
@@ -34,13 +35,22 @@ QByteArray canvasBitmap(const PictureCanvas &canvas)
     return canvasFile(canvas).mid(Ti92::BitmapOffset, Ti92::bytesPerRow(canvas.innerWidth()) * canvas.innerHeight());
 }
 
-bool samePixels(const PictureCanvas &canvas, const QImage &mono)
+bool samePixels(const PictureCanvas &canvas, const Raster &mono)
 {
     for (int y = 0; y < canvas.innerHeight(); ++y)
         for (int x = 0; x < canvas.innerWidth(); ++x)
-            if ((canvas.pixelColour(x, y) == 0) != (mono.pixelIndex(x, y) == 1))
+            if ((canvas.pixelColour(x, y) == 0) != mono.black(x, y))
                 return false;
     return true;
+}
+
+// The bitmap the converter writes for an image: its opaque pure black.
+QByteArray packedBitmap(const Raster &mono)
+{
+    Bytes bitmap;
+    if (!mono.isNull())
+        EncodePackedBitmap(mono.line(0), mono.stride, mono.height, mono.width, bitmap);
+    return QtBytes(bitmap);
 }
 
 // The same picture variable behind bytes of something else, as a group
@@ -55,10 +65,10 @@ void compareAtAnOffset(const QByteArray &bytes)
     PictureCanvas canvas;
     canvas.clear();
     const Result<std::string> drawn = DrawTiPicture(canvas, CoreBytes(shifted), var, fields);
-    const Result<PackedPicture> packed = DecodePackedTiPicture(shifted, var, fields);
+    const Result<Raster> packed = DecodePackedTiRaster(CoreBytes(shifted), var, fields);
     FUZZ_CHECK(packed.status.error == drawn.status.error && packed.status.detail == drawn.status.detail);
-    if (drawn.ok() && !packed->image.isNull())
-        FUZZ_CHECK(samePixels(canvas, packed->image));
+    if (drawn.ok() && !packed->isNull())
+        FUZZ_CHECK(samePixels(canvas, packed.value));
 }
 
 void compareDecoders(const QByteArray &bytes)
@@ -66,18 +76,20 @@ void compareDecoders(const QByteArray &bytes)
     PictureCanvas canvas;
     canvas.clear();
     const Result<std::string> loaded = LoadTi92Picture(canvas, CoreBytes(bytes));
-    const Result<PackedPicture> packed = DecodePackedPicture(bytes);
+    const TiVariable var = FixedTiVariable(CoreBytes(bytes));
+    const TiPictureFields fields = ReadTiPictureFields(CoreBytes(bytes), var);
+    const Result<Raster> packed = DecodePackedTiRaster(CoreBytes(bytes), var, fields);
     FUZZ_CHECK(packed.status.error == loaded.status.error);
     FUZZ_CHECK(packed.status.detail == loaded.status.detail);
     if (!loaded.ok())
         return;
-    FUZZ_CHECK(packed->cols == canvas.innerWidth() && packed->rows == canvas.innerHeight());
-    FUZZ_CHECK(packed->image.isNull() == canvas.image().isNull());
-    if (packed->image.isNull())
+    FUZZ_CHECK(fields.cols == canvas.innerWidth() && fields.rows == canvas.innerHeight());
+    FUZZ_CHECK(packed->isNull() == canvas.image().isNull());
+    if (packed->isNull())
         return;
-    FUZZ_CHECK(packed->image.format() == QImage::Format_Mono);
-    FUZZ_CHECK(packed->image.size() == canvas.image().size());
-    FUZZ_CHECK(samePixels(canvas, packed->image));
+    FUZZ_CHECK(packed->format == Raster::Format::Mono);
+    FUZZ_CHECK(QtSize(packed->size()) == canvas.image().size());
+    FUZZ_CHECK(samePixels(canvas, packed.value));
 }
 
 void compareEncoders(const QByteArray &bytes)
@@ -125,9 +137,10 @@ void compareEncoders(const QByteArray &bytes)
     image.setColorTable(tables[(choice >> 2) % std::size(tables)]);
     PictureCanvas shown;
     shown.setBitmap(image);
-    FUZZ_CHECK(EncodePackedPicture(image) == canvasBitmap(shown));
-    const Result<QByteArray> file = EncodePackedTi92File(image, QStringLiteral("fuzz"), {}, {});
-    FUZZ_CHECK(file.status.ok() && file.value == canvasFile(shown));
+    const Raster mono = BlackPixels(RasterOfImage(image));
+    FUZZ_CHECK(packedBitmap(mono) == canvasBitmap(shown));
+    const Result<Bytes> file = EncodePackedTi92Raster(mono, "fuzz", {}, {});
+    FUZZ_CHECK(file.status.ok() && QtBytes(file.value) == canvasFile(shown));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // them, images and messages a user can act on. Built without those
 // libraries, every call says so.
 
-#include "canvas/raster.h"
+#include "picture/raster.h"
 #include "codec/tifile.h"
 
 #include <QByteArray>

@@ -1,8 +1,9 @@
 #include "ui/importwindow.h"
 
-#include "canvas/cepalette.h"
-#include "canvas/picturetarget.h"
 #include "canvas/qtbridge.h"
+#include "canvas/rasterimage.h"
+#include "picture/cepalette.h"
+#include "picture/picturetarget.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -221,7 +222,7 @@ void ImportWindow::createControls()
     combo(m_rule, "rule", tr("&Rule:"), rules);
     // The target decides which rules and backgrounds its kind takes.
     connect(m_target, &QComboBox::currentIndexChanged, this, &ImportWindow::followTarget);
-    m_threshold = addSlider(form, "threshold", tr("&Threshold:"), 0, 255, 128, m_thresholdValue);
+    m_threshold = addSlider(form, "threshold", tr("&Threshold:"), 0, 255, DefaultThreshold, m_thresholdValue);
     m_brightness = addSlider(form, "brightness", tr("&Brightness:"), -100, 100, 0, m_brightnessValue);
     m_contrast = addSlider(form, "contrast", tr("C&ontrast:"), -100, 100, 0, m_contrastValue);
     m_gamma = addSlider(form, "gamma", tr("&Gamma:"), -100, 100, 0, m_gammaValue);
@@ -312,7 +313,7 @@ QSlider *ImportWindow::addSlider(QFormLayout *form, const char *name, const QStr
 
 void ImportWindow::setSource(const QImage &source, const QString &path)
 {
-    m_maker = std::make_unique<PictureMaker>(source);
+    m_maker = std::make_unique<PictureMaker>(RasterOfImage(source));
     m_path = path;
     const QString name = path.isEmpty() ? tr("the clipboard") : QFileInfo(path).fileName();
     setWindowTitle(tr("Import picture - %1").arg(name));
@@ -437,17 +438,17 @@ void ImportWindow::updatePreview()
     const CalculatorPicture made = m_maker->make(calculator, chosen);
     switch (calculator.colours) {
     case TargetColours::BlackWhite:
-        m_picture = made.image.convertToFormat(QImage::Format_RGB32);
+        m_picture = ImageOfRaster(made.image).convertToFormat(QImage::Format_RGB32);
         break;
     case TargetColours::Palette:
-        m_picture = made.image.convertToFormat(QImage::Format_ARGB32);
+        m_picture = ImageOfRaster(made.image).convertToFormat(QImage::Format_ARGB32);
         break;
     case TargetColours::FullColour:
         // The CE's image holds RGB565, and shows over white.
-        m_picture = QImage(made.image.size(), QImage::Format_RGB32);
+        m_picture = QImage(QtSize(made.image.size()), QImage::Format_RGB32);
         for (int y = 0; y < m_picture.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(m_picture.scanLine(y));
-            const auto *from = reinterpret_cast<const QRgb *>(made.image.constScanLine(y));
+            const auto *from = reinterpret_cast<const Argb *>(made.image.line(y));
             for (int x = 0; x < m_picture.width(); ++x)
                 line[x] = RgbOf565(Rgb565Of(DrawnOverWhite(from[x])));
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/calculatorpicture.h"
+#include "picture/calculatorpicture.h"
 #include "codec/tikinds.h"
 
 #include <QDialog>

@@ -28,7 +28,6 @@
 namespace {
 
 const QString TooLargeText = QStringLiteral("This picture is too large");
-const QString UnknownTypeText = QString::fromLatin1(UnknownFileTypeText);
 
 // A TI-92 picture keeps only the pure black pixels; the converter has the
 // rules that turn shades and colours into black and white.
@@ -133,7 +132,7 @@ void Form1::savePictureFile(const QString &path)
     const PictureCanvas &canvas = Picture1->canvas();
     const FileKindOf kind = WriteKindOf(path);
     if (kind.kind == FileKind::Unknown) {
-        ShowMessage(this, UnknownTypeText);
+        ShowMessage(this, QString::fromLatin1(UnknownFileTypeText));
         return;
     }
     if (const QSize limit = WriteLimit(kind);

@@ -27,7 +27,6 @@ namespace {
 
 constexpr QSize SizeLimit(Ti92::MaxWidth, Ti92::MaxHeight);
 
-const QString UnknownTypeText = QString::fromLatin1(UnknownFileTypeText);
 const QString BitmapText = QStringLiteral("Bitmap picture");
 
 // Gives the canvas a picture at the picture's own size.
@@ -99,7 +98,7 @@ void Form1::openFile(const QString &path, LoadWay way)
     switch (ContentOf(bytes, input.whole, path)) {
     case FileContent::Unknown:
         // The hourglass stays until the message is dismissed.
-        ShowMessage(this, UnknownTypeText);
+        ShowMessage(this, QString::fromLatin1(UnknownFileTypeText));
         return;
     case FileContent::Image:
         clearForLoad();
@@ -116,7 +115,7 @@ void Form1::reportUnread(const QString &path, LoadWay way, const CodecStatus &st
     // takes it for a TI-92 picture.
     const FileKind kind = ReadKindOf(path).kind;
     if (kind == FileKind::Unknown && way == LoadWay::Chosen) {
-        ShowMessage(this, UnknownTypeText);
+        ShowMessage(this, QString::fromLatin1(UnknownFileTypeText));
         return;
     }
     clearForLoad();

@@ -9,7 +9,10 @@
 // label, the honest one for a window that shows a picture and text, is
 // --picture FILE --text.
 
-#include "canvas/packedimage.h"
+#include "canvas/qtbridge.h"
+#include "canvas/rasterimage.h"
+#include "codec/tifile.h"
+#include "picture/packedraster.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,7 +43,10 @@ int main(int argc, char *argv[])
         if (!file.open(QIODevice::ReadOnly))
             return 1;
         auto *label = new QLabel(&window);
-        label->setPixmap(QPixmap::fromImage(DecodePackedPicture(file.readAll())->image));
+        const QByteArray bytes = file.readAll();
+        const TiVariable var = FixedTiVariable(CoreBytes(bytes));
+        const Raster decoded = DecodePackedTiRaster(CoreBytes(bytes), var, ReadTiPictureFields(CoreBytes(bytes), var)).value;
+        label->setPixmap(QPixmap::fromImage(ImageOfRaster(decoded)));
         label->move(9, 12);
     }
     if (args.contains(QStringLiteral("--text"))) {

@@ -372,9 +372,10 @@ void TestConvertZ80::eachMemberItsOwnKind()
     QCOMPARE(readBack(path("out/Pic1.8xi")).convertToFormat(QImage::Format_RGB32), stripes(96, 63));
     const QImage ci = readBack(path("out/Pic2.8ci"));
     QCOMPARE(ci.size(), QSize(266, 165));
+    const QImage expected = indices();
     for (int y = 0; y < 165; ++y)
         for (int x = 0; x < 266; ++x)
-            QCOMPARE(ci.pixelIndex(x, y), indices().pixelIndex(x, y));
+            QCOMPARE(ci.pixelIndex(x, y), expected.pixelIndex(x, y));
     QCOMPARE(readBack(path("out/Image1.8ca")), rgb565());
 }
 

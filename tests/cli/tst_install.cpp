@@ -180,10 +180,11 @@ void TestInstall::convertersElsewhereTakeNoModuleBesideThem()
     QImage photo(30, 20, QImage::Format_RGB32);
     photo.fill(qRgb(90, 140, 200));
     QTemporaryDir work;
-    QVERIFY(work.isValid() && photo.save(work.filePath(QStringLiteral("photo.png"))));
+    // A kind only Qt's readers, in the image module, take.
+    QVERIFY(work.isValid() && photo.save(work.filePath(QStringLiteral("photo.ppm"))));
     QProcessEnvironment traced = QProcessEnvironment::systemEnvironment();
     traced.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-    const Run convert = run(converter, {QStringLiteral("convert"), work.filePath(QStringLiteral("photo.png")),
+    const Run convert = run(converter, {QStringLiteral("convert"), work.filePath(QStringLiteral("photo.ppm")),
                                         work.filePath(QStringLiteral("photo.92i"))}, traced);
     QCOMPARE(convert.exitCode, 1);
     QVERIFY2(!convert.output.contains(QFile::encodeName(root + QStringLiteral("/lib"))), convert.output.constData());

@@ -102,12 +102,15 @@ void TestModules::initTestCase()
             photo.setPixel(x, y, qRgb(x * 6, y * 8, 128));
     QVERIFY(photo.save(file(QStringLiteral("photo.png"))));
     QVERIFY(photo.save(file(QStringLiteral("photo.jpg"))));
+    // A kind the converter's own readers leave to Qt's.
+    QVERIFY(photo.save(file(QStringLiteral("photo.ppm"))));
     QImage lines(40, 30, QImage::Format_Mono);
     lines.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     lines.fill(0);
     for (int x = 0; x < lines.width(); ++x)
         lines.setPixel(x, x % lines.height(), 1);
     QVERIFY(lines.save(file(QStringLiteral("lines.bmp"))));
+    QVERIFY(lines.save(file(QStringLiteral("lines.pbm"))));
 }
 
 void TestModules::plainRunsNeedNoQtGui_data()
@@ -124,6 +127,8 @@ void TestModules::plainRunsNeedNoQtGui_data()
                                                        QStringLiteral("-"), picture};
     QTest::newRow("1-bit bmp to 92i") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("92i"),
                                                      QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("lines.bmp")};
+    QTest::newRow("pbm to 92i") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("92i"),
+                                               QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("lines.pbm")};
     QTest::newRow("a batch of two") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("bmp"),
                                                    QStringLiteral("--output-dir"), QStringLiteral("batch"), picture,
                                                    QStringLiteral("lines.bmp")};
@@ -131,6 +136,18 @@ void TestModules::plainRunsNeedNoQtGui_data()
                                                      picture, QStringLiteral("thumb.png")};
     QTest::newRow("thumbnail at its size") << QStringList{QStringLiteral("thumbnail"), QStringLiteral("-s"), QStringLiteral("256"),
                                                           picture, QStringLiteral("thumb.png")};
+    // PNG and JPEG are read, the picture rules and the CE's colours made,
+    // without Qt's readers.
+    QTest::newRow("png to 92i") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("92i"),
+                                               QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("photo.png")};
+    QTest::newRow("jpeg to 8xi") << QStringList{QStringLiteral("convert"), QStringLiteral("--fit"), QStringLiteral("--to"),
+                                                QStringLiteral("8xi"), QStringLiteral("-o"), QStringLiteral("-"),
+                                                QStringLiteral("photo.jpg")};
+    QTest::newRow("92i into a CE picture") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("8ci"),
+                                                          QStringLiteral("-o"), QStringLiteral("-"), picture};
+    QTest::newRow("thumbnail of a png") << QStringList{QStringLiteral("thumbnail"), QStringLiteral("-s"), QStringLiteral("16"),
+                                                       QStringLiteral("photo.png"), QStringLiteral("thumb.png")};
+    QTest::newRow("info of a png") << QStringList{QStringLiteral("info"), QStringLiteral("photo.png")};
 }
 
 void TestModules::plainRunsNeedNoQtGui()
@@ -151,16 +168,14 @@ void TestModules::imagesLoadTheImageModule_data()
 {
     QTest::addColumn<QStringList>("arguments");
     const QString picture = picturePath();
-    QTest::newRow("png to 92i") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("92i"),
-                                               QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("photo.png")};
-    QTest::newRow("jpeg to 8xi") << QStringList{QStringLiteral("convert"), QStringLiteral("--fit"), QStringLiteral("--to"),
-                                                QStringLiteral("8xi"), QStringLiteral("-o"), QStringLiteral("-"),
-                                                QStringLiteral("photo.jpg")};
-    QTest::newRow("92i into a CE picture") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("8ci"),
-                                                          QStringLiteral("-o"), QStringLiteral("-"), picture};
-    QTest::newRow("thumbnail of a png") << QStringList{QStringLiteral("thumbnail"), QStringLiteral("-s"), QStringLiteral("16"),
-                                                       QStringLiteral("photo.png"), QStringLiteral("thumb.png")};
-    QTest::newRow("info of a png") << QStringList{QStringLiteral("info"), QStringLiteral("photo.png")};
+    QTest::newRow("ppm to 92i") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("92i"),
+                                               QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("photo.ppm")};
+    QTest::newRow("ppm to 8ci, fitted") << QStringList{QStringLiteral("convert"), QStringLiteral("--fit"), QStringLiteral("--to"),
+                                                       QStringLiteral("8ci"), QStringLiteral("-o"), QStringLiteral("-"),
+                                                       QStringLiteral("photo.ppm")};
+    QTest::newRow("thumbnail of a ppm") << QStringList{QStringLiteral("thumbnail"), QStringLiteral("-s"), QStringLiteral("16"),
+                                                       QStringLiteral("photo.ppm"), QStringLiteral("thumb.png")};
+    QTest::newRow("info of a ppm") << QStringList{QStringLiteral("info"), QStringLiteral("photo.ppm")};
 }
 
 void TestModules::imagesLoadTheImageModule()
@@ -168,7 +183,7 @@ void TestModules::imagesLoadTheImageModule()
     QFETCH(QStringList, arguments);
     QFile::remove(file(QStringLiteral("thumb.png")));
     const Traced run = traced(QStringLiteral(CONVERTER_PATH), arguments, m_dir.path());
-    // info says what a PNG holds, which the module reads.
+    // info says what a PPM holds, which the module reads.
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY2(loadedAny(run.loaded, QStringLiteral("corvane-imaging")), qPrintable(run.loaded.join(u' ')));
     QVERIFY2(loadedAny(run.loaded, QStringLiteral("libQt6Gui")), qPrintable(run.loaded.join(u' ')));
@@ -211,7 +226,7 @@ void TestModules::modulesOnlyFromTheirOwnFolder()
 
     const Traced batch = traced(program, {QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("pbm"),
                                           QStringLiteral("--output-dir"), alone.path(), picturePath(),
-                                          file(QStringLiteral("photo.png"))}, alone.path());
+                                          file(QStringLiteral("photo.ppm"))}, alone.path());
     for (const QString &path : batch.paths)
         QVERIFY2(!path.startsWith(alone.path()), qPrintable(path));
     QVERIFY(QFile::exists(alone.filePath(QStringLiteral("239x103-random.pbm"))));
@@ -226,7 +241,7 @@ void TestModules::modulesOnlyFromTheirOwnFolder()
     QVERIFY(!QFile::exists(alone.filePath(QStringLiteral("photo.pbm"))));
     // Where the installed folder holds a module of its own, that one is asked.
     const bool installed = QFile::exists(QStringLiteral(INSTALLED_MODULES "/corvane-imaging.so"));
-    const QString missing = QStringLiteral("photo.png: The picture cannot be converted: %1.")
+    const QString missing = QStringLiteral("photo.ppm: The picture cannot be converted: %1.")
                                 .arg(notInstalled("the image module", "corvane-imaging.so"));
     QVERIFY2(installed || batch.err.contains(missing), qPrintable(batch.err));
 
@@ -268,7 +283,7 @@ void TestModules::modulesOfAnotherBuildAreRefused()
         QVERIFY(copyReplacing(module, placed));
 
     const Traced convert = traced(program, {QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("92i"),
-                                            QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("photo.png")},
+                                            QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("photo.ppm")},
                                   m_dir.path());
     QVERIFY2(convert.exitCode == (refusal.isEmpty() ? 0 : 1), qPrintable(convert.err));
     QVERIFY2(convert.err.contains(refusal), qPrintable(convert.err));

@@ -2,7 +2,7 @@
 // programs write, the size limit by the header, and damaged files; and
 // photographs decoded no larger than their target needs.
 #include "canvas/bitmapfile.h"
-#include "canvas/decodesize.h"
+#include "picture/decodesize.h"
 #include "imagemagick.h"
 #include "testfiles.h"
 
@@ -88,7 +88,7 @@ private slots:
         QFETCH(CodecError, error);
         QFETCH(QSize, size);
         const Result<DecodedImage> fromMemory = ReadBitmapData(seed(name), Limit);
-        const Result<DecodedImage> fromFile = ReadBitmapFile(Seeds + name, Limit);
+        const Result<DecodedImage> fromFile = ReadBitmapData(ReadBytes(Seeds + name), Limit);
         for (const Result<DecodedImage> &result : {fromMemory, fromFile}) {
             QCOMPARE(result.status.error, error);
             QCOMPARE(result->size, size);
@@ -179,7 +179,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("pic.bmp"));
         QVERIFY(WriteBitmapFile(picture, path).ok());
-        const Result<DecodedImage> back = ReadBitmapFile(path, Limit);
+        const Result<DecodedImage> back = ReadBitmapData(ReadBytes(path), Limit);
         QVERIFY(back.ok());
         QCOMPARE(back->image.convertToFormat(QImage::Format_RGB32), picture);
     }

@@ -2,7 +2,8 @@
 // calculator has it, nearest colours against a table worked out apart,
 // and dithering that keeps an area's brightness.
 #include "cecolours.h"
-#include "canvas/cepalette.h"
+#include "picture/cepalette.h"
+#include "canvas/rasterimage.h"
 #include "codec/ti8xfile.h"
 
 #include <QTest>
@@ -59,6 +60,12 @@ QSet<int> opaqueIndices()
     return all;
 }
 
+// The CE's colours of an image, as the viewer shows them.
+QImage paletteImage(const QImage &image, CeMapping mapping)
+{
+    return ImageOfRaster(ToCePalette(RasterOfImage(image), mapping));
+}
+
 } // namespace
 
 class TestCePalette : public QObject
@@ -105,7 +112,7 @@ void TestCePalette::rgb565RoundsToNearest()
 
 void TestCePalette::paletteAsTheCalculatorHasIt()
 {
-    const QList<QRgb> table = CeColourTable();
+    const QList<QRgb> table = QtCeColourTable();
     QCOMPARE(table.size(), 16);
     QCOMPARE(qAlpha(table.at(0)), 0);
     QCOMPARE(QString::fromLatin1(TiCePalette()[0].name), QStringLiteral("transparent"));
@@ -152,9 +159,9 @@ void TestCePalette::nearestColour()
     QImage one(1, 1, QImage::Format_ARGB32);
     one.setPixel(0, 0, colour);
     for (const CeMapping mapping : {CeMapping::Nearest, CeMapping::Dither}) {
-        const QImage mapped = ToCePalette(one, mapping);
+        const QImage mapped = paletteImage(one, mapping);
         QCOMPARE(mapped.format(), QImage::Format_Indexed8);
-        QCOMPARE(mapped.colorTable(), CeColourTable());
+        QCOMPARE(mapped.colorTable(), QtCeColourTable());
         QCOMPARE(mapped.pixelIndex(0, 0), index);
     }
     if (qAlpha(colour) == 255)
@@ -164,9 +171,9 @@ void TestCePalette::nearestColour()
 void TestCePalette::ditherKeepsTheRampsBrightness()
 {
     const QImage ramp = greyRamp(256, 48);
-    const QImage dithered = ToCePalette(ramp, CeMapping::Dither);
+    const QImage dithered = paletteImage(ramp, CeMapping::Dither);
     QCOMPARE(dithered.size(), ramp.size());
-    QCOMPARE(dithered.colorTable(), CeColourTable());
+    QCOMPARE(dithered.colorTable(), QtCeColourTable());
     QVERIFY(indicesOf(dithered).subtract(opaqueIndices()).isEmpty());
 
     const double whole = meanLuminance(ramp, 0, ramp.width());
@@ -188,10 +195,10 @@ void TestCePalette::ditherMixesWhatNoColourHas()
     QImage grey(64, 64, QImage::Format_RGB32);
     grey.fill(qRgb(128, 128, 128));
     const double wanted = luminance(qRgb(128, 128, 128));
-    const QImage nearest = ToCePalette(grey, CeMapping::Nearest);
+    const QImage nearest = paletteImage(grey, CeMapping::Nearest);
     QCOMPARE(indicesOf(nearest), QSet<int>{14});
     QVERIFY(meanLuminance(nearest, 0, 64) - wanted > 0.03);
-    const QImage dithered = ToCePalette(grey, CeMapping::Dither);
+    const QImage dithered = paletteImage(grey, CeMapping::Dither);
     QVERIFY(indicesOf(dithered).size() >= 2);
     QVERIFY(indicesOf(dithered).subtract(opaqueIndices()).isEmpty());
     QVERIFY2(std::abs(meanLuminance(dithered, 0, 64) - wanted) < 0.005,
@@ -205,7 +212,7 @@ void TestCePalette::ditherLeavesPaletteColours()
         for (int x = 0; x < 4; ++x)
             for (int y = 0; y < 4; ++y)
                 blocks.setPixel((known.index - 1) * 4 + x, y, known.shown);
-    const QImage dithered = ToCePalette(blocks, CeMapping::Dither);
+    const QImage dithered = paletteImage(blocks, CeMapping::Dither);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < blocks.width(); ++x)
             QCOMPARE(dithered.pixelIndex(x, y), x / 4 + 1);
@@ -220,7 +227,7 @@ void TestCePalette::transparentPixelsTakeNoError()
     for (int y = 0; y < 40; ++y)
         for (int x = 18; x < 22; ++x)
             image.setPixel(x, y, qRgba(0, 0, 0, 0));
-    const QImage dithered = ToCePalette(image, CeMapping::Dither);
+    const QImage dithered = paletteImage(image, CeMapping::Dither);
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 40; ++x) {
             const int index = dithered.pixelIndex(x, y);

@@ -6,8 +6,9 @@
 #include "corebridge.h"
 #include "testfiles.h"
 #include "codec/packedbits.h"
-#include "canvas/packedimage.h"
 #include "canvas/picturecanvas.h"
+#include "canvas/rasterimage.h"
+#include "picture/packedraster.h"
 #include "testsupport.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
@@ -20,6 +21,50 @@
 #include <random>
 
 namespace {
+
+// The converter's packed rasters seen as the images the canvas compares
+// with: the decoded picture, its size fields beside it.
+struct PackedPicture
+{
+    int rows = 0;
+    int cols = 0;
+    QImage image;   // Format_Mono, white then black; null for no pixels
+};
+
+Result<PackedPicture> DecodePackedTiPicture(const QByteArray &file, const TiVariable &var, const TiPictureFields &fields)
+{
+    const Result<Raster> raster = DecodePackedTiRaster(CoreBytes(file), var, fields);
+    return {raster.status, {fields.rows, fields.cols, ImageOfRaster(raster.value)}};
+}
+
+Result<PackedPicture> DecodePackedPicture(const QByteArray &file)
+{
+    const TiVariable var = FixedTiVariable(CoreBytes(file));
+    return DecodePackedTiPicture(file, var, ReadTiPictureFields(CoreBytes(file), var));
+}
+
+// An image's opaque pure black pixels, as the converter takes them.
+QImage MonoBlackOnWhite(const QImage &image)
+{
+    return ImageOfRaster(BlackPixels(RasterOfImage(image)));
+}
+
+QByteArray EncodePackedPicture(const QImage &image)
+{
+    const Raster mono = BlackPixels(RasterOfImage(image));
+    Bytes bitmap;
+    if (!mono.isNull())
+        EncodePackedBitmap(mono.line(0), mono.stride, mono.height, mono.width, bitmap);
+    return QtBytes(bitmap);
+}
+
+Result<QByteArray> EncodePackedTi92File(const QImage &image, const QString &varName, const QString &folder,
+                                      const QString &comment, TiModel model = TiModel::Ti92)
+{
+    const Result<Bytes> file = EncodePackedTi92Raster(BlackPixels(RasterOfImage(image)), CoreText(varName),
+                                                      CoreText(folder), CoreText(comment), model);
+    return {file.status, QtBytes(file.value)};
+}
 
 // The bit string of packed rows: one "0"/"1" per pixel of a row.
 QString rowBits(const uchar *row, int cols)

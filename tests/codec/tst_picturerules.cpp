@@ -5,8 +5,8 @@
 // grey, binary search lowers the error the eye sees, the default tells
 // line art, screenshots, documents and photographs apart, and pictures
 // are placed, scaled and toned as the options say.
-#include "canvas/calculatorpicture.h"
-#include "canvas/cepalette.h"
+#include "imagemaker.h"
+#include "picture/cepalette.h"
 #include "testpictures.h"
 
 #include <QPainter>
@@ -103,14 +103,14 @@ QImage lineDrawing(int width, int height)
     return image;
 }
 
-CalculatorPicture dithered(const QImage &image, TargetColours colours, DitherMethod method,
+ImagePicture dithered(const QImage &image, TargetColours colours, DitherMethod method,
                            DitherSpace space = DitherSpace::Lightness)
 {
     PictureOptions options;
     options.rule = PictureRule::Dither;
     options.method = method;
     options.space = space;
-    return PictureMaker(image).make({image.size(), false, colours}, options);
+    return ImageMaker(image).make({image.size(), false, colours}, options);
 }
 
 bool blackAndWhiteOnly(const QImage &image)
@@ -216,7 +216,7 @@ void TestPictureRules::methodsKeepTheRampsLight()
         QVERIFY(blackAndWhiteOnly(out));
     } else {
         QCOMPARE(out.format(), QImage::Format_Indexed8);
-        QCOMPARE(out.colorTable(), CeColourTable());
+        QCOMPARE(out.colorTable(), QtCeColourTable());
         for (int y = 0; y < out.height(); ++y)
             for (int x = 0; x < out.width(); ++x)
                 QVERIFY(out.pixelIndex(x, y) >= 1 && out.pixelIndex(x, y) <= 15);
@@ -346,9 +346,9 @@ void TestPictureRules::defaultRuleByThePicture()
     QFETCH(int, lowest);
     QFETCH(int, highest);
 
-    const PictureMaker maker(picture);
+    const ImageMaker maker(picture);
     QVERIFY2(maker.look().photograph == photograph, qPrintable(QString::number(maker.look().continuous)));
-    const CalculatorPicture made = maker.make({QSize(239, 103), false, TargetColours::BlackWhite}, PictureOptions());
+    const ImagePicture made = maker.make({QSize(239, 103), false, TargetColours::BlackWhite}, PictureOptions());
     QVERIFY(made.chosen);
     QCOMPARE(made.photograph, photograph);
     QCOMPARE(made.rule, photograph ? PictureRule::Dither : PictureRule::Threshold);
@@ -392,7 +392,7 @@ void TestPictureRules::lineArtKeepsItsEdges()
     PictureOptions options;
     options.scaled = true;
     options.shape = PictureShape::Stretch;
-    const QImage made = PictureMaker(picture).make({size, false, TargetColours::BlackWhite}, options).image;
+    const QImage made = ImageMaker(picture).make({size, false, TargetColours::BlackWhite}, options).image;
     QCOMPARE(made.size(), size);
     // How much of result pixel i the block covers along an axis.
     const auto covered = [](int i, int from, int to, double scale) {
@@ -476,7 +476,7 @@ void TestPictureRules::letterboxAndBackground()
     for (const bool black : {false, true}) {
         PictureOptions options;
         options.blackBackground = black;
-        const QImage out = PictureMaker(grey).make({QSize(40, 30), true, TargetColours::BlackWhite}, options).image;
+        const QImage out = ImageMaker(grey).make({QSize(40, 30), true, TargetColours::BlackWhite}, options).image;
         QCOMPARE(out.size(), QSize(40, 30));
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) {
@@ -486,11 +486,11 @@ void TestPictureRules::letterboxAndBackground()
     }
     const QImage red = flat(20, 10, qRgb(255, 0, 0));
     PictureOptions options;
-    QImage out = PictureMaker(red).make({QSize(40, 30), true, TargetColours::Palette}, options).image;
+    QImage out = ImageMaker(red).make({QSize(40, 30), true, TargetColours::Palette}, options).image;
     QCOMPARE(out.pixelIndex(0, 0), 0);
     QCOMPARE(out.pixelIndex(20, 15), NearestCeColour(qRgb(255, 0, 0)));
     options.blackBackground = true;
-    out = PictureMaker(red).make({QSize(40, 30), true, TargetColours::Palette}, options).image;
+    out = ImageMaker(red).make({QSize(40, 30), true, TargetColours::Palette}, options).image;
     QCOMPARE(out.pixelIndex(0, 0), NearestCeColour(qRgb(0, 0, 0)));
 }
 
@@ -505,7 +505,7 @@ void TestPictureRules::scalingAveragesLight()
             board.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     PictureOptions options;
     options.scaled = true;
-    const QImage half = PictureMaker(board).make({QSize(32, 32), false, TargetColours::FullColour}, options).image;
+    const QImage half = ImageMaker(board).make({QSize(32, 32), false, TargetColours::FullColour}, options).image;
     QCOMPARE(half.size(), QSize(32, 32));
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -514,7 +514,7 @@ void TestPictureRules::scalingAveragesLight()
     QImage bands = flat(300, 100, qRgb(255, 0, 0));
     QPainter(&bands).fillRect(100, 0, 100, 100, qRgb(0, 0, 255));
     options.shape = PictureShape::Cover;
-    const QImage covered = PictureMaker(bands).make({QSize(50, 50), false, TargetColours::FullColour}, options).image;
+    const QImage covered = ImageMaker(bands).make({QSize(50, 50), false, TargetColours::FullColour}, options).image;
     QCOMPARE(covered.size(), QSize(50, 50));
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 50; ++x)
@@ -535,7 +535,7 @@ void TestPictureRules::tone()
     PictureOptions options;
     options.rule = PictureRule::Dither;
     options.tone.invert = true;
-    const QImage out = PictureMaker(flat(40, 40, qRgb(40, 40, 40))).make({QSize(40, 40), false, TargetColours::BlackWhite},
+    const QImage out = ImageMaker(flat(40, 40, qRgb(40, 40, 40))).make({QSize(40, 40), false, TargetColours::BlackWhite},
                                                                        options).image;
     QVERIFY(meanLuminance(out, out.rect()) > 0.6);
 }
@@ -601,7 +601,7 @@ void TestPictureRules::greysStayGreyOnThePalette()
     for (int y = 0; y < neutral.height(); ++y)
         for (int x = 0; x < neutral.width(); ++x)
             neutral.setPixel(x, y, qRgb(qGray(neutral.pixel(x, y)), qGray(neutral.pixel(x, y)), qGray(neutral.pixel(x, y))));
-    const CalculatorPicture made = PictureMaker(neutral).make({neutral.size(), false, TargetColours::Palette}, PictureOptions());
+    const ImagePicture made = ImageMaker(neutral).make({neutral.size(), false, TargetColours::Palette}, PictureOptions());
     QVERIFY(made.photograph);
     for (int y = 0; y < made.image.height(); ++y)
         for (int x = 0; x < made.image.width(); ++x)
@@ -614,7 +614,7 @@ void TestPictureRules::greysStayGreyOnThePalette()
 // a picture to dither again.
 void TestPictureRules::paletteColoursAreKept()
 {
-    const QList<QRgb> table = CeColourTable();
+    const QList<QRgb> table = QtCeColourTable();
     // Specks of the palette's colours as a calculator exports them, their
     // colours as RGB565 rounds them back and a corner transparent: green,
     // grey, light blue and magenta lie so near in lightness that the
@@ -629,8 +629,8 @@ void TestPictureRules::paletteColoursAreKept()
                                                 : qRgb(std::min(qRed(c) + int(random() % 3), 255), qGreen(c),
                                                        std::max(qBlue(c) - int(random() % 3), 0)));
         }
-    QVERIFY(PictureMaker(own).look().photograph);
-    const CalculatorPicture made = PictureMaker(own).make({own.size(), false, TargetColours::Palette}, PictureOptions());
+    QVERIFY(ImageMaker(own).look().photograph);
+    const ImagePicture made = ImageMaker(own).make({own.size(), false, TargetColours::Palette}, PictureOptions());
     QVERIFY(made.chosen && !made.photograph);
     for (int y = 0; y < own.height(); ++y)
         for (int x = 0; x < own.width(); ++x) {
@@ -643,7 +643,7 @@ void TestPictureRules::paletteColoursAreKept()
         }
     QImage off = own;
     off.setPixel(40, 40, qRgb(100, 40, 200));
-    QVERIFY(PictureMaker(off).make({off.size(), false, TargetColours::Palette}, PictureOptions()).photograph);
+    QVERIFY(ImageMaker(off).make({off.size(), false, TargetColours::Palette}, PictureOptions()).photograph);
 }
 
 // Transparent pixels show the background asked for, in black and white
@@ -658,16 +658,16 @@ void TestPictureRules::backgroundFillsTransparency()
     for (const std::optional<bool> black : {std::optional<bool>(), std::optional<bool>(false), std::optional<bool>(true)}) {
         PictureOptions options;
         options.blackBackground = black;
-        const QImage palette = PictureMaker(clear).make({clear.size(), false, TargetColours::Palette}, options).image;
+        const QImage palette = ImageMaker(clear).make({clear.size(), false, TargetColours::Palette}, options).image;
         QCOMPARE(palette.pixelIndex(0, 0), !black ? 0 : NearestCeColour(*black ? qRgb(0, 0, 0) : qRgb(255, 255, 255)));
         QCOMPARE(palette.pixelIndex(15, 10), NearestCeColour(qRgb(255, 0, 0)));
         for (const PictureRule rule : {PictureRule::Auto, PictureRule::Dither, PictureRule::Threshold}) {
             options.rule = rule;
-            const QImage bw = PictureMaker(clear).make({clear.size(), false, TargetColours::BlackWhite}, options).image;
+            const QImage bw = ImageMaker(clear).make({clear.size(), false, TargetColours::BlackWhite}, options).image;
             QCOMPARE(bw.pixel(0, 0), black.value_or(false) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
             options.rule = PictureRule::Auto;
         }
-        const QImage colour = PictureMaker(clear).make({clear.size(), false, TargetColours::FullColour}, options).image;
+        const QImage colour = ImageMaker(clear).make({clear.size(), false, TargetColours::FullColour}, options).image;
         QCOMPARE(colour.pixel(0, 0), !black ? qRgba(0, 0, 0, 0) : *black ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     }
 }
@@ -690,7 +690,7 @@ void TestPictureRules::bytesOfLinearLight()
 void TestPictureRules::screenshotsByLightness()
 {
     const QImage window = TestGreyWindow();
-    const CalculatorPicture made = PictureMaker(window).make({window.size(), false, TargetColours::BlackWhite}, PictureOptions());
+    const ImagePicture made = ImageMaker(window).make({window.size(), false, TargetColours::BlackWhite}, PictureOptions());
     QCOMPARE(made.rule, PictureRule::Threshold);
     QCOMPARE(made.threshold, 128);
     for (int y = 0; y < window.height(); ++y)
@@ -702,7 +702,7 @@ void TestPictureRules::screenshotsByLightness()
     for (int x = 10; x < 110; ++x)
         for (const int y : {20, 21, 40, 41})
             pale.setPixel(x, y, qRgb(150, 150, 150));
-    const CalculatorPicture text = PictureMaker(pale).make({pale.size(), false, TargetColours::BlackWhite}, PictureOptions());
+    const ImagePicture text = ImageMaker(pale).make({pale.size(), false, TargetColours::BlackWhite}, PictureOptions());
     QVERIFY2(text.threshold > 150, qPrintable(QString::number(text.threshold)));
     QCOMPARE(text.image.pixel(50, 20), qRgb(0, 0, 0));
     QCOMPARE(text.image.pixel(50, 30), qRgb(255, 255, 255));
@@ -711,13 +711,13 @@ void TestPictureRules::screenshotsByLightness()
 void TestPictureRules::documentsKeepTheirText()
 {
     const QImage page = TestDocument();
-    const PictureMaker maker(page);
+    const ImageMaker maker(page);
     QVERIFY(maker.look().photograph && maker.look().document);
-    QVERIFY(!PictureMaker(TestPhotograph(640, 480)).look().document);
+    QVERIFY(!ImageMaker(TestPhotograph(640, 480)).look().document);
     PictureOptions options;
     options.scaled = true;
     for (const QSize box : {QSize(239, 103), QSize(640, 480)}) {
-        const CalculatorPicture made = maker.make({box, false, TargetColours::BlackWhite}, options);
+        const ImagePicture made = maker.make({box, false, TargetColours::BlackWhite}, options);
         QCOMPARE(made.rule, PictureRule::Adaptive);
         QVERIFY(made.document && made.chosen && !made.photograph);
         const QImage out = made.image;
@@ -743,12 +743,12 @@ void TestPictureRules::documentsKeepTheirText()
 void TestPictureRules::explicitRulesWinOverADocument()
 {
     const QImage page = TestDocument();
-    const PictureMaker maker(page);
+    const ImageMaker maker(page);
     PictureOptions options;
     options.scaled = true;
     options.rule = PictureRule::Dither;
     options.method = DitherMethod::FloydSteinberg;
-    CalculatorPicture made = maker.make({QSize(239, 103), false, TargetColours::BlackWhite}, options);
+    ImagePicture made = maker.make({QSize(239, 103), false, TargetColours::BlackWhite}, options);
     QVERIFY(made.rule == PictureRule::Dither && !made.document && !made.chosen);
     options.rule = PictureRule::Threshold;
     options.threshold = 128;

@@ -1,4 +1,5 @@
-#include "canvas/raster.h"
+#include "picture/raster.h"
+#include "canvas/qtbridge.h"
 #include "canvas/rasterimage.h"
 
 #include <QImage>
@@ -67,7 +68,7 @@ void TestRaster::topLeftAsQtCopies()
     for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_ARGB32}) {
         const QImage image = sample(format, 70, 9);
         const Raster part = TopLeft(RasterOfImage(image), 33, 20);
-        QCOMPARE(part.size(), QSize(33, 9));
+        QCOMPARE(QtSize(part.size()), QSize(33, 9));
         QCOMPARE(argb(part), image.copy(0, 0, 33, 9).convertToFormat(QImage::Format_ARGB32));
         if (format == QImage::Format_Mono) {
             // Nothing of the columns cut off stays behind the last one.
@@ -108,8 +109,8 @@ void TestRaster::shrunkKeepsBrightnessAndShape()
     QFETCH(QSize, size);
     QFETCH(int, box);
     QFETCH(QSize, fitted);
-    QCOMPARE(FittedSize(size, box), fitted);
-    QCOMPARE(FittedSize(size, box), size.scaled(box, box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QCOMPARE(QtSize(FittedSize(CoreSize(size), box)), fitted);
+    QCOMPARE(QtSize(FittedSize(CoreSize(size), box)), size.scaled(box, box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     // Dots on half the pixels are half the light: 188 in sRGB, not 128
     // (a little either way where a pixel covers part of a dot).
     QImage dots(size, QImage::Format_Mono);
@@ -120,7 +121,7 @@ void TestRaster::shrunkKeepsBrightnessAndShape()
     const Raster raster = RasterOfImage(dots);
     const std::vector<std::uint8_t> rgba = Rgba8Of(raster);
     const Raster shrunk = ShrunkToFit({rgba.data(), raster.width, raster.height, std::ptrdiff_t(raster.width) * 4}, box);
-    QCOMPARE(shrunk.size(), fitted);
+    QCOMPARE(QtSize(shrunk.size()), fitted);
     const QImage out = argb(shrunk);
     const QRgb middle = out.pixel(fitted.width() / 2, fitted.height() / 2);
     QCOMPARE(qAlpha(middle), 255);

@@ -2,8 +2,9 @@
 // ImageMagick or compared with Qt's own writers, and the plain bitmaps it
 // reads itself, against Qt's decoding of the same bytes.
 #include "canvas/bitmapfile.h"
-#include "canvas/bmpheader.h"
-#include "canvas/rasterfiles.h"
+#include "picture/bmpheader.h"
+#include "picture/rasterfiles.h"
+#include "canvas/qtbridge.h"
 #include "canvas/rasterimage.h"
 #include "imagemagick.h"
 #include "testfiles.h"
@@ -129,10 +130,26 @@ QByteArray rowFilters(const QByteArray &png)
     return filters;
 }
 
+// The core's results and readers on the test's QByteArrays.
+Result<QByteArray> asQt(const Result<Bytes> &result)
+{
+    return {result.status, QtBytes(result.value)};
+}
+
+std::optional<Raster> plainBitmap(const QByteArray &bytes, QSize limit)
+{
+    return ReadPlainBitmap(CoreBytes(bytes), CoreSize(limit));
+}
+
+std::optional<Raster> plainPbm(const QByteArray &bytes, QSize limit)
+{
+    return ReadPlainPbm(CoreBytes(bytes), CoreSize(limit));
+}
+
 // The first pixel where an image differs from the raster, or nothing.
 QString firstDifference(const Raster &raster, const QImage &image)
 {
-    if (image.size() != raster.size())
+    if (image.size() != QtSize(raster.size()))
         return QStringLiteral("size %1 x %2").arg(image.width()).arg(image.height());
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < raster.height; ++y)
@@ -161,7 +178,7 @@ QImage imageOfRgba(const QByteArray &rgba, QSize size)
 // QtTest has Qt assume 96 dots an inch instead.
 QImage monoImageOf(const Raster &raster)
 {
-    QImage image(raster.size(), QImage::Format_Mono);
+    QImage image(QtSize(raster.size()), QImage::Format_Mono);
     image.setDotsPerMeterX(3937);
     image.setDotsPerMeterY(3937);
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
@@ -186,7 +203,7 @@ QByteArray writtenByQt(const QImage &image, const char *format)
 // its buffer held them; the converter's bitmaps have them 0.
 QByteArray withPaddingCleared(QByteArray bmp)
 {
-    const BmpHeader header = ParseBmpHeader(bmp);
+    const BmpHeader header = ParseBmpHeader(CoreBytes(bmp));
     const qint64 stride = BmpStride(header.width, header.bitCount);
     const qint64 used = (header.width * header.bitCount + 7) / 8;
     for (qint64 y = 0; y < qAbs(header.height); ++y)
@@ -223,7 +240,7 @@ QByteArray byImageMagick(const QByteArray &input, const QStringList &arguments)
 // hand makes one.
 QByteArray topDown(QByteArray bmp)
 {
-    const BmpHeader header = ParseBmpHeader(bmp);
+    const BmpHeader header = ParseBmpHeader(CoreBytes(bmp));
     const qint64 stride = BmpStride(header.width, header.bitCount);
     const QByteArray rows = bmp.mid(header.pixelsAt, stride * header.height);
     for (qint64 y = 0; y < header.height; ++y)
@@ -319,7 +336,7 @@ private slots:
         QFETCH(Raster, raster);
         QFETCH(int, bitDepth);
         QFETCH(int, colourType);
-        const Result<QByteArray> png = EncodePngRaster(raster);
+        const Result<QByteArray> png = asQt(EncodePngRaster(raster));
         QVERIFY(png.ok());
         QVERIFY(png->startsWith("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR"));
         QCOMPARE(int(uchar(png->at(24))), bitDepth);
@@ -328,7 +345,7 @@ private slots:
 
         QCOMPARE(firstDifference(raster, QImage::fromData(png.value, "PNG")), QString());
         const QByteArray rgba = byImageMagick(png.value, {"png:-", "-depth", "8", "rgba:-"});
-        QCOMPARE(firstDifference(raster, imageOfRgba(rgba, raster.size())), QString());
+        QCOMPARE(firstDifference(raster, imageOfRgba(rgba, QtSize(raster.size()))), QString());
     }
 
     // The bitmap and PBM writers make exactly the bytes Qt's own writers
@@ -356,7 +373,7 @@ private slots:
         const QByteArray byQt = writtenByQt(monoImageOf(raster), format);
         const QByteArray expected = format == "bmp" ? withPaddingCleared(byQt) : byQt;
         QVERIFY(!byQt.isEmpty());
-        const Result<QByteArray> written = format == "bmp" ? EncodeBlackWhiteBitmapRaster(raster) : EncodePbmRaster(raster);
+        const Result<QByteArray> written = asQt(format == "bmp" ? EncodeBlackWhiteBitmapRaster(raster) : EncodePbmRaster(raster));
         QVERIFY(written.ok());
         QCOMPARE(written.value, expected);
         if (format == "bmp") {
@@ -369,7 +386,7 @@ private slots:
     void refusesANullRaster()
     {
         for (const auto encode : {EncodePngRaster, EncodeBlackWhiteBitmapRaster, EncodePbmRaster}) {
-            const Result<QByteArray> encoded = encode(Raster());
+            const Result<QByteArray> encoded = asQt(encode(Raster()));
             QCOMPARE(encoded.status.error, CodecError::EmptyPicture);
             QVERIFY(encoded.value.isEmpty());
         }
@@ -423,12 +440,13 @@ private slots:
     {
         QFETCH(QByteArray, bmp);
         QFETCH(bool, mono);
-        const Result<DecodedImage> byQt = ReadImageData(bmp, Roomy);
-        QVERIFY(byQt.ok());
-        const std::optional<Raster> raster = ReadPlainBitmap(bmp, Roomy);
+        // Qt's own reader, not ReadImageData, which tries the plain one first.
+        const QImage byQt = QImage::fromData(bmp, "BMP");
+        QVERIFY(!byQt.isNull());
+        const std::optional<Raster> raster = plainBitmap(bmp, Roomy);
         QVERIFY(raster);
         QCOMPARE(raster->format, mono ? Raster::Format::Mono : Raster::Format::Rgb32);
-        QCOMPARE(firstDifference(*raster, byQt->image), QString());
+        QCOMPARE(firstDifference(*raster, byQt), QString());
     }
 
     // Anything else is left to Qt's reader, its errors included.
@@ -478,7 +496,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, limit);
-        QVERIFY(!ReadPlainBitmap(bytes, limit));
+        QVERIFY(!plainBitmap(bytes, limit));
     }
 
     // A file cut anywhere before its last pixel byte is declined, and
@@ -496,14 +514,88 @@ private slots:
     void declinesEveryCut()
     {
         QFETCH(QByteArray, bmp);
-        const BmpHeader header = ParseBmpHeader(bmp);
+        const BmpHeader header = ParseBmpHeader(CoreBytes(bmp));
         const qint64 end = header.pixelsAt + BmpStride(header.width, header.bitCount) * qAbs(header.height);
-        QVERIFY(ReadPlainBitmap(bmp.left(end), Roomy));
+        QVERIFY(plainBitmap(bmp.left(end), Roomy));
         for (qint64 size = 0; size < end; ++size) {
             // A copy of its own, so that a read past the end leaves the buffer.
             const QByteArray cut(bmp.constData(), size);
-            if (ReadPlainBitmap(cut, Roomy))
+            if (plainBitmap(cut, Roomy))
                 QFAIL(qPrintable(QStringLiteral("accepted at %1 of %2 bytes").arg(size).arg(end)));
+        }
+    }
+
+    // Binary PBMs as Qt and ImageMagick write them, and the headers Qt's
+    // reader takes alike, come out as Qt's reader decodes them, whatever
+    // the padding bits hold.
+    void readsPlainPbms_data()
+    {
+        QTest::addColumn<QByteArray>("pbm");
+        unsigned seed = 500;
+        for (const QSize size : {QSize(1, 1), QSize(8, 2), QSize(9, 4), QSize(33, 5), QSize(239, 103)}) {
+            const QImage mono = randomImage(size, QImage::Format_Mono, ++seed);
+            QTest::addRow("Qt, %dx%d", size.width(), size.height()) << writtenByQt(mono, "pbm");
+            QTest::addRow("ImageMagick, %dx%d", size.width(), size.height())
+                << byImageMagick(writtenByQt(mono, "png"), {"png:-", "-type", "bilevel", "pbm:-"});
+        }
+        const QByteArray rows = QByteArray::fromHex("a5ff0f3c81ff");   // 3 rows of 10 pixels, padding bits set
+        QTest::newRow("one space each") << QByteArray("P4 10 3 ") + rows;
+        QTest::newRow("tabs and line ends") << QByteArray("P4\t\n10\r\n\t3\n") + rows;
+        QTest::newRow("a carriage return ends the header") << QByteArray("P4 10 3\r") + rows;
+        QTest::newRow("leading zeros") << QByteArray("P4 0010 03\n") + rows;
+        QTest::newRow("bytes after the rows") << QByteArray("P4 10 3\n") + rows + QByteArray("trailing");
+    }
+    void readsPlainPbms()
+    {
+        QFETCH(QByteArray, pbm);
+        const QImage byQt = QImage::fromData(pbm, "PBM");
+        QVERIFY(!byQt.isNull());
+        const std::optional<Raster> raster = plainPbm(pbm, Roomy);
+        QVERIFY(raster);
+        QCOMPARE(raster->format, Raster::Format::Mono);
+        QCOMPARE(firstDifference(*raster, byQt), QString());
+    }
+
+    // What it does not take for certain, Qt's reader decides, its errors
+    // included; no cut file is taken.
+    void declinesOtherPbms_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("limit");
+        const QByteArray rows = QByteArray::fromHex("a5ff0f3c81ff");
+        const QByteArray plain = QByteArray("P4 10 3\n") + rows;
+        QTest::newRow("a comment") << QByteArray("P4\n# made by hand\n10 3\n") + rows << Roomy;
+        QTest::newRow("a comment after the height") << QByteArray("P4 10 3#\n") + rows << Roomy;
+        QTest::newRow("the text form") << QByteArray("P1\n2 1\n1 0\n") << Roomy;
+        QTest::newRow("greys") << writtenByQt(randomImage({4, 2}, QImage::Format_RGB32, 600), "pgm") << Roomy;
+        QTest::newRow("no space after P4") << QByteArray("P410 3\n") + rows << Roomy;
+        QTest::newRow("no height") << QByteArray("P4 10 \n") << Roomy;
+        QTest::newRow("width 0") << QByteArray("P4 0 3\n") + rows << Roomy;
+        QTest::newRow("height 0") << QByteArray("P4 10 0\n") << Roomy;
+        QTest::newRow("a sign") << QByteArray("P4 +10 3\n") + rows << Roomy;
+        QTest::newRow("past Qt's 32767") << QByteArray("P4 32768 1\n") + QByteArray(4096, '\0') << QSize(INT_MAX, INT_MAX);
+        QTest::newRow("digits past any int") << QByteArray("P4 99999999999999999999 1\n") << QSize(INT_MAX, INT_MAX);
+        QTest::newRow("one column over the limit") << plain << QSize(9, 3);
+        QTest::newRow("one row over the limit") << plain << QSize(10, 2);
+        QTest::newRow("a BMP") << writtenByQt(randomImage({10, 4}, QImage::Format_Mono, 601), "bmp") << Roomy;
+        QTest::newRow("empty") << QByteArray() << Roomy;
+    }
+    void declinesOtherPbms()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, limit);
+        QVERIFY(!plainPbm(bytes, limit));
+    }
+
+    void declinesEveryCutPbm()
+    {
+        const QByteArray pbm = writtenByQt(randomImage({37, 6}, QImage::Format_Mono, 602), "pbm");
+        QVERIFY(plainPbm(pbm, Roomy));
+        for (qsizetype size = 0; size < pbm.size(); ++size) {
+            // A copy of its own, so that a read past the end leaves the buffer.
+            const QByteArray cut(pbm.constData(), size);
+            if (plainPbm(cut, Roomy))
+                QFAIL(qPrintable(QStringLiteral("accepted at %1 of %2 bytes").arg(size).arg(pbm.size())));
         }
     }
 };

@@ -7,7 +7,7 @@
 // within a few points;
 // grain goes before dithering while edges stay; and small text drawn
 // crowded gives up its faint outer dots but keeps every whole line.
-#include "canvas/calculatorpicture.h"
+#include "imagemaker.h"
 
 #include <QPainter>
 #include <QTest>
@@ -151,7 +151,7 @@ QImage smallText()
 QImage made(const QImage &picture, QSize box, PictureOptions options = {})
 {
     options.scaled = true;
-    return PictureMaker(picture).make({box, false, TargetColours::BlackWhite}, options).image;
+    return ImageMaker(picture).make({box, false, TargetColours::BlackWhite}, options).image;
 }
 
 double blackShare(const QImage &image, QRect area)

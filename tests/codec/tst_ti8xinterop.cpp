@@ -5,9 +5,10 @@
 #include "cecolours.h"
 #include "corebridge.h"
 #include "testfiles.h"
-#include "canvas/cepalette.h"
+#include "picture/cepalette.h"
 #include "testsupport.h"
 #include "tifilesoracle.h"
+#include "canvas/rasterimage.h"
 #include "canvas/tiimage.h"
 #include "codec/ti8xfile.h"
 
@@ -71,7 +72,7 @@ QImage randomImage(TiPictureLayout kind, unsigned seed)
         break;
     case TiPictureLayout::Colour266x165:
         image = QImage(size, QImage::Format_Indexed8);
-        image.setColorTable(CeColourTable());
+        image.setColorTable(QtCeColourTable());
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 image.setPixel(x, y, gen() % 16);

@@ -1,9 +1,10 @@
 // TI pictures as QImages: what an image gives each Z80 kind (its size,
 // its colours, what fills the rest), and what a variable of any model shows.
-#include "canvas/cepalette.h"
+#include "picture/cepalette.h"
 #include "corebridge.h"
 #include "testfiles.h"
 #include "testsupport.h"
+#include "canvas/rasterimage.h"
 #include "canvas/tiimage.h"
 
 #include <QTest>
@@ -137,7 +138,7 @@ void TestTiImage::indexedImagesKeepTheirIndices()
     // An image in the palette already is taken index by index, the
     // transparent one and WHITE apart though both look white.
     QImage indexed(16, 1, QImage::Format_Indexed8);
-    indexed.setColorTable(CeColourTable());
+    indexed.setColorTable(QtCeColourTable());
     for (int i = 0; i < 16; ++i)
         indexed.setPixel(i, 0, i);
     const auto [pixelsStatus, pixels] = TiPixelsOfImage(indexed, TiPictureLayout::Colour266x165);

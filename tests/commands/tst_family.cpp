@@ -7,7 +7,8 @@
 #include "testfiles.h"
 #include "tifilesoracle.h"
 
-#include "canvas/cepalette.h"
+#include "canvas/rasterimage.h"
+#include "picture/cepalette.h"
 #include "codec/ti8xfile.h"
 #include "ui/enlargedview.h"
 
@@ -304,7 +305,7 @@ QImage Z80Pixels(const QByteArray &data, int type)
         return image;
     }
     if (data.size() == 2 + 165 * 133) {
-        const QList<QRgb> palette = CeColourTable();
+        const QList<QRgb> palette = QtCeColourTable();
         QImage image(266, 165, QImage::Format_RGB32);
         for (int y = 0; y < 165; ++y)
             for (int x = 0; x < 266; ++x) {
@@ -347,7 +348,7 @@ void FamilyTest::savesZ80Kinds()
     QFETCH(int, type);
     QFETCH(QSize, size);
 
-    const QList<QRgb> palette = CeColourTable();
+    const QList<QRgb> palette = QtCeColourTable();
     QImage canvas = WhiteImage(40, 20);
     QImage expected = WhiteImage(size.width(), size.height());
     for (int y = 0; y < canvas.height(); ++y)

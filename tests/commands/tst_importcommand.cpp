@@ -7,7 +7,8 @@
 // and the keyboard reaches every control, Enter being OK and Escape Cancel.
 #include "commandtest.h"
 #include "testpictures.h"
-#include "canvas/picturetarget.h"
+#include "canvas/rasterimage.h"
+#include "picture/picturetarget.h"
 #include "ui/importwindow.h"
 
 #include <QApplication>
@@ -408,7 +409,8 @@ void ImportCommandTest::changesRenderFromKeptPixels()
     // once for the threshold's lightness, not for each change of the tone
     // or the rule; what comes out is what a fresh start makes.
     const QImage photo = TestPhotograph(1200, 900, 3);
-    const PictureMaker kept(photo);
+    const Raster source = RasterOfImage(photo);
+    const PictureMaker kept(source);
     QList<PictureOptions> changes;
     for (int step = 0; step < 3; ++step) {
         PictureOptions options;
@@ -431,9 +433,9 @@ void ImportCommandTest::changesRenderFromKeptPixels()
                                           CalculatorTargetOf(TiKindOfSuffix("8ca"))};
     for (const CalculatorTarget &target : targets) {
         for (const PictureOptions &options : std::as_const(changes)) {
-            const QImage made = kept.make(target, options).image;
+            const QImage made = ImageOfRaster(kept.make(target, options).image);
             QVERIFY(!made.isNull());
-            QCOMPARE(made, PictureMaker(photo).make(target, options).image);
+            QCOMPARE(made, ImageOfRaster(PictureMaker(source).make(target, options).image));
         }
     }
     QCOMPARE(kept.sourceScans(), int(targets.size()) + 1);

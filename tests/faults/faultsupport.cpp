@@ -1,6 +1,6 @@
 #include "faultsupport.h"
 #include "testfiles.h"
-#include "canvas/imagedamage.h"
+#include "picture/imagedamage.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

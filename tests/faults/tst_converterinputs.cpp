@@ -2,7 +2,7 @@
 // its exit status and at most one line on stderr naming the file, and a
 // failed conversion leaves no output behind.
 #include "faultsupport.h"
-#include "canvas/imagedamage.h"
+#include "picture/imagedamage.h"
 
 #include <QDir>
 #include <QFile>

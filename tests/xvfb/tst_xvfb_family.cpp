@@ -3,10 +3,11 @@
 // keyboard through the server (Tab leaving its list for the buttons), and
 // the main window then shows the chosen picture; a CE or TI-84 Evo colour
 // picture opens the enlarged view by itself beside the main window, its
-// whole picture on the screen at a whole-number zoom; Ctrl+E, Ctrl+wheel, Escape and Ctrl+W
-// open, zoom and close the view.
-#include "canvas/cepalette.h"
+// whole picture on the screen at a whole-number zoom; Ctrl+E, Ctrl+wheel,
+// Escape and Ctrl+W open, zoom and close the view.
+#include "canvas/rasterimage.h"
 #include "codec/evopicture.h"
+#include "picture/cepalette.h"
 #include "tifilesoracle.h"
 #include "xwindows.h"
 
@@ -239,7 +240,7 @@ void TestXvfbFamily::cePictureOpensTheEnlargedView()
 
     // Each calculator pixel a square of zoom device pixels, from wherever
     // the picture's top-left pixel is.
-    const QList<QRgb> palette = CeColourTable();
+    const QList<QRgb> palette = QtCeColourTable();
     const auto colourAt = [&](int x, int y) { return palette.at(indices.pixelIndex(x, y)) | 0xff000000; };
     QString mismatch;
     const bool shown = QTest::qWaitFor([&] {

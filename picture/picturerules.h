@@ -4,12 +4,16 @@
 // buffers below QtGui: tone adjustments, thresholds, dithering onto black
 // and white or onto a palette, and what kind of picture a source is.
 
-#include "canvas/resample.h"
+#include "picture/resample.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// The middle of the lightness, where a threshold splits black from white
+// unless one is asked for or the picture's tones call for another.
+inline constexpr int DefaultThreshold = 128;
 
 // Adjustments on the sRGB-encoded values, before any rule: they are
 // meant as the eye judges them. Brightness and contrast go from -100 to
@@ -166,7 +170,7 @@ struct PictureLook
     // LightnessOverWhite: darker is black. By lightness, the middle (a
     // light grey window stays white, its dark text black), unless all its
     // tones lie on one side of it and differ widely: then Otsu's split.
-    int threshold = 128;
+    int threshold = DefaultThreshold;
     // The share of pixels that belong to no flat tone and have no
     // neighbour that does: the inside of continuous areas.
     double continuous = 0;

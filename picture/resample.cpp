@@ -1,4 +1,4 @@
-#include "canvas/resample.h"
+#include "picture/resample.h"
 
 #include <algorithm>
 #include <array>

@@ -3,12 +3,11 @@
 // The image files the converter writes, and the plain bitmaps it reads,
 // on rasters: nothing of QtGui, so that these paths start without it.
 
-#include "canvas/raster.h"
+#include "common/bytes.h"
 #include "common/codecerror.h"
 #include "common/result.h"
-
-#include <QByteArray>
-#include <QSize>
+#include "common/size.h"
+#include "picture/raster.h"
 
 #include <optional>
 
@@ -17,16 +16,22 @@
 // and for opaque pure black and white, 8-bit greyscale for opaque greys,
 // with alpha for greys that are not all opaque, 8-bit RGB for other
 // opaque pixels, else 8-bit RGBA with straight alpha. EmptyPicture for a
-// null raster; OutOfMemory or CannotWrite when libspng fails.
-Result<QByteArray> EncodePngRaster(const Raster &raster);
+// null raster; OutOfMemory or CannotWrite when libspng fails. A
+// CePalette raster is written by the colours of its indices.
+Result<Bytes> EncodePngRaster(const Raster &raster);
 
 // The opaque pure black pixels as a 1-bit BMP: a 40-byte info header, a
 // two-colour table (white, then black), rows bottom up.
-Result<QByteArray> EncodeBlackWhiteBitmapRaster(const Raster &raster);
+Result<Bytes> EncodeBlackWhiteBitmapRaster(const Raster &raster);
+
+// The pixels as a 24-bit BMP, as Qt's "bmp" writer makes one of an image
+// without alpha: a 40-byte info header, rows bottom up, each pixel's
+// colour as it is whatever its alpha (a transparent pixel's colour shows).
+Result<Bytes> EncodeColourBitmapRaster(const Raster &raster);
 
 // The opaque pure black pixels as a PBM, byte for byte what Qt's "pbm"
 // writer makes of the same pixels: "P4", the size, then packed rows.
-Result<QByteArray> EncodePbmRaster(const Raster &raster);
+Result<Bytes> EncodePbmRaster(const Raster &raster);
 
 // The pixels of the bitmaps a batch meets most, exactly as Qt's reader
 // decodes them: uncompressed, a 40-, 108- or 124-byte info header, 1 bit
@@ -34,4 +39,12 @@ Result<QByteArray> EncodePbmRaster(const Raster &raster);
 // Rgb32 raster), every row present, within limit. Any other file is
 // declined (std::nullopt), never refused: Qt's reader then decodes it or
 // says what is wrong with it.
-std::optional<Raster> ReadPlainBitmap(const QByteArray &data, QSize limit);
+std::optional<Raster> ReadPlainBitmap(ByteView data, Size limit);
+
+// The pixels of a binary PBM in its plain form, exactly as Qt's reader
+// decodes them: "P4", its width and height apart by white space, one
+// white space character, then every packed row, within limit and Qt's
+// 32767 pixels a side (a Mono raster, a set bit black). Any other file,
+// comments and the text form included, is declined (std::nullopt): Qt's
+// reader then decodes it or says what is wrong with it.
+std::optional<Raster> ReadPlainPbm(ByteView data, Size limit);

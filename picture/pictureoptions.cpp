@@ -1,4 +1,4 @@
-#include "canvas/pictureoptions.h"
+#include "picture/pictureoptions.h"
 
 const char *DitherMethodName(DitherMethod method)
 {
@@ -17,9 +17,9 @@ const char *DitherMethodName(DitherMethod method)
     return "none";
 }
 
-Placement PlaceFor(QSize size, const CalculatorTarget &target, const PictureOptions &options)
+Placement PlaceFor(Size size, const CalculatorTarget &target, const PictureOptions &options)
 {
-    const QSize box = target.box.isValid() ? target.box : size;
-    return PlacePicture(size.width(), size.height(), box.width(), box.height(), options.scaled, options.shape,
-                        target.fixedSize && target.box.isValid());
+    const Size box = target.box.value_or(size);
+    return PlacePicture(size.width, size.height, box.width, box.height, options.scaled, options.shape,
+                        target.fixedSize && target.box);
 }

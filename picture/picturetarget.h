@@ -4,7 +4,7 @@
 // in it: one rule for the converter and the viewer's import window, so
 // that both make the same picture of the same settings.
 
-#include "canvas/pictureoptions.h"
+#include "picture/pictureoptions.h"
 #include "codec/tikinds.h"
 
 // The target of a picture of the kind (nothing for an image file, which
@@ -16,7 +16,7 @@ CalculatorTarget CalculatorTargetOf(const TiKind *kind);
 
 // The target scaled into a box of the caller's instead (--fit WxH): no
 // letterbox, the kind's colours.
-CalculatorTarget CalculatorTargetInBox(const CalculatorTarget &target, QSize box);
+CalculatorTarget CalculatorTargetInBox(const CalculatorTarget &target, Size box);
 
 // Whether the target's pictures can hold transparent pixels: the CE's
 // colour picture, whose letterbox is transparent unless told otherwise.

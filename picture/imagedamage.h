@@ -1,8 +1,7 @@
 #pragma once
 
+#include "common/bytes.h"
 #include "common/codecerror.h"
-
-#include <QByteArray>
 
 // The most scans a JPEG may have: a progressive photograph has about ten
 // (libjpeg's own script, a camera's), an optimised one a few tens, and
@@ -16,4 +15,9 @@ inline constexpr int MostJpegScans = 100;
 // (CodecError::TooManyScans), a PNG cut before IEND or failing a chunk's
 // CRC, a GIF cut inside a frame (CodecError::DamagedImage). Nothing for a
 // sound file, or one of another format.
-CodecStatus ImageDamage(const QByteArray &bytes);
+CodecStatus ImageDamage(ByteView bytes);
+
+// Whether the bytes start as a file of each format does.
+bool IsJpeg(ByteView bytes);
+bool IsPng(ByteView bytes);
+bool IsGif(ByteView bytes);

@@ -1,6 +1,4 @@
-#include "canvas/picturetarget.h"
-
-#include "canvas/qtbridge.h"
+#include "picture/picturetarget.h"
 
 CalculatorTarget CalculatorTargetOf(const TiKind *kind)
 {
@@ -14,15 +12,15 @@ CalculatorTarget CalculatorTargetOf(const TiKind *kind)
     case TiColours::OwnPalette: target.colours = TargetColours::FullColour; break;
     }
     if (!FixedSize(*kind)) {
-        target.box = QtSize(kind->shown);
+        target.box = kind->shown;
         return target;
     }
-    target.box = QtSize(StoredSize(*kind));
+    target.box = StoredSize(*kind);
     target.fixedSize = true;
     return target;
 }
 
-CalculatorTarget CalculatorTargetInBox(const CalculatorTarget &target, QSize box)
+CalculatorTarget CalculatorTargetInBox(const CalculatorTarget &target, Size box)
 {
     return {box, false, target.colours};
 }

@@ -1,10 +1,8 @@
-#include "canvas/cepalette.h"
+#include "picture/cepalette.h"
 
 #include "codec/ti8xfile.h"
-#include "codec/ti8xformat.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -20,9 +18,9 @@ float linearOf(int channel)
     return c <= 0.04045F ? c / 12.92F : std::pow((c + 0.055F) / 1.055F, 2.4F);
 }
 
-Linear linearOf(QRgb colour)
+Linear linearOf(Argb colour)
 {
-    return {linearOf(qRed(colour)), linearOf(qGreen(colour)), linearOf(qBlue(colour))};
+    return {linearOf(RedOf(colour)), linearOf(GreenOf(colour)), linearOf(BlueOf(colour))};
 }
 
 float labCurve(float t)
@@ -53,9 +51,9 @@ const PaletteSpace &paletteSpace()
 {
     static const PaletteSpace space = [] {
         PaletteSpace s;
-        const QList<QRgb> table = CeColourTable();
+        const CeColours &table = CeColourTable();
         for (int i = 0; i < Ti8x::PaletteSize; ++i) {
-            s.linear[i] = linearOf(table.at(i));
+            s.linear[i] = linearOf(table[i]);
             s.lab[i] = labOf(s.linear[i]);
         }
         return s;
@@ -82,87 +80,84 @@ int nearestIndex(const Linear &colour)
     return best;
 }
 
-bool isTransparent(QRgb colour)
+bool isTransparent(Argb colour)
 {
-    return qAlpha(colour) < 128;
+    return AlphaOf(colour) < 128;
 }
 
-QImage indexedLike(const QImage &image)
+Raster mapNearest(const Raster &picture)
 {
-    QImage out(image.size(), QImage::Format_Indexed8);
-    if (!out.isNull())
-        out.setColorTable(CeColourTable());
-    return out;
-}
-
-QImage mapNearest(const QImage &argb)
-{
-    QImage out = indexedLike(argb);
-    for (int y = 0; y < out.height(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        uchar *line = out.scanLine(y);
-        for (int x = 0; x < out.width(); ++x)
-            line[x] = uchar(isTransparent(in[x]) ? Ti8x::Transparent : NearestCeColour(DrawnOverWhite(in[x])));
+    Raster out = Raster::make(picture.width, picture.height, Raster::Format::CePalette);
+    for (int y = 0; y < out.height; ++y) {
+        std::uint8_t *line = out.line(y);
+        for (int x = 0; x < out.width; ++x) {
+            const Argb colour = picture.pixel(x, y);
+            line[x] = std::uint8_t(isTransparent(colour) ? Ti8x::Transparent : NearestCeColour(DrawnOverWhite(colour)));
+        }
     }
     return out;
 }
 
-QImage mapDithered(const QImage &argb)
+Raster mapDithered(const Raster &picture)
 {
-    QImage out = indexedLike(argb);
+    Raster out = Raster::make(picture.width, picture.height, Raster::Format::CePalette);
     if (out.isNull())
         return out;
-    const std::size_t width = std::size_t(out.width());
-    std::vector<float> rgb(width * std::size_t(out.height()) * 3);
-    std::vector<std::uint8_t> opaque(width * std::size_t(out.height()));
-    for (int y = 0; y < out.height(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+    const std::size_t width = std::size_t(out.width);
+    std::vector<float> rgb(width * std::size_t(out.height) * 3);
+    std::vector<std::uint8_t> opaque(width * std::size_t(out.height));
+    for (int y = 0; y < out.height; ++y) {
         for (std::size_t x = 0; x < width; ++x) {
+            const Argb in = picture.pixel(int(x), y);
             const std::size_t at = std::size_t(y) * width + x;
-            opaque[at] = isTransparent(in[x]) ? 0 : 1;
-            const Linear colour = linearOf(DrawnOverWhite(in[x]));
+            opaque[at] = isTransparent(in) ? 0 : 1;
+            const Linear colour = linearOf(DrawnOverWhite(in));
             std::copy(colour.begin(), colour.end(), rgb.begin() + std::ptrdiff_t(at * 3));
         }
     }
     const std::vector<std::uint8_t> indices =
-        DitherOntoPalette(rgb, opaque, out.width(), out.height(), DitherMethod::FloydSteinberg, CeDitherPalette(),
+        DitherOntoPalette(rgb, opaque, out.width, out.height, DitherMethod::FloydSteinberg, CeDitherPalette(),
                           DitherSpace::Linear);
-    for (int y = 0; y < out.height(); ++y)
-        std::copy_n(indices.begin() + std::ptrdiff_t(std::size_t(y) * width), width, out.scanLine(y));
+    for (int y = 0; y < out.height; ++y)
+        std::copy_n(indices.begin() + std::ptrdiff_t(std::size_t(y) * width), width, out.line(y));
     return out;
 }
 
 } // namespace
 
-QRgb DrawnOverWhite(QRgb colour)
+Argb DrawnOverWhite(Argb colour)
 {
-    const int a = qAlpha(colour);
+    const int a = AlphaOf(colour);
     const auto blend = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-    return qRgb(blend(qRed(colour)), blend(qGreen(colour)), blend(qBlue(colour)));
+    return ArgbOf(blend(RedOf(colour)), blend(GreenOf(colour)), blend(BlueOf(colour)));
 }
 
-QRgb RgbOf565(std::uint16_t value)
+Argb RgbOf565(std::uint16_t value)
 {
     const int r = value >> 11 & 0x1F;
     const int g = value >> 5 & 0x3F;
     const int b = value & 0x1F;
-    return qRgb(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2);
+    return ArgbOf(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2);
 }
 
-std::uint16_t Rgb565Of(QRgb colour)
+std::uint16_t Rgb565Of(Argb colour)
 {
-    const int r = (qRed(colour) * 31 + 127) / 255;
-    const int g = (qGreen(colour) * 63 + 127) / 255;
-    const int b = (qBlue(colour) * 31 + 127) / 255;
+    const int r = (RedOf(colour) * 31 + 127) / 255;
+    const int g = (GreenOf(colour) * 63 + 127) / 255;
+    const int b = (BlueOf(colour) * 31 + 127) / 255;
     return std::uint16_t(r << 11 | g << 5 | b);
 }
 
-QList<QRgb> CeColourTable()
+const CeColours &CeColourTable()
 {
-    QList<QRgb> table;
-    for (const TiCeColour &colour : TiCePalette())
-        table << RgbOf565(colour.rgb565);
-    table[Ti8x::Transparent] = qRgba(255, 255, 255, 0);
+    static const CeColours table = [] {
+        CeColours colours{};
+        const auto palette = TiCePalette();
+        for (std::size_t i = 0; i < colours.size() && i < palette.size(); ++i)
+            colours[i] = RgbOf565(palette[i].rgb565);
+        colours[Ti8x::Transparent] = ArgbOf(255, 255, 255, 0);
+        return colours;
+    }();
     return table;
 }
 
@@ -180,15 +175,14 @@ const DitherPalette &CeDitherPalette()
     return palette;
 }
 
-int NearestCeColour(QRgb colour)
+int NearestCeColour(Argb colour)
 {
     return nearestIndex(linearOf(colour));
 }
 
-QImage ToCePalette(const QImage &image, CeMapping mapping)
+Raster ToCePalette(const Raster &picture, CeMapping mapping)
 {
-    if (image.isNull())
+    if (picture.isNull())
         return {};
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    return mapping == CeMapping::Dither ? mapDithered(argb) : mapNearest(argb);
+    return mapping == CeMapping::Dither ? mapDithered(picture) : mapNearest(picture);
 }

@@ -1,4 +1,4 @@
-#include "canvas/decodesize.h"
+#include "picture/decodesize.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 #pragma once
 
 // What the picture rules are asked for and say they did, apart from the
-// images they work on: the converter's options and reports need no QtGui.
+// pictures they work on: the converter's options and reports.
 
-#include "canvas/picturerules.h"
-
-#include <QSize>
+#include "common/size.h"
+#include "picture/picturerules.h"
 
 #include <optional>
 
@@ -26,7 +25,7 @@ inline constexpr DitherMethod DefaultPaletteMethod = DitherMethod::FloydSteinber
 struct PictureOptions
 {
     PictureRule rule = PictureRule::Auto;
-    int threshold = 128;   // 0..255
+    int threshold = DefaultThreshold;   // 0..255
     DitherMethod method = DitherMethod::FloydSteinberg;
     DitherSpace space = DitherSpace::Lightness;
     Tone tone;
@@ -46,7 +45,7 @@ enum class TargetColours {
 
 struct CalculatorTarget
 {
-    QSize box;                // the largest picture, or the box to fit; invalid for no limit
+    std::optional<Size> box;  // the largest picture, or the box to fit; none for no limit
     bool fixedSize = false;   // every picture exactly box, centred in a letterbox
     TargetColours colours = TargetColours::BlackWhite;
 };
@@ -56,7 +55,7 @@ struct PictureMade
 {
     PictureRule rule = PictureRule::Auto;   // the rule that made it, never Auto
     DitherMethod method = DitherMethod::None;
-    int threshold = 128;
+    int threshold = DefaultThreshold;
     bool chosen = false;   // the rule was the picture's own choice, to be said
     bool photograph = false;
     bool document = false;  // thresholded by Adaptive as ink on paper
@@ -64,7 +63,7 @@ struct PictureMade
 };
 
 // Where a picture of the size goes for the target.
-Placement PlaceFor(QSize size, const CalculatorTarget &target, const PictureOptions &options);
+Placement PlaceFor(Size size, const CalculatorTarget &target, const PictureOptions &options);
 
 // The text that names a rule's method: "Floyd-Steinberg", "Atkinson" ...
 const char *DitherMethodName(DitherMethod method);

@@ -1,16 +1,14 @@
-#include "canvas/calculatorpicture.h"
+#include "picture/calculatorpicture.h"
 
-#include "canvas/cepalette.h"
 #include "codec/ti8xformat.h"
+#include "picture/cepalette.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
-
-constexpr QRgb Black = 0xFF000000;
-constexpr QRgb White = 0xFFFFFFFF;
 
 // How a photograph dithered by its own choice is made ready, in
 // calculator pixels: smoothed within edges of this range of L* / 100,
@@ -34,14 +32,31 @@ bool pureBlack(const std::uint8_t *p)
 
 // Draws dots (white 1) onto the picture's place in image and says
 // whether any is black.
-bool DrawDots(QImage &image, const Placement &place, const std::vector<std::uint8_t> &dots)
+void setPixel(std::uint8_t *line, int x, Argb colour)
+{
+    std::memcpy(line + std::ptrdiff_t(x) * 4, &colour, sizeof colour);
+}
+
+// An Argb32 or Rgb32 raster of one colour; null for no memory.
+Raster oneColour(int width, int height, Raster::Format format, Argb colour)
+{
+    Raster raster = Raster::make(width, height, format);
+    for (int y = 0; y < raster.height; ++y) {
+        std::uint8_t *line = raster.line(y);
+        for (int x = 0; x < raster.width; ++x)
+            setPixel(line, x, colour);
+    }
+    return raster;
+}
+
+bool DrawDots(Raster &image, const Placement &place, const std::vector<std::uint8_t> &dots)
 {
     bool anyBlack = false;
     for (int y = 0; y < place.height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
+        std::uint8_t *line = image.line(place.y + y);
         for (int x = 0; x < place.width; ++x) {
             const bool black = !dots[std::size_t(y) * std::size_t(place.width) + std::size_t(x)];
-            line[x] = black ? Black : White;
+            setPixel(line, place.x + x, black ? OpaqueBlack : OpaqueWhite);
             anyBlack = anyBlack || black;
         }
     }
@@ -50,16 +65,19 @@ bool DrawDots(QImage &image, const Placement &place, const std::vector<std::uint
 
 } // namespace
 
-PictureMaker::PictureMaker(const QImage &source)
-    : m_source(source.convertToFormat(QImage::Format_RGBA8888))
+PictureMaker::PictureMaker(const Raster &source)
+    : m_source(Rgba8Of(source))
 {
-    if (!m_source.isNull())
-        m_look = LookAt(view());
+    if (source.isNull() || m_source.empty())
+        return;
+    m_width = source.width;
+    m_height = source.height;
+    m_look = LookAt(view());
 }
 
 Rgba8View PictureMaker::view() const
 {
-    return {m_source.constBits(), m_source.width(), m_source.height(), m_source.bytesPerLine()};
+    return {m_source.data(), m_width, m_height, std::ptrdiff_t(m_width) * 4};
 }
 
 const LinearPicture &PictureMaker::scaled(const Placement &place) const
@@ -97,9 +115,9 @@ const std::vector<std::uint8_t> &PictureMaker::lightness(bool overBlack) const
 
 CalculatorPicture PictureMaker::make(const CalculatorTarget &target, const PictureOptions &options) const
 {
-    if (m_source.isNull())
+    if (isNull())
         return {};
-    const Placement place = PlaceFor(m_source.size(), target, options);
+    const Placement place = PlaceFor(size(), target, options);
     if (place.canvasWidth <= 0 || place.canvasHeight <= 0)
         return {};
     switch (target.colours) {
@@ -134,13 +152,13 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
     }
     if (result.rule == PictureRule::Dither && result.method == DitherMethod::None) {
         result.rule = PictureRule::Threshold;
-        result.threshold = 128;
+        result.threshold = DefaultThreshold;
     }
 
-    QImage image(place.canvasWidth, place.canvasHeight, QImage::Format_RGB32);
+    Raster image = oneColour(place.canvasWidth, place.canvasHeight, Raster::Format::Rgb32,
+                          options.blackBackground.value_or(false) ? OpaqueBlack : OpaqueWhite);
     if (image.isNull())
         return {};
-    image.fill(options.blackBackground.value_or(false) ? Black : White);
     const bool anyBlack = result.rule == PictureRule::Dither
                               ? ditherInto(image, place, options, result.method, result.photograph)
                               : thresholdInto(image, place, options, result.rule, result.threshold, result.chosen);
@@ -153,7 +171,7 @@ CalculatorPicture PictureMaker::twoTone(const Placement &place, const PictureOpt
     return result;
 }
 
-bool PictureMaker::ditherInto(QImage &image, const Placement &place, const PictureOptions &options,
+bool PictureMaker::ditherInto(Raster &image, const Placement &place, const PictureOptions &options,
                               DitherMethod method, bool photograph) const
 {
     // The picture's light, scaled, then dithered in the chosen space.
@@ -179,7 +197,7 @@ bool PictureMaker::ditherInto(QImage &image, const Placement &place, const Pictu
     return DrawDots(image, place, DitherTwoTone(values, place.width, place.height, method));
 }
 
-bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const PictureOptions &options,
+bool PictureMaker::thresholdInto(Raster &image, const Placement &place, const PictureOptions &options,
                                  PictureRule rule, int threshold, bool chosen) const
 {
     // Which pixels are black is decided on the source first, then
@@ -207,10 +225,10 @@ bool PictureMaker::thresholdInto(QImage &image, const Placement &place, const Pi
         }
         return blackLevel[std::size_t(level)];
     };
-    const int x0 = std::clamp(int(std::lround(place.source.x)), 0, m_source.width() - 1);
-    const int y0 = std::clamp(int(std::lround(place.source.y)), 0, m_source.height() - 1);
-    const int w = std::clamp(int(std::lround(place.source.width)), 1, m_source.width() - x0);
-    const int h = std::clamp(int(std::lround(place.source.height)), 1, m_source.height() - y0);
+    const int x0 = std::clamp(int(std::lround(place.source.x)), 0, m_width - 1);
+    const int y0 = std::clamp(int(std::lround(place.source.y)), 0, m_height - 1);
+    const int w = std::clamp(int(std::lround(place.source.width)), 1, m_width - x0);
+    const int h = std::clamp(int(std::lround(place.source.height)), 1, m_height - y0);
     const Rgba8View source = view();
     std::vector<std::uint8_t> ink(std::size_t(source.width) * std::size_t(source.height), 0);
     std::int64_t blacks = 0;
@@ -288,16 +306,16 @@ void PictureMaker::patternsInto(std::vector<std::uint8_t> &dots, const Placement
 bool PictureMaker::inPaletteColours() const
 {
     std::array<bool, 65536> own{};
-    const QList<QRgb> table = CeColourTable();
-    for (qsizetype i = 1; i < table.size(); ++i)
-        own[Rgb565Of(table.at(i))] = true;
+    const CeColours &table = CeColourTable();
+    for (std::size_t i = 1; i < table.size(); ++i)
+        own[Rgb565Of(table[i])] = true;
     const Rgba8View source = view();
     for (int y = 0; y < source.height; ++y) {
         const std::uint8_t *p = source.row(y);
         for (int x = 0; x < source.width; ++x, p += 4) {
             if (p[3] == 0)
                 continue;
-            if (p[3] != 255 || !own[Rgb565Of(qRgb(p[0], p[1], p[2]))])
+            if (p[3] != 255 || !own[Rgb565Of(ArgbOf(p[0], p[1], p[2]))])
                 return false;
         }
     }
@@ -323,25 +341,25 @@ CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOp
     const float behind = black ? 0.0F : 1.0F;
 
     if (!palette) {
-        QImage image(place.canvasWidth, place.canvasHeight, QImage::Format_ARGB32);
+        Raster image = oneColour(place.canvasWidth, place.canvasHeight, Raster::Format::Argb32,
+                                 black ? OpaqueBlack : OpaqueWhite);
         if (image.isNull())
             return {};
-        image.fill(black ? Black : White);
         for (int y = 0; y < place.height; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(place.y + y)) + place.x;
+            std::uint8_t *line = image.line(place.y + y) + std::ptrdiff_t(place.x) * 4;
             for (int x = 0; x < place.width; ++x) {
                 const float *p = &picture.rgba[(std::size_t(y) * std::size_t(place.width) + std::size_t(x)) * 4];
                 // Over the background where one is asked for, else as it is.
                 const float a = filled ? 1.0F : p[3];
                 if (a <= 0) {
-                    line[x] = qRgba(0, 0, 0, 0);
+                    setPixel(line, x, 0);
                     continue;
                 }
                 const auto channel = [&](float premultiplied) {
                     const float straight = filled ? premultiplied + (1.0F - p[3]) * behind : premultiplied / a;
                     return int(ByteOfLinear(tonedLinear(std::clamp(straight, 0.0F, 1.0F), options.tone)));
                 };
-                line[x] = qRgba(channel(p[0]), channel(p[1]), channel(p[2]), int(std::lround(a * 255.0F)));
+                setPixel(line, x, ArgbOf(channel(p[0]), channel(p[1]), channel(p[2]), int(std::lround(a * 255.0F))));
             }
         }
         result.image = image;
@@ -361,14 +379,15 @@ CalculatorPicture PictureMaker::coloured(const Placement &place, const PictureOp
     }
     const std::vector<std::uint8_t> indices =
         DitherOntoPalette(rgb, opaque, place.width, place.height, result.method, CeDitherPalette(), options.space);
-    QImage image(place.canvasWidth, place.canvasHeight, QImage::Format_Indexed8);
+    Raster image = Raster::make(place.canvasWidth, place.canvasHeight, Raster::Format::CePalette);
     if (image.isNull())
         return {};
-    image.setColorTable(CeColourTable());
-    image.fill(!filled ? uint(Ti8x::Transparent) : uint(NearestCeColour(black ? qRgb(0, 0, 0) : qRgb(255, 255, 255))));
+    const auto letterbox = std::uint8_t(!filled ? Ti8x::Transparent : NearestCeColour(black ? OpaqueBlack : OpaqueWhite));
+    for (int y = 0; y < image.height; ++y)
+        std::fill_n(image.line(y), image.width, letterbox);
     for (int y = 0; y < place.height; ++y)
         std::copy_n(indices.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(place.width)), place.width,
-                    image.scanLine(place.y + y) + place.x);
+                    image.line(place.y + y) + place.x);
     result.image = image;
     return result;
 }

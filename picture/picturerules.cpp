@@ -1,4 +1,4 @@
-#include "canvas/picturerules.h"
+#include "picture/picturerules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -947,7 +947,7 @@ PictureLook LookAt(const Rgba8View &source)
     }
     // By lightness, unless nothing (or everything) is darker than the
     // middle while the tones are far apart: light grey text on white.
-    constexpr int Middle = 128;
+    constexpr int Middle = DefaultThreshold;
     const int otsu = OtsuThreshold(histogram, Middle);
     std::uint64_t darker = 0;
     double sumDark = 0;

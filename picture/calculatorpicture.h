@@ -1,13 +1,11 @@
 #pragma once
 
 // Any picture made into what a calculator shows, for the converter and the
-// viewer's import window alike: a thin layer of QImages over the rules on
-// plain buffers (canvas/resample.h, canvas/picturerules.h).
+// viewer's import window alike: a thin layer of rasters over the rules on
+// plain buffers (picture/resample.h, picture/picturerules.h).
 
-#include "canvas/pictureoptions.h"
-
-#include <QImage>
-#include <QSize>
+#include "picture/pictureoptions.h"
+#include "picture/raster.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +13,8 @@
 
 struct CalculatorPicture : PictureMade
 {
-    // Pure black and white RGB32; Indexed8 with CeColourTable; ARGB32.
-    QImage image;
+    // Pure black and white Rgb32; CePalette; Argb32.
+    Raster image;
 };
 
 // The source once, for several renderings (a preview as its controls move).
@@ -27,10 +25,10 @@ struct CalculatorPicture : PictureMade
 class PictureMaker
 {
 public:
-    explicit PictureMaker(const QImage &source);
+    explicit PictureMaker(const Raster &source);
 
-    bool isNull() const { return m_source.isNull(); }
-    QSize size() const { return m_source.size(); }
+    bool isNull() const { return m_width <= 0 || m_height <= 0; }
+    Size size() const { return {m_width, m_height}; }
     const PictureLook &look() const { return m_look; }
     CalculatorPicture make(const CalculatorTarget &target, const PictureOptions &options) const;
     // How many times a rendering went over every pixel of the source in
@@ -44,13 +42,13 @@ private:
     // came out black. A photograph dithered by its own choice is first
     // made ready for the screen: its grain smoothed away, its tones made
     // bolder, its edges sharpened.
-    bool ditherInto(QImage &image, const Placement &place, const PictureOptions &options, DitherMethod method,
+    bool ditherInto(Raster &image, const Placement &place, const PictureOptions &options, DitherMethod method,
                     bool photograph) const;
     // Where the picture chose the rule, its text keeps its weight
     // (KeepInkWeight) and line art's flat tones between paper and ink
     // show as even patterns (TonePatterns); a threshold asked for is
     // only that.
-    bool thresholdInto(QImage &image, const Placement &place, const PictureOptions &options, PictureRule rule,
+    bool thresholdInto(Raster &image, const Placement &place, const PictureOptions &options, PictureRule rule,
                        int threshold, bool chosen) const;
     void patternsInto(std::vector<std::uint8_t> &dots, const Placement &place, const PictureOptions &options,
                       int threshold) const;
@@ -61,7 +59,9 @@ private:
     // LightnessOverWhite of every source pixel, row by row.
     const std::vector<std::uint8_t> &lightness(bool overBlack) const;
 
-    QImage m_source;   // RGBA8888, straight alpha
+    std::vector<std::uint8_t> m_source;   // 8-bit R, G, B, A, straight alpha, rows m_width * 4 bytes
+    int m_width = 0;
+    int m_height = 0;
     PictureLook m_look;
     mutable Placement m_scaledPlace;
     mutable LinearPicture m_scaled;
