@@ -408,6 +408,11 @@ TiPictureFacts CheckTi8xPicture(ByteView bytes, const TiVariable &var)
     if (length != var.dataSize - LengthSize)
         facts.problems.push_back("picture length " + std::to_string(length) + ", expected "
                                  + std::to_string(var.dataSize - LengthSize));
+    // Older link software wrote the C SE's colour pictures as version 0:
+    // read as the kind they are, said.
+    if (var.kind->version != 0 && var.version != var.kind->version)
+        facts.problems.push_back("entry version " + TiHex(unsigned(var.version), 2) + ", expected "
+                                 + TiHex(unsigned(var.kind->version), 2));
     if (var.kind->layout == TiPictureLayout::Image133x83) {
         const int tag = ByteAt(bytes, var.dataOffset + ImagePixelsAt - 1);
         if (tag != ImageTag)
