@@ -232,6 +232,11 @@ inline constexpr TiKind TiKinds[] = {
      .mime = "application/x-ti73-group"},
     {.id = "82g", .model = TiModel::Ti82, .role = TiRole::Group, .label = "TI-82 group file",
      .mime = "application/x-ti82-group"},
+    // Read, not yet written: their free names are no tokens to share out.
+    {.id = "85g", .model = TiModel::Ti85, .role = TiRole::Group, .label = "TI-85 group file",
+     .mime = "application/x-ti85-group", .writes = false},
+    {.id = "86g", .model = TiModel::Ti86, .role = TiRole::Group, .label = "TI-86 group file",
+     .mime = "application/x-ti86-group", .writes = false},
 };
 
 // The rows of a model, a layout, a kind: every enumerator has one.

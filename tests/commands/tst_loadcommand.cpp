@@ -307,7 +307,7 @@ void LoadCommandTest::openDialogSetUp()
     QCOMPARE(dialog.nameFilters.value(3), QStringLiteral("TI-83, TI-83 Plus / TI-84 Plus, TI-84 Plus CE, TI-84 Evo, TI-85, "
                                                          "TI-86, TI-73 and TI-82 pictures (*.83I *.8XI *.8CI *.8CA *.8CI2 "
                                                          "*.8CA2 *.85I *.86I *.73I *.82I)"));
-    QCOMPARE(dialog.nameFilters.value(4), QStringLiteral("Group files (*.92G *.9XG *.V2G *.89G *.83G *.8XG *.73G *.82G)"));
+    QCOMPARE(dialog.nameFilters.value(4), QStringLiteral("Group files (*.92G *.9XG *.V2G *.89G *.83G *.8XG *.73G *.82G *.85G *.86G)"));
     QVERIFY2(dialog.nameFilters.value(5).startsWith(QStringLiteral("Images (")), qPrintable(dialog.nameFilters.value(5)));
     for (const char *pattern : {"*.PNG", "*.GIF", "*.JPG", "*.JPEG"})
         QVERIFY2(dialog.nameFilters.value(5).contains(QLatin1String(pattern)), pattern);

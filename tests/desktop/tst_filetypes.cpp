@@ -49,6 +49,8 @@ const Kind Kinds[] = {
     {"8xg", "application/x-ti83plus-group", OracleModel::Ti83Plus, TiPictureLayout::Mono96x63, Content::Group},
     {"85i", "image/x-ti85-picture", OracleModel::Ti85, TiPictureLayout::Mono128x63, Content::Picture},
     {"86i", "image/x-ti86-picture", OracleModel::Ti86, TiPictureLayout::Mono128x63, Content::Picture},
+    {"85g", "application/x-ti85-group", OracleModel::Ti85, TiPictureLayout::Mono128x63, Content::Group},
+    {"86g", "application/x-ti86-group", OracleModel::Ti86, TiPictureLayout::Mono128x63, Content::Group},
     // No oracle writes the TI-84 Evo's: our writer, whose bytes tst_evofile
     // holds to the calculator's own files.
     {"8ci2", "image/x-ti84evo-picture", OracleModel::Ti84PlusCe, TiPictureLayout::Colour320x209, Content::Picture},
@@ -86,7 +88,10 @@ OracleVariable variableOf(const Kind &kind, int index)
     const QSize size = pictureSize(kind, index);
     if (kind.z80 == TiPictureLayout::None)
         return {QStringLiteral("main"), QStringLiteral("pic%1").arg(index), 0x10, OraclePictureData(monoPattern(size, index))};
-    const TiKind &facts = *TiKindOfSuffix(kind.z80 == TiPictureLayout::Mono96x63 ? "8xi" : kind.suffix);
+    // A group's members are of its model's picture kind.
+    const TiKind &facts = *TiKindOfSuffix(kind.z80 == TiPictureLayout::Mono96x63    ? "8xi"
+                                          : kind.z80 == TiPictureLayout::Mono128x63 ? "85i"
+                                                                                    : kind.suffix);
     QByteArray data;
     if (kind.z80 == TiPictureLayout::Mono96x63 || kind.z80 == TiPictureLayout::Mono128x63) {
         data = OracleMonoPictureData(monoPattern(size, index));
