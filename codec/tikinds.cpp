@@ -262,17 +262,23 @@ std::string TiKindsInWords()
             text += (i == 0 ? "" : i + 1 == words.size() ? std::string(last) : std::string(", ")) + words[i];
         return text;
     };
+    // Appended, not added to a literal: GCC 12 warns of an overlap in that.
+    const auto suffix = [](std::string_view id) {
+        std::string text(1, '.');
+        text += id;
+        return text;
+    };
     std::string text;
     for (const TiKindSentence &sentence : TiKindSentences()) {
         std::vector<std::string> ids;
         for (const std::string &id : sentence.ids)
-            ids.push_back("." + id);
+            ids.push_back(suffix(id));
         text += "the " + joined(sentence.models, " and ") + " (" + joined(ids, ", ") + "), ";
     }
     std::vector<std::string> groups;
     for (const TiKind &kind : TiKinds) {
         if (kind.role == TiRole::Group)
-            groups.push_back("." + std::string(kind.id));
+            groups.push_back(suffix(kind.id));
     }
     return text + "the group files of them all (" + joined(groups, ", ") + ")";
 }

@@ -237,7 +237,9 @@ int checkReadme(const std::string &path)
     }
     std::vector<std::string> missing;
     for (const TiKind &kind : TiKinds) {
-        const std::string named = "." + std::string(kind.id);
+        // Appended, not added to a literal: GCC 12 warns of an overlap in that.
+        std::string named(1, '.');
+        named += kind.id;
         bool found = false;
         for (std::size_t at = text.find(named); at != std::string::npos && !found; at = text.find(named, at + 1)) {
             const std::size_t end = at + named.size();
