@@ -8,7 +8,7 @@
 // rows of another (optiontable.cpp); the request is parsed and checked in
 // request.cpp. Adding either touches neither this dispatcher nor the other
 // commands.
-int RunConverter(const QStringList &arguments)
+int RunConverter(const std::vector<std::string> &arguments)
 {
     const CommandLine line = ParseCommandLine(arguments);
     switch (line.outcome) {

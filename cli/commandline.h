@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QStringList>
+#include <string>
+#include <vector>
 
 // Exit statuses of corvane-convert.
 enum ConverterStatus {
@@ -11,4 +12,4 @@ enum ConverterStatus {
 
 // Runs corvane-convert on its arguments, the program's name first. Writes
 // reports to stdout and one line per failure to stderr.
-int RunConverter(const QStringList &arguments);
+int RunConverter(const std::vector<std::string> &arguments);

@@ -3,6 +3,10 @@
 #include "canvas/qtbridge.h"
 #include "cli/convert.h"
 #include "cli/request.h"
+#include "cli/texts.h"
+#include "common/text.h"
+
+#include <algorithm>
 
 // To add a command: a row below, in the place --help should list it, with
 // the files it takes for the shells' completion; its run function in a
@@ -13,85 +17,85 @@
 namespace {
 
 // The kinds written, a line per model: "        92i, 92g    TI-92".
-QString kindsByModel()
+std::string kindsByModel()
 {
-    QList<std::pair<QString, QStringList>> lines;   // model, suffixes
+    std::vector<std::pair<std::string, std::vector<std::string>>> lines;   // model, suffixes
     for (const OutputKind &kind : OutputKinds()) {
-        const QString model = kind.ti ? QtText(std::string(TiModelRowOf(kind.ti->model).name)) : QStringLiteral("image files");
+        const std::string model = kind.ti ? std::string(TiModelRowOf(kind.ti->model).name) : "image files";
         auto line = std::find_if(lines.begin(), lines.end(), [&](const auto &l) { return l.first == model; });
         if (line == lines.end())
             line = lines.insert(lines.end(), {model, {}});
-        line->second << SuffixOf(kind);
+        line->second.push_back(CoreText(SuffixOf(kind)));
     }
-    QString text;
+    std::string text;
     for (const auto &[model, suffixes] : lines)
-        text += QStringLiteral("        %1%2\n").arg(suffixes.join(QStringLiteral(", ")).leftJustified(16), model);
+        text += "        " + LeftJustified(Joined(suffixes, ", "), 16) + model + "\n";
     return text;
 }
 
-QList<ConverterCommand> table()
+std::vector<ConverterCommand> table()
 {
-    QStringList tiSuffixes;
-    QString groupSuffix;
+    std::vector<std::string> tiSuffixes;
+    std::string groupSuffix;
     for (const TiKind &kind : TiKinds) {
         if (kind.role != TiRole::Group)
-            tiSuffixes << QtText(std::string(kind.id));
-        else if (groupSuffix.isEmpty())
-            groupSuffix = QtText(std::string(kind.id));
+            tiSuffixes.emplace_back(kind.id);
+        else if (groupSuffix.empty())
+            groupSuffix = kind.id;
     }
     return {
-        {QStringLiteral("info"),
-         QStringLiteral("  corvane-convert info FILE...\n"
-                        "      Describes every picture in TI picture or group files and checks it.\n"),
+        {"info",
+         "  corvane-convert info FILE...\n"
+         "      Describes every picture in TI picture or group files and checks it.\n",
          CheckInfo, RunInfo, ConverterCommand::Operands::TiFiles},
-        {QStringLiteral("convert"),
-         QStringLiteral("  corvane-convert convert INPUT OUTPUT\n"
-                        "  corvane-convert convert [--to FORMAT] --output FILE INPUT...\n"
-                        "  corvane-convert convert [--to FORMAT] --output-dir DIR INPUT...\n"
-                        "      Converts pictures; the output's extension or --to gives its kind:\n"
-                        "%1"
-                        "      A group kind (%3 ...) puts every input's pictures into one file.\n"
-                        "      Inputs are TI picture and group files (%2,\n"
-                        "      %3 ...) and images Qt reads. \"-\" reads standard input, and\n"
-                        "      --output - writes one picture to standard output.\n")
-             .arg(kindsByModel(), tiSuffixes.join(QStringLiteral(", ")), groupSuffix),
+        {"convert",
+         Filled("  corvane-convert convert INPUT OUTPUT\n"
+                "  corvane-convert convert [--to FORMAT] --output FILE INPUT...\n"
+                "  corvane-convert convert [--to FORMAT] --output-dir DIR INPUT...\n"
+                "      Converts pictures; the output's extension or --to gives its kind:\n"
+                "%1"
+                "      A group kind (%3 ...) puts every input's pictures into one file.\n"
+                "      Inputs are TI picture and group files (%2,\n"
+                "      %3 ...) and images Qt reads. \"-\" reads standard input, and\n"
+                "      --output - writes one picture to standard output.\n",
+                {kindsByModel(), Joined(tiSuffixes, ", "), groupSuffix}),
          CheckConvert, RunConvert, ConverterCommand::Operands::Pictures},
-        {QStringLiteral("send"),
-         QStringLiteral("  corvane-convert send [--cable CABLE] [--replace] FILE...\n"
-                        "      Sends TI picture and group files of the connected calculator's model, and\n"
-                        "      images converted for it, to the calculator; a name it holds already is\n"
-                        "      written over only with --replace.\n"),
+        {"send",
+         "  corvane-convert send [--cable CABLE] [--replace] FILE...\n"
+         "      Sends TI picture and group files of the connected calculator's model, and\n"
+         "      images converted for it, to the calculator; a name it holds already is\n"
+         "      written over only with --replace.\n",
          CheckSend, RunSend, ConverterCommand::Operands::Pictures},
-        {QStringLiteral("receive"),
-         QStringLiteral("  corvane-convert receive [--cable CABLE] [--output-dir DIR] [NAME...]\n"
-                        "      Lists the calculator's pictures, or copies the named ones into files of\n"
-                        "      its own kind.\n"),
+        {"receive",
+         "  corvane-convert receive [--cable CABLE] [--output-dir DIR] [NAME...]\n"
+         "      Lists the calculator's pictures, or copies the named ones into files of\n"
+         "      its own kind.\n",
          CheckReceive, RunReceive, ConverterCommand::Operands::None},
-        {QStringLiteral("screenshot"),
-         QStringLiteral("  corvane-convert screenshot [--cable CABLE] OUT\n"
-                        "      Writes the calculator's screen as OUT: png or bmp as it is shown, or a\n"
-                        "      TI picture of the calculator's model.\n"),
+        {"screenshot",
+         "  corvane-convert screenshot [--cable CABLE] OUT\n"
+         "      Writes the calculator's screen as OUT: png or bmp as it is shown, or a\n"
+         "      TI picture of the calculator's model.\n",
          CheckScreenshot, RunScreenshot, ConverterCommand::Operands::AnyFile},
-        {QStringLiteral("probe"),
-         QStringLiteral("  corvane-convert probe [--cable CABLE]\n"
-                        "      Lists the link cables plugged in and the calculator on each.\n"),
+        {"probe",
+         "  corvane-convert probe [--cable CABLE]\n"
+         "      Lists the link cables plugged in and the calculator on each.\n",
          CheckProbe, RunProbe, ConverterCommand::Operands::None},
-        {QStringLiteral("thumbnail"),
-         QStringLiteral("  corvane-convert thumbnail [--size SIZE] INPUT OUTPUT\n"
-                        "      Writes the first picture of INPUT as a PNG thumbnail OUTPUT, enlarged\n"
-                        "      by the largest whole number within SIZE pixels, as file managers ask.\n"),
+        {"thumbnail",
+         "  corvane-convert thumbnail [--size SIZE] INPUT OUTPUT\n"
+         "      Writes the first picture of INPUT as a PNG thumbnail OUTPUT, enlarged\n"
+         "      by the largest whole number within SIZE pixels, as file managers ask.\n",
          CheckThumbnail, RunThumbnail, ConverterCommand::Operands::TiFiles},
-        {QStringLiteral("formats"),
-         QStringLiteral("  corvane-convert formats\n"
-                        "      Lists every kind of file: model, screen, colours, read and write.\n"),
+        {"formats",
+         "  corvane-convert formats\n"
+         "      Lists every kind of file: model, screen, colours, read and write.\n",
          CheckFormats, RunFormats, ConverterCommand::Operands::None},
     };
 }
 
 } // namespace
 
-const QList<ConverterCommand> &ConverterCommands()
+const std::vector<ConverterCommand> &ConverterCommands()
 {
-    static const QList<ConverterCommand> commands = table();
+    static const std::vector<ConverterCommand> commands = table();
     return commands;
 }

@@ -1,22 +1,23 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <vector>
 
-class QCommandLineParser;
+class ArgumentParser;
 struct Request;
 
 // One command of corvane-convert: its name, its lines in --help, the
 // checks of its files and options and what it does.
 struct ConverterCommand
 {
-    QString name;
-    QString usage;   // synopses, then what it does, indented; each line ends in \n
+    std::string name;
+    std::string usage;   // synopses, then what it does, indented; each line ends in \n
     // Why the request makes no sense for this command beyond what the option
     // table decides, or nothing; completes the request from the options.
-    std::optional<QString> (*check)(const QCommandLineParser &parser, Request &request);
+    std::optional<std::string> (*check)(const ArgumentParser &parser, Request &request);
     // The exit status; the request has passed check.
     int (*run)(const Request &request);
     // The files it takes after its options, as the shells complete them.
@@ -24,7 +25,7 @@ struct ConverterCommand
 };
 
 // Every command, in the order --help lists them.
-const QList<ConverterCommand> &ConverterCommands();
+const std::vector<ConverterCommand> &ConverterCommands();
 
 // The commands, one file each.
 int RunInfo(const Request &request);

@@ -21,6 +21,20 @@
 
 namespace {
 
+// The tables are UTF-8 std::string; the scripts are made as QString.
+QString q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+QStringList q(const std::vector<std::string> &texts)
+{
+    QStringList list;
+    for (const std::string &text : texts)
+        list << q(text);
+    return list;
+}
+
 // The kinds of TI file, from the family's table, as file names end.
 QStringList tiSuffixes()
 {
@@ -48,26 +62,26 @@ QStringList pictureSuffixes()
 
 QString dashed(const ConverterOption &option)
 {
-    return QStringLiteral("--") + option.name;
+    return QStringLiteral("--") + q(option.name);
 }
 
 // The option as the command line may spell it: "-o" and "--output".
 QStringList spellings(const ConverterOption &option)
 {
     QStringList names;
-    if (!option.shortName.isEmpty())
-        names << u'-' + option.shortName;
+    if (!option.shortName.empty())
+        names << u'-' + q(option.shortName);
     return names << dashed(option);
 }
 
 bool takesValue(const ConverterOption &option)
 {
-    return !option.valueName.isEmpty();
+    return !option.valueName.empty();
 }
 
 bool optionalValue(const ConverterOption &option)
 {
-    return !option.valueOption.isEmpty();
+    return !option.valueOption.empty();
 }
 
 // The options a command is offered: its own and those of every command;
@@ -76,8 +90,9 @@ QList<ConverterOption> optionsOf(const QString &command)
 {
     QList<ConverterOption> options;
     for (const ConverterOption &option : ConverterOptions()) {
-        const bool everyCommand = option.commands.isEmpty() && !option.program;
-        if (command.isEmpty() ? option.program || everyCommand : everyCommand || option.commands.contains(command))
+        const bool everyCommand = option.commands.empty() && !option.program;
+        if (command.isEmpty() ? option.program || everyCommand
+                              : everyCommand || q(option.commands).contains(command))
             options << option;
     }
     return options;
@@ -95,7 +110,7 @@ QStringList commandNames()
 {
     QStringList names;
     for (const ConverterCommand &command : ConverterCommands())
-        names << command.name;
+        names << q(command.name);
     return names;
 }
 
@@ -125,7 +140,7 @@ QString operandCases(const QString &indent, const QString &separator, const std:
         auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == command.operands; });
         if (group == groups.end())
             group = groups.insert(groups.end(), {command.operands, {}});
-        group->second << command.name;
+        group->second << q(command.name);
     }
     QString cases;
     for (const auto &[operands, names] : groups)
@@ -137,8 +152,8 @@ QString operandCases(const QString &indent, const QString &separator, const std:
 // (choices, "%1" their list), a file or a folder, or nothing; then returns.
 QString valueAction(const ConverterOption &option, const QString &choices, const std::array<QString, 2> &filesAndFolders)
 {
-    if (!option.choices.isEmpty())
-        return choices.arg(option.choices.join(u' ')) + QStringLiteral("; return");
+    if (!option.choices.empty())
+        return choices.arg(q(option.choices).join(u' ')) + QStringLiteral("; return");
     if (option.completes == ConverterOption::Completes::Files)
         return filesAndFolders[0] + QStringLiteral("; return");
     if (option.completes == ConverterOption::Completes::Folders)
@@ -167,8 +182,8 @@ QString bash()
             const QString action = valueAction(option, QStringLiteral("COMPREPLY=($(compgen -W '%1' -- \"$cur\"))"),
                                                {QStringLiteral("_filedir"), QStringLiteral("_filedir -d")});
             values += QStringLiteral("        %1) %2 ;;\n").arg(names, action);
-        } else if (optionalValue(option) && !option.choices.isEmpty()) {
-            const QString words = option.choices.join(u' ');
+        } else if (optionalValue(option) && !option.choices.empty()) {
+            const QString words = q(option.choices).join(u' ');
             // "--fit=": its words alone; "--fit ": its words or the files.
             values += QStringLiteral("        %1)\n"
                                      "            $split && { COMPREPLY=($(compgen -W '%2' -- \"$cur\")); return; }\n"
@@ -203,7 +218,7 @@ QString bash()
                   .arg(valued.join(QStringLiteral(" | ")), skipOptional, values);
     script += QStringLiteral("    if [[ $cur == -* ]]; then\n        local options\n        case $command in\n");
     for (const ConverterCommand &command : ConverterCommands())
-        script += QStringLiteral("            %1) options='%2' ;;\n").arg(command.name, longNames(optionsOf(command.name)).join(u' '));
+        script += QStringLiteral("            %1) options='%2' ;;\n").arg(q(command.name), longNames(optionsOf(q(command.name))).join(u' '));
     script += QStringLiteral("            *) options='%1' ;;\n"
                              "        esac\n"
                              "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
@@ -255,8 +270,8 @@ QString zsh()
             const QString action = valueAction(option, QStringLiteral("compadd -- %1"),
                                                {QStringLiteral("_files"), QStringLiteral("_files -/")});
             values += QStringLiteral("    %1) %2 ;;\n").arg(names, action);
-        } else if (optionalValue(option) && !option.choices.isEmpty()) {
-            const QString words = option.choices.join(u' ');
+        } else if (optionalValue(option) && !option.choices.empty()) {
+            const QString words = q(option.choices).join(u' ');
             values += QStringLiteral("    %1) values=(%2) ;;\n").arg(names, words);
             joined += QStringLiteral("    %1=*) compset -P '*='; compadd -- %2; return ;;\n").arg(dashed(option), words);
             skipOptional += QStringLiteral("        %1) [[ \" %2 \" == *\" $words[i+1] \"* ]] && ((i++)) ;;\n")
@@ -285,7 +300,7 @@ QString zsh()
                              "    case $command in\n")
                   .arg(valued.join(u'|'), skipOptional, values, joined);
     for (const ConverterCommand &command : ConverterCommands())
-        script += QStringLiteral("        %1) compadd -- %2 ;;\n").arg(command.name, longNames(optionsOf(command.name)).join(u' '));
+        script += QStringLiteral("        %1) compadd -- %2 ;;\n").arg(q(command.name), longNames(optionsOf(q(command.name))).join(u' '));
     script += QStringLiteral("        *) compadd -- %1 ;;\n"
                              "    esac\n"
                              "    return\n"
@@ -311,10 +326,10 @@ QString fish()
     for (const ConverterOption &option : ConverterOptions()) {
         if (takesValue(option))
             valued << spellings(option);
-        else if (optionalValue(option) && !option.choices.isEmpty())
+        else if (optionalValue(option) && !option.choices.empty())
             skipOptional += QStringLiteral("            case %1\n"
                                            "                contains -- \"$words[2]\" %2; and set -e words[1]\n")
-                                .arg(spellings(option).join(u' '), option.choices.join(u' '));
+                                .arg(spellings(option).join(u' '), q(option.choices).join(u' '));
     }
     script += QStringLiteral("\n# The command: the first word that is neither an option nor its value.\n"
                              "function __corvane_convert_command\n"
@@ -354,34 +369,34 @@ QString fish()
                        commandNames().join(u' '));
     const auto complete = [](const QString &condition, const ConverterOption &option) {
         QString line = QStringLiteral("complete -c corvane-convert -n '%1'").arg(condition);
-        if (!option.shortName.isEmpty())
-            line += QStringLiteral(" -s ") + option.shortName;
-        line += QStringLiteral(" -l ") + option.name;
+        if (!option.shortName.empty())
+            line += QStringLiteral(" -s ") + q(option.shortName);
+        line += QStringLiteral(" -l ") + q(option.name);
         if (takesValue(option)) {
-            if (!option.choices.isEmpty())
-                line += QStringLiteral(" -x -a '%1'").arg(option.choices.join(u' '));
+            if (!option.choices.empty())
+                line += QStringLiteral(" -x -a '%1'").arg(q(option.choices).join(u' '));
             else if (option.completes == ConverterOption::Completes::Files)
                 line += QStringLiteral(" -r -F");
             else if (option.completes == ConverterOption::Completes::Folders)
                 line += QStringLiteral(" -x -a '(__fish_complete_directories)'");
             else
                 line += QStringLiteral(" -x");
-        } else if (optionalValue(option) && !option.choices.isEmpty()) {
+        } else if (optionalValue(option) && !option.choices.empty()) {
             // "--fit=": its words; "--fit " below: its words or the files.
-            line += QStringLiteral(" -a '%1'").arg(option.choices.join(u' '));
+            line += QStringLiteral(" -a '%1'").arg(q(option.choices).join(u' '));
         }
-        return line + QStringLiteral(" -d '%1'\n").arg(firstWords(option.help));
+        return line + QStringLiteral(" -d '%1'\n").arg(firstWords(q(option.help)));
     };
     for (const ConverterOption &option : optionsOf({}))
         script += complete(QStringLiteral("not __corvane_convert_command"), option);
     for (const ConverterCommand &command : ConverterCommands()) {
-        const QString condition = QStringLiteral("__corvane_convert_using %1").arg(command.name);
-        for (const ConverterOption &option : optionsOf(command.name)) {
+        const QString condition = QStringLiteral("__corvane_convert_using %1").arg(q(command.name));
+        for (const ConverterOption &option : optionsOf(q(command.name))) {
             script += complete(condition, option);
-            if (optionalValue(option) && !option.choices.isEmpty()) {
+            if (optionalValue(option) && !option.choices.empty()) {
                 script += QStringLiteral("complete -c corvane-convert -n '%1; and string match -q -- %2 (commandline -opc)[-1]' "
                                          "-a '%3'\n")
-                              .arg(condition, dashed(option), option.choices.join(u' '));
+                              .arg(condition, dashed(option), q(option.choices).join(u' '));
             }
         }
         switch (command.operands) {

@@ -213,7 +213,7 @@ WantedName wantedName(const SourcePicture &picture, bool groupMember, const QStr
     names.comment = request.options.comment;
     if (kind.tokens()) {
         if (request.name)
-            names.name = *request.name;
+            names.name = QtText(*request.name);
         else if (const Result<TiToken> own = ParseTiTokenName(CoreText(picture.varName), *kind.ti); own.ok())
             names.name = QtText(own->name);
         return wanted;
@@ -224,7 +224,7 @@ WantedName wantedName(const SourcePicture &picture, bool groupMember, const QStr
     names.folder = request.options.folder.value_or(
         picture.folder.isEmpty() ? QString::fromLatin1(TiDefaultFolder) : picture.folder);
     if (request.name) {
-        names.name = *request.name;
+        names.name = QtText(*request.name);
     } else if (groupMember) {
         names.name = picture.varName;
     } else {
@@ -395,8 +395,8 @@ std::optional<Source> readSource(const QString &path, ImageBounds readLimit, Rep
 // One input of one picture into one output file (or standard output).
 int runConvertOne(const Request &request)
 {
-    const QString &input = request.files.first();
-    const QString &output = request.output;
+    const QString input = QtText(request.files.front());
+    const QString output = QtText(request.output);
     const OutputKind kind = *request.kind;
     Reporter reporter;
     Output out;
@@ -435,9 +435,9 @@ int runConvertOne(const Request &request)
 // The guard of a group's run: every input protected, the output checked.
 bool groupOutputRefused(const Request &request, OutputGuard &guard, Reporter &reporter, const QString &shown)
 {
-    for (const QString &input : request.files)
+    for (const std::string &input : request.files)
         ProtectInput(guard, input);
-    if (const std::optional<QString> refusal = RefusalOf(guard, request.output)) {
+    if (const std::optional<QString> refusal = RefusalOf(guard, QtText(request.output))) {
         reporter.fail(shown, *refusal);
         return true;
     }
@@ -469,7 +469,7 @@ int runZ80Group(const Request &request, const QString &shown)
     std::vector<Source> sources;
     QList<Member> members;
     std::vector<std::pair<const TiKind *, std::string>> wanted;
-    for (const QString &input : request.files) {
+    for (const QString &input : QtTexts(request.files)) {
         std::optional<Source> source = readSource(input, readLimitFor(modelPicture, request.options), reporter);
         if (!source)
             continue;
@@ -513,15 +513,15 @@ int runZ80Group(const Request &request, const QString &shown)
         }
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(request.output, QtBytes(group.value), shown);
+    Outputs(guard, reporter, out, false).write(QtText(request.output), QtBytes(group.value), shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
 // Every picture of every input as one variable of one group file.
 int runGroup(const Request &request)
 {
-    const QStringList &inputs = request.files;
-    const QString &output = request.output;
+    const QStringList inputs = QtTexts(request.files);
+    const QString output = QtText(request.output);
     const QString shown = output == Standard ? QStringLiteral("standard output") : DisplayName(output);
     if (LayoutOf(*request.kind->ti) == TiLayout::Z80)
         return runZ80Group(request, shown);
@@ -584,8 +584,8 @@ QStringList missingFolders(const QString &path)
 
 int runBatch(const Request &request)
 {
-    const QStringList &inputs = request.files;
-    const QString &dirPath = request.output;
+    const QStringList inputs = QtTexts(request.files);
+    const QString dirPath = QtText(request.output);
     const std::optional<OutputKind> &to = request.kind;
     const QDir dir(dirPath);
     // Made before the first input is read, so that a folder that cannot

@@ -4,8 +4,27 @@
 #include "cli/qtimagework.h"
 #include "common/module.h"
 
-extern "C" Q_DECL_EXPORT const ModuleHead *corvane_module()
+#include <QtGlobal>
+
+#include <cstdio>
+
+namespace {
+
+// Qt's image plugins say what went wrong on stderr ("libpng error: Read
+// Error"); the converter says it itself, once, naming the file.
+void KeepQuiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    static const ModuleAnswer<ImageWork> answer = ModuleAnswerOf<ImageWork>(&QtImageWork());
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "corvane-convert: %s\n", message.toUtf8().constData());
+}
+
+} // namespace
+
+extern "C" CORVANE_MODULE_EXPORT const ModuleHead *corvane_module()
+{
+    static const ModuleAnswer<ImageWork> answer = [] {
+        qInstallMessageHandler(KeepQuiet);
+        return ModuleAnswerOf<ImageWork>(&QtImageWork());
+    }();
     return &answer.head;
 }

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/inspect.h"
 #include "cli/outputs.h"
@@ -52,7 +53,7 @@ int RunInfo(const Request &request)
     Reporter reporter;
     Output out;
     bool allSound = true;
-    const QStringList &paths = request.files;
+    const QStringList paths = QtTexts(request.files);
     // A report appended to one of the files it reports on would damage it.
     OutputGuard guard;
     for (const QString &path : paths)

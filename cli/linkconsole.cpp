@@ -13,12 +13,11 @@ TerminalProgress::~TerminalProgress()
     clear();
 }
 
-void TerminalProgress::report(const QString &text, int done, int total)
+void TerminalProgress::report(const std::string &text, int done, int total)
 {
     if (!m_shown || total <= 0)
         return;
-    const QByteArray line = text.toLocal8Bit();
-    std::fprintf(stderr, "\r\033[K%s %3d%%", line.constData(), int(qint64(done) * 100 / total));
+    std::fprintf(stderr, "\r\033[K%s %3d%%", text.c_str(), int(static_cast<long long>(done) * 100 / total));
     std::fflush(stderr);
     m_onScreen = true;
 }
@@ -35,14 +34,14 @@ void TerminalProgress::clear()
 std::unique_ptr<CalculatorLink> ConnectCalculator(const Request &request, TerminalProgress &progress)
 {
     if (!LinkSupported()) {
-        PrintError(QStringLiteral("corvane-convert: %1\n").arg(LinkUnavailable()));
+        PrintError("corvane-convert: " + LinkUnavailable() + "\n");
         return nullptr;
     }
     auto link = std::make_unique<CalculatorLink>(request.cable, &progress);
     const LinkResult connected = link->connect();
     progress.clear();
     if (!connected.ok) {
-        PrintError(QStringLiteral("corvane-convert: %1\n").arg(connected.message));
+        PrintError("corvane-convert: " + connected.message + "\n");
         return nullptr;
     }
     return link;

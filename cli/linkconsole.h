@@ -3,6 +3,7 @@
 #include "link/calclink.h"
 
 #include <memory>
+#include <string>
 
 // What the link commands share: the calculator on the request's cable,
 // with its progress on a terminal's stderr.
@@ -15,7 +16,7 @@ class TerminalProgress : public LinkProgress
 public:
     TerminalProgress();
     ~TerminalProgress() override;
-    void report(const QString &text, int done, int total) override;
+    void report(const std::string &text, int done, int total) override;
     bool cancelled() override { return false; }
     void clear();
 

@@ -2,25 +2,11 @@
 #include "cli/report.h"
 #include "io/writesafety.h"
 
-#include <QCoreApplication>
-
-#include <cstdio>
+#include <clocale>
+#include <string>
+#include <vector>
 
 #include <malloc.h>
-
-namespace {
-
-// Qt's image plugins say what went wrong on stderr ("libpng error: Read
-// Error"); the converter says it itself, once, naming the file.
-void KeepQuiet(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtFatalMsg) {
-        const QByteArray text = message.toLocal8Bit();
-        std::fprintf(stderr, "corvane-convert: %s\n", text.constData());
-    }
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -33,10 +19,11 @@ int main(int argc, char *argv[])
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     GuardStandardStreams();
     GuardWrites();
-    qInstallMessageHandler(KeepQuiet);
-    // Reading and writing images needs no GUI, so no display either.
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("corvane-convert"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
-    return RunConverter(QCoreApplication::arguments());
+    // The system's words (strerror) in the user's language. Every number
+    // the converter reads or writes is read and written without regard to
+    // the locale.
+    std::setlocale(LC_ALL, "");
+    // The arguments as the system gave them: UTF-8, as file names and
+    // everything the converter says are.
+    return RunConverter(std::vector<std::string>(argv, argv + argc));
 }

@@ -4,18 +4,28 @@
 
 #include <unistd.h>
 
-void ProtectInput(OutputGuard &guard, const QString &input)
+void ProtectInput(OutputGuard &guard, std::string_view input)
 {
-    if (input == Standard)
+    if (input == StandardStream)
         guard.protectOpenInput(STDIN_FILENO, "on standard input");
     else
-        guard.protectInput(CoreText(input));
+        guard.protectInput(std::string(input));
+}
+
+void ProtectInput(OutputGuard &guard, const QString &input)
+{
+    ProtectInput(guard, CoreText(input));
+}
+
+std::optional<std::string> RefusalOf(OutputGuard &guard, std::string_view output)
+{
+    return output == StandardStream ? guard.refusalOfOpen(STDOUT_FILENO, "standard output")
+                                    : guard.refusal(std::string(output));
 }
 
 std::optional<QString> RefusalOf(OutputGuard &guard, const QString &output)
 {
-    const std::optional<std::string> refusal = output == Standard ? guard.refusalOfOpen(STDOUT_FILENO, "standard output")
-                                                                  : guard.refusal(CoreText(output));
+    const std::optional<std::string> refusal = RefusalOf(guard, CoreText(output));
     return refusal ? std::optional<QString>(QtText(*refusal)) : std::nullopt;
 }
 
@@ -28,27 +38,31 @@ Outputs::Outputs(OutputGuard &guard, Reporter &reporter, Output &out, bool batch
         m_batch.emplace();
 }
 
-void Outputs::write(const QString &output, const QByteArray &bytes, const QString &label)
+void Outputs::write(const std::string &output, ByteView bytes, const std::string &label)
 {
-    if (output == Standard) {
+    if (output == StandardStream) {
         m_out.write(bytes);
         m_reporter.converted();
         return;
     }
-    const std::string path = CoreText(output);
     if (!m_batch) {
-        m_guard.staged(path, CoreText(label));
-        settle(output, WriteWholeFile(path, CoreBytes(bytes), m_lasting), label);
+        m_guard.staged(output, label);
+        settle(output, WriteWholeFile(output, bytes, m_lasting), label);
         return;
     }
-    if (const CodecStatus staged = m_batch->stage(path, CoreBytes(bytes), m_guard.foundNothingAt(path)); !staged.ok()) {
+    if (const CodecStatus staged = m_batch->stage(output, bytes, m_guard.foundNothingAt(output)); !staged.ok()) {
         m_reporter.fail(DisplayName(output), staged);
         return;
     }
-    m_guard.staged(path, CoreText(label));
-    m_labels.append(label);
+    m_guard.staged(output, label);
+    m_labels.push_back(label);
     if (m_batch->full())
         commit();
+}
+
+void Outputs::write(const QString &output, const QByteArray &bytes, const QString &label)
+{
+    write(CoreText(output), CoreBytes(bytes), CoreText(label));
 }
 
 void Outputs::commit()
@@ -57,17 +71,17 @@ void Outputs::commit()
         return;
     const std::vector<OutputBatch::Outcome> outcomes = m_batch->commit();
     for (std::size_t i = 0; i < outcomes.size(); ++i)
-        settle(QtText(outcomes[i].path), outcomes[i].status, m_labels.at(qsizetype(i)));
+        settle(outcomes[i].path, outcomes[i].status, m_labels.at(i));
     m_labels.clear();
 }
 
-void Outputs::settle(const QString &output, const CodecStatus &written, const QString &label)
+void Outputs::settle(const std::string &output, const CodecStatus &written, const std::string &label)
 {
     if (written.ok()) {
-        m_guard.written(CoreText(output), CoreText(label));
+        m_guard.written(output, label);
         m_reporter.converted();
     } else {
         m_reporter.fail(DisplayName(output), written);
-        m_guard.dropped(CoreText(output));
+        m_guard.dropped(output);
     }
 }

@@ -5,15 +5,16 @@
 #include "io/outputbatch.h"
 #include "io/wholefile.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // An input of the run ("-": standard input) for the guard to protect.
+void ProtectInput(OutputGuard &guard, std::string_view input);
 void ProtectInput(OutputGuard &guard, const QString &input);
 // Why nothing may be written to output ("-": standard output), or nothing.
+std::optional<std::string> RefusalOf(OutputGuard &guard, std::string_view output);
 std::optional<QString> RefusalOf(OutputGuard &guard, const QString &output);
 
 // Where a run's outputs go: standard output, each file straight to its
@@ -28,6 +29,7 @@ public:
     Outputs &operator=(const Outputs &) = delete;
 
     // The bytes for output ("-": standard output), made from what label names.
+    void write(const std::string &output, ByteView bytes, const std::string &label);
     void write(const QString &output, const QByteArray &bytes, const QString &label);
     // Everything staged, in place.
     void commit();
@@ -36,12 +38,12 @@ public:
     void asCache() { m_lasting = Lasting::Cache; }
 
 private:
-    void settle(const QString &output, const CodecStatus &written, const QString &label);
+    void settle(const std::string &output, const CodecStatus &written, const std::string &label);
 
     OutputGuard &m_guard;
     Reporter &m_reporter;
     Output &m_out;
     std::optional<OutputBatch> m_batch;
-    QStringList m_labels;   // of the staged outputs, in order
+    std::vector<std::string> m_labels;   // of the staged outputs, in order
     Lasting m_lasting = Lasting::Durable;
 };

@@ -11,24 +11,24 @@ int RunProbe(const Request &request)
 {
     Output out;
     if (!LinkSupported()) {
-        PrintError(QStringLiteral("corvane-convert: %1\n").arg(LinkUnavailable()));
+        PrintError("corvane-convert: " + LinkUnavailable() + "\n");
         return Finished(out, ConverterFailed);
     }
     LinkResult result;
-    QList<ProbeLine> lines;
+    std::vector<ProbeLine> lines;
     if (request.cable == CableChoice::Auto) {
         lines = ProbeCables(result);
     } else {
         CalculatorLink link(request.cable);
         const LinkResult connected = link.connect();
         if (connected.ok)
-            lines << ProbeLine{link.cableName(), link.modelName()};
+            lines.push_back({link.cableName(), link.modelName()});
         else
             result = connected;
     }
     for (const ProbeLine &line : lines)
-        out.print(QStringLiteral("%1: %2\n").arg(line.cable, line.calculator));
+        out.print(line.cable + ": " + line.calculator + "\n");
     if (!result.ok)
-        PrintError(QStringLiteral("corvane-convert: %1\n").arg(result.message));
+        PrintError("corvane-convert: " + result.message + "\n");
     return Finished(out, result.ok ? ConverterDone : ConverterFailed);
 }

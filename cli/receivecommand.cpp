@@ -1,16 +1,14 @@
 #include "cli/commands.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
+#include "cli/folders.h"
 #include "cli/linkconsole.h"
 #include "cli/outputs.h"
 #include "cli/report.h"
 #include "cli/request.h"
 #include "codec/tifamily.h"
+#include "common/text.h"
 #include "io/outputguard.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 // corvane-convert receive [--output-dir DIR] [NAME...]: the calculator's
 // pictures listed, or the named ones copied into files of its own kind.
@@ -19,14 +17,15 @@ namespace {
 
 // The picture a user's NAME means: "main\pic", or "pic" in any folder
 // when only one holds it; the calculator knows no case in names.
-const CalcVariable *find(const QList<CalcVariable> &pictures, const QString &name)
+const CalcVariable *find(const std::vector<CalcVariable> &pictures, const std::string &name)
 {
+    const std::string wanted = LowerCase(name);
     const CalcVariable *only = nullptr;
     int matches = 0;
     for (const CalcVariable &var : pictures) {
-        if (var.fullName().compare(name, Qt::CaseInsensitive) == 0)
+        if (LowerCase(var.fullName()) == wanted)
             return &var;
-        if (var.name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (LowerCase(var.name) == wanted) {
             only = &var;
             ++matches;
         }
@@ -34,99 +33,71 @@ const CalcVariable *find(const QList<CalcVariable> &pictures, const QString &nam
     return matches == 1 ? only : nullptr;
 }
 
-// The folder the pictures go into, made now, before anything comes over,
-// as convert --output-dir makes its own; the part this run made, which
-// goes again when nothing is written there. Nothing when it cannot be.
-struct MadeFolder
-{
-    bool ready = false;
-    QStringList made;   // the folders this run made, innermost first
-};
-
-MadeFolder makeFolder(const QString &path)
-{
-    MadeFolder folder;
-    QString missing = QDir::cleanPath(QDir(path).absolutePath());
-    while (!QFileInfo::exists(missing) && !missing.isEmpty() && missing != u"/") {
-        folder.made << missing;
-        missing = QFileInfo(missing).path();
-    }
-    folder.ready = QDir().mkpath(path) && QFileInfo(path).isDir();
-    return folder;
-}
-
-void removeEmpty(const MadeFolder &folder)
-{
-    for (const QString &made : folder.made) {
-        if (!QDir().rmdir(made))
-            return;
-    }
-}
-
 } // namespace
 
 int RunReceive(const Request &request)
 {
+    const std::vector<std::string> &wanted = request.files;
+    const std::string &folderPath = request.output;
     Reporter reporter;
     Output out;
+    // The folder the pictures go into, made now, before anything comes
+    // over, as convert --output-dir makes its own.
     MadeFolder folder;
-    if (!request.files.isEmpty()) {
-        folder = makeFolder(request.output);
-        if (!folder.ready) {
-            removeEmpty(folder);
-            reporter.fail(DisplayName(request.output), QStringLiteral("The folder cannot be created."));
-            return Finished(out, ConverterFailed);
-        }
+    if (!wanted.empty() && !folder.make(folderPath)) {
+        folder.removeIfEmpty();
+        reporter.fail(DisplayName(folderPath), "The folder cannot be created.");
+        return Finished(out, ConverterFailed);
     }
     TerminalProgress progress;
     const std::unique_ptr<CalculatorLink> link = ConnectCalculator(request, progress);
     if (!link) {
-        removeEmpty(folder);
+        folder.removeIfEmpty();
         return ConverterFailed;
     }
-    QList<CalcVariable> pictures;
+    std::vector<CalcVariable> pictures;
     if (const LinkResult listed = link->pictures(pictures); !listed.ok) {
         progress.clear();
         reporter.fail(link->modelName(), listed.message);
-        removeEmpty(folder);
+        folder.removeIfEmpty();
         return Finished(out, ConverterFailed);
     }
     progress.clear();
-    if (request.files.isEmpty()) {
+    if (wanted.empty()) {
         // The names are the calculator's: what a terminal would take for a
         // command is shown escaped.
         for (const CalcVariable &var : pictures)
-            out.print(QStringLiteral("%1\t%2 bytes\n").arg(QtText(TiPrintableName(CoreText(var.fullName()))), QString::number(var.size)));
+            out.print(TiPrintableName(var.fullName()) + "\t" + std::to_string(var.size) + " bytes\n");
         return Finished(out, ConverterDone);
     }
 
-    const QString suffix = QtText(std::string(TiPictureOfModel(*link->model()).id));
+    const std::string suffix(TiPictureOfModel(*link->model()).id);
     OutputGuard guard;
     Outputs outputs(guard, reporter, out, false);
     int written = 0;
-    for (const QString &name : request.files) {
+    for (const std::string &name : wanted) {
         const CalcVariable *var = find(pictures, name);
         if (!var) {
-            QStringList names;
+            std::vector<std::string> names;
             for (const CalcVariable &p : pictures)
-                names << QtText(TiPrintableName(CoreText(p.fullName())));
-            reporter.fail(name, QStringLiteral("The %1 holds no such picture (it holds %2).")
-                                    .arg(link->modelName(), names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
+                names.push_back(TiPrintableName(p.fullName()));
+            reporter.fail(name, "The " + link->modelName() + " holds no such picture (it holds "
+                                    + (names.empty() ? std::string("none") : Joined(names, ", ")) + ").");
             continue;
         }
         // The name is the calculator's: kept to letters, digits and _, it
         // can name no other folder, hidden file or device.
-        const QString path = QDir(request.output).filePath(QtText(TiFileNameOf(CoreText(var->name))) + u'.' + suffix);
-        const QString shown = QtText(TiPrintableName(CoreText(var->fullName())));
-        if (const std::optional<std::string> refusal = guard.refusal(CoreText(path))) {
-            reporter.fail(shown, QtText(*refusal));
+        const std::string path = PathInFolder(folderPath, TiFileNameOf(var->name) + "." + suffix);
+        const std::string shown = TiPrintableName(var->fullName());
+        if (const std::optional<std::string> refusal = guard.refusal(path)) {
+            reporter.fail(shown, *refusal);
             continue;
         }
-        QByteArray file;
+        Bytes file;
         const LinkResult received = link->receive(*var, file);
         progress.clear();
         if (!received.ok) {
-            reporter.fail(shown, received.message + QStringLiteral(" Nothing was written."));
+            reporter.fail(shown, received.message + " Nothing was written.");
             continue;
         }
         outputs.write(path, file, shown);
@@ -134,6 +105,6 @@ int RunReceive(const Request &request)
     }
     outputs.commit();
     if (written == 0)
-        removeEmpty(folder);
+        folder.removeIfEmpty();
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }

@@ -2,9 +2,8 @@
 
 #include "canvas/qtbridge.h"
 #include "cli/commandline.h"
+#include "common/text.h"
 #include "io/inputfile.h"
-
-#include <QDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +14,16 @@
 namespace {
 
 bool standardOutputClosed = false;
+bool quietRun = false;
+
+std::string hexEscape(unsigned value)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text = "\\x";
+    text += Digits[value >> 4 & 0xF];
+    text += Digits[value & 0xF];
+    return text;
+}
 
 } // namespace
 
@@ -31,52 +40,76 @@ void GuardStandardStreams()
     }
 }
 
-void Output::write(const QByteArray &bytes)
+void Output::write(ByteView bytes)
 {
-    if (!m_failure.isEmpty())
+    if (!m_failure.empty())
         return;
     if (standardOutputClosed) {
-        m_failure = QStringLiteral("standard output is closed");
+        m_failure = "standard output is closed";
         return;
     }
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
-        m_failure = QString::fromLocal8Bit(std::strerror(errno));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+        m_failure = std::strerror(errno);
 }
 
-QString Output::finish()
+void Output::write(const QByteArray &bytes)
 {
-    if (m_failure.isEmpty() && (std::fflush(stdout) != 0 || std::ferror(stdout)))
-        m_failure = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+    write(CoreBytes(bytes));
+}
+
+void Output::print(const QString &text)
+{
+    print(CoreText(text));
+}
+
+std::string Output::finish()
+{
+    if (m_failure.empty() && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        m_failure = std::strerror(errno ? errno : EIO);
     return m_failure;
+}
+
+void PrintError(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void PrintError(const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    PrintError(CoreText(text));
 }
 
-QString PrintableText(const QString &text)
+std::string PrintableText(std::string_view text)
 {
-    QString printable;
+    std::string printable;
     printable.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            printable += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const char32_t c = NextCharacter(text, at);
+        const bool invalid = c == 0xFFFD && at - start == 1;
+        if (invalid)
+            printable += hexEscape(static_cast<unsigned char>(text[start]));
+        else if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            printable += hexEscape(unsigned(c));
         else
-            printable += c;
+            printable += text.substr(start, at - start);
     }
     return printable;
 }
 
-QString DisplayName(const QString &path)
+QString PrintableText(const QString &text)
 {
-    return path == Standard ? QStringLiteral("standard input") : PrintableText(QDir::toNativeSeparators(path));
+    return QtText(PrintableText(CoreText(text)));
 }
 
-namespace {
-bool quietRun = false;
+std::string DisplayName(std::string_view path)
+{
+    return path == StandardStream ? std::string("standard input") : PrintableText(path);
+}
+
+QString DisplayName(const QString &path)
+{
+    return QtText(DisplayName(CoreText(path)));
 }
 
 void SetQuiet(bool quiet)
@@ -89,62 +122,89 @@ bool Quiet()
     return quietRun;
 }
 
-void Reporter::fail(const QString &what, const QString &reason)
+void Reporter::fail(std::string_view what, std::string_view reason)
 {
     say(what, reason);
     ++m_failures;
 }
 
-void Reporter::damaged(const QString &what, const QStringList &problems)
+void Reporter::damaged(std::string_view what, const std::vector<std::string> &problems)
 {
-    if (problems.isEmpty())
+    if (problems.empty())
         return;
-    note(what, QStringLiteral("damaged (%1); converted as it reads").arg(problems.join(QStringLiteral("; "))));
+    note(what, "damaged (" + Joined(problems, "; ") + "); converted as it reads");
     ++m_damaged;
 }
 
-void Reporter::note(const QString &what, const QString &text)
+void Reporter::note(std::string_view what, std::string_view text)
 {
     if (!quietRun)
         say(what, text);
 }
 
+void Reporter::noteOnce(std::string_view text)
+{
+    if (quietRun || !m_said.emplace(text).second)
+        return;
+    if (m_bar)
+        m_bar->clear();
+    PrintError("corvane-convert: " + PrintableText(text) + "\n");
+}
+
+void Reporter::say(std::string_view what, std::string_view text)
+{
+    if (m_bar)
+        m_bar->clear();
+    PrintError("corvane-convert: " + PrintableText(what) + ": " + PrintableText(text) + "\n");
+}
+
+void Reporter::fail(const QString &what, const CodecStatus &status)
+{
+    fail(CoreText(what), status);
+}
+
+void Reporter::fail(const QString &what, const QString &reason)
+{
+    fail(CoreText(what), CoreText(reason));
+}
+
+void Reporter::note(const QString &what, const QString &text)
+{
+    note(CoreText(what), CoreText(text));
+}
+
 void Reporter::noteOnce(const QString &text)
 {
-    if (quietRun || m_said.contains(text))
-        return;
-    m_said.insert(text);
-    if (m_bar)
-        m_bar->clear();
-    PrintError(QStringLiteral("corvane-convert: %1\n").arg(PrintableText(text)));
+    noteOnce(CoreText(text));
 }
 
-void Reporter::say(const QString &what, const QString &text)
+void Reporter::damaged(const QString &what, const QStringList &problems)
 {
-    if (m_bar)
-        m_bar->clear();
-    PrintError(QStringLiteral("corvane-convert: %1: %2\n").arg(PrintableText(what), PrintableText(text)));
+    std::vector<std::string> texts;
+    for (const QString &problem : problems)
+        texts.push_back(CoreText(problem));
+    damaged(CoreText(what), texts);
 }
 
-int WrongUsage(const QString &reason)
+int WrongUsage(std::string_view reason)
 {
-    PrintError(QStringLiteral("corvane-convert: %1\nTry 'corvane-convert --help'.\n").arg(PrintableText(reason)));
+    PrintError("corvane-convert: " + PrintableText(reason) + "\nTry 'corvane-convert --help'.\n");
     return ConverterWrongUsage;
 }
 
 int Finished(Output &out, int status)
 {
-    if (const QString failure = out.finish(); !failure.isEmpty()) {
-        PrintError(QStringLiteral("corvane-convert: the output cannot be written (%1).\n").arg(failure));
+    if (const std::string failure = out.finish(); !failure.empty()) {
+        PrintError("corvane-convert: the output cannot be written (" + failure + ").\n");
         return ConverterFailed;
     }
     return status;
 }
 
-std::optional<QByteArray> ReadWhole(const QString &path, Reporter &reporter)
+std::optional<Bytes> ReadWhole(std::string_view path, Reporter &reporter)
 {
-    const InputFile input = path == Standard ? ReadStandardInput(MostPictureFileBytes)
-                                             : ReadInputFile(CoreText(path), MostPictureFileBytes);
+    InputFile input = path == StandardStream ? ReadStandardInput(MostPictureFileBytes)
+                                             : ReadInputFile(std::string(path), MostPictureFileBytes);
     if (!input.status.ok()) {
         reporter.fail(DisplayName(path), input.status);
         return std::nullopt;
@@ -153,5 +213,11 @@ std::optional<QByteArray> ReadWhole(const QString &path, Reporter &reporter)
         reporter.fail(DisplayName(path), FileTooLargeStatus());
         return std::nullopt;
     }
-    return QtBytes(input.bytes);
+    return std::move(input.bytes);
+}
+
+std::optional<QByteArray> ReadWhole(const QString &path, Reporter &reporter)
+{
+    const std::optional<Bytes> bytes = ReadWhole(CoreText(path), reporter);
+    return bytes ? std::optional<QByteArray>(QtBytes(*bytes)) : std::nullopt;
 }

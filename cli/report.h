@@ -1,20 +1,27 @@
 #pragma once
 
-#include "canvas/qtbridge.h"
 #include "cli/progressbar.h"
+#include "common/bytes.h"
 #include "common/codecerror.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+// The commands still on Qt's types call the same functions through these
+// until they move to the standard library's.
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 // What every command of corvane-convert says and how: reports on stdout,
 // one line per failure on stderr, and the exit status they add up to.
+// Text is UTF-8 throughout, as it goes to the terminal.
 
 // Standard input as an input, standard output as an output.
+inline constexpr std::string_view StandardStream = "-";
 inline const QString Standard = QStringLiteral("-");
 
 // Called first: a standard stream the shell closed (>&-) is held by
@@ -27,15 +34,18 @@ void GuardStandardStreams();
 class Output
 {
 public:
+    void write(ByteView bytes);
+    void print(std::string_view text) { write(BytesOfText(text)); }
     void write(const QByteArray &bytes);
-    void print(const QString &text) { write(text.toLocal8Bit()); }
+    void print(const QString &text);
     // Empty when everything reached its destination.
-    QString finish();
+    std::string finish();
 
 private:
-    QString m_failure;
+    std::string m_failure;
 };
 
+void PrintError(std::string_view text);
 void PrintError(const QString &text);
 // With --quiet, notes and summaries stay off stderr; errors still go there.
 void SetQuiet(bool quiet);
@@ -44,40 +54,48 @@ bool Quiet();
 // A text as a line of a terminal shows it: every control character (C0,
 // DEL and C1) as \xHH, as the names inside TI files are shown, so that a
 // file's name can neither end a line nor start an escape sequence (a
-// colour, a title, the clipboard's OSC 52). Every other character stays.
+// colour, a title, the clipboard's OSC 52); a byte that is no UTF-8 the
+// same way. Every other character stays.
+std::string PrintableText(std::string_view text);
 QString PrintableText(const QString &text);
 
 // A path as a message names it, printable; "-" is standard input.
+std::string DisplayName(std::string_view path);
 QString DisplayName(const QString &path);
 
 // Counts what a run converted and what failed, and says each failure.
+// What and reason are printed as PrintableText: no name in them, nor a
+// system's or a guard's sentence that quotes one, reaches the terminal raw.
 class Reporter
 {
 public:
     explicit Reporter(ProgressBar *bar = nullptr) : m_bar(bar) {}
 
-    void fail(const QString &what, const CodecStatus &status) { fail(what, QtErrorText(status)); }
-    void fail(const QString &what, const QString &reason);
-    // What and reason are printed as PrintableText: no name in them, nor
-    // a system's or a guard's sentence that quotes one, reaches the
-    // terminal raw.
+    void fail(std::string_view what, const CodecStatus &status) { fail(what, CodecErrorText(status)); }
+    void fail(std::string_view what, std::string_view reason);
     // Said on stderr without being a failure, unless quiet.
-    void note(const QString &what, const QString &text);
+    void note(std::string_view what, std::string_view text);
     // A note about the whole run, said once however often it applies.
-    void noteOnce(const QString &text);
+    void noteOnce(std::string_view text);
     // A damaged input converted all the same: what is wrong with it, as
     // info says it; the run ends with 1.
-    void damaged(const QString &what, const QStringList &problems);
+    void damaged(std::string_view what, const std::vector<std::string> &problems);
     void converted() { ++m_converted; }
     bool failed() const { return m_failures > 0 || m_damaged > 0; }
     int failures() const { return m_failures; }
     int conversions() const { return m_converted; }
 
+    void fail(const QString &what, const CodecStatus &status);
+    void fail(const QString &what, const QString &reason);
+    void note(const QString &what, const QString &text);
+    void noteOnce(const QString &text);
+    void damaged(const QString &what, const QStringList &problems);
+
 private:
-    void say(const QString &what, const QString &text);
+    void say(std::string_view what, std::string_view text);
 
     ProgressBar *m_bar;
-    QSet<QString> m_said;
+    std::unordered_set<std::string> m_said;
     int m_failures = 0;
     int m_converted = 0;
     int m_damaged = 0;
@@ -85,11 +103,12 @@ private:
 
 // Says why the command line is wrong (printable: it may quote an
 // argument); the exit status for it.
-int WrongUsage(const QString &reason);
+int WrongUsage(std::string_view reason);
 
 // The exit status once the report has gone out, or 1 when it could not.
 int Finished(Output &out, int status);
 
 // A whole input file (or standard input) of at most the largest picture
 // file; nothing when the reporter was told why not.
+std::optional<Bytes> ReadWhole(std::string_view path, Reporter &reporter);
 std::optional<QByteArray> ReadWhole(const QString &path, Reporter &reporter);

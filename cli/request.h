@@ -3,30 +3,30 @@
 #include "cli/convert.h"
 #include "link/calclink.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <optional>
+#include <string>
+#include <vector>
 
-class QCommandLineParser;
+class ArgumentParser;
 struct ConverterCommand;
 
 // What one run of corvane-convert is asked to do, parsed and checked in one
 // place: a command gets only a request that makes sense, and every wrong
 // usage (exit status 2) is found before anything is read or written.
+// Paths and names are UTF-8, as the command line gave them.
 struct Request
 {
     const ConverterCommand *command = nullptr;
-    QStringList files;   // the command's files; for convert, its inputs
+    std::vector<std::string> files;   // the command's files; for convert, its inputs
     bool quiet = false;  // nothing on stderr but errors
 
     // convert
     ConvertOptions options;
-    std::optional<QString> name;   // --name
+    std::optional<std::string> name;   // --name
     // One picture into one file, every picture into one group file, or
     // each into a file of its own in a folder.
     enum class Target { File, Group, Folder } target = Target::File;
-    QString output;   // the file ("-": standard output), or the folder
+    std::string output;   // the file ("-": standard output), or the folder
     // The kind of every output; unset only for a folder without --to,
     // where each picture's own kind decides.
     std::optional<OutputKind> kind;
@@ -52,18 +52,19 @@ struct Request
 struct CommandLine
 {
     enum class Outcome { Run, Print, WrongUsage } outcome = Outcome::WrongUsage;
-    QString text;   // what to print, or why the usage is wrong
+    std::string text;   // what to print, or why the usage is wrong
     Request request;
 };
 
-CommandLine ParseCommandLine(const QStringList &arguments);
+// arguments: the program's name as it was run, then its arguments.
+CommandLine ParseCommandLine(const std::vector<std::string> &arguments);
 
 // The checks of each command, named in its row of the command table.
-std::optional<QString> CheckInfo(const QCommandLineParser &parser, Request &request);
-std::optional<QString> CheckConvert(const QCommandLineParser &parser, Request &request);
-std::optional<QString> CheckSend(const QCommandLineParser &parser, Request &request);
-std::optional<QString> CheckReceive(const QCommandLineParser &parser, Request &request);
-std::optional<QString> CheckScreenshot(const QCommandLineParser &parser, Request &request);
-std::optional<QString> CheckProbe(const QCommandLineParser &parser, Request &request);
-std::optional<QString> CheckFormats(const QCommandLineParser &parser, Request &request);
-std::optional<QString> CheckThumbnail(const QCommandLineParser &parser, Request &request);
+std::optional<std::string> CheckInfo(const ArgumentParser &parser, Request &request);
+std::optional<std::string> CheckConvert(const ArgumentParser &parser, Request &request);
+std::optional<std::string> CheckSend(const ArgumentParser &parser, Request &request);
+std::optional<std::string> CheckReceive(const ArgumentParser &parser, Request &request);
+std::optional<std::string> CheckScreenshot(const ArgumentParser &parser, Request &request);
+std::optional<std::string> CheckProbe(const ArgumentParser &parser, Request &request);
+std::optional<std::string> CheckFormats(const ArgumentParser &parser, Request &request);
+std::optional<std::string> CheckThumbnail(const ArgumentParser &parser, Request &request);

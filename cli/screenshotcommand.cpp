@@ -7,6 +7,7 @@
 #include "cli/outputs.h"
 #include "cli/report.h"
 #include "cli/request.h"
+#include "codec/packedbits.h"
 #include "io/outputguard.h"
 
 // corvane-convert screenshot OUT: the screen as an image as it is shown,
@@ -15,12 +16,13 @@
 int RunScreenshot(const Request &request)
 {
     const OutputKind kind = *request.kind;
-    const QString label = DisplayName(request.output);
+    const std::string &output = request.output;
+    const std::string label = DisplayName(output);
     Reporter reporter;
     Output out;
     OutputGuard guard;
-    if (const std::optional<std::string> refusal = guard.refusal(CoreText(request.output))) {
-        reporter.fail(label, QtText(*refusal));
+    if (const std::optional<std::string> refusal = guard.refusal(output)) {
+        reporter.fail(label, *refusal);
         return Finished(out, ConverterFailed);
     }
     TerminalProgress progress;
@@ -28,16 +30,23 @@ int RunScreenshot(const Request &request)
     if (!link)
         return ConverterFailed;
     if (kind.ti && !link->takes(kind.ti->model)) {
-        reporter.fail(label, QStringLiteral("A %1 picture cannot hold a %2's screen; name OUT .%3, .png or .bmp.")
-                                 .arg(QtText(std::string(TiModelRowOf(kind.ti->model).name)), link->modelName(),
-                                      QtText(std::string(TiPictureOfModel(*link->model()).id))));
+        reporter.fail(label, "A " + std::string(TiModelRowOf(kind.ti->model).name) + " picture cannot hold a "
+                                 + link->modelName() + "'s screen; name OUT ."
+                                 + std::string(TiPictureOfModel(*link->model()).id) + ", .png or .bmp.");
         return Finished(out, ConverterFailed);
     }
-    SourcePicture screen;
-    const LinkResult taken = link->screenshot(screen.image.raster);
+    CalcScreen shown;
+    const LinkResult taken = link->screenshot(shown);
     progress.clear();
     if (!taken.ok) {
         reporter.fail(label, taken.message);
+        return Finished(out, ConverterFailed);
+    }
+    SourcePicture screen;
+    screen.image.raster = Raster::make(shown.width, shown.height, Raster::Format::Mono);
+    if (screen.image.raster.isNull()
+        || !DecodePackedBitmap(shown.bits, shown.height, shown.width, screen.image.raster.line(0), screen.image.raster.stride)) {
+        reporter.fail(label, CodecStatus{CodecError::OutOfMemory, SizeDetail(shown.width, shown.height)});
         return Finished(out, ConverterFailed);
     }
     // A picture holds what the graph screen shows: the screen's top-left part.
@@ -49,13 +58,13 @@ int RunScreenshot(const Request &request)
     VariableNames names;
     names.comment = QString::fromLatin1(TiDefaultComment);
     names.folder = QString::fromLatin1(TiDefaultFolder);
-    names.name = QtText(kind.tokens() ? TiDefaultTokenName(*kind.ti) : TiNameOfFile(CoreText(request.output)));
+    names.name = QtText(kind.tokens() ? TiDefaultTokenName(*kind.ti) : TiNameOfFile(output));
     const Result<QByteArray> encoded = prepared.status.ok() ? EncodePicture(prepared, kind, names)
                                                             : Result<QByteArray>(prepared.status);
     if (!encoded.status.ok()) {
         reporter.fail(label, encoded.status);
         return Finished(out, ConverterFailed);
     }
-    Outputs(guard, reporter, out, false).write(request.output, encoded.value, label);
+    Outputs(guard, reporter, out, false).write(output, CoreBytes(encoded.value), label);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }

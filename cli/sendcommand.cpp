@@ -6,9 +6,9 @@
 #include "cli/linkconsole.h"
 #include "cli/report.h"
 #include "cli/request.h"
+#include "common/text.h"
 
-#include <QFileInfo>
-#include <QHash>
+#include <unordered_map>
 
 // corvane-convert send FILE...: TI files of the calculator's model as they
 // are, images converted for it first with the usual rules. Every file is
@@ -20,47 +20,46 @@ namespace {
 
 struct Outgoing
 {
-    QString label;        // the file, as messages name it
-    QByteArray file;      // as the calculator takes it
-    QStringList names;    // the variables it holds, as the calculator names them
+    std::string label;                // the file, as messages name it
+    Bytes file;                       // as the calculator takes it
+    std::vector<std::string> names;   // the variables it holds, as the calculator names them
 };
 
 // A variable's name as the calculator tells names apart: the 68k models
 // know no case, a Z80 token is its own name.
-QString NameKey(const QString &fullName, TiLayout layout)
+std::string NameKey(const std::string &fullName, TiLayout layout)
 {
-    return layout == TiLayout::M68k ? fullName.toLower() : fullName;
+    return layout == TiLayout::M68k ? LowerCase(fullName) : fullName;
 }
 
-QString FullName(const QString &folder, const QString &name)
+std::string FullName(const std::string &folder, const std::string &name)
 {
-    return folder.isEmpty() ? name : folder + u'\\' + name;
+    return folder.empty() ? name : folder + '\\' + name;
 }
 
 // The file as the calculator takes it, or nothing once the reporter knows why.
-std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &path, int imageIndex,
-                                        const CalculatorLink &link, const Request &request, Reporter &reporter)
+std::optional<Bytes> forCalculator(const Bytes &bytes, const std::string &path, int imageIndex,
+                                   const CalculatorLink &link, const Request &request, Reporter &reporter)
 {
-    const QString label = DisplayName(path);
+    const std::string label = DisplayName(path);
     const TiModel calculator = *link.model();
-    if (const std::optional<TiModel> model = TiModelOfFile(CoreBytes(bytes), CoreText(path))) {
+    if (const std::optional<TiModel> model = TiModelOfFile(bytes, path)) {
         if (!link.takes(*model)) {
-            const QString refusal = QStringLiteral("This is a %1 file; the calculator is a %2, which does not take it")
-                                        .arg(QtText(std::string(TiModelRowOf(*model).name)), link.modelName());
-            const QString command = ConvertCommandFor(path, ParseTiFile(CoreBytes(bytes), CoreText(path)).group, calculator);
-            reporter.fail(label, command.isEmpty() ? refusal + u'.'
-                                                   : QStringLiteral("%1; %2 makes a %3 file of it.")
-                                                         .arg(refusal, command, link.modelName()));
+            const std::string refusal = "This is a " + std::string(TiModelRowOf(*model).name)
+                                        + " file; the calculator is a " + link.modelName() + ", which does not take it";
+            const std::string command = CoreText(ConvertCommandFor(QtText(path), ParseTiFile(bytes, path).group, calculator));
+            reporter.fail(label, command.empty() ? refusal + "."
+                                                 : refusal + "; " + command + " makes a " + link.modelName() + " file of it.");
             return std::nullopt;
         }
         return bytes;
     }
     const OutputKind kind{&TiPictureOfModel(calculator), ImageFile::None};
     const bool fitted = request.options.fit != ConvertOptions::Fit::None;
-    const Source source(bytes, path, {fitted ? QSize() : LimitFor(kind, request.options),
-                                      fitted ? LimitFor(kind, request.options) : QSize()});
+    const Source source(QtBytes(bytes), QtText(path), {fitted ? QSize() : LimitFor(kind, request.options),
+                                                       fitted ? LimitFor(kind, request.options) : QSize()});
     if (!source.status().ok() || source.pictureCount() != 1) {
-        reporter.fail(label, source.status().ok() ? QStringLiteral("Not a picture.") : QtErrorText(source.status()));
+        reporter.fail(label, source.status().ok() ? std::string("Not a picture.") : CodecErrorText(source.status()));
         return std::nullopt;
     }
     const SourcePicture picture = source.picture(0);
@@ -75,8 +74,7 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
         return std::nullopt;
     }
     if (prepared.fittedTo.isValid())
-        reporter.note(label, QStringLiteral("scaled down to fit: %1")
-                                 .arg(QtText(SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()))));
+        reporter.note(label, "scaled down to fit: " + SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()));
     VariableNames names;
     names.comment = request.options.comment;
     if (kind.tokens()) {
@@ -85,36 +83,37 @@ std::optional<QByteArray> forCalculator(const QByteArray &bytes, const QString &
         names.name = QtText(all[size_t(imageIndex) % all.size()].name);
     } else {
         names.folder = QString::fromLatin1(TiDefaultFolder);
-        names.name = QtText(TiNameOfFile(CoreText(path)));
+        names.name = QtText(TiNameOfFile(path));
     }
     const Result<QByteArray> encoded = EncodePicture(prepared, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, encoded.status);
         return std::nullopt;
     }
-    reporter.note(label, QStringLiteral("sent as the %1 picture %2").arg(link.modelName(), names.name));
-    return encoded.value;
+    reporter.note(label, "sent as the " + link.modelName() + " picture " + CoreText(names.name));
+    const ByteView made = CoreBytes(encoded.value);
+    return Bytes(made.begin(), made.end());
 }
 
 // Every file of the run, ready to go; nothing once the reporter knows why
 // one is not.
-std::optional<QList<Outgoing>> prepare(const Request &request, const CalculatorLink &link, Reporter &reporter)
+std::optional<std::vector<Outgoing>> prepare(const Request &request, const CalculatorLink &link, Reporter &reporter)
 {
-    QList<Outgoing> outgoing;
+    std::vector<Outgoing> outgoing;
     int images = 0;
-    for (const QString &path : request.files) {
-        const std::optional<QByteArray> bytes = ReadWhole(path, reporter);
+    for (const std::string &path : request.files) {
+        const std::optional<Bytes> bytes = ReadWhole(path, reporter);
         if (!bytes)
             continue;
-        const bool image = !TiModelOfFile(CoreBytes(*bytes), CoreText(path));
-        const std::optional<QByteArray> file = forCalculator(*bytes, path, images, link, request, reporter);
+        const bool image = !TiModelOfFile(*bytes, path);
+        std::optional<Bytes> ready = forCalculator(*bytes, path, images, link, request, reporter);
         images += image;
-        if (!file)
+        if (!ready)
             continue;
-        Outgoing next{DisplayName(path), *file, {}};
-        for (const TiVariable &var : ParseTiFile(CoreBytes(*file)).variables)
-            next.names << FullName(QtText(var.folder), QtText(var.name));
-        outgoing << next;
+        Outgoing next{DisplayName(path), std::move(*ready), {}};
+        for (const TiVariable &var : ParseTiFile(next.file).variables)
+            next.names.push_back(FullName(var.folder, var.name));
+        outgoing.push_back(std::move(next));
     }
     if (reporter.failed())
         return std::nullopt;
@@ -123,20 +122,17 @@ std::optional<QList<Outgoing>> prepare(const Request &request, const CalculatorL
 
 // Two files of the run that write one variable: the second would replace
 // the first on the calculator.
-bool sameNames(const QList<Outgoing> &outgoing, TiLayout layout, Reporter &reporter)
+bool sameNames(const std::vector<Outgoing> &outgoing, TiLayout layout, Reporter &reporter)
 {
-    QHash<QString, QString> holder;
+    std::unordered_map<std::string, std::string> holder;
     bool clash = false;
     for (const Outgoing &file : outgoing) {
-        for (const QString &name : file.names) {
-            const QString key = NameKey(name, layout);
-            const auto first = holder.constFind(key);
-            if (first == holder.cend()) {
-                holder.insert(key, file.label);
-            } else if (*first != file.label) {
-                reporter.fail(file.label, QStringLiteral("It holds %1, as %2 does: the calculator would keep only one "
-                                                         "of them. Give one another name (convert --name).")
-                                              .arg(QtText(TiPrintableName(CoreText(name))), *first));
+        for (const std::string &name : file.names) {
+            const auto [first, fresh] = holder.try_emplace(NameKey(name, layout), file.label);
+            if (!fresh && first->second != file.label) {
+                reporter.fail(file.label, "It holds " + TiPrintableName(name) + ", as " + first->second
+                                              + " does: the calculator would keep only one of them. Give one another "
+                                                "name (convert --name).");
                 clash = true;
             }
         }
@@ -145,26 +141,26 @@ bool sameNames(const QList<Outgoing> &outgoing, TiLayout layout, Reporter &repor
 }
 
 // The names of the run the calculator holds already.
-bool taken(const QList<Outgoing> &outgoing, CalculatorLink &link, TerminalProgress &progress, Reporter &reporter)
+bool taken(const std::vector<Outgoing> &outgoing, CalculatorLink &link, TerminalProgress &progress, Reporter &reporter)
 {
-    QList<CalcVariable> held;
+    std::vector<CalcVariable> held;
     const LinkResult listed = link.variables(held);
     progress.clear();
     if (!listed.ok) {
-        reporter.fail(link.modelName(), QStringLiteral("%1 Nothing was sent, as the names the calculator holds are "
-                                                       "not known.").arg(listed.message));
+        reporter.fail(link.modelName(), listed.message + " Nothing was sent, as the names the calculator holds are not known.");
         return true;
     }
     const TiLayout layout = TiModelRowOf(*link.model()).layout();
-    QHash<QString, QString> onCalculator;
-    for (const CalcVariable &var : std::as_const(held))
-        onCalculator.insert(NameKey(var.fullName(), layout), var.fullName());
+    // The last of a name the calculator lists is the one a message names.
+    std::unordered_map<std::string, std::string> onCalculator;
+    for (const CalcVariable &var : held)
+        onCalculator[NameKey(var.fullName(), layout)] = var.fullName();
     bool any = false;
     for (const Outgoing &file : outgoing) {
-        for (const QString &name : file.names) {
-            if (const auto there = onCalculator.constFind(NameKey(name, layout)); there != onCalculator.cend()) {
-                reporter.fail(file.label, QStringLiteral("%1 is already on the calculator; --replace to write over it.")
-                                              .arg(QtText(TiPrintableName(CoreText(*there)))));
+        for (const std::string &name : file.names) {
+            if (const auto there = onCalculator.find(NameKey(name, layout)); there != onCalculator.end()) {
+                reporter.fail(file.label, TiPrintableName(there->second) + " is already on the calculator; --replace to "
+                                                                           "write over it.");
                 any = true;
             }
         }
@@ -182,26 +178,26 @@ int RunSend(const Request &request)
         return ConverterFailed;
     Reporter reporter;
     Output out;
-    const std::optional<QList<Outgoing>> outgoing = prepare(request, *link, reporter);
+    const std::optional<std::vector<Outgoing>> outgoing = prepare(request, *link, reporter);
     if (!outgoing)
         return Finished(out, ConverterFailed);
     const TiLayout layout = TiModelRowOf(*link->model()).layout();
     if (sameNames(*outgoing, layout, reporter) || (!request.replace && taken(*outgoing, *link, progress, reporter)))
         return Finished(out, ConverterFailed);
 
-    QStringList reached;
+    std::vector<std::string> reached;
     for (const Outgoing &file : *outgoing) {
-        QStringList sent;
+        std::vector<std::string> sent;
         const LinkResult result = link->send(file.file, sent);
         progress.clear();
-        for (const QString &name : sent)
-            out.print(QStringLiteral("%1: sent %2\n").arg(file.label, name));
-        reached << sent;
+        for (const std::string &name : sent)
+            out.print(file.label + ": sent " + name + "\n");
+        reached.insert(reached.end(), sent.begin(), sent.end());
         if (!result.ok) {
-            const QString confirmed = reached.isEmpty()
-                ? QStringLiteral("nothing of this run reached the calculator.")
-                : QStringLiteral("the calculator confirmed %1; nothing after it.").arg(reached.join(QStringLiteral(", ")));
-            reporter.fail(file.label, QStringLiteral("%1 Of this run, %2").arg(result.message, confirmed));
+            const std::string confirmed = reached.empty()
+                ? std::string("nothing of this run reached the calculator.")
+                : "the calculator confirmed " + Joined(reached, ", ") + "; nothing after it.";
+            reporter.fail(file.label, result.message + " Of this run, " + confirmed);
             break;
         }
     }

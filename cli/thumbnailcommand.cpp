@@ -63,8 +63,8 @@ void LimitProcessorTime()
 int RunThumbnail(const Request &request)
 {
     LimitProcessorTime();
-    const QString &input = request.files.first();
-    const QString &output = request.output;
+    const QString input = QtText(request.files.front());
+    const QString output = QtText(request.output);
     const QString label = DisplayName(input);
     Reporter reporter;
     Output out;

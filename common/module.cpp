@@ -32,53 +32,50 @@ bool isBuildTreeProgram()
     return !error && programFolder() == build;
 }
 
-QString text(const fs::path &path)
-{
-    return QString::fromStdString(path.string());
-}
-
 } // namespace
 
-QString ModuleFile(const QString &fileName, QString *why)
+std::string ModuleFile(std::string_view fileName, std::string *why)
 {
     const fs::path folder = isBuildTreeProgram() ? BuildFolder : InstalledFolder;
-    const fs::path path = folder / fileName.toStdString();
+    const fs::path path = folder / fileName;
     struct stat status{};
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        return text(path);
+        return path.string();
     if (why)
-        *why = QStringLiteral("is not installed (there is no %1)").arg(text(path));
+        *why = "is not installed (there is no " + path.string() + ")";
     return {};
 }
 
-QFunctionPointer ModuleEntry(const QString &fileName, const char *entry, QString *why)
+ModuleFunction ModuleEntry(std::string_view fileName, const char *entry, std::string *why)
 {
-    QString failure;
-    const QString path = ModuleFile(fileName, &failure);
-    if (path.isEmpty()) {
+    std::string failure;
+    const std::string path = ModuleFile(fileName, &failure);
+    if (path.empty()) {
         if (why)
             *why = failure;
         return nullptr;
     }
     // Loaded for the rest of the run, every symbol bound now, so that a
     // module missing one of its libraries fails here and not in a call.
-    void *module = ::dlopen(path.toStdString().c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        if (why)
-            *why = QStringLiteral("cannot be loaded (%1)").arg(QString::fromLocal8Bit(::dlerror()));
+        if (why) {
+            const char *error = ::dlerror();
+            *why = "cannot be loaded (" + std::string(error ? error : "") + ")";
+        }
         return nullptr;
     }
     // A file of that name without the entry point is another build's.
     if (void *found = ::dlsym(module, entry))
-        return reinterpret_cast<QFunctionPointer>(found);
+        return reinterpret_cast<ModuleFunction>(found);
     if (why)
-        *why = QStringLiteral("is from another version of Corvane (it has no %1)").arg(QLatin1String(entry));
+        *why = "is from another version of Corvane (it has no " + std::string(entry) + ")";
     return nullptr;
 }
 
-QString ModuleRefusal(const ModuleHead *head, std::uint64_t size)
+std::string ModuleRefusal(const ModuleHead *head, std::uint64_t size)
 {
     if (head && head->version == ModuleVersion && head->size == size)
         return {};
-    return QStringLiteral("is from another version of Corvane");
+    return "is from another version of Corvane";
 }

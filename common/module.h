@@ -9,20 +9,21 @@
 
 #include "common/moduleversion.h"
 
-#include <QFunctionPointer>
-#include <QString>
-
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Where the module file fileName ("corvane-imaging.so") is; empty, with
 // what to say after the module's name in *why ("is not installed (...)"),
 // when it is not there.
-QString ModuleFile(const QString &fileName, QString *why);
+std::string ModuleFile(std::string_view fileName, std::string *why);
+
+using ModuleFunction = void (*)();
 
 // The entry point of the module fileName; null, with what to say after the
 // module's name in *why, when it is not there or cannot be loaded. A
 // loaded module stays loaded for the rest of the run.
-QFunctionPointer ModuleEntry(const QString &fileName, const char *entry, QString *why);
+ModuleFunction ModuleEntry(std::string_view fileName, const char *entry, std::string *why);
 
 // What every module's entry point answers, read before anything else of
 // it: plain integers, laid out alike by every build.
@@ -39,8 +40,9 @@ struct ModuleAnswer
     const Interface *interface;
 };
 
-// The one entry point of every module:
-//     extern "C" Q_DECL_EXPORT const ModuleHead *corvane_module()
+// The one entry point of every module, the one symbol it shows:
+//     extern "C" CORVANE_MODULE_EXPORT const ModuleHead *corvane_module()
+#define CORVANE_MODULE_EXPORT __attribute__((visibility("default")))
 inline constexpr char ModuleEntryName[] = "corvane_module";
 using ModuleEntryPoint = const ModuleHead *(*)();
 
@@ -55,25 +57,24 @@ constexpr ModuleAnswer<Interface> ModuleAnswerOf(const Interface *interface)
 }
 
 // Why a module's answer is not one this build can use; empty when it is.
-QString ModuleRefusal(const ModuleHead *head, std::uint64_t size);
+std::string ModuleRefusal(const ModuleHead *head, std::uint64_t size);
 
 // The interface a module offers, loaded and asked once a run, on first
 // use: label names it in a failure ("the image module"). Null, with why
 // in *why ("the image module (corvane-imaging.so) is not installed ..."),
 // when it cannot be loaded or is from another build.
 template <typename Interface>
-const Interface *ModuleInterface(const char *label, const char *fileName, QString *why)
+const Interface *ModuleInterface(const char *label, const char *fileName, std::string *why)
 {
-    static QString failure;
+    static std::string failure;
     static const Interface *const found = [&]() -> const Interface * {
-        const QString file = QString::fromLatin1(fileName);
-        QString predicate;
-        const auto entry = reinterpret_cast<ModuleEntryPoint>(ModuleEntry(file, ModuleEntryName, &predicate));
+        std::string predicate;
+        const auto entry = reinterpret_cast<ModuleEntryPoint>(ModuleEntry(fileName, ModuleEntryName, &predicate));
         const ModuleHead *head = entry ? entry() : nullptr;
         if (entry)
             predicate = ModuleRefusal(head, sizeof(ModuleAnswer<Interface>));
-        if (!predicate.isEmpty()) {
-            failure = QStringLiteral("%1 (%2) %3").arg(QLatin1String(label), file, predicate);
+        if (!predicate.empty()) {
+            failure = std::string(label) + " (" + fileName + ") " + predicate;
             return nullptr;
         }
         // The head is the answer's first member.

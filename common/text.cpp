@@ -133,6 +133,21 @@ std::string AsciiLowerCase(std::string_view text)
     return lower;
 }
 
+std::string LowerCase(std::string_view text)
+{
+    std::string lower;
+    lower.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const char32_t c = NextCharacter(text, at);
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            lower += Utf8Of(c + 0x20);
+        else
+            lower += text.substr(start, at - start);
+    }
+    return lower;
+}
+
 std::string_view FileNameOf(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');

@@ -30,6 +30,10 @@ std::string Joined(const std::vector<std::string> &parts, std::string_view separ
 // Equal but for the case of the letters A to Z.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 std::string AsciiLowerCase(std::string_view text);
+// The letters Latin-1 holds in lower case (A to Z, U+00C0 to U+00DE but
+// U+00D7), as the calculators' names are told apart; every other byte as
+// it stands.
+std::string LowerCase(std::string_view text);
 
 // The part of a path after its last "/"; empty when it ends in one.
 std::string_view FileNameOf(std::string_view path);

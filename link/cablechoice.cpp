@@ -1,27 +1,32 @@
 #include "link/calclink.h"
 
+#include "common/text.h"
+
+#include <cstdlib>
+
 // The cable choices, the same with link support or without.
 
-std::optional<CableChoice> CableChoiceOf(const QString &name)
+std::optional<CableChoice> CableChoiceOf(std::string_view name)
 {
-    const QString n = name.toLower();
-    if (n == u"auto")
+    const std::string n = LowerCase(name);
+    if (n == "auto")
         return CableChoice::Auto;
-    if (n == u"silverlink")
+    if (n == "silverlink")
         return CableChoice::SilverLink;
-    if (n == u"directlink")
+    if (n == "directlink")
         return CableChoice::DirectLink;
-    if (n == u"virtual")
+    if (n == "virtual")
         return CableChoice::Virtual;
     return std::nullopt;
 }
 
-QString CableChoiceNames()
+std::string CableChoiceNames()
 {
-    return QStringLiteral("auto, silverlink, directlink or virtual");
+    return "auto, silverlink, directlink or virtual";
 }
 
 CableChoice DefaultCableChoice()
 {
-    return CableChoiceOf(qEnvironmentVariable("CORVANE_CABLE")).value_or(CableChoice::Auto);
+    const char *named = std::getenv("CORVANE_CABLE");
+    return CableChoiceOf(named ? named : "").value_or(CableChoice::Auto);
 }

@@ -1,21 +1,20 @@
 #include "link/calclink.h"
 
-#include "canvas/qtbridge.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti92writer.h"
+#include "common/text.h"
 #include "link/linkprocess.h"
 #include "link/linkprogram.h"
 #include "link/linkwire.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 // The calls the rest of the program makes, as requests to the session's
 // link process. Its answers are the calculator's word: every field is
@@ -49,38 +48,39 @@ const char UdevRuleName[] = "60-corvane-ti-link.rules";
 
 // What a text from the link process may show: its control characters
 // escaped, as a name from a file's table is.
-QString Printable(const std::string &text)
+std::string Printable(std::string_view text)
 {
-    return QtText(TiPrintableName(text));
+    return TiPrintableName(text);
 }
 
-std::span<const uint8_t> ByteSpan(const QByteArray &bytes)
+std::span<const uint8_t> ByteSpan(ByteView bytes)
 {
-    return {reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
+    return {reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()};
 }
 
-QByteArray ByteArrayOf(const wire::Bytes &bytes)
+Bytes BytesOf(const wire::Bytes &bytes)
 {
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    const ByteView view = std::as_bytes(std::span(bytes));
+    return Bytes(view.begin(), view.end());
 }
 
-QString ModelName(std::optional<TiModel> model, const std::string &libraryName)
+std::string ModelName(std::optional<TiModel> model, const std::string &libraryName)
 {
     if (model)
-        return QtText(std::string(TiModelRowOf(*model).name));
+        return std::string(TiModelRowOf(*model).name);
     return Printable(libraryName);
 }
 
 // What a cable is called where people see it.
-QString CableName(wire::Cable cable)
+std::string CableName(wire::Cable cable)
 {
     switch (cable) {
-    case wire::Cable::SilverLink: return QStringLiteral("SilverLink");
-    case wire::Cable::DirectLink: return QStringLiteral("DirectLink");
-    case wire::Cable::Virtual: return QStringLiteral("virtual cable");
+    case wire::Cable::SilverLink: return "SilverLink";
+    case wire::Cable::DirectLink: return "DirectLink";
+    case wire::Cable::Virtual: return "virtual cable";
     case wire::Cable::Auto: case wire::Cable::Other: break;
     }
-    return QStringLiteral("cable");
+    return "cable";
 }
 
 wire::Cable WireCableOf(CableChoice choice)
@@ -97,39 +97,47 @@ wire::Cable WireCableOf(CableChoice choice)
 bool UdevRuleInstalled()
 {
     for (const char *folder : {"/etc/udev/rules.d/", "/usr/lib/udev/rules.d/", "/lib/udev/rules.d/"}) {
-        if (QFileInfo::exists(QLatin1String(folder) + QLatin1String(UdevRuleName)))
+        struct stat status{};
+        if (::stat((std::string(folder) + UdevRuleName).c_str(), &status) == 0)
             return true;
     }
     return false;
 }
 
-// The device node is only named when it is one: the link process's word.
-QString NoPermission(const std::string &detail)
+bool Digits(std::string_view text)
 {
-    static const QRegularExpression deviceNode(QStringLiteral("^/dev/bus/usb/\\d{3}/\\d{3}$"));
-    const QString node = QString::fromStdString(detail);
-    const QString device = deviceNode.match(node).hasMatch() ? node : QStringLiteral("a USB device of Texas Instruments");
-    const QString rule = UdevRuleInstalled()
-        ? QStringLiteral("Corvane's udev rule (%1) gives it to whoever is logged in at this computer's own screen "
-                         "and keyboard: unplug the cable and plug it back in.").arg(QLatin1String(UdevRuleName))
-        : QStringLiteral("Corvane's udev rule (%1), which gives it to whoever is logged in at this computer's own "
-                         "screen and keyboard, is not installed: install the corvane package, or copy "
-                         "dist/udev/%1 into /etc/udev/rules.d/, then unplug the cable and plug it back in.")
-              .arg(QLatin1String(UdevRuleName));
-    return QStringLiteral("No permission to use the calculator cable (%1). %2 From an SSH session or a cron job "
-                          "nobody gets it that way: run the command in the desktop session, or give the device "
-                          "to a group of yours in a udev rule of your own (GROUP=\"...\", MODE=\"0660\").")
-        .arg(device, rule);
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The device node is only named when it is one: the link process's word.
+std::string NoPermission(const std::string &detail)
+{
+    // "/dev/bus/usb/BBB/DDD", three digits each.
+    constexpr std::string_view Bus = "/dev/bus/usb/";
+    const bool node = detail.size() == Bus.size() + 7 && detail.starts_with(Bus) && detail[Bus.size() + 3] == '/'
+                      && Digits(std::string_view(detail).substr(Bus.size(), 3))
+                      && Digits(std::string_view(detail).substr(Bus.size() + 4, 3));
+    const std::string device = node ? detail : "a USB device of Texas Instruments";
+    const std::string rule = UdevRuleInstalled()
+        ? "Corvane's udev rule (" + std::string(UdevRuleName) + ") gives it to whoever is logged in at this computer's "
+          "own screen and keyboard: unplug the cable and plug it back in."
+        : "Corvane's udev rule (" + std::string(UdevRuleName) + "), which gives it to whoever is logged in at this "
+          "computer's own screen and keyboard, is not installed: install the corvane package, or copy dist/udev/"
+          + UdevRuleName + " into /etc/udev/rules.d/, then unplug the cable and plug it back in.";
+    return "No permission to use the calculator cable (" + device + "). " + rule + " From an SSH session or a cron "
+           "job nobody gets it that way: run the command in the desktop session, or give the device to a group of "
+           "yours in a udev rule of your own (GROUP=\"...\", MODE=\"0660\").";
 }
 
 // "65000 2": what came and what was announced, as the link process says it.
-bool SizesOf(const std::string &detail, QString &came, QString &announced)
+bool SizesOf(const std::string &detail, std::string &came, std::string &announced)
 {
-    static const QRegularExpression sizes(QStringLiteral("^(\\d{1,10}) (\\d{1,10})$"));
-    const QRegularExpressionMatch match = sizes.match(QString::fromStdString(detail));
-    came = match.captured(1);
-    announced = match.captured(2);
-    return match.hasMatch();
+    const std::size_t space = detail.find(' ');
+    if (space == std::string::npos)
+        return false;
+    came = detail.substr(0, space);
+    announced = detail.substr(space + 1);
+    return Digits(came) && came.size() <= 10 && Digits(announced) && announced.size() <= 10;
 }
 
 struct FailureFrame
@@ -150,67 +158,65 @@ struct LinkSession
     LinkProcess process;
     bool started = false;
     // Once the link process is done for, the session is: every call says why.
-    std::optional<QString> lost;
+    std::optional<std::string> lost;
 
     int calcModel = 0;   // libticalcs' number of the calculator
     std::string libraryModelName;
     wire::Cable cable = wire::Cable::Auto;
 
     // Ends the session with the link process: the sentence that says so.
-    LinkResult lose(const QString &message)
+    LinkResult lose(const std::string &message)
     {
         process.stop();
         lost = message;
         return LinkResult::failure(message);
     }
 
-    LinkResult ended(LinkProcess::Wait how, const QString &what)
+    LinkResult ended(LinkProcess::Wait how, const std::string &what)
     {
         const bool garbage = how == LinkProcess::Wait::Garbage;
         if (garbage)
             process.stop();
-        const QString reason = garbage ? QStringLiteral("it sent what is no message of the link")
-                                       : QString::fromStdString(process.howItEnded());
-        QString message = QStringLiteral("The link process ended unexpectedly while %1").arg(what);
-        if (!reason.isEmpty())
-            message += QStringLiteral(" (%1)").arg(reason);
-        return lose(message + QStringLiteral("; the calculator may have sent what the link library cannot take."));
+        const std::string reason = garbage ? "it sent what is no message of the link" : process.howItEnded();
+        std::string message = "The link process ended unexpectedly while " + what;
+        if (!reason.empty())
+            message += " (" + reason + ")";
+        return lose(message + "; the calculator may have sent what the link library cannot take.");
     }
 
     // Starts the link process and checks that it is of this build.
     LinkResult start()
     {
         if (lost)
-            return LinkResult::failure(QStringLiteral("Nothing more was asked of the calculator: %1").arg(*lost));
+            return LinkResult::failure("Nothing more was asked of the calculator: " + *lost);
         if (started)
             return {};
-        QString why;
-        const QString path = LinkProgramPath(&why);
-        if (path.isEmpty())
+        std::string why;
+        const std::string path = LinkProgramPath(&why);
+        if (path.empty())
             return LinkResult::failure(why);
         std::string failure;
-        if (!process.start(QFile::encodeName(path).toStdString(), failure))
-            return lose(QStringLiteral("The link program %1 cannot be started: %2.").arg(path, QString::fromStdString(failure)));
+        if (!process.start(path, failure))
+            return lose("The link program " + path + " cannot be started: " + failure + ".");
         started = true;
         wire::Frame hello;
         const LinkProcess::Wait got = process.next(StartSeconds * 1000, hello);
         if (got != LinkProcess::Wait::Frame)
-            return ended(got, QStringLiteral("starting"));
+            return ended(got, "starting");
         wire::WireReader in(hello.body);
         const std::string greeting = in.text(64);
         const uint32_t version = in.u32();
         const std::string build = in.text(64);
-        if (hello.kind != wire::Kind::Hello || !in.complete() || greeting != wire::Greeting) {
-            return lose(QStringLiteral("The link program %1 is not Corvane's, or is from another version of it.")
-                            .arg(path));
-        }
+        if (hello.kind != wire::Kind::Hello || !in.complete() || greeting != wire::Greeting)
+            return lose("The link program " + path + " is not Corvane's, or is from another version of it.");
         if (version != wire::ProtocolVersion) {
-            return lose(QStringLiteral("The link program %1 is from another version of Corvane: it speaks version %2 "
-                                       "of the link, this program %3.").arg(path).arg(version).arg(wire::ProtocolVersion));
+            return lose("The link program " + path + " is from another version of Corvane: it speaks version "
+                        + std::to_string(version) + " of the link, this program "
+                        + std::to_string(wire::ProtocolVersion) + ".");
         }
         if (build != CORVANE_VERSION) {
-            return lose(QStringLiteral("The link program %1 is from another version of Corvane (%2; this is %3).")
-                            .arg(path, Printable(build), QStringLiteral(CORVANE_VERSION)));
+            return lose("The link program " + path + " is from another version of Corvane (" + Printable(build)
+                        + "; this is " CORVANE_VERSION ").");
         }
         return {};
     }
@@ -219,7 +225,7 @@ struct LinkSession
     // taking a Cancel meanwhile. interim takes the frames that come before
     // the answer (a variable sent); false from it means the frame is bad.
     // transfer: the calculator is at work and must make progress.
-    LinkResult exchange(wire::WireWriter &request, const QString &what, bool transfer, wire::Frame &answer,
+    LinkResult exchange(wire::WireWriter &request, const std::string &what, bool transfer, wire::Frame &answer,
                         const std::function<bool(const wire::Frame &)> &interim = {})
     {
         if (LinkResult begun = start(); !begun.ok)
@@ -230,7 +236,7 @@ struct LinkSession
         Clock::time_point lastProgress = begin;
         Clock::time_point lastAsked = begin;
         std::optional<Clock::time_point> cancelSent;
-        QString shownText;
+        std::string shownText;
         int shownDone = -1, shownTotal = -1;
         for (;;) {
             wire::Frame frame;
@@ -251,9 +257,9 @@ struct LinkSession
                 lastProgress = now;
                 if (frame.kind == wire::Kind::Progress) {
                     wire::WireReader in(frame.body);
-                    const QString text = Printable(in.text());
-                    const int done = int(qMin<uint32_t>(in.u32(), INT_MAX));
-                    const int total = int(qMin<uint32_t>(in.u32(), INT_MAX));
+                    const std::string text = Printable(in.text());
+                    const int done = int(std::min<uint32_t>(in.u32(), INT_MAX));
+                    const int total = int(std::min<uint32_t>(in.u32(), INT_MAX));
                     if (!in.complete())
                         return ended(LinkProcess::Wait::Garbage, what);
                     if (progress && (text != shownText || done != shownDone || total != shownTotal))
@@ -272,20 +278,20 @@ struct LinkSession
                 return {};
             }
             if (cancelSent && now - *cancelSent > std::chrono::seconds(CancelSeconds)) {
-                lose(QStringLiteral("Cancelled %1.").arg(what));
+                lose("Cancelled " + what + ".");
                 return {false, true, *lost};
             }
             if (transfer && now - lastProgress > std::chrono::seconds(StallSeconds)) {
-                return lose(QStringLiteral("The calculator stopped getting anywhere while %1: nothing came for %2 "
-                                           "seconds, and the transfer was stopped.").arg(what).arg(StallSeconds));
+                return lose("The calculator stopped getting anywhere while " + what + ": nothing came for "
+                            + std::to_string(StallSeconds) + " seconds, and the transfer was stopped.");
             }
             if (!transfer && now - begin > std::chrono::seconds(StartSeconds))
-                return lose(QStringLiteral("The link process did not answer while %1.").arg(what));
+                return lose("The link process did not answer while " + what + ".");
         }
     }
 
     // The answer expected, or why the request failed.
-    LinkResult expect(const wire::Frame &answer, wire::Kind kind, const QString &what)
+    LinkResult expect(const wire::Frame &answer, wire::Kind kind, const std::string &what)
     {
         if (answer.kind == kind)
             return {};
@@ -303,7 +309,7 @@ struct LinkSession
     }
 
     // A request and its answer of the kind expected, or why not.
-    LinkResult ask(wire::WireWriter &request, wire::Kind expected, const QString &what, bool transfer,
+    LinkResult ask(wire::WireWriter &request, wire::Kind expected, const std::string &what, bool transfer,
                    wire::Frame &answer, const std::function<bool(const wire::Frame &)> &interim = {})
     {
         if (LinkResult done = exchange(request, what, transfer, answer, interim); !done.ok)
@@ -311,9 +317,9 @@ struct LinkSession
         return expect(answer, expected, what);
     }
 
-    LinkResult failed(const FailureFrame &failure, const QString &what)
+    LinkResult failed(const FailureFrame &failure, const std::string &what)
     {
-        QString came, announced;
+        std::string came, announced;
         const bool sizes = SizesOf(failure.detail, came, announced);
         switch (failure.code) {
         case wire::Failure::None:
@@ -321,48 +327,48 @@ struct LinkSession
         case wire::Failure::NotConnected:
             break;
         case wire::Failure::NoCable:
-            return LinkResult::failure(QString::fromLatin1(NoCable));
+            return LinkResult::failure(NoCable);
         case wire::Failure::NoPermission:
             return LinkResult::failure(NoPermission(failure.detail));
         case wire::Failure::VirtualCableClosed:
-            return LinkResult::failure(QStringLiteral("The virtual cable cannot be opened: %1").arg(Printable(failure.words)));
+            return LinkResult::failure("The virtual cable cannot be opened: " + Printable(failure.words));
         case wire::Failure::NoAnswer:
-            return LinkResult::failure(QString::fromLatin1(NoAnswer));
+            return LinkResult::failure(NoAnswer);
         case wire::Failure::UnknownCalculator:
-            return LinkResult::failure(QStringLiteral("This calculator (%1) is not one the link library knows.")
-                                           .arg(Printable(failure.detail)));
+            return LinkResult::failure("This calculator (" + Printable(failure.detail)
+                                       + ") is not one the link library knows.");
         case wire::Failure::Cut:
-            return LinkResult::failure(QStringLiteral("The link was cut while %1 (%2).").arg(what, Printable(failure.words)));
+            return LinkResult::failure("The link was cut while " + what + " (" + Printable(failure.words) + ").");
         case wire::Failure::Cancelled:
-            return {false, true, QStringLiteral("Cancelled %1.").arg(what)};
+            return {false, true, "Cancelled " + what + "."};
         case wire::Failure::MoreThanAnnounced:
             if (!sizes)
                 break;
-            return lose(QStringLiteral("The calculator sent more than it announced while %1 (%2 bytes where %3 were due); "
-                                       "the link was stopped there.").arg(what, came, announced));
+            return lose("The calculator sent more than it announced while " + what + " (" + came + " bytes where "
+                        + announced + " were due); the link was stopped there.");
         case wire::Failure::LessThanAnnounced:
             if (!sizes)
                 break;
-            return lose(QStringLiteral("The calculator sent less than it announced while %1 (%2 bytes where %3 were due); "
-                                       "the link was stopped there.").arg(what, came, announced));
+            return lose("The calculator sent less than it announced while " + what + " (" + came + " bytes where "
+                        + announced + " were due); the link was stopped there.");
         case wire::Failure::AnnouncedTooLarge:
-            return lose(QStringLiteral("The calculator announced %1 bytes while %2, more than any picture holds; "
-                                       "the link was stopped there.").arg(Printable(failure.detail), what));
+            return lose("The calculator announced " + Printable(failure.detail) + " bytes while " + what
+                        + ", more than any picture holds; the link was stopped there.");
         case wire::Failure::EndlessListing:
-            return lose(QStringLiteral("The calculator's list of variables does not end: it went past %1 entries, more "
-                                       "than any calculator holds, and the link was stopped there.")
-                            .arg(wire::MaxListedVariables));
+            return lose("The calculator's list of variables does not end: it went past "
+                        + std::to_string(wire::MaxListedVariables)
+                        + " entries, more than any calculator holds, and the link was stopped there.");
         case wire::Failure::WrongScreen:
             if (!sizes)
                 break;
-            return lose(QStringLiteral("The calculator sent a screen of %1 bytes, where its screen holds %2; "
-                                       "the link was stopped there.").arg(came, announced));
+            return lose("The calculator sent a screen of " + came + " bytes, where its screen holds " + announced
+                        + "; the link was stopped there.");
         case wire::Failure::NothingSent:
-            return LinkResult::failure(QStringLiteral("The calculator sent nothing while %1.").arg(what));
+            return LinkResult::failure("The calculator sent nothing while " + what + ".");
         case wire::Failure::CannotStage:
-            return LinkResult::failure(QStringLiteral("Cannot stage the file to send in %1.").arg(Printable(failure.detail)));
+            return LinkResult::failure("Cannot stage the file to send in " + Printable(failure.detail) + ".");
         case wire::Failure::CannotRead:
-            return LinkResult::failure(QStringLiteral("The link library cannot read this file."));
+            return LinkResult::failure("The link library cannot read this file.");
         }
         return ended(LinkProcess::Wait::Garbage, what);
     }
@@ -379,12 +385,12 @@ struct CalculatorLink::Private : LinkSession
 
 bool LinkSupported()
 {
-    return !LinkProgramPath(nullptr).isEmpty();
+    return !LinkProgramPath(nullptr).empty();
 }
 
-QString LinkUnavailable()
+std::string LinkUnavailable()
 {
-    QString why;
+    std::string why;
     LinkProgramPath(&why);
     return why;
 }
@@ -403,7 +409,7 @@ void CalculatorLink::setProgress(LinkProgress *progress)
 
 LinkResult CalculatorLink::connect()
 {
-    const QString what = QStringLiteral("looking for the calculator");
+    const std::string what = "looking for the calculator";
     wire::WireWriter request(wire::Kind::Connect);
     request.u8(uint8_t(WireCableOf(d->choice)));
     wire::Frame answer;
@@ -418,8 +424,8 @@ LinkResult CalculatorLink::connect()
     // Nothing is taken for another model's: a calculator of none of the
     // family's rows is refused here, whatever is asked of it.
     if (!d->model()) {
-        const QString refusal = QStringLiteral("The calculator (%1, model %2) is not one this program knows.")
-                                    .arg(Printable(d->libraryModelName), QString::number(d->calcModel));
+        const std::string refusal = "The calculator (" + Printable(d->libraryModelName) + ", model "
+                                    + std::to_string(d->calcModel) + ") is not one this program knows.";
         d->process.stop();
         d->lost = refusal;
         return LinkResult::failure(refusal);
@@ -432,12 +438,12 @@ std::optional<TiModel> CalculatorLink::model() const
     return d->model();
 }
 
-QString CalculatorLink::modelName() const
+std::string CalculatorLink::modelName() const
 {
     return ModelName(d->model(), d->libraryModelName);
 }
 
-QString CalculatorLink::cableName() const
+std::string CalculatorLink::cableName() const
 {
     return CableName(d->cable);
 }
@@ -454,41 +460,40 @@ bool CalculatorLink::takes(TiModel fileModel) const
     return fileModel == *own || (mine.layout() == TiLayout::M68k && mine.written == theirs.written);
 }
 
-LinkResult CalculatorLink::send(const QByteArray &file, QStringList &sent)
+LinkResult CalculatorLink::send(ByteView file, std::vector<std::string> &sent)
 {
     // A frame holds it, and no calculator's memory holds more.
-    if (quint64(file.size()) > wire::MaxSendBytes)
-        return LinkResult::failure(QStringLiteral("The file is larger than any calculator holds (%1 bytes).")
-                                       .arg(file.size()));
-    const TiFile parsed = ParseTiFile(CoreBytes(file));
+    if (file.size() > wire::MaxSendBytes)
+        return LinkResult::failure("The file is larger than any calculator holds (" + std::to_string(file.size())
+                                   + " bytes).");
+    const TiFile parsed = ParseTiFile(file);
     const TiKind *picture = parsed.model ? &TiPictureOfModel(*parsed.model) : nullptr;
     const TiKind *group = parsed.model ? TiGroupOfModel(*parsed.model) : nullptr;
     if (!picture || (parsed.group && !group))
-        return LinkResult::failure(QStringLiteral("The file is no TI file this program sends."));
-    auto nameOf = [&](qsizetype i) {
-        return std::size_t(i) < parsed.variables.size() ? Printable(parsed.variables[std::size_t(i)].name)
-                                                        : QString::number(i + 1);
+        return LinkResult::failure("The file is no TI file this program sends.");
+    auto nameOf = [&](std::size_t i) {
+        return i < parsed.variables.size() ? Printable(parsed.variables[i].name) : std::to_string(i + 1);
     };
     wire::WireWriter request(wire::Kind::Send);
     request.text(std::string(parsed.group ? group->id : picture->id), 3).bytes(ByteSpan(file));
     // What is sending now, as messages name it: the next one once the
     // calculator confirms one.
-    QString what = QStringLiteral("sending %1").arg(nameOf(0));
+    std::string what = "sending " + nameOf(0);
     wire::Frame answer;
     return d->ask(request, wire::Kind::Done, what, true, answer, [&](const wire::Frame &frame) {
         wire::WireReader in(frame.body);
         const uint32_t index = in.u32();
         if (!in.complete() || index != uint32_t(sent.size()))
             return false;
-        sent << nameOf(index);
-        what = QStringLiteral("sending %1").arg(nameOf(sent.size()));
+        sent.push_back(nameOf(index));
+        what = "sending " + nameOf(sent.size());
         return true;
     });
 }
 
-LinkResult CalculatorLink::variables(QList<CalcVariable> &out)
+LinkResult CalculatorLink::variables(std::vector<CalcVariable> &out)
 {
-    const QString what = QStringLiteral("listing the calculator's variables");
+    const std::string what = "listing the calculator's variables";
     wire::WireWriter request(wire::Kind::List);
     wire::Frame answer;
     if (LinkResult listed = d->ask(request, wire::Kind::Listing, what, true, answer); !listed.ok)
@@ -499,102 +504,102 @@ LinkResult CalculatorLink::variables(QList<CalcVariable> &out)
         return d->failed({wire::Failure::EndlessListing, 0, {}, {}}, what);
     const std::optional<TiModel> model = d->model();
     if (!model)
-        return LinkResult::failure(QStringLiteral("No calculator is connected."));
+        return LinkResult::failure("No calculator is connected.");
     const bool m68k = TiModelRowOf(*model).layout() == TiLayout::M68k;
-    QList<CalcVariable> vars;
+    std::vector<CalcVariable> vars;
     for (uint32_t i = 0; i < count && in.ok(); ++i) {
         const std::string folder = in.text(wire::MaxNameBytes);
-        const QByteArray field = ByteArrayOf(in.bytes(wire::MaxNameBytes));
+        const Bytes field = BytesOf(in.bytes(wire::MaxNameBytes));
         CalcVariable var;
         var.type = in.u8();
         var.size = in.u32();
         var.field = field;
         if (m68k) {
-            var.folder = QString::fromLatin1(folder.data(), qsizetype(folder.size()));
-            var.name = QString::fromLatin1(field);
+            var.folder = Latin1ToUtf8(folder);
+            var.name = Latin1ToUtf8(TextOfBytes(field));
         } else {
-            var.name = QtText(TiVariableName(CoreBytes(field), *model, var.type));
+            var.name = TiVariableName(field, *model, var.type);
         }
-        vars << var;
+        vars.push_back(std::move(var));
     }
     if (!in.complete())
         return d->ended(LinkProcess::Wait::Garbage, what);
-    out << vars;
+    out.insert(out.end(), vars.begin(), vars.end());
     return {};
 }
 
-LinkResult CalculatorLink::pictures(QList<CalcVariable> &out)
+LinkResult CalculatorLink::pictures(std::vector<CalcVariable> &out)
 {
-    QList<CalcVariable> all;
+    std::vector<CalcVariable> all;
     if (LinkResult listed = variables(all); !listed.ok)
         return listed;
     const TiLayout layout = TiModelRowOf(*model()).layout();
-    for (const CalcVariable &var : std::as_const(all)) {
+    for (const CalcVariable &var : all) {
         TiVariable tv;
         tv.type = var.type;
         tv.layout = layout;
         if (IsTiPictureVariable(tv))
-            out << var;
+            out.push_back(var);
     }
     return {};
 }
 
-LinkResult CalculatorLink::receive(const CalcVariable &var, QByteArray &file)
+LinkResult CalculatorLink::receive(const CalcVariable &var, Bytes &file)
 {
-    const QString what = QStringLiteral("receiving %1").arg(Printable(CoreText(var.fullName())));
+    const std::string what = "receiving " + Printable(var.fullName());
     if (!model())
-        return LinkResult::failure(QStringLiteral("No calculator is connected."));
+        return LinkResult::failure("No calculator is connected.");
     const TiModelRow &facts = TiModelRowOf(*model());
     wire::WireWriter request(wire::Kind::Receive);
-    request.text(var.folder.toLatin1().left(wire::MaxNameBytes).toStdString(), wire::MaxNameBytes)
-        .bytes(ByteSpan(var.field.left(wire::MaxNameBytes)))
+    const ByteView field = ByteView(var.field).first(std::min<std::size_t>(var.field.size(), wire::MaxNameBytes));
+    request.text(Utf8ToLatin1(var.folder).substr(0, wire::MaxNameBytes), wire::MaxNameBytes)
+        .bytes(ByteSpan(field))
         .u8(uint8_t(var.type))
-        .u32(uint32_t(qBound<qint64>(0, var.size, UINT32_MAX)));
+        .u32(uint32_t(std::clamp<std::int64_t>(var.size, 0, UINT32_MAX)));
     wire::Frame answer;
     if (LinkResult received = d->ask(request, wire::Kind::Variable, what, true, answer); !received.ok)
         return received;
     wire::WireReader in(answer.body);
     const int type = in.u8();
-    const QByteArray nameField = ByteArrayOf(in.bytes(wire::MaxNameBytes));
+    const Bytes nameField = BytesOf(in.bytes(wire::MaxNameBytes));
     const int version = in.u8();
     const bool archived = in.u8() != 0;
-    const QByteArray data = ByteArrayOf(in.bytes(wire::MaxVariableBytes));
+    const Bytes data = BytesOf(in.bytes(wire::MaxVariableBytes));
     if (!in.complete())
         return d->ended(LinkProcess::Wait::Garbage, what);
-    auto damaged = [&](const QString &why) {
-        return LinkResult::failure(QStringLiteral("%1 came over damaged: %2").arg(Printable(CoreText(var.fullName())), why));
+    auto damaged = [&](const std::string &why) {
+        return LinkResult::failure(Printable(var.fullName()) + " came over damaged: " + why);
     };
     if (type != var.type)
-        return damaged(QStringLiteral("it came as a variable of type %1").arg(QtText(TiHex(unsigned(type), 2))));
+        return damaged("it came as a variable of type " + TiHex(unsigned(type), 2));
     Result<Bytes> encoded;
     if (facts.layout() == TiLayout::M68k) {
         // The data: its size, rows and columns (big-endian), the bitmap, the tag.
-        auto word = [&](int at) { return data.size() >= at + 2 ? (uchar(data[at]) << 8) | uchar(data[at + 1]) : 0; };
-        const int rows = word(2);
-        const int cols = word(4);
-        const qsizetype bitmapSize = qsizetype(rows) * ((cols + 7) / 8);
+        const int rows = Be16At(data, 2);
+        const int cols = Be16At(data, 4);
+        const std::size_t bitmapSize = std::size_t(rows) * std::size_t((cols + 7) / 8);
         encoded = data.size() >= 6 + bitmapSize
-            ? AssembleTi92File(CoreBytes(data).subspan(6, std::size_t(bitmapSize)), cols, rows, CoreText(var.name),
-                               CoreText(var.folder), TiDefaultComment, facts.model)
+            ? AssembleTi92File(ByteView(data).subspan(6, bitmapSize), cols, rows, var.name, var.folder,
+                               TiDefaultComment, facts.model)
             : Result<Bytes>(CodecStatus{CodecError::DamagedPicture, "its data ends before its bitmap"});
     } else {
         Ti8xEntry entry;
         entry.type = type;
-        entry.nameField.assign(CoreBytes(nameField).begin(), CoreBytes(nameField).end());
+        entry.nameField = nameField;
         entry.version = version;
         entry.archived = archived;
-        entry.data.assign(CoreBytes(data).begin(), CoreBytes(data).end());
+        entry.data = data;
         encoded = EncodeTi8xFile(facts.model, TiDefaultComment, {entry});
     }
     if (!encoded.ok())
-        return damaged(QtErrorText(encoded.status));
-    file = QtBytes(encoded.value);
+        return damaged(CodecErrorText(encoded.status));
+    file = std::move(encoded.value);
     return {};
 }
 
-LinkResult CalculatorLink::screenshot(Raster &out)
+LinkResult CalculatorLink::screenshot(CalcScreen &out)
 {
-    const QString what = QStringLiteral("taking a screenshot");
+    const std::string what = "taking a screenshot";
     wire::WireWriter request(wire::Kind::Screenshot);
     wire::Frame answer;
     if (LinkResult taken = d->ask(request, wire::Kind::Screen, what, true, answer); !taken.ok)
@@ -607,25 +612,23 @@ LinkResult CalculatorLink::screenshot(Raster &out)
     if (!in.complete() || width == 0 || height == 0 || width > wire::MaxScreenWidth || height > wire::MaxScreenHeight
         || bitmap.size() != stride * height)
         return d->ended(LinkProcess::Wait::Garbage, what);
-    // One bit a pixel, set for black, as the raster holds it.
-    Raster image = Raster::make(int(width), int(height), Raster::Format::Mono);
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(image.line(y), bitmap.data() + size_t(y) * stride, stride);
-    out = image;
+    out.width = int(width);
+    out.height = int(height);
+    out.bits = BytesOf(bitmap);
     return {};
 }
 
-QList<ProbeLine> ProbeCables(LinkResult &result)
+std::vector<ProbeLine> ProbeCables(LinkResult &result)
 {
     LinkSession probe(CableChoice::Auto, nullptr);
-    const QString what = QStringLiteral("looking for cables");
+    const std::string what = "looking for cables";
     wire::WireWriter request(wire::Kind::Probe);
     wire::Frame answer;
     if (result = probe.ask(request, wire::Kind::ProbeLines, what, false, answer); !result.ok)
         return {};
     wire::WireReader in(answer.body);
     const uint32_t count = in.u32();
-    QList<ProbeLine> lines;
+    std::vector<ProbeLine> lines;
     for (uint32_t i = 0; i < count && i < wire::MaxProbeLines && in.ok(); ++i) {
         const wire::Cable cable = in.choice(wire::Cable::Other);
         const int model = in.u8();
@@ -633,10 +636,10 @@ QList<ProbeLine> ProbeCables(LinkResult &result)
         FailureFrame failure;
         failure.code = in.choice(wire::Failure::BadRequest);
         failure.detail = in.text();
-        const QString calculator = failure.code == wire::Failure::None
+        const std::string calculator = failure.code == wire::Failure::None
             ? ModelName(TiModelOfTilibs(model), modelName)
             : probe.failed(failure, what).message;
-        lines << ProbeLine{CableName(cable), calculator};
+        lines.push_back({CableName(cable), calculator});
     }
     if (!in.complete() || count > wire::MaxProbeLines) {
         result = probe.ended(LinkProcess::Wait::Garbage, what);

@@ -8,22 +8,22 @@
 // them, images and messages a user can act on. Built without those
 // libraries, every call says so.
 
-#include "picture/raster.h"
 #include "codec/tifile.h"
+#include "common/bytes.h"
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
-
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 enum class CableChoice { Auto, SilverLink, DirectLink, Virtual };
 
 // "auto", "silverlink", "directlink", "virtual" (libticables' cable to an
 // emulator on the same machine); nothing for another name.
-std::optional<CableChoice> CableChoiceOf(const QString &name);
-QString CableChoiceNames();
+std::optional<CableChoice> CableChoiceOf(std::string_view name);
+std::string CableChoiceNames();
 // The choice when none is given: CORVANE_CABLE names one, else Auto.
 CableChoice DefaultCableChoice();
 
@@ -31,7 +31,7 @@ CableChoice DefaultCableChoice();
 // libraries, and its link program there.
 bool LinkSupported();
 // Why not: NoLinkSupport, or why the link program cannot be found.
-QString LinkUnavailable();
+std::string LinkUnavailable();
 inline constexpr char NoLinkSupport[] =
     "This build of Corvane has no link support (it was built without libticalcs).";
 
@@ -39,9 +39,9 @@ struct LinkResult
 {
     bool ok = true;
     bool cancelled = false;
-    QString message;   // what went wrong, as a user can act on it
+    std::string message;   // what went wrong, as a user can act on it (UTF-8)
 
-    static LinkResult failure(const QString &message) { return {false, false, message}; }
+    static LinkResult failure(std::string message) { return {false, false, std::move(message)}; }
 };
 
 // What a transfer reports while the link process works: the text of the
@@ -53,26 +53,37 @@ class LinkProgress
 {
 public:
     virtual ~LinkProgress() = default;
-    virtual void report(const QString &text, int done, int total) = 0;
+    virtual void report(const std::string &text, int done, int total) = 0;
     virtual bool cancelled() = 0;
 };
 
 struct CalcVariable
 {
-    QString folder;   // empty on the Z80 models
-    QString name;     // a Z80 picture by its token's name ("Pic1")
+    // Names in UTF-8, one Latin-1 character a byte of the calculator's.
+    std::string folder;   // empty on the Z80 models
+    std::string name;     // a Z80 picture by its token's name ("Pic1")
     int type = 0;
-    qint64 size = 0;  // its data's bytes
-    QByteArray field; // the name as the calculator holds it
+    std::int64_t size = 0;  // its data's bytes
+    Bytes field;            // the name as the calculator holds it
 
     // "main\pic", "Pic1": as the commands name it.
-    QString fullName() const { return folder.isEmpty() ? name : folder + u'\\' + name; }
+    std::string fullName() const { return folder.empty() ? name : folder + '\\' + name; }
 };
 
 struct ProbeLine
 {
-    QString cable;        // "SilverLink", "DirectLink (TI-84 Plus)" ...
-    QString calculator;   // the model that answered, or why none did
+    std::string cable;        // "SilverLink", "DirectLink (TI-84 Plus)" ...
+    std::string calculator;   // the model that answered, or why none did
+};
+
+// A calculator's screen as it is shown: a bit a pixel, rows of
+// (width + 7) / 8 bytes, the leftmost pixel in the most significant bit,
+// set for black, as a TI picture's bitmap holds it.
+struct CalcScreen
+{
+    int width = 0;
+    int height = 0;
+    Bytes bits;
 };
 
 class CalculatorLink
@@ -91,8 +102,8 @@ public:
     // The calculator's model, once connect has found one of the family's
     // (it refuses any other).
     std::optional<TiModel> model() const;
-    QString modelName() const;
-    QString cableName() const;
+    std::string modelName() const;
+    std::string cableName() const;
 
     // Whether files of that model go to this calculator: its own, and
     // the TI-92 Plus and Voyage 200 each other's.
@@ -100,16 +111,16 @@ public:
 
     // One TI picture or group file (each of a group's variables in turn).
     // sent lists the variables the calculator confirmed, also on failure.
-    LinkResult send(const QByteArray &file, QStringList &sent);
+    LinkResult send(ByteView file, std::vector<std::string> &sent);
 
     // Every variable the calculator holds, of any type.
-    LinkResult variables(QList<CalcVariable> &out);
+    LinkResult variables(std::vector<CalcVariable> &out);
     // The calculator's pictures.
-    LinkResult pictures(QList<CalcVariable> &out);
+    LinkResult pictures(std::vector<CalcVariable> &out);
     // One of them as a whole file of the calculator's own kind.
-    LinkResult receive(const CalcVariable &var, QByteArray &file);
+    LinkResult receive(const CalcVariable &var, Bytes &file);
     // The screen as it is shown: black pixels on white.
-    LinkResult screenshot(Raster &out);
+    LinkResult screenshot(CalcScreen &out);
 
 private:
     struct Private;
@@ -117,4 +128,4 @@ private:
 };
 
 // Every cable found and the calculator on each; result says why none was.
-QList<ProbeLine> ProbeCables(LinkResult &result);
+std::vector<ProbeLine> ProbeCables(LinkResult &result);

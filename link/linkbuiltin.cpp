@@ -4,16 +4,18 @@
 #include "link/calclink.h"
 #include "link/linkprogram.h"
 
-QString LinkProgramPath(QString *why)
+#include <cstdlib>
+
+std::string LinkProgramPath(std::string *why)
 {
 #ifdef CORVANE_LINK
     if (why)
-        *why = QString();
-    const QString named = qEnvironmentVariable("CORVANE_TEST_LINK_PROGRAM");
-    return named.isEmpty() ? QStringLiteral(CORVANE_LINK_PROGRAM) : named;
+        why->clear();
+    const char *named = std::getenv("CORVANE_TEST_LINK_PROGRAM");
+    return named && *named ? std::string(named) : std::string(CORVANE_LINK_PROGRAM);
 #else
     if (why)
-        *why = QString::fromLatin1(NoLinkSupport);
+        *why = NoLinkSupport;
     return {};
 #endif
 }

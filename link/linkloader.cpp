@@ -4,17 +4,17 @@
 #include "link/calclink.h"
 #include "link/linkprogram.h"
 
-QString LinkProgramPath(QString *why)
+std::string LinkProgramPath(std::string *why)
 {
 #ifdef CORVANE_LINK
-    QString failure;
-    const QString path = ModuleFile(QStringLiteral("corvane-link"), &failure);
+    std::string failure;
+    std::string path = ModuleFile("corvane-link", &failure);
     if (why)
-        *why = path.isEmpty() ? QStringLiteral("The link cannot be used: the link program (corvane-link) %1.").arg(failure) : QString();
+        *why = path.empty() ? "The link cannot be used: the link program (corvane-link) " + failure + "." : std::string();
     return path;
 #else
     if (why)
-        *why = QString::fromLatin1(NoLinkSupport);
+        *why = NoLinkSupport;
     return {};
 #endif
 }

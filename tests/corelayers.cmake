@@ -1,24 +1,25 @@
 cmake_minimum_required(VERSION 3.25)
 
-# The core's folders hold the C++ standard library's code alone, and each
-# includes only its own folder and those of the targets below it:
+# The core's folders, and the link to a calculator over it, hold the C++
+# standard library's code alone, and each includes only its own folder
+# and those of the targets below it:
 #   common  -> common
 #   io      -> common, io
 #   codec   -> common, io, codec
 #   picture -> common, codec, picture
-# The build would refuse a Qt header there too (no Qt on the core's
-# include paths); this says so before anything is compiled, by name.
+#   link    -> common, codec, link
+# The build would refuse a Qt header there too (no Qt on their include
+# paths); this says so before anything is compiled, by name.
 # Run as: cmake -DSOURCE=<project root> -P corelayers.cmake
 set(allowed_common common)
 set(allowed_io common io)
 set(allowed_codec common io codec)
 set(allowed_picture common codec picture)
-# The programs' module loader lives in common/ as a target of its own,
-# on QtCore until it loads by dlopen alone.
-set(exempt common/module.cpp common/module.h)
+set(allowed_link common codec link)
+set(exempt)
 
 set(faults)
-foreach(folder common io codec picture)
+foreach(folder common io codec picture link)
     file(GLOB files RELATIVE ${SOURCE} ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.cpp)
     foreach(file IN LISTS files)
         if(file IN_LIST exempt)
@@ -40,4 +41,4 @@ if(faults)
     list(JOIN faults "\n  " text)
     message(FATAL_ERROR "The core reaches past its layers:\n  ${text}")
 endif()
-message(STATUS "common, io, codec and picture include the standard library and their own layers alone")
+message(STATUS "common, io, codec, picture and link include the standard library and their own layers alone")

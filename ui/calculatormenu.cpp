@@ -5,6 +5,7 @@
 #include "canvas/qtbridge.h"
 #include "canvas/rasterimage.h"
 #include "canvas/tiimage.h"
+#include "codec/packedbits.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti92format.h"
 #include "codec/ti92writer.h"
@@ -54,8 +55,9 @@ public:
         QCoreApplication::processEvents();
     }
 
-    void report(const QString &text, int done, int total) override
+    void report(const std::string &step, int done, int total) override
     {
+        const QString text = QtText(step);
         if (!text.isEmpty() && text != m_dialog.labelText())
             m_dialog.setLabelText(text);
         if (total > 0) {
@@ -108,7 +110,7 @@ CalculatorMenu::~CalculatorMenu() = default;
 std::unique_ptr<CalculatorLink> CalculatorMenu::connectCalculator()
 {
     if (!LinkSupported()) {
-        ShowMessage(m_window, LinkUnavailable());
+        ShowMessage(m_window, QtText(LinkUnavailable()));
         return nullptr;
     }
     WaitCursor hourglass;
@@ -116,7 +118,7 @@ std::unique_ptr<CalculatorLink> CalculatorMenu::connectCalculator()
     const LinkResult connected = link->connect();
     hourglass.release();
     if (!connected.ok) {
-        ShowMessage(m_window, connected.message);
+        ShowMessage(m_window, QtText(connected.message));
         return nullptr;
     }
     return link;
@@ -131,16 +133,17 @@ void CalculatorMenu::sendPicture()
     if (!link)
         return;
     const TiKind &kind = TiPictureOfModel(*link->model());
+    const QString modelName = QtText(link->modelName());
     QByteArray file;
     QString name;
     if (!kind.writes)
-        return ShowMessage(m_window, tr("This program writes no pictures for a %1.").arg(link->modelName()));
+        return ShowMessage(m_window, tr("This program writes no pictures for a %1.").arg(modelName));
     const bool m68k = LayoutOf(kind) == TiLayout::M68k;
     if (m68k) {
         // Named as Save names a variable: by the name typed for it.
         bool ok = false;
         name = QInputDialog::getText(m_window, QString::fromLatin1(ApplicationTitle),
-                                     tr("Name of the picture on the %1:").arg(link->modelName()), QLineEdit::Normal,
+                                     tr("Name of the picture on the %1:").arg(modelName), QLineEdit::Normal,
                                      QStringLiteral("pic"), &ok);
         if (!ok)
             return;
@@ -160,10 +163,10 @@ void CalculatorMenu::sendPicture()
     }
     if (!mayWrite(*link, m68k ? QString::fromLatin1(TiDefaultFolder) + u'\\' + name : name))
         return;
-    QStringList sent;
-    const LinkResult result = withProgress(m_window, *link, tr("Sending %1 to the %2").arg(name, link->modelName()),
-                                           [&] { return link->send(file, sent); });
-    ShowMessage(m_window, result.ok ? tr("%1 is on the %2 now.").arg(name, link->modelName()) : result.message);
+    std::vector<std::string> sent;
+    const LinkResult result = withProgress(m_window, *link, tr("Sending %1 to the %2").arg(name, modelName),
+                                           [&] { return link->send(CoreBytes(file), sent); });
+    ShowMessage(m_window, result.ok ? tr("%1 is on the %2 now.").arg(name, modelName) : QtText(result.message));
 }
 
 void CalculatorMenu::receivePicture()
@@ -171,51 +174,53 @@ void CalculatorMenu::receivePicture()
     const std::unique_ptr<CalculatorLink> link = connectCalculator();
     if (!link)
         return;
-    QList<CalcVariable> pictures;
-    LinkResult result = withProgress(m_window, *link, tr("Listing the pictures of the %1").arg(link->modelName()),
+    const QString modelName = QtText(link->modelName());
+    std::vector<CalcVariable> pictures;
+    LinkResult result = withProgress(m_window, *link, tr("Listing the pictures of the %1").arg(modelName),
                                      [&] { return link->pictures(pictures); });
     if (!result.ok)
-        return ShowMessage(m_window, result.message);
-    if (pictures.isEmpty())
-        return ShowMessage(m_window, tr("The %1 holds no pictures.").arg(link->modelName()));
+        return ShowMessage(m_window, QtText(result.message));
+    if (pictures.empty())
+        return ShowMessage(m_window, tr("The %1 holds no pictures.").arg(modelName));
     QStringList names;
     for (const CalcVariable &var : pictures)
-        names << var.fullName();
+        names << QtText(var.fullName());
     bool ok = false;
     const QString chosen = QInputDialog::getItem(m_window, QString::fromLatin1(ApplicationTitle),
-                                                 tr("Pictures on the %1:").arg(link->modelName()), names, 0, false, &ok);
+                                                 tr("Pictures on the %1:").arg(modelName), names, 0, false, &ok);
     if (!ok)
         return;
-    const CalcVariable &var = pictures.at(names.indexOf(chosen));
-    QByteArray file;
-    result = withProgress(m_window, *link, tr("Receiving %1 from the %2").arg(var.fullName(), link->modelName()),
+    const CalcVariable &var = pictures.at(std::size_t(names.indexOf(chosen)));
+    Bytes file;
+    result = withProgress(m_window, *link, tr("Receiving %1 from the %2").arg(QtText(var.fullName()), modelName),
                           [&] { return link->receive(var, file); });
     if (!result.ok)
-        return ShowMessage(m_window, result.message);
+        return ShowMessage(m_window, QtText(result.message));
     // The name is the calculator's: kept to letters, digits and _, as
     // receive keeps it, it can choose no other place than the file's own.
-    showFile(file, QtText(TiFileNameOf(CoreText(var.name))) + u'.' + QtText(std::string(TiPictureOfModel(*link->model()).id)));
+    showFile(QtBytes(file), QtText(TiFileNameOf(var.name)) + u'.' + QtText(std::string(TiPictureOfModel(*link->model()).id)));
 }
 
 bool CalculatorMenu::mayWrite(CalculatorLink &link, const QString &fullName)
 {
-    QList<CalcVariable> held;
-    const LinkResult listed = withProgress(m_window, link, tr("Listing the variables of the %1").arg(link.modelName()),
+    const QString modelName = QtText(link.modelName());
+    std::vector<CalcVariable> held;
+    const LinkResult listed = withProgress(m_window, link, tr("Listing the variables of the %1").arg(modelName),
                                            [&] { return link.variables(held); });
     if (!listed.ok) {
-        ShowMessage(m_window, listed.message);
+        ShowMessage(m_window, QtText(listed.message));
         return false;
     }
     // The 68k models know no case in names.
     const Qt::CaseSensitivity names = TiModelRowOf(*link.model()).layout() == TiLayout::M68k ? Qt::CaseInsensitive
                                                                                             : Qt::CaseSensitive;
     const bool there = std::any_of(held.cbegin(), held.cend(), [&](const CalcVariable &var) {
-        return var.fullName().compare(fullName, names) == 0;
+        return QtText(var.fullName()).compare(fullName, names) == 0;
     });
     if (!there)
         return true;
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
-                    tr("%1 is already on the %2. Replace it?").arg(QtText(TiPrintableName(CoreText(fullName))), link.modelName()),
+                    tr("%1 is already on the %2. Replace it?").arg(QtText(TiPrintableName(CoreText(fullName))), modelName),
                     QMessageBox::NoButton, m_window);
     box.setObjectName(QStringLiteral("calculatorReplace"));
     QPushButton *replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
@@ -230,11 +235,14 @@ void CalculatorMenu::takeScreenshot()
     const std::unique_ptr<CalculatorLink> link = connectCalculator();
     if (!link)
         return;
-    Raster taken;
-    const LinkResult result = withProgress(m_window, *link, tr("Taking the screen of the %1").arg(link->modelName()),
-                                           [&] { return link->screenshot(taken); });
+    CalcScreen shown;
+    const LinkResult result = withProgress(m_window, *link, tr("Taking the screen of the %1").arg(QtText(link->modelName())),
+                                           [&] { return link->screenshot(shown); });
     if (!result.ok)
-        return ShowMessage(m_window, result.message);
+        return ShowMessage(m_window, QtText(result.message));
+    Raster taken = Raster::make(shown.width, shown.height, Raster::Format::Mono);
+    if (taken.isNull() || !DecodePackedBitmap(shown.bits, shown.height, shown.width, taken.line(0), taken.stride))
+        return ShowMessage(m_window, QtErrorText({CodecError::OutOfMemory, {}}));
     // The canvas holds what a TI-92 picture can: the screen's top-left part.
     const QImage screen = ImageOfRaster(TopLeft(taken, Ti92::MaxWidth, Ti92::MaxHeight));
     QByteArray png;

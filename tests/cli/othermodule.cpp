@@ -5,8 +5,6 @@
 
 #include "common/module.h"
 
-#include <QtGlobal>
-
 #include <cstdlib>
 
 namespace {
@@ -35,19 +33,19 @@ struct LargerAnswer
 } // namespace
 
 #if defined(OTHER_VERSION)
-extern "C" Q_DECL_EXPORT const ModuleHead *corvane_module()
+extern "C" CORVANE_MODULE_EXPORT const ModuleHead *corvane_module()
 {
     static const ModuleAnswer<Offer> answer{{ModuleVersion ^ 1, sizeof(ModuleAnswer<Offer>)}, &offer};
     return &answer.head;
 }
 #elif defined(OTHER_SIZE)
-extern "C" Q_DECL_EXPORT const ModuleHead *corvane_module()
+extern "C" CORVANE_MODULE_EXPORT const ModuleHead *corvane_module()
 {
     static const LargerAnswer answer{{ModuleVersion, sizeof(LargerAnswer)}, &offer, &offer};
     return &answer.head;
 }
 #elif defined(NO_ENTRY)
-extern "C" Q_DECL_EXPORT const Offer *corvane_image_work()
+extern "C" CORVANE_MODULE_EXPORT const Offer *corvane_image_work()
 {
     return &offer;
 }

@@ -86,7 +86,7 @@ QByteArray ModalScript::describe() const
 void ModalScript::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_last || !modal->isVisible())
+    if (!modal || modal == m_last || !modal->isVisible() || m_busy.contains(modal))
         return;
     m_last = modal;
 
@@ -120,9 +120,13 @@ void ModalScript::poll()
     }
     // Run apart from this timer: an action may open the next window, and a
     // timer does not fire again until its own handler has returned.
-    QTimer::singleShot(0, this, [action, window = QPointer<QWidget>(modal)] {
-        if (window)
-            action(window);
+    QTimer::singleShot(0, this, [this, action, window = QPointer<QWidget>(modal)] {
+        if (!window)
+            return;
+        QWidget *const running = window.data();
+        m_busy << running;
+        action(window);
+        m_busy.removeOne(running);
     });
 }
 

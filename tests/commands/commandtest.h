@@ -88,6 +88,10 @@ private:
     QList<ModalSeen> m_seen;
     int m_unexpected = 0;
     QPointer<QWidget> m_last;
+    // The windows whose action is still running: one that comes to the
+    // front again while its own action works (after a message it opened)
+    // is not a new window yet.
+    QList<QWidget *> m_busy;
     QTimer m_timer;
 };
 
