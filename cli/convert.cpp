@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -59,6 +60,20 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
 // A picture black and white already, at its own size, comes out of the
 // automatic rule (or black only) pixel for pixel as it is: the rules are
 // not run for it, nor its pixels widened to 32 bits.
+// The middle part of a raster of a byte or a word a pixel (a colour
+// picture's: never the 1-bit Mono), pixel for pixel.
+Raster middleOf(const Raster &raster, Size kept)
+{
+    const std::size_t bytes = raster.format == Raster::Format::CePalette ? 1 : 4;
+    Raster part = Raster::make(kept.width, kept.height, raster.format);
+    if (part.isNull())
+        return part;
+    const int left = (raster.width - kept.width) / 2, top = (raster.height - kept.height) / 2;
+    for (int y = 0; y < kept.height; ++y)
+        std::memcpy(part.line(y), raster.line(top + y) + std::size_t(left) * bytes, std::size_t(kept.width) * bytes);
+    return part;
+}
+
 bool keepsItsPixels(const Picture &picture, const Placement &place, const PictureOptions &rules)
 {
     if ((rules.rule != PictureRule::Auto && rules.rule != PictureRule::BlackOnly) || !rules.tone.neutral())
@@ -255,9 +270,21 @@ SourcePicture Source::picture(qsizetype index) const
 
 PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, const ConvertOptions &options)
 {
-    const Picture &image = picture.image;
-    if (image.isNull())
+    if (picture.image.isNull())
         return {{}, {CodecError::EmptyPicture, {}}};
+    // A kind's picture in a kind it is centred in keeps its pixels: the
+    // middle of a larger one, as a smaller one is placed in the middle.
+    Picture image = picture.image;
+    QSize centredOf;
+    if (picture.kind && kind.ti && CentredBetween(*picture.kind, *kind.ti) && options.fit == ConvertOptions::Fit::Auto) {
+        const QSize from = image.size(), to = QtSize(StoredSize(*kind.ti));
+        if (from.width() > to.width() || from.height() > to.height()) {
+            image.raster = middleOf(image.raster, CoreSize(from.boundedTo(to)));
+            if (image.isNull())
+                return {{}, {CodecError::OutOfMemory, SizeDetail(to.width(), to.height())}};
+            centredOf = from;
+        }
+    }
     const QSize size = image.size();
     CalculatorTarget target = TargetFor(kind, options);
     const std::optional<Size> limit = target.box;
@@ -291,6 +318,7 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     prepared.image.raster = made.image;
     prepared.noBlack = made.noBlack;
     prepared.colours = colours;
+    prepared.centredOf = centredOf;
     if (!fits && options.fit == ConvertOptions::Fit::Auto) {
         const Placement place = PlaceFor(CoreSize(size), target, rules);
         prepared.fittedTo = QSize(place.width, place.height);

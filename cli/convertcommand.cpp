@@ -228,7 +228,7 @@ WantedName wantedName(const SourcePicture &picture, bool groupMember, const QStr
     } else if (groupMember) {
         names.name = picture.varName;
     } else {
-        names.name = QtText(TiNameOfFile(CoreText(nameSource)));
+        names.name = QtText(TiNameOfFile(CoreText(nameSource), kind.ti));
         wanted.made = true;
     }
     return wanted;
@@ -349,6 +349,9 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
     if (prepared.fittedTo.isValid())
         reporter.note(label, QStringLiteral("scaled down to fit: %1")
                                  .arg(QtText(SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()))));
+    if (prepared.centredOf.isValid())
+        reporter.note(label, QStringLiteral("centred: the middle of %1")
+                                 .arg(QtText(SizeDetail(prepared.centredOf.width(), prepared.centredOf.height()))));
     if (prepared.made.chosen)
         reporter.note(label, chosenRule(prepared.made, kind.ti && ColoursOf(*kind.ti) == TiColours::Palette));
     if (prepared.noBlack)

@@ -37,6 +37,9 @@ struct PreparedPicture
     // The size a picture too large was scaled down to, unasked (no --fit):
     // to be said. Invalid otherwise.
     QSize fittedTo{};
+    // The middle of a picture larger than its kind's, kept pixel for
+    // pixel (a TI-84 Evo picture made a CE one): to be said. Invalid otherwise.
+    QSize centredOf{};
 };
 
 // What an image file's header says of it.

@@ -1,5 +1,6 @@
 #include "codec/ti8xfile.h"
 
+#include "codec/ti85file.h"
 #include "codec/ti8xformat.h"
 #include "common/bytes.h"
 #include "common/text.h"
@@ -177,6 +178,7 @@ int Ti8xDataSize(TiPictureLayout layout)
     case TiPictureLayout::Mono96x63: return MonoDataSize;
     case TiPictureLayout::Colour266x165: return ColourDataSize;
     case TiPictureLayout::Image133x83: return ImageDataSize;
+    case TiPictureLayout::Mono128x63: return int(Ti85::PictureDataSize);
     default: break;
     }
     return 0;
@@ -406,6 +408,11 @@ TiPictureFacts CheckTi8xPicture(ByteView bytes, const TiVariable &var)
     if (length != var.dataSize - LengthSize)
         facts.problems.push_back("picture length " + std::to_string(length) + ", expected "
                                  + std::to_string(var.dataSize - LengthSize));
+    // Older link software wrote the C SE's colour pictures as version 0:
+    // read as the kind they are, said.
+    if (var.kind->version != 0 && var.version != var.kind->version)
+        facts.problems.push_back("entry version " + TiHex(unsigned(var.version), 2) + ", expected "
+                                 + TiHex(unsigned(var.kind->version), 2));
     if (var.kind->layout == TiPictureLayout::Image133x83) {
         const int tag = ByteAt(bytes, var.dataOffset + ImagePixelsAt - 1);
         if (tag != ImageTag)

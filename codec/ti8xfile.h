@@ -24,7 +24,7 @@
 // CheckTi8xPicture says what is wrong with a picture of no kind's length.
 const TiKind *Ti8xKindOf(ByteView bytes, TiModel model, const TiVariable &var);
 // A picture variable's data length, its length word included: 758 for a
-// monochrome picture ...; 0 for a layout of no Z80 file.
+// TI-83 picture, 1010 for a TI-85 one ...; 0 for a layout of no Z80 file.
 int Ti8xDataSize(TiPictureLayout layout);
 
 // The TI-84 Plus CE's colours as a colour picture's pixels index them, in

@@ -1,6 +1,7 @@
 #include "codec/tifamily.h"
 
 #include "codec/bitstrings.h"
+#include "codec/evocontainer.h"
 #include "codec/ti85file.h"
 #include "codec/ti8xformat.h"
 #include "codec/ti92format.h"
@@ -53,6 +54,15 @@ const char *z80TypeName(int type)
     return nullptr;
 }
 
+const char *evoTypeName(int type)
+{
+    switch (type) {
+    case int(Evo::KindPicture): return "a picture";
+    case int(Evo::KindImage): return "an image";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<TiModel> TiModelOfFile(ByteView bytes, std::string_view fileName)
@@ -80,6 +90,10 @@ bool IsTiPictureVariable(const TiVariable &var)
 {
     if (var.layout == TiLayout::Z80)
         return var.type == Ti8x::PictureType || var.type == Ti8x::ImageType;
+    if (var.layout == TiLayout::Evo)
+        return var.type == int(Evo::KindPicture) || var.type == int(Evo::KindImage);
+    if (var.layout == TiLayout::Z80Named)
+        return var.type == Ti85::PictureType;
     return var.type == Ti92::PictureType;
 }
 
@@ -169,7 +183,10 @@ std::string TiHex(unsigned value, int digits)
 
 std::string TiTypeName(int type, TiLayout layout)
 {
-    const char *name = layout == TiLayout::Z80 ? z80TypeName(type) : m68kTypeName(type);
+    const char *name = layout == TiLayout::Z80 ? z80TypeName(type)
+                       : layout == TiLayout::Evo ? evoTypeName(type)
+                       : layout == TiLayout::Z80Named ? (type == Ti85::PictureType ? "a picture" : nullptr)
+                                                 : m68kTypeName(type);
     const std::string number = "type " + TiHex(unsigned(type), 2);
     return name ? name + (", " + number) : number;
 }
@@ -222,19 +239,29 @@ CodecStatus CheckTiVariableName(std::string_view name, const TiKind &kind)
     return CheckTiName(name);
 }
 
-std::string TiNameOfFile(std::string_view fileName)
+std::string TiNameOfFile(std::string_view fileName, const TiKind *kind)
 {
     const std::string_view file = FileNameOf(fileName);
     const std::string_view stem = file.substr(0, file.find('.'));
+    const bool underscore = !kind || kind->names != TiNames::Text;
     std::string name;
     for (const char c : stem) {
         if (name.size() == std::size_t(TiNameLimit))
             break;
         // A name begins with a letter: digits and _ before the first are dropped.
-        if (name.empty() ? nameLetter(c) : nameCharacter(c))
+        if (name.empty() ? nameLetter(c) : nameCharacter(c) && (underscore || c != '_'))
             name += AsciiLowerCase(std::string_view(&c, 1));
     }
     return name.empty() ? "pic" : name;
+}
+
+std::string TiNameForFile(std::string_view fileName, const TiKind &kind)
+{
+    if (kind.nameCount == 0)
+        return TiNameOfFile(fileName, &kind);
+    const std::string_view file = FileNameOf(fileName);
+    const Result<TiToken> token = ParseTiTokenName(file.substr(0, file.rfind('.')), kind);
+    return token.ok() ? token->name : TiDefaultTokenName(kind);
 }
 
 std::string TiFileNameOf(std::string_view varName)

@@ -93,7 +93,12 @@ CodecStatus CheckTiVariableName(std::string_view name, const TiKind &kind);
 // A valid name made from a file's name: its part before the first ".",
 // without the characters a name cannot hold, in lower case and cut to 8
 // ("IMG_20230101_123456.png" gives "img_2023"); "pic" when nothing is left.
-std::string TiNameOfFile(std::string_view fileName);
+// For a kind of the TI-85's names, without "_" ("img20230").
+std::string TiNameOfFile(std::string_view fileName, const TiKind *kind = nullptr);
+// What a picture of the kind saved as the file is called: the file's name
+// where it is one of the kind's tokens, else its first token; a name made
+// from the file's (TiNameOfFile) for a kind of names of its own.
+std::string TiNameForFile(std::string_view fileName, const TiKind &kind);
 // A file name made from a variable's name, by the same rules: its letters,
 // digits and "_", in their case, so that no name of a damaged table makes
 // a hidden file, a control character or one a folder forbids; "pic" when

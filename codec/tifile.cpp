@@ -1,6 +1,8 @@
 #include "codec/tifile.h"
 
 #include "codec/bitstrings.h"
+#include "codec/evofile.h"
+#include "codec/ti85tifile.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti8xformat.h"
 #include "codec/ti92format.h"
@@ -123,9 +125,11 @@ TiFile ParseTiFile(ByteView bytes, std::string_view fileName)
         switch (layout) {
         case TiLayout::Z80:
             return ParseTi8xFile(bytes, model, IsTiGroupName(fileName));
-        case TiLayout::M68k:
         case TiLayout::Z80Named:
+            return ParseTi85TiFile(bytes, model);
         case TiLayout::Evo:
+            return ParseEvoTiFile(bytes);
+        case TiLayout::M68k:
             break;
         }
     }
@@ -188,6 +192,10 @@ TiPictureFacts CheckTiPicture(ByteView bytes, const TiVariable &var)
 {
     if (var.layout == TiLayout::Z80)
         return CheckTi8xPicture(bytes, var);
+    if (var.layout == TiLayout::Evo)
+        return CheckEvoPicture(bytes, var);
+    if (var.layout == TiLayout::Z80Named)
+        return CheckTi85TiPicture(bytes, var);
     TiPictureFacts facts;
     // The fields the viewer reads through ReadFileByte, by arithmetic.
     facts.rows = ByteAt(bytes, var.dataOffset + RowsLowAt);

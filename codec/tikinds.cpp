@@ -171,6 +171,118 @@ std::optional<TiModel> TiModelOfTilibs(int calcModel)
     return std::nullopt;
 }
 
+namespace {
+
+std::string sizeText(Size size)
+{
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
+// A model as the lists name it, with the calculators that share its files.
+std::string modelText(TiModel model)
+{
+    const TiModelRow &row = TiModelRowOf(model);
+    return row.alsoFor.empty() ? std::string(row.name) : std::string(row.name) + ", " + std::string(row.alsoFor);
+}
+
+std::string coloursText(const TiKind &kind)
+{
+    switch (ColoursOf(kind)) {
+    case TiColours::Palette: return "15 and transparent";
+    case TiColours::Rgb565: return "65536";
+    case TiColours::OwnPalette: return "up to 256 of 65536";
+    case TiColours::BlackWhite: break;
+    }
+    return "2";
+}
+
+// The screen, and the picture's stored size where that differs: a Z80
+// picture stores a column the screen does not show, as info's Cols says.
+// An image is shown enlarged; its own pixels are what it stores.
+std::string screenText(const TiKind &kind)
+{
+    const Size stored = StoredSize(kind);
+    if (!FixedSize(kind) || stored == kind.shown)
+        return sizeText(kind.shown);
+    if (kind.zoom > 1)
+        return sizeText(stored);
+    return sizeText(kind.shown) + " shown, "
+           + (stored.height == kind.shown.height ? std::to_string(stored.width) : sizeText(stored)) + " stored";
+}
+
+} // namespace
+
+std::vector<TiKindDescription> DescribeTiKinds()
+{
+    std::vector<TiKindDescription> rows;
+    for (const TiKind &kind : TiKinds) {
+        TiKindDescription row{std::string(kind.id), modelText(kind.model), "group", "-", kind.writes};
+        if (kind.role == TiRole::Group) {
+            // A group holds the kinds that go into it: the CE's in a .8xg.
+            for (const TiKind &member : TiKinds) {
+                const std::string models = modelText(member.model);
+                if (member.group == kind.id && row.models.find(models) == std::string::npos)
+                    row.models += ", " + models;
+            }
+        } else {
+            row.screen = screenText(kind);
+            row.colours = coloursText(kind);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<TiKindSentence> TiKindSentences()
+{
+    std::vector<TiKindSentence> sentences;
+    std::vector<TiLayout> layouts;
+    for (const TiKind &kind : TiKinds) {
+        if (kind.role == TiRole::Group)
+            continue;
+        const auto at = std::find(layouts.begin(), layouts.end(), LayoutOf(kind));
+        if (at == layouts.end()) {
+            layouts.push_back(LayoutOf(kind));
+            sentences.emplace_back();
+        }
+        TiKindSentence &sentence = sentences[std::size_t(std::find(layouts.begin(), layouts.end(), LayoutOf(kind)) - layouts.begin())];
+        const std::string name(TiModelRowOf(kind.model).name);
+        if (std::find(sentence.models.begin(), sentence.models.end(), name) == sentence.models.end())
+            sentence.models.push_back(name);
+        sentence.ids.emplace_back(kind.id);
+    }
+    return sentences;
+}
+
+std::string TiKindsInWords()
+{
+    const auto joined = [](const std::vector<std::string> &words, std::string_view last) {
+        std::string text;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == words.size() ? std::string(last) : std::string(", ")) + words[i];
+        return text;
+    };
+    // Appended, not added to a literal: GCC 12 warns of an overlap in that.
+    const auto suffix = [](std::string_view id) {
+        std::string text(1, '.');
+        text += id;
+        return text;
+    };
+    std::string text;
+    for (const TiKindSentence &sentence : TiKindSentences()) {
+        std::vector<std::string> ids;
+        for (const std::string &id : sentence.ids)
+            ids.push_back(suffix(id));
+        text += "the " + joined(sentence.models, " and ") + " (" + joined(ids, ", ") + "), ";
+    }
+    std::vector<std::string> groups;
+    for (const TiKind &kind : TiKinds) {
+        if (kind.role == TiRole::Group)
+            groups.push_back(suffix(kind.id));
+    }
+    return text + "the group files of them all (" + joined(groups, ", ") + ")";
+}
+
 bool CentredBetween(const TiKind &from, const TiKind &to)
 {
     const TiColours colours = ColoursOf(from);

@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
-enum class TiModel { Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe };
+enum class TiModel { Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe, Ti84Evo, Ti85, Ti86, Ti73, Ti82 };
 
 // How a model's files are framed, and so which file of the codec reads
 // them: the 68k header and table (tifile), the Z80 section of entries
@@ -142,6 +144,14 @@ inline constexpr TiModelRow TiModels[] = {
     // tell them apart.
     {TiModel::Ti84PlusCe, "TI-84 Plus CE", "**TI83F*", "**TI83F*", {"\x1A\x0A\x00", 3}, TiEntryHeader::Long,
      {19, 20}},
+    // No signature but CBOR: an indefinite map whose first key is metaData.
+    // No release of the link libraries knows the calculator.
+    {TiModel::Ti84Evo, "TI-84 Evo", "\xBF\x68metaData", "\xBF\x68metaData", {}, TiEntryHeader::Evo, {}},
+    // Their entries name a variable in free text; the TI-86's pads it to 8.
+    {TiModel::Ti85, "TI-85", "**TI85**", "**TI85**", {"\x1A\x0C\x00", 3}, TiEntryHeader::Ti85, {}},
+    {TiModel::Ti86, "TI-86", "**TI86**", "**TI86**", {"\x1A\x0A\x00", 3}, TiEntryHeader::Ti86, {}},
+    {TiModel::Ti73, "TI-73", "**TI73**", "**TI73**", {"\x1A\x0A\x00", 3}, TiEntryHeader::Short, {}},
+    {TiModel::Ti82, "TI-82", "**TI82**", "**TI82**", {"\x1A\x0A\x00", 3}, TiEntryHeader::Short, {}},
 };
 
 // The graph screens pictures are made for.
@@ -151,6 +161,7 @@ inline constexpr Size Ti89Screen{159, 77};
 // columns; the CE's 265 of a colour picture's 266.
 inline constexpr Size MonoScreen{95, 63};
 inline constexpr Size CeScreen{265, 165};
+inline constexpr Size EvoScreen{320, 209};
 
 // Every kind, in the order the lists give them: the pictures and images,
 // then the groups.
@@ -182,6 +193,28 @@ inline constexpr TiKind TiKinds[] = {
      .mime = "image/x-ti84plusce-image", .type = 0x1A, .version = 0x0A, .archived = true,
      .layout = TiPictureLayout::Image133x83, .shown = {266, 166}, .zoom = 2, .names = TiNames::Token,
      .tokenName = "Image", .token = 0x3C, .nameCount = 10, .group = "8xg"},
+    // The TI-84 Evo's: no groups of them.
+    {.id = "8ci2", .model = TiModel::Ti84Evo, .role = TiRole::Picture, .label = "TI-84 Evo picture",
+     .mime = "image/x-ti84evo-picture", .type = 4, .layout = TiPictureLayout::Colour320x209, .shown = EvoScreen,
+     .names = TiNames::EvoToken, .tokenName = "Pic", .token = 0xE880, .nameCount = 10},
+    {.id = "8ca2", .model = TiModel::Ti84Evo, .role = TiRole::Image, .label = "TI-84 Evo background image",
+     .mime = "image/x-ti84evo-image", .type = 5, .layout = TiPictureLayout::Image160x105, .shown = {320, 210},
+     .zoom = 2, .names = TiNames::EvoToken, .tokenName = "Image", .token = 0xE8B0, .nameCount = 10},
+    // The whole graph screen but its last row.
+    {.id = "85i", .model = TiModel::Ti85, .role = TiRole::Picture, .label = "TI-85 picture",
+     .mime = "image/x-ti85-picture", .type = 0x11, .layout = TiPictureLayout::Mono128x63, .shown = {128, 63},
+     .names = TiNames::Text},
+    {.id = "86i", .model = TiModel::Ti86, .role = TiRole::Picture, .label = "TI-86 picture",
+     .mime = "image/x-ti86-picture", .type = 0x11, .layout = TiPictureLayout::Mono128x63, .shown = {128, 63},
+     .names = TiNames::Text},
+    // The TI-73 names its pictures by their number itself: Pic1 is 60 01.
+    {.id = "73i", .model = TiModel::Ti73, .role = TiRole::Picture, .label = "TI-73 picture",
+     .mime = "image/x-ti73-picture", .type = 0x07, .layout = TiPictureLayout::Mono96x63, .shown = MonoScreen,
+     .names = TiNames::TokenFromOne, .tokenName = "Pic", .token = 0x60, .nameCount = 10, .group = "73g"},
+    // Pic1 to Pic6 only.
+    {.id = "82i", .model = TiModel::Ti82, .role = TiRole::Picture, .label = "TI-82 picture",
+     .mime = "image/x-ti82-picture", .type = 0x07, .layout = TiPictureLayout::Mono96x63, .shown = MonoScreen,
+     .names = TiNames::Token, .tokenName = "Pic", .token = 0x60, .nameCount = 6, .group = "82g"},
     {.id = "92g", .model = TiModel::Ti92, .role = TiRole::Group, .label = "TI-92 group file",
      .mime = "application/x-ti92-group"},
     {.id = "9xg", .model = TiModel::Ti92Plus, .role = TiRole::Group, .label = "TI-92 Plus group file",
@@ -195,6 +228,15 @@ inline constexpr TiKind TiKinds[] = {
     // The CE's pictures and images go into the TI-83 Plus's groups.
     {.id = "8xg", .model = TiModel::Ti83Plus, .role = TiRole::Group,
      .label = "TI-83 Plus, TI-84 Plus or TI-84 Plus CE group file", .mime = "application/x-ti83plus-group"},
+    {.id = "73g", .model = TiModel::Ti73, .role = TiRole::Group, .label = "TI-73 group file",
+     .mime = "application/x-ti73-group"},
+    {.id = "82g", .model = TiModel::Ti82, .role = TiRole::Group, .label = "TI-82 group file",
+     .mime = "application/x-ti82-group"},
+    // Read, not yet written: their free names are no tokens to share out.
+    {.id = "85g", .model = TiModel::Ti85, .role = TiRole::Group, .label = "TI-85 group file",
+     .mime = "application/x-ti85-group", .writes = false},
+    {.id = "86g", .model = TiModel::Ti86, .role = TiRole::Group, .label = "TI-86 group file",
+     .mime = "application/x-ti86-group", .writes = false},
 };
 
 // The rows of a model, a layout, a kind: every enumerator has one.
@@ -237,6 +279,30 @@ inline TiLayout LayoutOf(const TiKind &kind)
 {
     return TiModelRowOf(kind.model).layout();
 }
+// A kind as the lists describe it (formats, the manual pages): its id, the
+// models of its files, the screen ("95 x 63 shown, 96 stored", "group"),
+// the colours ("2", "15 and transparent" ...) and whether it is written.
+struct TiKindDescription
+{
+    std::string id;
+    std::string models;
+    std::string screen;
+    std::string colours;
+    bool writes = false;
+};
+std::vector<TiKindDescription> DescribeTiKinds();
+// The picture kinds (groups aside) for a sentence, one entry for each
+// layout in the table's order: its models' names and its kinds' ids.
+struct TiKindSentence
+{
+    std::vector<std::string> models;
+    std::vector<std::string> ids;
+};
+std::vector<TiKindSentence> TiKindSentences();
+// The same as words: "the TI-92, ... and TI-89 (.92i, ...), ..., the
+// group files of them all (.92g, ...)".
+std::string TiKindsInWords();
+
 // Whether a picture goes from one kind into the other pixel for pixel,
 // centred (cropped where it is larger): kinds of the same colours of a
 // palette or RGB565 and a size each, as the CE's and the TI-84 Evo's.

@@ -2,6 +2,7 @@
 #include "ui/ti.h"
 #include "ui/windowlook.h"
 #include "io/writesafety.h"
+#include "codec/tikinds.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,23 +11,39 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
-constexpr char Usage[] =
-    "Usage: corvane [FILE]\n"
-    "Shows a picture file of the TI graphing calculators, one screen pixel per\n"
-    "calculator pixel: the TI-92, TI-92 Plus, Voyage 200 and TI-89 (.92i, .9xi,\n"
-    ".v2i, .89i), the TI-83, TI-83 Plus / TI-84 Plus and TI-84 Plus CE (.83i,\n"
-    ".8xi, .8ci, .8ca), the group files of them all (.92g, .9xg, .v2g, .89g,\n"
-    ".8xg), and bitmaps and other images (BMP, PNG, GIF, JPEG ...).\n"
-    "\n"
-    "What FILE is goes by what it holds, not by its name; a group file holding\n"
-    "several pictures asks which one to show. Everything after the program's\n"
-    "name is one path, spaces included.\n"
-    "\n"
-    "  --help     shows this text\n"
-    "  --version  shows the version\n";
+// The kinds come from the family's table, so that the list cannot drift
+// from what the viewer reads.
+std::string usage()
+{
+    const std::string text = "Shows a picture file of the TI graphing calculators, one screen pixel per calculator "
+                             "pixel: " + TiKindsInWords() + ", and bitmaps and other images (BMP, PNG, GIF, JPEG ...).";
+    std::string wrapped = "Usage: corvane [FILE]\n";
+    std::string line;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > 76) {
+            wrapped += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return wrapped + line + "\n"
+           "\n"
+           "What FILE is goes by what it holds, not by its name; a group file holding\n"
+           "several pictures asks which one to show. Everything after the program's\n"
+           "name is one path, spaces included.\n"
+           "\n"
+           "  --help     shows this text\n"
+           "  --version  shows the version\n";
+}
 
 // Answered before any window or display is needed.
 bool answeredAlone(int argc, char *argv[])
@@ -34,7 +51,7 @@ bool answeredAlone(int argc, char *argv[])
     if (argc != 2)
         return false;
     if (std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(Usage, stdout);
+        std::fputs(usage().c_str(), stdout);
         return true;
     }
     if (std::strcmp(argv[1], "--version") == 0) {

@@ -175,8 +175,7 @@ CodecStatus Form1::saveZ80Picture(const QString &path, const FileKindOf &kind)
 {
     // Named by the file when its name is one of the kind's tokens
     // ("Pic3.8xi"), else the kind's first name.
-    const Result<TiToken> token = ParseTiTokenName(CoreText(QFileInfo(path).completeBaseName()), *kind.ti);
-    const QString name = QtText(token.ok() ? token->name : TiDefaultTokenName(*kind.ti));
+    const QString name = QtText(TiNameForFile(CoreText(QFileInfo(path).fileName()), *kind.ti));
     const Result<QByteArray> encoded = EncodeTiPictureImage(Picture1->canvas().image(), *kind.ti, name,
                                                             QString::fromLatin1(TiDefaultComment));
     if (!encoded.ok())

@@ -7,8 +7,11 @@
 // column.
 #include "clitestsupport.h"
 #include "testfiles.h"
+#include "evosamples.h"
+#include "codec/ti8xfile.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -50,10 +53,15 @@ struct Kind
     const char *defaultName;
 };
 constexpr Kind Kinds[] = {
+    {"73i", OracleModel::Ti73, OracleModel::Ti73, QSize(96, 63), "Pic1"},
+    {"82i", OracleModel::Ti82, OracleModel::Ti82, QSize(96, 63), "Pic1"},
     {"83i", OracleModel::Ti83, OracleModel::Ti83, QSize(96, 63), "Pic1"},
     {"8xi", OracleModel::Ti83Plus, OracleModel::Ti83Plus, QSize(96, 63), "Pic1"},
     {"8ci", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(266, 165), "Pic1"},
     {"8ca", OracleModel::Ti84PlusCe, OracleModel::Ti83Plus, QSize(133, 83), "Image1"},
+    // Named by the output file, out.85i, as the 68k pictures are.
+    {"85i", OracleModel::Ti85, OracleModel::Ti85, QSize(128, 63), "out"},
+    {"86i", OracleModel::Ti86, OracleModel::Ti86, QSize(128, 63), "out"},
 };
 
 bool inColour(const QString &suffix)
@@ -124,12 +132,18 @@ private slots:
     void groups();
     void eachMemberItsOwnKind();
     void writtenGroupReadByLibtifiles();
+    void monoGroupsReadByLibtifiles_data();
+    void monoGroupsReadByLibtifiles();
     void namesTakenOnce();
     void tenOfAKindAtMost();
     void groupFileSize_data();
     void groupFileSize();
     void groupVariable();
     void lastColourColumn();
+    void evoSamples_data();
+    void centredBetweenTheCeAndTheEvo_data();
+    void centredBetweenTheCeAndTheEvo();
+    void evoSamples();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -225,7 +239,7 @@ void TestConvertZ80::throughPngAndBack()
                                           : stripes(kind.size.width(), kind.size.height());
     QVERIFY(image.save(path("in.png"), "PNG"));
     const QString first = QStringLiteral("first.") + suffix;
-    const Run made = run({"convert", "in.png", first});
+    const Run made = run({"convert", "--name", kind.defaultName, "in.png", first});
     QVERIFY2(made.exitCode == 0, qPrintable(made.err));
     const Run toPng = run({"convert", first, "shown.png"});
     QVERIFY2(toPng.exitCode == 0, qPrintable(toPng.err));
@@ -239,7 +253,7 @@ void TestConvertZ80::throughPngAndBack()
             for (int x = 0; x < kind.size.width(); ++x)
                 QCOMPARE(shown.pixel(x, y) | 0xFF000000, decoded.pixel(x, y) | 0xFF000000);
     }
-    const Run back = run({"convert", "shown.png", QStringLiteral("back.") + suffix});
+    const Run back = run({"convert", "--name", kind.defaultName, "shown.png", QStringLiteral("back.") + suffix});
     QVERIFY2(back.exitCode == 0, qPrintable(back.err));
     QCOMPARE(ReadBytes(path(QStringLiteral("back.") + suffix)).toHex(), ReadBytes(path(first)).toHex());
 }
@@ -253,6 +267,9 @@ void TestConvertZ80::tokenNames_data()
     QTest::newRow("Pic1") << "o.8xi" << "Pic1" << 0;
     QTest::newRow("pic0") << "o.8xi" << "pic0" << 0;
     QTest::newRow("Pic9 on the TI-83") << "o.83i" << "Pic9" << 0;
+    QTest::newRow("Pic0 on the TI-73") << "o.73i" << "Pic0" << 0;
+    QTest::newRow("Pic6 on the TI-82") << "o.82i" << "Pic6" << 0;
+    QTest::newRow("Pic7 on the TI-82") << "o.82i" << "Pic7" << 2;
     QTest::newRow("Image0") << "o.8ca" << "Image0" << 0;
     QTest::newRow("Pic10") << "o.8xi" << "Pic10" << 2;
     QTest::newRow("a 68k name") << "o.8xi" << "sunset" << 2;
@@ -286,6 +303,13 @@ void TestConvertZ80::info_data()
     const QImage mono = stripes(96, 63);
     QTest::newRow("83i") << OracleModel::Ti83 << "p.83i"
                          << QStringList{"p.83i", "Model : TI-83", "File : 830 bytes", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
+                                        "Cols :  96", "Size :  758 bytes", "Check : ok"};
+    // libtifiles writes the TI-73's Pic3 as 60 03, the others' as 60 02.
+    QTest::newRow("73i") << OracleModel::Ti73 << "p.73i"
+                         << QStringList{"p.73i", "Model : TI-73", "File : 830 bytes", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
+                                        "Cols :  96", "Size :  758 bytes", "Check : ok"};
+    QTest::newRow("82i") << OracleModel::Ti82 << "p.82i"
+                         << QStringList{"p.82i", "Model : TI-82", "File : 830 bytes", "TI Variable : Pic3", "TI Folder : ", "Rows :  63",
                                         "Cols :  96", "Size :  758 bytes", "Check : ok"};
     QTest::newRow("8xi") << OracleModel::Ti83Plus << "p.8xi"
                          << QStringList{"p.8xi", "Model : TI-83 Plus / TI-84 Plus", "File : 832 bytes", "TI Variable : Pic3", "TI Folder : ",
@@ -378,6 +402,40 @@ void TestConvertZ80::writtenGroupReadByLibtifiles()
     QCOMPARE(info.exitCode, 0);
     QCOMPARE(info.out.count(QStringLiteral("Check : ok")), 3);
     QVERIFY2(info.out.contains(QStringLiteral("Cols :  266")), qPrintable(info.out));
+}
+
+void TestConvertZ80::monoGroupsReadByLibtifiles_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<OracleModel>("model");
+    QTest::newRow("83g") << "83g" << OracleModel::Ti83;
+    QTest::newRow("8xg") << "8xg" << OracleModel::Ti83Plus;
+    // Its tokens are the numbers themselves: Pic1 60 01, Pic2 60 02.
+    QTest::newRow("73g") << "73g" << OracleModel::Ti73;
+    QTest::newRow("82g") << "82g" << OracleModel::Ti82;
+}
+
+// Two pictures into a group of the model: libtifiles reads its entries'
+// headers, tokens and pixels.
+void TestConvertZ80::monoGroupsReadByLibtifiles()
+{
+    QFETCH(QString, suffix);
+    QFETCH(OracleModel, model);
+    QVERIFY(stripes(96, 63).save(path("a.png")));
+    QVERIFY(stripes(96, 63).mirrored(true, false).save(path("b.png")));
+    const QString group = QStringLiteral("g.") + suffix;
+    const Run convert = run({"convert", "--to", suffix, "--output", group, "a.png", "b.png"});
+    QVERIFY2(convert.exitCode == 0, qPrintable(convert.err));
+    const OracleFile read = OracleRead(path(group));
+    QCOMPARE(read.error, 0);
+    QCOMPARE(read.model, model);
+    QCOMPARE(read.storedChecksum, read.checksum);
+    QCOMPARE(read.variables.size(), 2);
+    QCOMPARE(read.variables.at(0).name, QStringLiteral("Pic1"));
+    QCOMPARE(read.variables.at(1).name, QStringLiteral("Pic2"));
+    QCOMPARE(OracleZ80PictureImage(read.variables.at(0)).convertToFormat(QImage::Format_RGB32), stripes(96, 63));
+    QCOMPARE(OracleZ80PictureImage(read.variables.at(1)).convertToFormat(QImage::Format_RGB32),
+             stripes(96, 63).mirrored(true, false));
 }
 
 // Pic1, Pic2 ... in input order, except where an input's own name is a token.
@@ -483,4 +541,109 @@ void TestConvertZ80::lastColourColumn()
 }
 
 QTEST_GUILESS_MAIN(TestConvertZ80)
+void TestConvertZ80::evoSamples_data()
+{
+    AddEvoSampleRows();
+}
+
+// The TI-84 Evo's own files through info and to PNG: the pixels are what
+// an independent reading of each holds (its digest), a picture's in the
+// CE's palette; and the PNG back to the kind is the same file, but for
+// the marker TI Connect Evo writes, where the calculator's is written.
+void TestConvertZ80::evoSamples()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QFETCH(int, marker);
+    QFETCH(QByteArray, sha256);
+    const QString folder = qEnvironmentVariable("CORVANE_TI_SAMPLES");
+    const QString sample = QDir(folder).filePath(QStringLiteral("evo/") + file);
+    if (folder.isEmpty() || !QFile::exists(sample))
+        QSKIP("CORVANE_TI_SAMPLES names no folder with the Evo samples");
+    const bool picture = file.endsWith(u"8ci2");
+    const QSize size = picture ? QSize(320, 209) : QSize(160, 105);
+
+    const Run info = run({"info", sample});
+    QCOMPARE(info.exitCode, 0);
+    const QStringList lines = info.out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains("Model : TI-84 Evo"), qPrintable(info.out));
+    QVERIFY2(lines.contains(QStringLiteral("Rows :  %1").arg(size.height())), qPrintable(info.out));
+    QVERIFY2(lines.contains(QStringLiteral("Cols :  %1").arg(size.width())), qPrintable(info.out));
+    QVERIFY2(lines.contains("Check : ok"), qPrintable(info.out));
+
+    const Run toPng = run({"convert", sample, "shown.png"});
+    QVERIFY2(toPng.exitCode == 0, qPrintable(toPng.err));
+    const QImage shown(path("shown.png"));
+    QCOMPARE(shown.size(), size);
+    QByteArray pixels;
+    const auto palette = TiCePalette();
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb c = shown.pixel(x, y);
+            const auto rgb565 = std::uint16_t(((qRed(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qBlue(c) >> 3));
+            if (!picture) {
+                pixels.append(char(rgb565 & 0xFF)).append(char(rgb565 >> 8));
+                continue;
+            }
+            // Transparent shows as nothing; the others by their colour.
+            int index = 0;
+            for (std::size_t i = 1; qAlpha(c) != 0 && i < palette.size(); ++i)
+                if (palette[i].rgb565 == rgb565)
+                    index = int(i);
+            QVERIFY2(qAlpha(c) == 0 || index != 0, qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+            pixels.append(char(index));
+        }
+    }
+    QCOMPARE(QCryptographicHash::hash(pixels, QCryptographicHash::Sha256).toHex(), sha256);
+
+    const QString back = QStringLiteral("back.") + QFileInfo(file).suffix();
+    const Run made = run({"convert", "shown.png", "--name", name, back});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    if (marker == 0x16 || picture)
+        QCOMPARE(ReadBytes(path(back)).toHex(), ReadBytes(sample).toHex());
+}
+
+void TestConvertZ80::centredBetweenTheCeAndTheEvo_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QSize>("fromSize");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QSize>("toSize");
+    QTest::newRow("8ci2 to 8ci") << "8ci2" << QSize(320, 209) << "8ci" << QSize(266, 165);
+    QTest::newRow("8ci to 8ci2") << "8ci" << QSize(266, 165) << "8ci2" << QSize(320, 209);
+    QTest::newRow("8ca2 to 8ca") << "8ca2" << QSize(160, 105) << "8ca" << QSize(133, 83);
+    QTest::newRow("8ca to 8ca2") << "8ca" << QSize(133, 83) << "8ca2" << QSize(160, 105);
+}
+
+// A CE picture and a TI-84 Evo one of the same colours go into each other
+// pixel for pixel, the smaller in the middle of the larger: not scaled.
+void TestConvertZ80::centredBetweenTheCeAndTheEvo()
+{
+    QFETCH(QString, from);
+    QFETCH(QSize, fromSize);
+    QFETCH(QString, to);
+    QFETCH(QSize, toSize);
+    QVERIFY(colours(fromSize.width(), fromSize.height()).save(path("in.png"), "PNG"));
+    for (const QStringList &step : {QStringList{"in.png", "first." + from}, {"first." + from, "first.png"},
+                                    {"first." + from, "second." + to}, {"second." + to, "second.png"}}) {
+        const Run made = run({"convert", step[0], step[1]});
+        QVERIFY2(made.exitCode == 0, qPrintable(step.join(u' ') + QStringLiteral(": ") + made.err));
+    }
+    const QImage first(path("first.png")), second(path("second.png"));
+    QCOMPARE(first.size(), fromSize);
+    QCOMPARE(second.size(), toSize);
+    const bool smaller = toSize.width() < fromSize.width();
+    const QPoint offset((std::max(fromSize.width(), toSize.width()) - std::min(fromSize.width(), toSize.width())) / 2,
+                        (std::max(fromSize.height(), toSize.height()) - std::min(fromSize.height(), toSize.height())) / 2);
+    const QSize kept = fromSize.boundedTo(toSize);
+    for (int y = 0; y < kept.height(); ++y) {
+        for (int x = 0; x < kept.width(); ++x) {
+            const QRgb inFirst = first.pixel(smaller ? QPoint(x, y) + offset : QPoint(x, y));
+            const QRgb inSecond = second.pixel(smaller ? QPoint(x, y) : QPoint(x, y) + offset);
+            if (inFirst != inSecond)
+                QFAIL(qPrintable(QStringLiteral("pixel %1, %2 of the middle").arg(x).arg(y)));
+        }
+    }
+}
+
 #include "tst_convertz80.moc"

@@ -371,6 +371,12 @@ void TestTi8xFile::damage_data()
                                                        "Image4", {}).value);
     QTest::newRow("image tag") << resealed(patched(image, DataAt + 2, QByteArray(1, '\0'))) << "a.8ca" << QStringList()
                                << QStringList{"Image4"} << QStringList{"image tag 0x00, expected 0x81"} << true;
+    // As older link software wrote the C SE's: read all the same, and said.
+    const QByteArray colour = QtBytes(EncodeTi8xPicture(BlankTiPixels(TiPictureLayout::Colour266x165), kind("8ci"),
+                                                        "Pic1", {}).value);
+    QTest::newRow("colour picture of version 0")
+        << resealed(patched(colour, EntryAt + 13, QByteArray(1, '\0'))) << "a.8ci" << QStringList()
+        << QStringList{"Pic1"} << QStringList{"entry version 0x00, expected 0x0A"} << true;
 }
 
 void TestTi8xFile::damage()

@@ -300,13 +300,14 @@ void LoadCommandTest::openDialogSetUp()
     QCOMPARE(dialog.nameFilters.value(0), QStringLiteral("92I and BMP pictures (*.92I *.BMP)"));
     const QString all = dialog.nameFilters.value(1);
     QVERIFY2(all.startsWith(QStringLiteral("All pictures (")), qPrintable(all));
-    for (const char *pattern : {"*.92I", "*.9XI", "*.V2I", "*.89I", "*.83I", "*.8XI", "*.8CI", "*.8CA", "*.92G", "*.9XG",
+    for (const char *pattern : {"*.92I", "*.9XI", "*.V2I", "*.89I", "*.73I", "*.82I", "*.83I", "*.8XI", "*.8CI", "*.8CA", "*.8CI2", "*.8CA2", "*.85I", "*.86I", "*.92G", "*.9XG",
                                 "*.V2G", "*.89G", "*.8XG", "*.BMP", "*.PNG", "*.GIF", "*.JPG", "*.JPEG"})
         QVERIFY2(all.contains(QLatin1String(pattern) + u' ') || all.endsWith(QLatin1String(pattern) + u')'), pattern);
     QCOMPARE(dialog.nameFilters.value(2), QStringLiteral("TI-92 Plus, Voyage 200 and TI-89 pictures (*.9XI *.V2I *.89I)"));
-    QCOMPARE(dialog.nameFilters.value(3), QStringLiteral("TI-83, TI-83 Plus / TI-84 Plus and TI-84 Plus CE pictures "
-                                                         "(*.83I *.8XI *.8CI *.8CA)"));
-    QCOMPARE(dialog.nameFilters.value(4), QStringLiteral("Group files (*.92G *.9XG *.V2G *.89G *.83G *.8XG)"));
+    QCOMPARE(dialog.nameFilters.value(3), QStringLiteral("TI-83, TI-83 Plus / TI-84 Plus, TI-84 Plus CE, TI-84 Evo, TI-85, "
+                                                         "TI-86, TI-73 and TI-82 pictures (*.83I *.8XI *.8CI *.8CA *.8CI2 "
+                                                         "*.8CA2 *.85I *.86I *.73I *.82I)"));
+    QCOMPARE(dialog.nameFilters.value(4), QStringLiteral("Group files (*.92G *.9XG *.V2G *.89G *.83G *.8XG *.73G *.82G *.85G *.86G)"));
     QVERIFY2(dialog.nameFilters.value(5).startsWith(QStringLiteral("Images (")), qPrintable(dialog.nameFilters.value(5)));
     for (const char *pattern : {"*.PNG", "*.GIF", "*.JPG", "*.JPEG"})
         QVERIFY2(dialog.nameFilters.value(5).contains(QLatin1String(pattern)), pattern);

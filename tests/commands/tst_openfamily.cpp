@@ -183,6 +183,14 @@ void OpenFamilyTest::initTestCase()
                          {{{}, "Pic2", 0x07, OracleMonoPictureData(Pattern(96, 63, 2)), 0, false},
                           {{}, "Image3", 0x1A, OracleImageData(Rgb565Gradient(133, 83)), 0x0A, true}}),
              0);
+    QCOMPARE(OracleWrite(file("two.86g"), OracleModel::Ti86,
+                         {{{}, "left", 0x11, OracleMonoPictureData(Pattern(128, 63, 1)), 0, false},
+                          {{}, "right", 0x11, OracleMonoPictureData(Pattern(128, 63, 2)), 0, false}}),
+             0);
+    QCOMPARE(OracleWrite(file("two.73g"), OracleModel::Ti73,
+                         {{{}, "Pic1", 0x07, OracleMonoPictureData(Pattern(96, 63, 3)), 0, false},
+                          {{}, "Pic2", 0x07, OracleMonoPictureData(Pattern(96, 63, 4)), 0, false}}),
+             0);
     QCOMPARE(OracleWrite(file("before.92i"), OracleModel::Ti92, {Picture68k("main", "before", b)}), 0);
     QImage indices(266, 165, QImage::Format_Indexed8);
     indices.setColorCount(16);
@@ -235,6 +243,14 @@ void OpenFamilyTest::groups_data()
     AddRoutes("TI-83 Plus group, the CE image", [&](QTestData &row) {
         row << "z80.8xg" << 1 << QStringList{"Pic2||TI-83 Plus / TI-84 Plus|96 x 63", "Image3||TI-84 Plus CE|133 x 83"}
             << Rgb32(Rgb565Gradient(133, 83)) << Info("Image3", {}, {133, 83}, 22247);
+    });
+    AddRoutes("TI-86 group, the second", [&](QTestData &row) {
+        row << "two.86g" << 1 << QStringList{"left||TI-86|128 x 63", "right||TI-86|128 x 63"}
+            << Pattern(128, 63, 2) << Info("right", {}, {128, 63}, 1010);
+    });
+    AddRoutes("TI-73 group, the second", [&](QTestData &row) {
+        row << "two.73g" << 1 << QStringList{"Pic1||TI-73|96 x 63", "Pic2||TI-73|96 x 63"}
+            << Pattern(96, 63, 4) << Info("Pic2", {}, {96, 63}, 758);
     });
 }
 

@@ -240,6 +240,12 @@ void SaveCommandTest::saveDialogSetUp()
                                             QStringLiteral("TI-83 Plus / TI-84 Plus pictures (*.8XI)"),
                                             QStringLiteral("TI-84 Plus CE pictures (*.8CI)"),
                                             QStringLiteral("TI-84 Plus CE images (*.8CA)"),
+                                            QStringLiteral("TI-84 Evo pictures (*.8CI2)"),
+                                            QStringLiteral("TI-84 Evo images (*.8CA2)"),
+                                            QStringLiteral("TI-85 pictures (*.85I)"),
+                                            QStringLiteral("TI-86 pictures (*.86I)"),
+                                            QStringLiteral("TI-73 pictures (*.73I)"),
+                                            QStringLiteral("TI-82 pictures (*.82I)"),
                                             QStringLiteral("PNG pictures (*.PNG)")}));
     const ModalSeen open = script.seen().at(1);
     QVERIFY(!open.save);

@@ -2,6 +2,7 @@
 #include "corebridge.h"
 #include "tifilesoracle.h"
 
+#include "codec/evopicture.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti8xformat.h"
 #include "codec/tifile.h"
@@ -36,12 +37,24 @@ const Kind Kinds[] = {
     {"9xg", "application/x-ti92plus-group", OracleModel::Ti92Plus, TiPictureLayout::None, Content::Group},
     {"v2g", "application/x-voyage200-group", OracleModel::V200, TiPictureLayout::None, Content::Group},
     {"89g", "application/x-ti89-group", OracleModel::Ti89, TiPictureLayout::None, Content::Group},
+    {"73i", "image/x-ti73-picture", OracleModel::Ti73, TiPictureLayout::Mono96x63, Content::Picture},
+    {"73g", "application/x-ti73-group", OracleModel::Ti73, TiPictureLayout::Mono96x63, Content::Group},
+    {"82i", "image/x-ti82-picture", OracleModel::Ti82, TiPictureLayout::Mono96x63, Content::Picture},
+    {"82g", "application/x-ti82-group", OracleModel::Ti82, TiPictureLayout::Mono96x63, Content::Group},
     {"83i", "image/x-ti83-picture", OracleModel::Ti83, TiPictureLayout::Mono96x63, Content::Picture},
     {"8xi", "image/x-ti83plus-picture", OracleModel::Ti83Plus, TiPictureLayout::Mono96x63, Content::Picture},
     {"8ci", "image/x-ti84plusce-picture", OracleModel::Ti84PlusCe, TiPictureLayout::Colour266x165, Content::Picture},
     {"8ca", "image/x-ti84plusce-image", OracleModel::Ti84PlusCe, TiPictureLayout::Image133x83, Content::Picture},
     {"83g", "application/x-ti83-group", OracleModel::Ti83, TiPictureLayout::Mono96x63, Content::Group},
     {"8xg", "application/x-ti83plus-group", OracleModel::Ti83Plus, TiPictureLayout::Mono96x63, Content::Group},
+    {"85i", "image/x-ti85-picture", OracleModel::Ti85, TiPictureLayout::Mono128x63, Content::Picture},
+    {"86i", "image/x-ti86-picture", OracleModel::Ti86, TiPictureLayout::Mono128x63, Content::Picture},
+    {"85g", "application/x-ti85-group", OracleModel::Ti85, TiPictureLayout::Mono128x63, Content::Group},
+    {"86g", "application/x-ti86-group", OracleModel::Ti86, TiPictureLayout::Mono128x63, Content::Group},
+    // No oracle writes the TI-84 Evo's: our writer, whose bytes tst_evofile
+    // holds to the calculator's own files.
+    {"8ci2", "image/x-ti84evo-picture", OracleModel::Ti84PlusCe, TiPictureLayout::Colour320x209, Content::Picture},
+    {"8ca2", "image/x-ti84evo-image", OracleModel::Ti84PlusCe, TiPictureLayout::Image160x105, Content::Picture},
 };
 
 const char *const Tools[] = {"QMimeDatabase", "gio", "xdg-mime"};
@@ -75,9 +88,12 @@ OracleVariable variableOf(const Kind &kind, int index)
     const QSize size = pictureSize(kind, index);
     if (kind.z80 == TiPictureLayout::None)
         return {QStringLiteral("main"), QStringLiteral("pic%1").arg(index), 0x10, OraclePictureData(monoPattern(size, index))};
-    const TiKind &facts = *TiKindOfSuffix(kind.z80 == TiPictureLayout::Mono96x63 ? "8xi" : kind.suffix);
+    // A group's members are of its model's picture kind.
+    const TiKind &facts = *TiKindOfSuffix(kind.z80 == TiPictureLayout::Mono96x63    ? "8xi"
+                                          : kind.z80 == TiPictureLayout::Mono128x63 ? "85i"
+                                                                                    : kind.suffix);
     QByteArray data;
-    if (kind.z80 == TiPictureLayout::Mono96x63) {
+    if (kind.z80 == TiPictureLayout::Mono96x63 || kind.z80 == TiPictureLayout::Mono128x63) {
         data = OracleMonoPictureData(monoPattern(size, index));
     } else if (kind.z80 == TiPictureLayout::Colour266x165) {
         QImage indices(size, QImage::Format_Indexed8);
@@ -95,9 +111,40 @@ OracleVariable variableOf(const Kind &kind, int index)
     return {{}, token.arg(index + 1), facts.type, data, facts.version};
 }
 
+bool evoKind(const Kind &kind)
+{
+    return kind.z80 == TiPictureLayout::Colour320x209 || kind.z80 == TiPictureLayout::Image160x105;
+}
+
+int writeEvo(const Kind &kind, const QString &path)
+{
+    const QImage pattern = monoPattern(pictureSize(kind, 0), 0);
+    Result<Bytes> file;
+    if (kind.z80 == TiPictureLayout::Colour320x209) {
+        Evo::IndexedPicture picture{pattern.width(), pattern.height(), {}};
+        for (int y = 0; y < pattern.height(); ++y)
+            for (int x = 0; x < pattern.width(); ++x)
+                picture.indices.push_back(patternAt(x, y, 0) ? 2 : 1);
+        file = Evo::WriteEvoPictureFile(picture, "Pic1");
+    } else {
+        const QImage rgb = pattern.convertToFormat(QImage::Format_RGB16);
+        Evo::Rgb565Picture image{rgb.width(), rgb.height(), {}};
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x)
+                image.colours.push_back(reinterpret_cast<const std::uint16_t *>(rgb.constScanLine(y))[x]);
+        file = Evo::WriteEvoImageFile(image, "Image1");
+    }
+    QFile out(path);
+    if (!file.ok() || !out.open(QIODevice::WriteOnly))
+        return 1;
+    return out.write(reinterpret_cast<const char *>(file->data()), qint64(file->size())) == qint64(file->size()) ? 0 : 1;
+}
+
 // The file of the kind, written by libtifiles: a group holds two pictures.
 int writeKind(const Kind &kind, const QString &path)
 {
+    if (evoKind(kind))
+        return writeEvo(kind, path);
     QList<OracleVariable> variables{variableOf(kind, 0)};
     if (kind.content == Content::Group)
         variables << variableOf(kind, 1);

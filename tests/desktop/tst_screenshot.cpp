@@ -16,7 +16,7 @@
 namespace {
 
 const QString Committed = QStringLiteral(SOURCE_DIR "/dist/screenshots/main-window.png");
-const QString Metainfo = QStringLiteral(SOURCE_DIR "/dist/org.corvane.corvane.metainfo.xml");
+const QString Metainfo = QStringLiteral(SOURCE_DIR "/dist/org.corvane.corvane.metainfo.xml.in");
 
 // A graph screen as the calculator draws one: the axes with their ticks,
 // y = sin x and y = x^2 / 8 over -8 < x < 8, one pixel a step.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <ticonv.h>
 #include <tifiles.h>
 
 #include <cstring>
@@ -30,6 +31,8 @@ CalcModel calcModel(OracleModel model)
     case OracleModel::Ti92Plus: return CALC_TI92P;
     case OracleModel::V200: return CALC_V200;
     case OracleModel::Ti89: return CALC_TI89;
+    case OracleModel::Ti73: return CALC_TI73;
+    case OracleModel::Ti82: return CALC_TI82;
     case OracleModel::Ti83: return CALC_TI83;
     case OracleModel::Ti83Plus: return CALC_TI83P;
     case OracleModel::Ti84PlusCe: return CALC_TI84PCE_USB;
@@ -47,6 +50,8 @@ OracleModel oracleModel(CalcModel model)
     case CALC_TI92P: return OracleModel::Ti92Plus;
     case CALC_V200: return OracleModel::V200;
     case CALC_TI89: return OracleModel::Ti89;
+    case CALC_TI73: return OracleModel::Ti73;
+    case CALC_TI82: return OracleModel::Ti82;
     case CALC_TI83: return OracleModel::Ti83;
     case CALC_TI83P:
     case CALC_TI84P:
@@ -74,12 +79,30 @@ bool isZ80(CalcModel model)
     return model == CALC_TI83 || model == CALC_TI83P || model == CALC_TI84PCE_USB;
 }
 
+// The TI-73's and TI-82's tokens are their own (the TI-73's Pic1 is 60 01):
+// their names go through libticonv for the model itself.
+bool ownTokens(CalcModel model)
+{
+    return model == CALC_TI73 || model == CALC_TI82;
+}
+
+QString nameOf(CalcModel model, const VarEntry &entry)
+{
+    if (!ownTokens(model))
+        return QString::fromLatin1(entry.name);
+    char *name = ticonv_varname_detokenize(model, entry.name, entry.type);
+    const QString text = QString::fromUtf8(name);
+    ticonv_varname_free(name);
+    return text;
+}
+
 // libticonv turns names into tokens and back for the USB models only, the
 // CE's among them; every Z80 file's names are spelt as for it.
 constexpr CalcModel TokenSpelling = CALC_TI84PC_USB;
 
 // Z80 picture data: the kinds by their length word's total.
 constexpr int MonoDataSize = 758;
+constexpr int Ti85DataSize = 1010;
 constexpr int ColourDataSize = 21947;
 constexpr int ImageDataSize = 22247;
 
@@ -118,7 +141,7 @@ OracleFile OracleRead(const QString &path)
         file.storedChecksum = content->stored_checksum;
         for (unsigned i = 0; i < content->num_entries; ++i) {
             const VarEntry *entry = content->entries[i];
-            file.variables.append({QString::fromLatin1(entry->folder), QString::fromLatin1(entry->name), entry->type,
+            file.variables.append({QString::fromLatin1(entry->folder), nameOf(content->model, *entry), entry->type,
                                    QByteArray(reinterpret_cast<const char *>(entry->data), qsizetype(entry->size)),
                                    entry->version, entry->attr == ATTRB_ARCHIVED});
         }
@@ -142,6 +165,12 @@ int OracleWrite(const QString &path, OracleModel model, const QList<OracleVariab
         VarEntry *entry = tifiles_ve_create_alloc_data(uint32_t(var.data.size()));
         copyName(entry->folder, var.folder, FLDNAME_MAX);
         copyName(entry->name, var.name, VARNAME_MAX);
+        if (ownTokens(content->model)) {
+            char *token = ticonv_varname_tokenize(content->model, var.name.toUtf8().constData(), uint8_t(var.type));
+            std::memset(entry->name, 0, VARNAME_MAX);
+            std::strncpy(entry->name, token, VARNAME_MAX - 1);
+            ticonv_varname_free(token);
+        }
         entry->type = uint8_t(var.type);
         entry->version = uint8_t(var.version);
         entry->attr = var.archived ? ATTRB_ARCHIVED : ATTRB_NONE;
@@ -244,11 +273,12 @@ QString WriteWithTifiles(const QString &path, const QString &varName, const QStr
 
 QByteArray OracleMonoPictureData(const QImage &picture)
 {
-    QByteArray data = withLength(MonoDataSize);
+    const int rowBytes = picture.width() == 128 ? 16 : 12;
+    QByteArray data = withLength(picture.width() == 128 ? Ti85DataSize : MonoDataSize);
     for (int y = 0; y < 63; ++y)
-        for (int x = 0; x < 96; ++x)
+        for (int x = 0; x < rowBytes * 8; ++x)
             if ((picture.pixel(x, y) & 0xFFFFFF) == 0)
-                data[2 + y * 12 + x / 8] = char(data.at(2 + y * 12 + x / 8) | 0x80 >> (x % 8));
+                data[2 + y * rowBytes + x / 8] = char(data.at(2 + y * rowBytes + x / 8) | 0x80 >> (x % 8));
     return data;
 }
 
@@ -285,6 +315,13 @@ QImage OracleZ80PictureImage(const OracleVariable &var)
         for (int y = 0; y < 63; ++y)
             for (int x = 0; x < 96; ++x)
                 picture.setPixel(x, y, d[2 + y * 12 + x / 8] & 0x80 >> (x % 8) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        return picture;
+    }
+    if (var.type == 0x11 && var.data.size() == Ti85DataSize) {
+        QImage picture(128, 63, QImage::Format_RGB32);
+        for (int y = 0; y < 63; ++y)
+            for (int x = 0; x < 128; ++x)
+                picture.setPixel(x, y, d[2 + y * 16 + x / 8] & 0x80 >> (x % 8) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
         return picture;
     }
     if (var.type == 0x07 && var.data.size() == ColourDataSize) {

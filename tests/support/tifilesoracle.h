@@ -11,7 +11,7 @@
 #include <QList>
 #include <QString>
 
-enum class OracleModel { None, Ti92, Ti92Plus, V200, Ti89, Ti83, Ti83Plus, Ti84PlusCe, Ti85, Ti86 };
+enum class OracleModel { None, Ti92, Ti92Plus, V200, Ti89, Ti73, Ti82, Ti83, Ti83Plus, Ti84PlusCe, Ti85, Ti86 };
 
 struct OracleVariable
 {
@@ -69,8 +69,8 @@ TifilesPicture ReadWithTifiles(const QString &path);
 
 // A Z80 picture variable's data (its length word, then the pixels), laid
 // out here byte by byte as the calculators keep it, and back:
-// - a picture: 96 x 63, 12 bytes a row, the most significant bit leftmost,
-//   pure black pixels set;
+// - a picture: 96 x 63, 12 bytes a row (a TI-85 or TI-86 one of 128 x 63,
+//   type 0x11: 16), the most significant bit leftmost, pure black pixels set;
 // - a colour picture: 266 x 165, 133 bytes a row, the high nibble leftmost;
 //   the image's indices (Format_Indexed8) are the pixels;
 // - an image: 133 x 83 RGB565 (Format_RGB16), after the tag 0x81, rows

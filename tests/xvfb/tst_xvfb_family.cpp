@@ -1,15 +1,17 @@
 // The real viewer under Xvfb with files of the family on its command line:
 // a group of several pictures asks through its chooser, answered with the
 // keyboard through the server (Tab leaving its list for the buttons), and
-// the main window then shows the chosen picture; a CE colour picture opens
-// the enlarged view by itself beside the main window, its whole picture on
-// the screen at a whole-number zoom; Ctrl+E, Ctrl+wheel, Escape and Ctrl+W
-// open, zoom and close the view.
+// the main window then shows the chosen picture; a CE or TI-84 Evo colour
+// picture opens the enlarged view by itself beside the main window, its
+// whole picture on the screen at a whole-number zoom; Ctrl+E, Ctrl+wheel,
+// Escape and Ctrl+W open, zoom and close the view.
 #include "canvas/rasterimage.h"
+#include "codec/evopicture.h"
 #include "picture/cepalette.h"
 #include "tifilesoracle.h"
 #include "xwindows.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -94,6 +96,7 @@ private slots:
     void groupChooserByKeyboard();
     void chooserTabLeavesTheList();
     void enlargedViewByItsKeys();
+    void cePictureOpensTheEnlargedView_data();
     void cePictureOpensTheEnlargedView();
 
 private:
@@ -188,15 +191,39 @@ void TestXvfbFamily::enlargedViewByItsKeys()
     QVERIFY(viewer.running());
 }
 
+// A CE picture written by libtifiles; a TI-84 Evo picture by our writer,
+// whose bytes tst_evofile holds to the calculator's own files.
+void TestXvfbFamily::cePictureOpensTheEnlargedView_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("TI-84 Plus CE .8ci") << QStringLiteral("8ci") << QSize(265, 165);
+    QTest::newRow("TI-84 Evo .8ci2") << QStringLiteral("8ci2") << QSize(Evo::PictureWidth, Evo::PictureHeight);
+}
+
 void TestXvfbFamily::cePictureOpensTheEnlargedView()
 {
-    QImage indices(265, 165, QImage::Format_Indexed8);
+    QFETCH(QString, suffix);
+    QFETCH(QSize, size);
+    QImage indices(size, QImage::Format_Indexed8);
     indices.setColorCount(16);
     for (int y = 0; y < indices.height(); ++y)
         for (int x = 0; x < indices.width(); ++x)
             indices.setPixel(x, y, 1 + (x / 3 + y) % 15);
-    const QString path = m_dir.filePath(QStringLiteral("colour.8ci"));
-    QCOMPARE(OracleWrite(path, OracleModel::Ti84PlusCe, {{{}, "Pic1", 0x07, OracleColourPictureData(indices), 0x0A, true}}), 0);
+    const QString path = m_dir.filePath(QStringLiteral("colour.") + suffix);
+    if (suffix == u"8ci") {
+        QCOMPARE(OracleWrite(path, OracleModel::Ti84PlusCe, {{{}, "Pic1", 0x07, OracleColourPictureData(indices), 0x0A, true}}), 0);
+    } else {
+        Evo::IndexedPicture picture{size.width(), size.height(), {}};
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.indices.push_back(std::uint8_t(indices.pixelIndex(x, y)));
+        const Result<Bytes> file = Evo::WriteEvoPictureFile(picture, "Pic2");
+        QVERIFY(file.ok());
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(reinterpret_cast<const char *>(file->data()), qint64(file->size())), qint64(file->size()));
+    }
     Viewer viewer(path);
     QVERIFY(viewer.started());
 
