@@ -13,7 +13,7 @@
 set -euo pipefail
 
 declare -A groups=(
-    [build]="make cmake g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins zlib1g-dev libspng-dev fonts-dejavu-core fonts-liberation
+    [build]="make cmake g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins zlib1g-dev libspng-dev libjpeg62-turbo-dev fonts-dejavu-core fonts-liberation
             libticalcs-dev libticables-dev libtifiles-dev libticonv-dev libusb-1.0-0-dev"
     [test]="libtifiles-dev libcbor-dev xvfb xauth x11-utils libxtst-dev
             desktop-file-utils shared-mime-info gtk-update-icon-cache appstream
