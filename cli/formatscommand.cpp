@@ -1,13 +1,15 @@
 #include "cli/commands.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/report.h"
 #include "codec/ti8xformat.h"
-
+#include "common/text.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 // corvane-convert formats: every kind of file the converter knows, from
 // the family's table and the converter's own.
@@ -16,108 +18,107 @@ namespace {
 
 struct Row
 {
-    QString suffix;
-    QString model;
-    QString screen;
-    QString colours;
+    std::string suffix;
+    std::string model;
+    std::string screen;
+    std::string colours;
     bool read = true;
 };
 
-QString sizeText(QSize size)
+std::string sizeText(Size size)
 {
-    return QStringLiteral("%1 x %2").arg(QString::number(size.width()), QString::number(size.height()));
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
 }
 
 // The screen, and the picture's stored size where that differs: a Z80
 // picture stores a column the screen does not show, as info's Cols says.
-QString screenText(QSize screen, QSize stored)
+std::string screenText(Size screen, std::optional<Size> stored)
 {
-    if (!stored.isValid() || stored == screen)
+    if (!stored || *stored == screen)
         return sizeText(screen);
-    return QStringLiteral("%1 shown, %2 stored")
-        .arg(sizeText(screen), stored.height() == screen.height() ? QString::number(stored.width()) : sizeText(stored));
+    return sizeText(screen) + " shown, "
+           + (stored->height == screen.height ? std::to_string(stored->width) : sizeText(*stored)) + " stored";
 }
 
-QString coloursOf(const TiKind &kind)
+std::string coloursOf(const TiKind &kind)
 {
     switch (ColoursOf(kind)) {
     case TiColours::Palette:
-        return QStringLiteral("%1 and transparent").arg(QString::number(Ti8x::PaletteSize - 1));
+        return std::to_string(Ti8x::PaletteSize - 1) + " and transparent";
     case TiColours::Rgb565:
-        return QStringLiteral("65536");
+        return "65536";
     case TiColours::OwnPalette:
-        return QStringLiteral("up to 256 of 65536");
+        return "up to 256 of 65536";
     case TiColours::BlackWhite:
         break;
     }
-    return QStringLiteral("2");
-}
-
-QString text(std::string_view words)
-{
-    return QtText(std::string(words));
+    return "2";
 }
 
 // A model as the lists name it, with the calculators that share its files.
-QString modelText(TiModel model)
+std::string modelText(TiModel model)
 {
     const TiModelRow &row = TiModelRowOf(model);
-    return row.alsoFor.empty() ? text(row.name) : QStringLiteral("%1, %2").arg(text(row.name), text(row.alsoFor));
+    return row.alsoFor.empty() ? std::string(row.name) : std::string(row.name) + ", " + std::string(row.alsoFor);
 }
 
-QList<Row> rows()
+bool contains(const std::vector<std::string> &list, std::string_view item)
 {
-    QList<Row> rows;
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+std::vector<Row> rows()
+{
+    std::vector<Row> rows;
     for (const TiKind &kind : TiKinds) {
         if (kind.role == TiRole::Group) {
             // A group holds the kinds that go into it: the CE's in a .8xg.
-            QStringList models{modelText(kind.model)};
+            std::vector<std::string> models{modelText(kind.model)};
             for (const TiKind &member : TiKinds) {
-                if (member.group == kind.id && !models.contains(modelText(member.model)))
-                    models << modelText(member.model);
+                if (member.group == kind.id && !contains(models, modelText(member.model)))
+                    models.push_back(modelText(member.model));
             }
-            rows.append({text(kind.id), models.join(QStringLiteral(", ")), QStringLiteral("group"), QStringLiteral("-")});
+            rows.push_back({std::string(kind.id), Joined(models, ", "), "group", "-"});
             continue;
         }
         // An image is shown enlarged; its own pixels are what it stores.
-        const QString screen = kind.zoom > 1 ? sizeText(QtSize(StoredSize(kind)))
-                                             : screenText(QtSize(kind.shown), FixedSize(kind) ? QtSize(StoredSize(kind)) : QSize());
-        rows.append({text(kind.id), modelText(kind.model), screen, coloursOf(kind)});
+        const std::string screen = kind.zoom > 1 ? sizeText(StoredSize(kind))
+                                                 : screenText(kind.shown, FixedSize(kind) ? std::optional(StoredSize(kind)) : std::nullopt);
+        rows.push_back({std::string(kind.id), modelText(kind.model), screen, coloursOf(kind)});
     }
     const ImageWork *work = Imaging();
-    const QList<QByteArray> readable = work ? work->readableFormats() : QList<QByteArray>();
+    const std::vector<std::string> readable = work ? work->readableFormats() : std::vector<std::string>();
     for (const OutputKind &kind : OutputKinds()) {
-        if (kind.format()) {
-            rows.append({SuffixOf(kind), QStringLiteral("image file"), QStringLiteral("any"),
-                         kind == PbmKind ? QStringLiteral("2") : QStringLiteral("any"), readable.contains(kind.format())});
-        }
+        if (kind.format())
+            rows.push_back({SuffixOf(kind), "image file", "any", kind == PbmKind ? "2" : "any", contains(readable, kind.format())});
     }
     return rows;
 }
 
 } // namespace
 
-QString FormatsTable()
+std::string FormatsTable()
 {
-    const QList<Row> table = rows();
-    const QStringList heads{QStringLiteral("KIND"), QStringLiteral("MODEL"), QStringLiteral("SCREEN"),
-                            QStringLiteral("COLOURS"), QStringLiteral("READ"), QStringLiteral("WRITE")};
-    QList<QStringList> lines{heads};
+    const std::vector<Row> table = rows();
+    const std::vector<std::string> heads{"KIND", "MODEL", "SCREEN", "COLOURS", "READ", "WRITE"};
+    std::vector<std::vector<std::string>> lines{heads};
     for (const Row &row : table) {
-        lines.append({row.suffix, row.model, row.screen, row.colours, row.read ? QStringLiteral("yes") : QStringLiteral("no"),
-                      OutputKindOfSuffix(row.suffix) ? QStringLiteral("yes") : QStringLiteral("no")});
+        lines.push_back({row.suffix, row.model, row.screen, row.colours, row.read ? "yes" : "no",
+                         OutputKindOfSuffix(row.suffix) ? "yes" : "no"});
     }
-    QList<qsizetype> widths(heads.size(), 0);
-    for (const QStringList &line : lines) {
-        for (qsizetype i = 0; i < line.size(); ++i)
-            widths[i] = std::max(widths.at(i), line.at(i).size());
+    std::vector<std::size_t> widths(heads.size(), 0);
+    for (const std::vector<std::string> &line : lines) {
+        for (std::size_t i = 0; i < line.size(); ++i)
+            widths[i] = std::max(widths[i], CharacterCount(line[i]));
     }
-    QString text;
-    for (const QStringList &line : lines) {
-        QString out;
-        for (qsizetype i = 0; i < line.size(); ++i)
-            out += i + 1 < line.size() ? line.at(i).leftJustified(widths.at(i) + 2) : line.at(i);
-        text += out + u'\n';
+    std::string text;
+    for (const std::vector<std::string> &line : lines) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            text += line[i];
+            if (i + 1 < line.size())
+                text.append(widths[i] + 2 - CharacterCount(line[i]), ' ');
+        }
+        text += '\n';
     }
     return text;
 }

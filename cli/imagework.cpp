@@ -1,10 +1,8 @@
 #include "cli/imagework.h"
 
-#include "canvas/qtbridge.h"
-
 CodecStatus ImagingMissing()
 {
-    QString why;
+    std::string why;
     Imaging(&why);
-    return {CodecError::ModuleMissing, CoreText(why)};
+    return {CodecError::ModuleMissing, why};
 }

@@ -3,7 +3,7 @@
 
 #include "cli/qtimagework.h"
 
-const ImageWork *Imaging(QString *)
+const ImageWork *Imaging(std::string *)
 {
     return &QtImageWork();
 }

@@ -4,6 +4,7 @@
 #include "cli/qtimagework.h"
 #include "common/module.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
