@@ -62,7 +62,7 @@ std::string modelText(TiModel model)
     return row.alsoFor.empty() ? std::string(row.name) : std::string(row.name) + ", " + std::string(row.alsoFor);
 }
 
-bool contains(const std::vector<std::string> &list, std::string_view item)
+bool contains(const std::vector<std::string> &list, const std::string &item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -86,11 +86,12 @@ std::vector<Row> rows()
                                                  : screenText(kind.shown, FixedSize(kind) ? std::optional(StoredSize(kind)) : std::nullopt);
         rows.push_back({std::string(kind.id), modelText(kind.model), screen, coloursOf(kind)});
     }
-    const ImageWork *work = Imaging();
-    const std::vector<std::string> readable = work ? work->readableFormats() : std::vector<std::string>();
+    // The image files written are read by the core itself (PNG, the plain
+    // bitmaps and PBMs; the module the rest of them): --help and formats
+    // load no Qt to say so.
     for (const OutputKind &kind : OutputKinds()) {
         if (kind.format())
-            rows.push_back({SuffixOf(kind), "image file", "any", kind == PbmKind ? "2" : "any", contains(readable, kind.format())});
+            rows.push_back({SuffixOf(kind), "image file", "any", kind == PbmKind ? "2" : "any", true});
     }
     return rows;
 }

@@ -16,7 +16,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 // A picture's pixels.
 struct Picture
@@ -73,8 +72,6 @@ public:
     // Frame index (from 0) of an animation as it is shown, each drawn over
     // those before; no larger than limit.
     virtual Result<Picture> readFrame(ByteView bytes, Size limit, int index) const = 0;
-    // The formats Qt's readers take, in lower case.
-    virtual std::vector<std::string> readableFormats() const = 0;
 };
 
 // The module, loaded on first use; null, with why in *why, when it

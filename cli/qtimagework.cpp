@@ -6,7 +6,6 @@
 #include "cli/qtimageframes.h"
 #include "cli/quietstderr.h"
 
-#include <QImageReader>
 
 #include <optional>
 
@@ -57,14 +56,6 @@ public:
     {
         const Result<QImage> read = ReadImageFrame(QtBytesView(bytes), QtSize(limit), index);
         return pictureOf(read.status, read.value);
-    }
-
-    std::vector<std::string> readableFormats() const override
-    {
-        std::vector<std::string> formats;
-        for (const QByteArray &format : QImageReader::supportedImageFormats())
-            formats.push_back(format.toStdString());
-        return formats;
     }
 };
 

@@ -124,6 +124,8 @@ void TestModules::plainRunsLoadNoQt_data()
     QTest::addColumn<QStringList>("arguments");
     const QString picture = picturePath();
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")};
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")};
+    QTest::newRow("formats") << QStringList{QStringLiteral("formats")};
     QTest::newRow("info") << QStringList{QStringLiteral("info"), picture};
     for (const char *kind : {"png", "bmp", "pbm", "9xi", "v2i"})
         QTest::addRow("92i to %s", kind) << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QLatin1String(kind),
@@ -346,8 +348,9 @@ void TestModules::modulesOfAnotherBuildAreRefused()
                                   m_dir.path());
     QVERIFY2(convert.exitCode == (refusal.isEmpty() ? 0 : 1), qPrintable(convert.err));
     QVERIFY2(convert.err.contains(refusal), qPrintable(convert.err));
-    const Traced formats = traced(program, {QStringLiteral("formats")}, m_dir.path());
-    QVERIFY2(formats.exitCode == 0, qPrintable(formats.err));
+    // info says what the picture is, or that the module cannot.
+    const Traced info = traced(program, {QStringLiteral("info"), QStringLiteral("photo.ppm")}, m_dir.path());
+    QVERIFY2(info.exitCode == (refusal.isEmpty() ? 0 : 1), qPrintable(info.err));
     QFile::remove(placed);
 }
 
