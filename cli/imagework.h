@@ -7,11 +7,11 @@
 // that TI pictures, PNG, JPEG and the plain bitmaps start and end without
 // QtGui and its libraries.
 
+#include "common/bytes.h"
 #include "common/codecerror.h"
 #include "common/result.h"
-#include "picture/pictureoptions.h"
-#include "common/bytes.h"
 #include "common/size.h"
+#include "picture/pictureoptions.h"
 #include "picture/raster.h"
 
 #include <optional>

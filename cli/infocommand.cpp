@@ -15,15 +15,10 @@
 
 namespace {
 
-// Characters as a terminal counts the cells of a plain line.
-std::size_t widthOf(const std::string &text)
-{
-    return CharacterCount(text);
-}
-
+// A cell as wide as width characters.
 std::string padded(const std::string &text, std::size_t width, bool right)
 {
-    const std::size_t has = widthOf(text);
+    const std::size_t has = CharacterCount(text);
     const std::string pad(width > has ? width - has : 0, ' ');
     return right ? pad + text : text + pad;
 }
@@ -39,12 +34,12 @@ std::string shortTable(const std::vector<ShortRow> &rows, bool named)
     std::size_t nameWidth = 0;
     std::vector<std::size_t> widths;
     for (const auto &[name, cells] : rows) {
-        nameWidth = std::max(nameWidth, widthOf(name) + 1);
+        nameWidth = std::max(nameWidth, CharacterCount(name) + 1);
         if (cells.size() < 2)
             continue;
         widths.resize(std::max(widths.size(), cells.size()), 0);
         for (std::size_t i = 0; i < cells.size(); ++i)
-            widths[i] = std::max(widths[i], widthOf(cells[i]));
+            widths[i] = std::max(widths[i], CharacterCount(cells[i]));
     }
     // Sizes in pixels and bytes, right-aligned as ls aligns sizes.
     const auto numeric = [](std::size_t column) { return column == 3 || column == 4; };

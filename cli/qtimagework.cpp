@@ -6,7 +6,6 @@
 #include "cli/qtimageframes.h"
 #include "cli/quietstderr.h"
 
-
 #include <optional>
 
 namespace {
