@@ -169,7 +169,7 @@ Source::Source(ByteView bytes, const std::string &fileName, ImageBounds bounds)
             m_image.status = read->status;
             return;
         }
-        const ImageWork *work = Imaging();
+        const Imaging *work = ImagingModule();
         const Result<Picture> read = work ? work->readImage(bytes, {limit, bounds.atLeast}) : Result<Picture>(ImagingMissing());
         if (read.status.error == CodecError::UnknownFileType || !work) {
             m_status = read.status;
@@ -231,7 +231,7 @@ const TiKind *Source::pictureKind(std::size_t index) const
 SourcePicture Source::picture(std::size_t index) const
 {
     if (!m_model && index > 0 && index < std::size_t(m_frames)) {
-        const ImageWork *work = Imaging();
+        const Imaging *work = ImagingModule();
         const Result<Picture> frame = work ? work->readFrame(m_bytes, m_readLimit, int(index)) : Result<Picture>(ImagingMissing());
         SourcePicture picture;
         picture.image = frame.value;

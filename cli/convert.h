@@ -1,7 +1,7 @@
 #pragma once
 
 #include "picture/pictureoptions.h"
-#include "cli/imagework.h"
+#include "cli/imaging.h"
 #include "common/codecerror.h"
 #include "common/result.h"
 #include "codec/ti8xfile.h"

@@ -1,9 +1,9 @@
 // corvane-convert's way to its image module.
 
-#include "cli/imagework.h"
+#include "cli/imaging.h"
 #include "common/module.h"
 
-const ImageWork *Imaging(std::string *why)
+const Imaging *ImagingModule(std::string *why)
 {
-    return ModuleInterface<ImageWork>("the image module", "corvane-imaging.so", why);
+    return ModuleInterface<Imaging>("the image module", "corvane-imaging.so", why);
 }

@@ -2,7 +2,7 @@
 
 #include "picture/raster.h"
 #include "cli/convert.h"
-#include "cli/imagework.h"
+#include "cli/imaging.h"
 #include "codec/tifile.h"
 #include "codec/ti92format.h"
 #include "codec/ti92reader.h"
@@ -72,7 +72,7 @@ bool describeOther(ByteView bytes, const Texts &signature, const std::string &fi
 {
     // The core's own formats by the core, the others by the module.
     const std::optional<ImageFileHeader> core = coreHeader(bytes);
-    const ImageWork *work = core ? nullptr : Imaging();
+    const Imaging *work = core ? nullptr : ImagingModule();
     ImageHeader header;
     if (core) {
         header.kind = std::string(core->format) + " image";

@@ -20,7 +20,7 @@ set(allowed_codec common io codec)
 set(allowed_picture common codec picture)
 set(allowed_link common codec link)
 set(allowed_cli common io codec picture link cli)
-set(exempt cli/qtimagework.cpp cli/qtimagework.h cli/qtimageframes.cpp cli/qtimageframes.h cli/imagingmodule.cpp
+set(exempt cli/qtimaging.cpp cli/qtimaging.h cli/qtimageframes.cpp cli/qtimageframes.h cli/imagingmodule.cpp
     cli/imagingbuiltin.cpp cli/completiongenerator.cpp)
 
 set(faults)

@@ -58,10 +58,10 @@ struct ImageBounds
     std::optional<Size> atLeast;
 };
 
-class ImageWork
+class Imaging
 {
 public:
-    virtual ~ImageWork() = default;
+    virtual ~Imaging() = default;
 
     // Any image Qt's readers decode, measured by its header first.
     // UnknownFileType for anything else.
@@ -76,7 +76,7 @@ public:
 
 // The module, loaded on first use; null, with why in *why, when it
 // cannot be.
-const ImageWork *Imaging(std::string *why = nullptr);
+const Imaging *ImagingModule(std::string *why = nullptr);
 
 // The failure a picture meets when the module is not there.
 CodecStatus ImagingMissing();

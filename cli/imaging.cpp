@@ -1,8 +1,8 @@
-#include "cli/imagework.h"
+#include "cli/imaging.h"
 
 CodecStatus ImagingMissing()
 {
     std::string why;
-    Imaging(&why);
+    ImagingModule(&why);
     return {CodecError::ModuleMissing, why};
 }

@@ -1,4 +1,4 @@
-#include "cli/qtimagework.h"
+#include "cli/qtimaging.h"
 
 #include "canvas/bitmapfile.h"
 #include "canvas/qtbridge.h"
@@ -29,7 +29,7 @@ Result<Picture> pictureOf(const CodecStatus &status, const QImage &image)
     return picture;
 }
 
-class Work final : public ImageWork
+class Work final : public Imaging
 {
 public:
     Result<Picture> readImage(ByteView bytes, ImageBounds bounds) const override
@@ -60,7 +60,7 @@ public:
 
 } // namespace
 
-const ImageWork &QtImageWork()
+const Imaging &QtImaging()
 {
     static const Work work;
     return work;
