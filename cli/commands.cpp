@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/convert.h"
 #include "cli/request.h"
 #include "cli/texts.h"
@@ -25,7 +24,7 @@ std::string kindsByModel()
         auto line = std::find_if(lines.begin(), lines.end(), [&](const auto &l) { return l.first == model; });
         if (line == lines.end())
             line = lines.insert(lines.end(), {model, {}});
-        line->second.push_back(CoreText(SuffixOf(kind)));
+        line->second.push_back(SuffixOf(kind));
     }
     std::string text;
     for (const auto &[model, suffixes] : lines)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,4 +36,4 @@ int RunFormats(const Request &request);
 int RunThumbnail(const Request &request);
 
 // What formats prints: a line for every kind of file, under its heads.
-QString FormatsTable();
+std::string FormatsTable();

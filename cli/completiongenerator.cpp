@@ -51,7 +51,7 @@ QStringList pictureSuffixes()
     QStringList suffixes = tiSuffixes();
     for (const OutputKind &kind : OutputKinds()) {
         if (kind.format())
-            suffixes << SuffixOf(kind);
+            suffixes << q(SuffixOf(kind));
     }
     for (const char *suffix : {"gif", "jpg", "jpeg", "pgm", "ppm", "webp", "tif", "tiff"}) {
         if (!suffixes.contains(QLatin1String(suffix)))

@@ -1,6 +1,5 @@
 #include "cli/convert.h"
 
-#include "canvas/qtbridge.h"
 #include "codec/ti92format.h"
 #include "common/text.h"
 #include "picture/calculatorpicture.h"
@@ -10,10 +9,8 @@
 #include "picture/rasterfiles.h"
 #include "picture/tiraster.h"
 
-#include <QFileInfo>
-#include <QRegularExpression>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -33,16 +30,22 @@ const std::vector<OutputKind> &kinds()
     return all;
 }
 
-SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+SourcePicture decodeTiPicture(ByteView bytes, const TiVariable &var)
 {
     SourcePicture picture;
-    picture.varName = QtText(var.name);
-    picture.folder = QtText(var.folder);
-    const TiPictureFacts facts = CheckTiPicture(CoreBytes(bytes), var);
-    picture.damage = QtTexts(facts.problems);
+    picture.varName = var.name;
+    picture.folder = var.folder;
+    const TiPictureFacts facts = CheckTiPicture(bytes, var);
+    picture.damage = facts.problems;
     picture.kind = var.kind;
     if (var.layout != TiLayout::M68k) {
-        Result<Raster> decoded = DecodeTiPictureRaster(CoreBytes(bytes), var);
+        Result<Raster> decoded = DecodeTiPictureRaster(bytes, var);
         picture.status = decoded.status;
         picture.image.raster = std::move(decoded.value);
         return picture;
@@ -51,7 +54,7 @@ SourcePicture decodeTiPicture(const QByteArray &bytes, const TiVariable &var)
         picture.status = {CodecError::DamagedPicture, Joined(facts.problems, "; ")};
         return picture;
     }
-    Result<Raster> decoded = DecodePackedTiRaster(CoreBytes(bytes), var, facts);
+    Result<Raster> decoded = DecodePackedTiRaster(bytes, var, facts);
     picture.status = decoded.status;
     picture.image.raster = std::move(decoded.value);
     return picture;
@@ -78,9 +81,9 @@ bool keepsItsPixels(const Picture &picture, const Placement &place, const Pictur
 {
     if ((rules.rule != PictureRule::Auto && rules.rule != PictureRule::BlackOnly) || !rules.tone.neutral())
         return false;
-    const QSize size = picture.size();
-    if (place.x != 0 || place.y != 0 || place.width != size.width() || place.height != size.height()
-        || place.canvasWidth != size.width() || place.canvasHeight != size.height())
+    const Size size = picture.size();
+    if (place.x != 0 || place.y != 0 || place.width != size.width || place.height != size.height
+        || place.canvasWidth != size.width || place.canvasHeight != size.height)
         return false;
     return OnlyBlackAndWhite(picture.raster);
 }
@@ -103,9 +106,9 @@ std::span<const OutputKind> OutputKinds()
     return kinds();
 }
 
-QString SuffixOf(OutputKind kind)
+std::string SuffixOf(OutputKind kind)
 {
-    return kind.ti ? QtText(std::string(kind.ti->id)) : QLatin1String(kind.format());
+    return kind.ti ? std::string(kind.ti->id) : std::string(kind.format());
 }
 
 bool Scalable(OutputKind kind)
@@ -118,19 +121,20 @@ bool InColour(OutputKind kind)
     return kind.ti && InColour(*kind.ti);
 }
 
-QString OutputKindList()
+std::string OutputKindList()
 {
-    QStringList suffixes;
+    std::vector<std::string> suffixes;
     for (const OutputKind &kind : kinds())
-        suffixes << SuffixOf(kind);
-    const QString last = suffixes.takeLast();
-    return QStringLiteral("%1 or %2").arg(suffixes.join(QStringLiteral(", ")), last);
+        suffixes.push_back(SuffixOf(kind));
+    const std::string last = suffixes.back();
+    suffixes.pop_back();
+    return Joined(suffixes, ", ") + " or " + last;
 }
 
-std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix)
+std::optional<OutputKind> OutputKindOfSuffix(std::string_view suffix)
 {
     for (const OutputKind &kind : kinds()) {
-        if (suffix.compare(SuffixOf(kind), Qt::CaseInsensitive) == 0)
+        if (EqualsIgnoringCase(suffix, SuffixOf(kind)))
             return kind;
     }
     return std::nullopt;
@@ -154,39 +158,33 @@ namespace {
 CalculatorTarget TargetFor(OutputKind kind, const ConvertOptions &options)
 {
     const CalculatorTarget target = CalculatorTargetOf(kind.group() ? nullptr : kind.ti);
-    return options.fit == ConvertOptions::Fit::Box ? CalculatorTargetInBox(target, CoreSize(options.box)) : target;
-}
-
-std::optional<Size> coreSize(QSize size)
-{
-    return size.isValid() ? std::optional(CoreSize(size)) : std::nullopt;
+    return options.fit == ConvertOptions::Fit::Box ? CalculatorTargetInBox(target, options.box) : target;
 }
 
 } // namespace
 
-QSize LimitFor(OutputKind kind, const ConvertOptions &options)
+std::optional<Size> LimitFor(OutputKind kind, const ConvertOptions &options)
 {
-    const std::optional<Size> box = TargetFor(kind, options).box;
-    return box ? QtSize(*box) : QSize();
+    return TargetFor(kind, options).box;
 }
 
-Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bounds)
+Source::Source(ByteView bytes, const std::string &fileName, ImageBounds bounds)
 {
-    if (bytes.isEmpty()) {
+    if (bytes.empty()) {
         m_status = {CodecError::EmptyFile, {}};
         return;
     }
-    if (!TiModelOfSignature(CoreBytes(bytes))) {
+    if (!TiModelOfSignature(bytes)) {
         // No limit means as large as Qt's readers will go.
-        const QSize limit = bounds.most.isValid() ? bounds.most : QSize(1 << 20, 1 << 20);
+        const Size limit = bounds.most.value_or(Size{1 << 20, 1 << 20});
         // PNG, JPEG and the plain bitmaps a batch meets most are read
         // here; Qt's readers take every other image.
-        if (std::optional<Result<DecodedRaster>> read = ReadCoreImage(CoreBytes(bytes), {CoreSize(limit), coreSize(bounds.atLeast)})) {
+        if (std::optional<Result<DecodedRaster>> read = ReadCoreImage(bytes, {limit, bounds.atLeast})) {
             m_image.image.raster = std::move(read->value.raster);
             m_image.status = read->status;
             return;
         }
-        const ImageWork *work = Imaging();
+        const Imaging *work = ImagingModule();
         const Result<Picture> read = work ? work->readImage(bytes, {limit, bounds.atLeast}) : Result<Picture>(ImagingMissing());
         if (read.status.error == CodecError::UnknownFileType || !work) {
             m_status = read.status;
@@ -197,15 +195,15 @@ Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bou
         // Its other frames are read when asked for.
         m_frames = work->readHeader(bytes).frames;
         if (m_frames > 1) {
-            m_bytes = bytes;
+            m_bytes.assign(bytes.begin(), bytes.end());
             m_readLimit = limit;
         }
         return;
     }
-    m_bytes = bytes;
-    const std::string name = CoreText(fileName);
-    m_file = ParseTiFile(CoreBytes(bytes), name);
-    m_model = TiModelOfFile(CoreBytes(bytes), name);
+    m_bytes.assign(bytes.begin(), bytes.end());
+    const std::string &name = fileName;
+    m_file = ParseTiFile(bytes, name);
+    m_model = TiModelOfFile(bytes, name);
     for (TiVariable var : std::as_const(m_file.variables)) {
         // A single file named as a picture is one, as the viewer takes it.
         if (!m_file.group && var.layout == TiLayout::M68k && IsTiPictureName(name)) {
@@ -213,42 +211,42 @@ Source::Source(const QByteArray &bytes, const QString &fileName, ImageBounds bou
             var.kind = &TiPictureOfModel(*m_model);
         }
         if (IsTiPictureVariable(var))
-            m_pictures.append(var);
+            m_pictures.push_back(var);
         else if (!m_file.group)
             m_status = {CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
     }
-    if (m_file.group && m_pictures.isEmpty()) {
+    if (m_file.group && m_pictures.empty()) {
         m_status = m_file.problems.empty() ? CodecStatus{CodecError::NoPictures, {}}
                                            : CodecStatus{CodecError::DamagedGroup, Joined(m_file.problems, "; ")};
     }
 }
 
-QStringList Source::groupDamage() const
+std::vector<std::string> Source::groupDamage() const
 {
-    return m_file.group ? QtTexts(m_file.problems) : QStringList();
+    return m_file.group ? m_file.problems : std::vector<std::string>();
 }
 
-qsizetype Source::pictureCount() const
+std::size_t Source::pictureCount() const
 {
     if (!m_status.ok())
         return 0;
     return !m_model ? 1 : m_pictures.size();
 }
 
-QString Source::pictureName(qsizetype index) const
+std::string Source::pictureName(std::size_t index) const
 {
-    return !m_model ? QString() : QtText(m_pictures.at(index).name);
+    return !m_model ? std::string() : m_pictures.at(index).name;
 }
 
-const TiKind *Source::pictureKind(qsizetype index) const
+const TiKind *Source::pictureKind(std::size_t index) const
 {
     return !m_model ? nullptr : m_pictures.at(index).kind;
 }
 
-SourcePicture Source::picture(qsizetype index) const
+SourcePicture Source::picture(std::size_t index) const
 {
-    if (!m_model && index > 0 && index < m_frames) {
-        const ImageWork *work = Imaging();
+    if (!m_model && index > 0 && index < std::size_t(m_frames)) {
+        const Imaging *work = ImagingModule();
         const Result<Picture> frame = work ? work->readFrame(m_bytes, m_readLimit, int(index)) : Result<Picture>(ImagingMissing());
         SourcePicture picture;
         picture.image = frame.value;
@@ -262,9 +260,9 @@ SourcePicture Source::picture(qsizetype index) const
     // A single file's header belongs to its picture, and its variable is
     // checked as its type field says, as info reports them.
     if (!m_file.group && var.layout == TiLayout::M68k)
-        picture.damage = QtTexts(m_file.problems) + QtTexts(CheckTiPicture(CoreBytes(m_bytes), m_file.variables.front()).problems);
+        picture.damage = m_file.problems + CheckTiPicture(m_bytes, m_file.variables.front()).problems;
     else if (!m_file.group)
-        picture.damage = QtTexts(m_file.problems) + picture.damage;
+        picture.damage = m_file.problems + picture.damage;
     return picture;
 }
 
@@ -275,22 +273,22 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     // A kind's picture in a kind it is centred in keeps its pixels: the
     // middle of a larger one, as a smaller one is placed in the middle.
     Picture image = picture.image;
-    QSize centredOf;
+    std::optional<Size> centredOf;
     if (picture.kind && kind.ti && CentredBetween(*picture.kind, *kind.ti) && options.fit == ConvertOptions::Fit::Auto) {
-        const QSize from = image.size(), to = QtSize(StoredSize(*kind.ti));
-        if (from.width() > to.width() || from.height() > to.height()) {
-            image.raster = middleOf(image.raster, CoreSize(from.boundedTo(to)));
+        const Size from = image.size(), to = StoredSize(*kind.ti);
+        if (from.width > to.width || from.height > to.height) {
+            image.raster = middleOf(image.raster, {std::min(from.width, to.width), std::min(from.height, to.height)});
             if (image.isNull())
-                return {{}, {CodecError::OutOfMemory, SizeDetail(to.width(), to.height())}};
+                return {{}, {CodecError::OutOfMemory, SizeDetail(to.width, to.height)}};
             centredOf = from;
         }
     }
-    const QSize size = image.size();
+    const Size size = image.size();
     CalculatorTarget target = TargetFor(kind, options);
     const std::optional<Size> limit = target.box;
-    const bool fits = !limit || (size.width() <= limit->width && size.height() <= limit->height);
+    const bool fits = !limit || (size.width <= limit->width && size.height <= limit->height);
     if (!fits && options.fit == ConvertOptions::Fit::None)
-        return {{}, {CodecError::TooLarge, SizeDetail(size.width(), size.height())}};
+        return {{}, {CodecError::TooLarge, SizeDetail(size.width, size.height)}};
     // A picture that fits keeps its size unless --fit was given.
     const bool fitted = options.fit == ConvertOptions::Fit::Screen || options.fit == ConvertOptions::Fit::Box
                         || (options.fit == ConvertOptions::Fit::Auto && !fits);
@@ -306,7 +304,7 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     if (colours && !InColour(kind))
         target.colours = TargetColours::FullColour;
     PreparedPicture prepared;
-    if (!colours && !(kind.ti && FixedSize(*kind.ti)) && keepsItsPixels(image, PlaceFor(CoreSize(size), target, rules), rules)) {
+    if (!colours && !(kind.ti && FixedSize(*kind.ti)) && keepsItsPixels(image, PlaceFor(size, target, rules), rules)) {
         prepared.made.rule = PictureRule::BlackOnly;
         prepared.made.method = DitherMethod::FloydSteinberg;
         prepared.made.threshold = PictureLook().threshold;
@@ -320,68 +318,76 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
     prepared.colours = colours;
     prepared.centredOf = centredOf;
     if (!fits && options.fit == ConvertOptions::Fit::Auto) {
-        const Placement place = PlaceFor(CoreSize(size), target, rules);
-        prepared.fittedTo = QSize(place.width, place.height);
+        const Placement place = PlaceFor(size, target, rules);
+        prepared.fittedTo = Size{place.width, place.height};
     }
     if (prepared.status.ok() && prepared.image.isNull())
         prepared.status = {CodecError::OutOfMemory, {}};
     return prepared;
 }
 
-QString ConvertCommandFor(const QString &path, bool group, TiModel model)
+std::string ConvertCommandFor(const std::string &path, bool group, TiModel model)
 {
     const TiKind *kind = group ? TiGroupOfModel(model) : &TiPictureOfModel(model);
     if (!kind || !kind->writes)
         return {};
-    const QString suffix = QFileInfo(path).suffix();
-    const QString output = (suffix.isEmpty() ? path : path.chopped(suffix.size() + 1)) + u'.' + SuffixOf({kind, ImageFile::None});
+    const std::string_view suffix = SuffixOf(FileNameOf(path));
+    const std::string output = (suffix.empty() ? path : path.substr(0, path.size() - suffix.size() - 1)) + '.'
+                               + SuffixOf(OutputKind{kind, ImageFile::None});
     // As a shell takes each word back: in single quotes unless plain.
-    const auto quoted = [](const QString &word) {
-        static const QRegularExpression plain(QStringLiteral(R"(^[\w./+,:@%-]+$)"));
-        return plain.match(word).hasMatch() ? word
-                                            : u'\'' + QString(word).replace(u'\'', QLatin1String("'\\''")) + u'\'';
+    const auto quoted = [](const std::string &word) {
+        const auto plain = [](unsigned char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                   || std::string_view("_./+,:@%-").find(char(c)) != std::string_view::npos;
+        };
+        const bool allPlain = !word.empty() && std::all_of(word.begin(), word.end(), [&](char c) { return plain(c); });
+        if (allPlain)
+            return word;
+        std::string text = "'";
+        for (const char c : word)
+            text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return text + '\'';
     };
-    return QStringLiteral("corvane-convert convert %1 %2").arg(quoted(path), quoted(output));
+    return "corvane-convert convert " + quoted(path) + " " + quoted(output);
 }
 
 PreparedPicture ScaledPicture(PreparedPicture picture, int factor)
 {
-    const QSize size = picture.image.size();
+    const Size size = picture.image.size();
     picture.image.raster = ScaledBy(picture.image.raster, factor);
     if (picture.image.isNull())
-        picture.status = {CodecError::OutOfMemory, SizeDetail(qint64(size.width()) * factor, qint64(size.height()) * factor)};
+        picture.status = {CodecError::OutOfMemory, SizeDetail(std::int64_t(size.width) * factor, std::int64_t(size.height) * factor)};
     return picture;
 }
 
-Result<QByteArray> EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names)
+Result<Bytes> EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names)
 {
-    const QSize size = prepared.image.size();
+    const Size size = prepared.image.size();
     // Qt's reader, this program's own, takes no PBM larger.
-    if (kind == PbmKind && (size.width() > MostPbmSide || size.height() > MostPbmSide))
-        return {{CodecError::TooLarge, SizeDetail(size.width(), size.height())}, {}};
+    if (kind == PbmKind && (size.width > MostPbmSide || size.height > MostPbmSide))
+        return {{CodecError::TooLarge, SizeDetail(size.width, size.height)}, {}};
     const Raster &raster = prepared.image.raster;
-    const auto qt = [](const Result<Bytes> &encoded) { return Result<QByteArray>{encoded.status, QtBytes(encoded.value)}; };
     if (kind.ti && FixedSize(*kind.ti))
-        return qt(EncodeTiPictureRaster(raster, *kind.ti, CoreText(names.name), CoreText(names.comment)));
+        return (EncodeTiPictureRaster(raster, *kind.ti, names.name, names.comment));
     // A colour picture as it is, transparency included, in a bitmap at 24
     // bits; anything else black and white, one bit a pixel.
     if (prepared.colours && kind == BmpKind)
-        return qt(EncodeColourBitmapRaster(raster));
+        return (EncodeColourBitmapRaster(raster));
     if (prepared.colours && kind == PngKind)
-        return qt(EncodePngRaster(raster));
+        return (EncodePngRaster(raster));
     const Raster mono = BlackPixels(raster);
     if (mono.isNull() && !raster.isNull())
-        return {{CodecError::OutOfMemory, SizeDetail(size.width(), size.height())}, {}};
+        return {{CodecError::OutOfMemory, SizeDetail(size.width, size.height)}, {}};
     switch (kind.image) {
     case ImageFile::Bmp:
-        return qt(EncodeBlackWhiteBitmapRaster(mono));
+        return (EncodeBlackWhiteBitmapRaster(mono));
     case ImageFile::Png:
-        return qt(EncodePngRaster(mono));
+        return (EncodePngRaster(mono));
     case ImageFile::Pbm:
-        return qt(EncodePbmRaster(mono));
+        return (EncodePbmRaster(mono));
     case ImageFile::None:
         break;
     }
-    return qt(EncodePackedTi92Raster(mono, CoreText(names.name), CoreText(names.folder), CoreText(names.comment),
+    return (EncodePackedTi92Raster(mono, names.name, names.folder, names.comment,
                                      kind.ti->model));
 }

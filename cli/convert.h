@@ -1,18 +1,21 @@
 #pragma once
 
 #include "picture/pictureoptions.h"
-#include "cli/imagework.h"
+#include "cli/imaging.h"
 #include "common/codecerror.h"
 #include "common/result.h"
 #include "codec/ti8xfile.h"
 #include "codec/ti92format.h"
 #include "codec/tifile.h"
 
-#include <QList>
-#include <QString>
+#include "common/bytes.h"
+#include "common/size.h"
 
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 enum class ImageFile { None, Bmp, Png, Pbm };
 
@@ -42,11 +45,11 @@ inline constexpr OutputKind PbmKind{nullptr, ImageFile::Pbm};
 // family's pictures and groups, then the image files.
 std::span<const OutputKind> OutputKinds();
 // "92i, 9xi, v2i, 89i, 92g, ... or pbm", from the table.
-QString OutputKindList();
+std::string OutputKindList();
 
 // "92i", "PNG" ... in any case; nothing for an extension it does not write.
-std::optional<OutputKind> OutputKindOfSuffix(const QString &suffix);
-QString SuffixOf(OutputKind kind);
+std::optional<OutputKind> OutputKindOfSuffix(std::string_view suffix);
+std::string SuffixOf(OutputKind kind);
 // What a TI input's pictures become where they go where they came from:
 // a picture's own kind, whatever the file around it says (a CE picture in
 // a .8xg is a .8ci, a picture in a CE group a TI-83 Plus one); a PNG for
@@ -72,10 +75,10 @@ struct ConvertOptions
     // --fit: into the target's graph screen (the shape from picture), said
     // nothing of; --fit WxH: into that box.
     enum class Fit { None, Auto, Screen, Box } fit = Fit::Auto;
-    QSize box;
-    QString comment = QString::fromLatin1(TiDefaultComment);
+    Size box;
+    std::string comment = TiDefaultComment;
     // Unset: a TI variable keeps its own folder, anything else gets main.
-    std::optional<QString> folder;
+    std::optional<std::string> folder;
 };
 
 // The most a TI picture's rows and columns fields carry.
@@ -83,20 +86,20 @@ inline constexpr int LargestBox = Ti92::MaxFieldValue;
 // The most rows and columns of a PBM file that can be read back.
 inline constexpr int MostPbmSide = 32767;
 
-// The size a picture going into this kind must fit, or an invalid size
-// for no limit at all (an image file keeps its picture's own size).
-QSize LimitFor(OutputKind kind, const ConvertOptions &options);
+// The size a picture going into this kind must fit, or nothing for no
+// limit at all (an image file keeps its picture's own size).
+std::optional<Size> LimitFor(OutputKind kind, const ConvertOptions &options);
 
 struct SourcePicture
 {
     Picture image;
-    QString varName;      // a TI variable's name; empty for an image file
-    QString folder;       // a TI variable's folder
+    std::string varName;  // a TI variable's name; empty for an image file
+    std::string folder;   // a TI variable's folder
     const TiKind *kind = nullptr;   // a TI picture's kind; nothing for an image file
     CodecStatus status;   // why this picture cannot be converted
     // What is wrong with a TI picture that is converted all the same, as
     // info lists it: a checksum, a tag, a data size ...
-    QStringList damage;
+    std::vector<std::string> damage;
 };
 
 // An input, recognised by its content: a TI picture or group file of the
@@ -109,32 +112,33 @@ public:
     // fileName is the input's name: a single TI file named as a picture
     // (.92i, .9xi ...) is read as one whatever its type field says, as the
     // viewer reads it. An image larger than bounds.most (when valid) is
-    // refused by its header, before it is decoded.
-    Source(const QByteArray &bytes, const QString &fileName, ImageBounds bounds);
+    // refused by its header, before it is decoded. The bytes are kept
+    // where they are needed again (a TI file, an animation).
+    Source(ByteView bytes, const std::string &fileName, ImageBounds bounds);
 
     // A TI file's model; nothing for an image file.
     std::optional<TiModel> model() const { return m_model; }
     bool group() const { return m_file.group; }
     CodecStatus status() const { return m_status; }   // why nothing in it can be converted
     // What is wrong with a group's header or table, its pictures aside.
-    QStringList groupDamage() const;
+    std::vector<std::string> groupDamage() const;
     // A TI file's pictures; 1 for an image file, whatever its frames.
-    qsizetype pictureCount() const;
-    QString pictureName(qsizetype index) const;   // a TI variable's name; empty for an image file
-    const TiKind *pictureKind(qsizetype index) const;   // a TI picture's kind, known before it is decoded
+    std::size_t pictureCount() const;
+    std::string pictureName(std::size_t index) const;   // a TI variable's name; empty for an image file
+    const TiKind *pictureKind(std::size_t index) const;   // a TI picture's kind, known before it is decoded
     // The frames of an animated image; 1 for anything else.
     int frames() const { return m_frames; }
     // A TI file's picture, or an image file's frame index (from 0).
-    SourcePicture picture(qsizetype index) const;
+    SourcePicture picture(std::size_t index) const;
 
 private:
-    QByteArray m_bytes;
+    Bytes m_bytes;
     TiFile m_file;
     std::optional<TiModel> m_model;
-    QList<TiVariable> m_pictures;   // a TI file's pictures in table order
-    SourcePicture m_image;          // or the first picture of an image file
+    std::vector<TiVariable> m_pictures;   // a TI file's pictures in table order
+    SourcePicture m_image;                // or the first picture of an image file
     int m_frames = 1;
-    QSize m_readLimit;
+    Size m_readLimit;
     CodecStatus m_status;
 };
 
@@ -148,16 +152,16 @@ PreparedPicture PreparePicture(const SourcePicture &picture, OutputKind kind, co
 // What a picture needs to be a TI variable.
 struct VariableNames
 {
-    QString name;
-    QString folder;
-    QString comment;
+    std::string name;
+    std::string folder;
+    std::string comment;
 };
 
 // The convert command that makes a TI file (a picture or a group) one
 // of the model, as a refusal of it suggests: "corvane-convert convert
 // pic.9xi pic.89i", quoted for a shell where it must be; empty for a
 // model the converter writes no such file for.
-QString ConvertCommandFor(const QString &path, bool group, TiModel model);
+std::string ConvertCommandFor(const std::string &path, bool group, TiModel model);
 
 // Every pixel an N x N square; OutOfMemory ("W x H") when there is no
 // room for that many.
@@ -165,4 +169,4 @@ PreparedPicture ScaledPicture(PreparedPicture picture, int factor);
 
 // A prepared picture as the whole content of one output file (a TI
 // picture or an image file; not a group). A Z80 picture's name is a token.
-Result<QByteArray> EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names);
+Result<Bytes> EncodePicture(const PreparedPicture &prepared, OutputKind kind, const VariableNames &names);

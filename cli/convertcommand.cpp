@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/outputs.h"
@@ -10,14 +9,17 @@
 #include "codec/ti92format.h"
 #include "codec/ti8xgroup.h"
 #include "codec/tigroupwriter.h"
+#include "common/text.h"
 #include "io/outputguard.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QHash>
-#include <QSet>
-
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 #include <unistd.h>
 
 // corvane-convert convert: one picture into one file, every picture into
@@ -28,87 +30,93 @@ namespace {
 // Enough inputs to take a moment; fewer finish before a bar could be read.
 constexpr int InputsForProgressBar = 20;
 
-// Why a picture cannot go into the kind, said so that the way out shows.
-QString reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptions &options)
+// The first count characters of text.
+std::string firstCharacters(const std::string &text, std::size_t count)
 {
-    const QString text = QtErrorText(status);
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < count && at < text.size(); ++n)
+        NextCharacter(text, at);
+    return text.substr(0, at);
+}
+
+// Why a picture cannot go into the kind, said so that the way out shows.
+std::string reasonFor(const CodecStatus &status, OutputKind kind, const ConvertOptions &options)
+{
+    const std::string text = CodecErrorText(status);
     if (status.error != CodecError::TooLarge)
         return text;
     if (kind == PbmKind) {
-        return QStringLiteral("%1 A PBM file holds at most %2 x %2 pixels that can be read back; --fit WxH scales it down.")
-            .arg(text, QString::number(MostPbmSide));
+        const std::string side = std::to_string(MostPbmSide);
+        return text + " A PBM file holds at most " + side + " x " + side
+               + " pixels that can be read back; --fit WxH scales it down.";
     }
     if (!kind.ti)
         return text;
-    const QSize most = LimitFor(kind, ConvertOptions());
+    const Size most = LimitFor(kind, ConvertOptions()).value_or(Size{});
     // A picture of one size holds exactly its pixels; the CE's .8ca is an image.
-    const QString holds = QStringLiteral("%1 A %2 %3 holds %4%5 x %6 pixels")
-                              .arg(text, QtText(std::string(TiModelRowOf(kind.ti->model).name)),
-                                   kind.ti->role == TiRole::Image ? QStringLiteral("image") : QStringLiteral("picture"),
-                                   FixedSize(*kind.ti) ? QString() : QStringLiteral("at most "),
-                                   QString::number(most.width()), QString::number(most.height()));
+    const std::string holds = text + " A " + std::string(TiModelRowOf(kind.ti->model).name) + " "
+                              + (kind.ti->role == TiRole::Image ? "image" : "picture") + " holds "
+                              + (FixedSize(*kind.ti) ? "" : "at most ") + std::to_string(most.width) + " x "
+                              + std::to_string(most.height) + " pixels";
     // --fit none asked for the refusal; anything else could not fit.
     switch (options.fit) {
     case ConvertOptions::Fit::Box:
-        return holds + QStringLiteral(", less than the --fit box of %1.")
-                           .arg(QtText(SizeDetail(options.box.width(), options.box.height())));
+        return holds + ", less than the --fit box of " + SizeDetail(options.box.width, options.box.height) + ".";
     case ConvertOptions::Fit::None:
     case ConvertOptions::Fit::Auto:
     case ConvertOptions::Fit::Screen:
         break;
     }
-    return holds + u'.';
+    return holds + '.';
 }
 
-QString noBlackAdvice(const PictureMade &made)
+std::string noBlackAdvice(const PictureMade &made)
 {
     switch (made.rule) {
     case PictureRule::BlackOnly:
-        return QStringLiteral("nothing came out black, as only pure black stays black with --black-only; "
-                              "try --threshold or --dither.");
+        return "nothing came out black, as only pure black stays black with --black-only; "
+               "try --threshold or --dither.";
     case PictureRule::Threshold:
-        return QStringLiteral("nothing came out black, as nothing is darker than the threshold of %1; "
-                              "try --dither or a higher --threshold.").arg(QString::number(made.threshold));
+        return "nothing came out black, as nothing is darker than the threshold of " + std::to_string(made.threshold)
+               + "; try --dither or a higher --threshold.";
     case PictureRule::Auto:
     case PictureRule::Dither:
     case PictureRule::Adaptive:
         break;
     }
-    return QStringLiteral("nothing came out black; try --threshold.");
+    return "nothing came out black; try --threshold.";
 }
 
 // Which rule the picture chose, and the option for the other.
-QString chosenRule(const PictureMade &made, bool palette)
+std::string chosenRule(const PictureMade &made, bool palette)
 {
-    const QString method = QLatin1String(DitherMethodName(made.method));
+    const std::string method = DitherMethodName(made.method);
     if (palette) {
-        return made.photograph ? QStringLiteral("photograph: dithered onto the palette (%1); --dither=none for flat colours")
-                                     .arg(method)
-                               : QStringLiteral("flat colours: the nearest of the palette; --dither for shades");
+        return made.photograph ? "photograph: dithered onto the palette (" + method + "); --dither=none for flat colours"
+                               : std::string("flat colours: the nearest of the palette; --dither for shades");
     }
     if (made.document)
-        return QStringLiteral("document: adaptive threshold; --dither for shades");
-    return made.photograph ? QStringLiteral("photograph: dithered (%1); --threshold to keep lines").arg(method)
-                           : QStringLiteral("line art: thresholded at %1; --dither for shades")
-                                 .arg(QString::number(made.threshold));
+        return "document: adaptive threshold; --dither for shades";
+    return made.photograph ? "photograph: dithered (" + method + "); --threshold to keep lines"
+                           : "line art: thresholded at " + std::to_string(made.threshold) + "; --dither for shades";
 }
 
 // Says how a variable's name differs from the file's that gave it: the
 // rules every name follows (lower case, 8 characters) once a run, any
 // other difference for each file.
-void noteName(const QString &name, const QString &stem, const QString &label, Reporter &reporter)
+void noteName(const std::string &name, const std::string &stem, const std::string &label, Reporter &reporter)
 {
     if (name == stem)
         return;
-    const QString lower = stem.toLower();
+    const std::string lower = LowerCase(stem);
     if (name == lower) {
-        reporter.noteOnce(QStringLiteral("variable names are in lower case, as the calculator types them"));
-    } else if (lower.size() > Ti92::VarNameSize && name == lower.left(Ti92::VarNameSize)) {
+        reporter.noteOnce("variable names are in lower case, as the calculator types them");
+    } else if (CharacterCount(lower) > std::size_t(Ti92::VarNameSize) && name == firstCharacters(lower, Ti92::VarNameSize)) {
         if (stem != lower)
-            reporter.noteOnce(QStringLiteral("variable names are in lower case, as the calculator types them"));
-        reporter.noteOnce(QStringLiteral("variable names are shortened to %1 characters").arg(Ti92::VarNameSize));
+            reporter.noteOnce("variable names are in lower case, as the calculator types them");
+        reporter.noteOnce("variable names are shortened to " + std::to_string(Ti92::VarNameSize) + " characters");
     } else {
-        reporter.note(label, QStringLiteral("the variable is named %1").arg(name));
+        reporter.note(label, "the variable is named " + name);
     }
 }
 
@@ -122,8 +130,8 @@ class RunNames
 public:
     struct Taken
     {
-        QString name;     // empty: refused
-        QString holder;   // the picture that has the name asked for, when it was not free
+        std::string name;     // empty: refused
+        std::string holder;   // the picture that has the name asked for, when it was not free
     };
 
     // A 68k variable's name. One the converter made from a file's name
@@ -135,24 +143,26 @@ public:
     // reach the calculator, and is told which is which. A variable's own
     // name (a group member's, --name) is its owner's, which a program may
     // use: a second one of it is refused, naming both.
-    Taken take(const QString &folder, const QString &name, bool made, const QString &label)
+    Taken take(const std::string &folder, const std::string &name, bool made, const std::string &label)
     {
-        const auto held = m_holders.constFind(keyOf(folder, name));
-        if (held == m_holders.cend()) {
-            m_holders.insert(keyOf(folder, name), label);
+        const auto held = m_holders.find(keyOf(folder, name));
+        if (held == m_holders.end()) {
+            m_holders.emplace(keyOf(folder, name), label);
             return {name, {}};
         }
+        const std::string holder = held->second;
         if (!made)
-            return {{}, *held};
+            return {{}, holder};
         for (int n = 2;; ++n) {
-            const QString number = QString::number(n);
-            QString numbered = name.left(Ti92::VarNameSize - number.size());
-            if (numbered.back().isDigit())
-                numbered = numbered.left(Ti92::VarNameSize - number.size() - 1) + u'_';
+            const std::string number = std::to_string(n);
+            const std::size_t room = Ti92::VarNameSize - number.size();
+            std::string numbered = firstCharacters(name, room);
+            if (!numbered.empty() && numbered.back() >= '0' && numbered.back() <= '9')
+                numbered = firstCharacters(name, room - 1) + '_';
             numbered += number;
             if (!m_holders.contains(keyOf(folder, numbered))) {
-                m_holders.insert(keyOf(folder, numbered), label);
-                return {numbered, *held};
+                m_holders.emplace(keyOf(folder, numbered), label);
+                return {numbered, holder};
             }
         }
     }
@@ -163,15 +173,14 @@ public:
     // nothing once the ten of its kind are taken. A batch writes as it
     // reads, so a picture's own token is kept only if no picture before it
     // took it.
-    std::optional<QString> takeToken(const TiKind &kind, const QString &own)
+    std::optional<std::string> takeToken(const TiKind &kind, const std::string &own)
     {
-        if (const Result<TiToken> token = ParseTiTokenName(CoreText(own), kind);
-            token.ok() && !m_tokens.contains(QtText(token->name))) {
-            m_tokens.insert(QtText(token->name));
-            return QtText(token->name);
+        if (const Result<TiToken> token = ParseTiTokenName(own, kind); token.ok() && !m_tokens.contains(token->name)) {
+            m_tokens.insert(token->name);
+            return token->name;
         }
         for (const TiTokenName &token : TiTokenNames(kind)) {
-            const QString name = QtText(token.name);
+            const std::string name(token.name);
             if (!m_tokens.contains(name)) {
                 m_tokens.insert(name);
                 return name;
@@ -184,16 +193,16 @@ public:
     void release(const VariableNames &names, bool token)
     {
         if (token)
-            m_tokens.remove(names.name);
+            m_tokens.erase(names.name);
         else
-            m_holders.remove(keyOf(names.folder, names.name));
+            m_holders.erase(keyOf(names.folder, names.name));
     }
 
 private:
-    static QString keyOf(const QString &folder, const QString &name) { return (folder + u'\\' + name).toLower(); }
+    static std::string keyOf(const std::string &folder, const std::string &name) { return LowerCase(folder + '\\' + name); }
 
-    QHash<QString, QString> m_holders;   // folder\name -> the picture that has it
-    QSet<QString> m_tokens;
+    std::unordered_map<std::string, std::string> m_holders;   // folder\name -> the picture that has it
+    std::unordered_set<std::string> m_tokens;
 };
 
 // How a picture's variable is asked to be named, before the run makes the
@@ -205,7 +214,7 @@ struct WantedName
     bool made = false;     // made from nameSource's name
 };
 
-WantedName wantedName(const SourcePicture &picture, bool groupMember, const QString &nameSource, OutputKind kind,
+WantedName wantedName(const SourcePicture &picture, bool groupMember, const std::string &nameSource, OutputKind kind,
                       const Request &request)
 {
     WantedName wanted;
@@ -213,22 +222,21 @@ WantedName wantedName(const SourcePicture &picture, bool groupMember, const QStr
     names.comment = request.options.comment;
     if (kind.tokens()) {
         if (request.name)
-            names.name = QtText(*request.name);
-        else if (const Result<TiToken> own = ParseTiTokenName(CoreText(picture.varName), *kind.ti); own.ok())
-            names.name = QtText(own->name);
+            names.name = *request.name;
+        else if (const Result<TiToken> own = ParseTiTokenName(picture.varName, *kind.ti); own.ok())
+            names.name = own->name;
         return wanted;
     }
     // An image file holds no variable to name.
     if (!kind.ti)
         return wanted;
-    names.folder = request.options.folder.value_or(
-        picture.folder.isEmpty() ? QString::fromLatin1(TiDefaultFolder) : picture.folder);
+    names.folder = request.options.folder.value_or(picture.folder.empty() ? std::string(TiDefaultFolder) : picture.folder);
     if (request.name) {
-        names.name = QtText(*request.name);
+        names.name = *request.name;
     } else if (groupMember) {
         names.name = picture.varName;
     } else {
-        names.name = QtText(TiNameOfFile(CoreText(nameSource), kind.ti));
+        names.name = TiNameOfFile(nameSource, kind.ti);
         wanted.made = true;
     }
     return wanted;
@@ -237,104 +245,105 @@ WantedName wantedName(const SourcePicture &picture, bool groupMember, const QStr
 // The picture's names, unique in the run, and said where they are not its
 // file's: tokens, when sayTokens, for each picture not named by its own.
 // Nothing when the run refuses the name (notWritten begins the reason).
-std::optional<VariableNames> namesInRun(const SourcePicture &picture, bool groupMember, const QString &nameSource,
-                                        const QString &label, OutputKind kind, const Request &request,
-                                        RunNames &run, bool sayTokens, const QString &notWritten, Reporter &reporter)
+std::optional<VariableNames> namesInRun(const SourcePicture &picture, bool groupMember, const std::string &nameSource,
+                                        const std::string &label, OutputKind kind, const Request &request,
+                                        RunNames &run, bool sayTokens, const std::string &notWritten, Reporter &reporter)
 {
     WantedName wanted = wantedName(picture, groupMember, nameSource, kind, request);
     VariableNames &names = wanted.names;
     if (kind.tokens()) {
-        const std::optional<QString> token = run.takeToken(*kind.ti, names.name);
+        const std::optional<std::string> token = run.takeToken(*kind.ti, names.name);
         if (!token) {
-            reporter.fail(label, QStringLiteral("%1: the calculator tells at most %2 pictures of this kind apart, %3, "
-                                                "and this run has named them all.")
-                                     .arg(notWritten, QString::number(kind.ti->nameCount),
-                                          QtText(TiTokenRange(*kind.ti))));
+            reporter.fail(label, notWritten + ": the calculator tells at most " + std::to_string(kind.ti->nameCount)
+                                     + " pictures of this kind apart, " + TiTokenRange(*kind.ti)
+                                     + ", and this run has named them all.");
             return std::nullopt;
         }
-        if (*token != names.name && (sayTokens || !names.name.isEmpty()))
-            reporter.note(label, QStringLiteral("the variable is named %1").arg(*token));
+        if (*token != names.name && (sayTokens || !names.name.empty()))
+            reporter.note(label, "the variable is named " + *token);
         names.name = *token;
         return names;
     }
     if (!kind.ti)
         return names;
     const RunNames::Taken taken = run.take(names.folder, names.name, wanted.made, label);
-    if (taken.name.isEmpty()) {
-        reporter.fail(label, QStringLiteral("%1: %2 and %3 would both be the variable %4\\%5.")
-                                 .arg(notWritten, taken.holder, label, names.folder, names.name));
+    if (taken.name.empty()) {
+        reporter.fail(label, notWritten + ": " + taken.holder + " and " + label + " would both be the variable "
+                                 + names.folder + '\\' + names.name + ".");
         return std::nullopt;
     }
-    if (!taken.holder.isEmpty())
-        reporter.note(label, QStringLiteral("the variable is named %1, as %2 is %3").arg(taken.name, taken.holder, names.name));
-    else if (wanted.made)
-        noteName(names.name, QFileInfo(nameSource).fileName().section(u'.', 0, 0), label, reporter);
+    if (!taken.holder.empty()) {
+        reporter.note(label, "the variable is named " + taken.name + ", as " + taken.holder + " is " + names.name);
+    } else if (wanted.made) {
+        const std::string_view file = FileNameOf(nameSource);
+        noteName(names.name, std::string(file.substr(0, file.find('.'))), label, reporter);
+    }
     names.name = taken.name;
     return names;
 }
 
 // "92g, 8xg": the first group of each layout, as examples.
-QString groupExamples()
+std::string groupExamples()
 {
-    QStringList groups;
-    QList<TiLayout> layouts;
+    std::vector<std::string> groups;
+    std::vector<TiLayout> layouts;
     for (const OutputKind &kind : OutputKinds()) {
-        if (kind.group() && !layouts.contains(LayoutOf(*kind.ti))) {
-            layouts << LayoutOf(*kind.ti);
-            groups << SuffixOf(kind);
+        if (kind.group() && std::find(layouts.begin(), layouts.end(), LayoutOf(*kind.ti)) == layouts.end()) {
+            layouts.push_back(LayoutOf(*kind.ti));
+            groups.push_back(SuffixOf(kind));
         }
     }
-    return groups.mid(0, 2).join(QStringLiteral(", "));
+    groups.resize(std::min<std::size_t>(groups.size(), 2));
+    return Joined(groups, ", ");
 }
 
 // A picture an input gives the run: a TI file's picture, or a frame of an
 // image (index from 0); label names it in messages.
 struct Taken
 {
-    qsizetype index;
-    QString label;
+    std::size_t index;
+    std::string label;
 };
 
 // The pictures the run takes from an input: every picture of a TI file;
 // of an animation its first frame, the one --frame names, or with
 // everyFrame (a group) each frame. An animation whose other frames are
 // left is said once. Nothing when --frame names none (the reporter knows).
-QList<Taken> takenFrom(const Source &source, const QString &input, const Request &request, bool everyFrame,
-                       Reporter &reporter)
+std::vector<Taken> takenFrom(const Source &source, const std::string &input, const Request &request, bool everyFrame,
+                             Reporter &reporter)
 {
-    const QString shown = DisplayName(input);
-    QList<Taken> taken;
+    const std::string shown = DisplayName(input);
+    std::vector<Taken> taken;
     if (source.model()) {
-        for (qsizetype i = 0; i < source.pictureCount(); ++i)
-            taken.append({i, source.group() ? QStringLiteral("%1: %2").arg(shown, QtText(TiPrintableName(CoreText(source.pictureName(i)))))
-                                            : shown});
+        for (std::size_t i = 0; i < source.pictureCount(); ++i)
+            taken.push_back({i, source.group() ? shown + ": " + TiPrintableName(source.pictureName(i)) : shown});
         return taken;
     }
     const int frames = source.frames();
     if (request.frame) {
         if (*request.frame <= frames)
-            return {{*request.frame - 1, shown}};
-        reporter.fail(shown, frames == 1 ? QStringLiteral("The image has one frame; --frame takes 1.")
-                                         : QStringLiteral("The image has %1 frames; --frame takes 1 to %1.")
-                                               .arg(QString::number(frames)));
+            return {{std::size_t(*request.frame - 1), shown}};
+        reporter.fail(shown, frames == 1 ? std::string("The image has one frame; --frame takes 1.")
+                                         : "The image has " + std::to_string(frames) + " frames; --frame takes 1 to "
+                                               + std::to_string(frames) + ".");
         return {};
     }
     if (everyFrame && frames > 1) {
         for (int f = 0; f < frames; ++f)
-            taken.append({f, QStringLiteral("%1: frame %2").arg(shown, QString::number(f + 1))});
+            taken.push_back({std::size_t(f), shown + ": frame " + std::to_string(f + 1)});
         return taken;
     }
     if (frames > 1) {
-        reporter.note(shown, QStringLiteral("an animation of %1 frames: the first is converted; --frame N takes "
-                                            "another, a group kind (--to %2 ...) every frame")
-                                 .arg(QString::number(frames), groupExamples()));
+        reporter.note(shown, "an animation of " + std::to_string(frames)
+                                 + " frames: the first is converted; --frame N takes another, a group kind (--to "
+                                 + groupExamples() + " ...) every frame");
     }
     return {{0, shown}};
 }
 
 // The picture, ready for the kind; nothing when the reporter was told why.
-std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, const VariableNames &names,
-                                 const QString &label, const Request &request, Reporter &reporter)
+std::optional<Bytes> encode(const SourcePicture &picture, OutputKind kind, const VariableNames &names,
+                            const std::string &label, const Request &request, Reporter &reporter)
 {
     if (!picture.status.ok()) {
         reporter.fail(label, reasonFor(picture.status, kind, request.options));
@@ -346,12 +355,10 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.fail(label, reasonFor(prepared.status, kind, request.options));
         return std::nullopt;
     }
-    if (prepared.fittedTo.isValid())
-        reporter.note(label, QStringLiteral("scaled down to fit: %1")
-                                 .arg(QtText(SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()))));
-    if (prepared.centredOf.isValid())
-        reporter.note(label, QStringLiteral("centred: the middle of %1")
-                                 .arg(QtText(SizeDetail(prepared.centredOf.width(), prepared.centredOf.height()))));
+    if (prepared.fittedTo)
+        reporter.note(label, "scaled down to fit: " + SizeDetail(prepared.fittedTo->width, prepared.fittedTo->height));
+    if (prepared.centredOf)
+        reporter.note(label, "centred: the middle of " + SizeDetail(prepared.centredOf->width, prepared.centredOf->height));
     if (prepared.made.chosen)
         reporter.note(label, chosenRule(prepared.made, kind.ti && ColoursOf(*kind.ti) == TiColours::Palette));
     if (prepared.noBlack)
@@ -361,12 +368,12 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
         reporter.fail(label, reasonFor(ready.status, kind, request.options));
         return std::nullopt;
     }
-    const Result<QByteArray> encoded = EncodePicture(ready, kind, names);
+    Result<Bytes> encoded = EncodePicture(ready, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, reasonFor(encoded.status, kind, request.options));
         return std::nullopt;
     }
-    return encoded.value;
+    return std::move(encoded.value);
 }
 
 // The size an image input may be before it is decoded: the target's,
@@ -375,15 +382,16 @@ std::optional<QByteArray> encode(const SourcePicture &picture, OutputKind kind, 
 ImageBounds readLimitFor(OutputKind kind, const ConvertOptions &options)
 {
     const bool fitted = options.fit != ConvertOptions::Fit::None;
-    return {fitted ? QSize() : LimitFor(kind, options), fitted ? LimitFor(kind, options) : QSize()};
+    const std::optional<Size> limit = LimitFor(kind, options);
+    return {fitted ? std::nullopt : limit, fitted ? limit : std::nullopt};
 }
 
-std::optional<Source> readSource(const QString &path, ImageBounds readLimit, Reporter &reporter)
+std::optional<Source> readSource(const std::string &path, ImageBounds readLimit, Reporter &reporter)
 {
-    const std::optional<QByteArray> bytes = ReadWhole(path, reporter);
+    const std::optional<Bytes> bytes = ReadWhole(path, reporter);
     if (!bytes)
         return std::nullopt;
-    Source source(*bytes, path == Standard ? QString() : path, readLimit);
+    Source source(*bytes, path == StandardStream ? std::string() : path, readLimit);
     if (!source.status().ok()) {
         reporter.fail(DisplayName(path), source.status());
         return std::nullopt;
@@ -395,8 +403,8 @@ std::optional<Source> readSource(const QString &path, ImageBounds readLimit, Rep
 // One input of one picture into one output file (or standard output).
 int runConvertOne(const Request &request)
 {
-    const QString input = QtText(request.files.front());
-    const QString output = QtText(request.output);
+    const std::string &input = request.files.front();
+    const std::string &output = request.output;
     const OutputKind kind = *request.kind;
     Reporter reporter;
     Output out;
@@ -406,38 +414,38 @@ int runConvertOne(const Request &request)
     if (!source)
         return ConverterFailed;
     if (source->pictureCount() != 1) {
-        reporter.fail(DisplayName(input), QStringLiteral("The group holds %1 pictures; convert it with --output-dir.")
-                                              .arg(QString::number(source->pictureCount())));
+        reporter.fail(DisplayName(input), "The group holds " + std::to_string(source->pictureCount())
+                                              + " pictures; convert it with --output-dir.");
         return ConverterFailed;
     }
-    if (const std::optional<QString> refusal = RefusalOf(guard, output)) {
+    if (const std::optional<std::string> refusal = RefusalOf(guard, output)) {
         reporter.fail(DisplayName(input), *refusal);
         return ConverterFailed;
     }
-    const QList<Taken> taken = takenFrom(*source, input, request, false, reporter);
-    if (taken.isEmpty())
+    const std::vector<Taken> taken = takenFrom(*source, input, request, false, reporter);
+    if (taken.empty())
         return ConverterFailed;
-    const QString &label = taken.first().label;
-    const SourcePicture picture = source->picture(taken.first().index);
+    const std::string &label = taken.front().label;
+    const SourcePicture picture = source->picture(taken.front().index);
     // The variable is named after the output file, or the input when that
     // is standard output.
-    const QString nameSource = output != Standard ? output : input != Standard ? input : QString();
+    const std::string nameSource = output != StandardStream ? output : input != StandardStream ? input : std::string();
     RunNames run;
     const std::optional<VariableNames> names
-        = namesInRun(picture, false, nameSource, label, kind, request, run, false, QStringLiteral("Not written"), reporter);
+        = namesInRun(picture, false, nameSource, label, kind, request, run, false, "Not written", reporter);
     if (!names)
         return ConverterFailed;
-    if (const std::optional<QByteArray> bytes = encode(picture, kind, *names, label, request, reporter))
+    if (const std::optional<Bytes> bytes = encode(picture, kind, *names, label, request, reporter))
         Outputs(guard, reporter, out, false).write(output, *bytes, label);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
 // The guard of a group's run: every input protected, the output checked.
-bool groupOutputRefused(const Request &request, OutputGuard &guard, Reporter &reporter, const QString &shown)
+bool groupOutputRefused(const Request &request, OutputGuard &guard, Reporter &reporter, const std::string &shown)
 {
     for (const std::string &input : request.files)
         ProtectInput(guard, input);
-    if (const std::optional<QString> refusal = RefusalOf(guard, QtText(request.output))) {
+    if (const std::optional<std::string> refusal = RefusalOf(guard, request.output)) {
         reporter.fail(shown, *refusal);
         return true;
     }
@@ -450,7 +458,7 @@ bool groupOutputRefused(const Request &request, OutputGuard &guard, Reporter &re
 // are tokens, each taken once, a picture's own kept where it can be. All
 // names are known before the first picture is encoded, so the inputs stay
 // in memory: at most those of ten pictures of each kind of name.
-int runZ80Group(const Request &request, const QString &shown)
+int runZ80Group(const Request &request, const std::string &shown)
 {
     const TiKind &groupKind = *request.kind->ti;
     const OutputKind modelPicture{&TiPictureOfModel(groupKind.model), ImageFile::None};
@@ -461,15 +469,15 @@ int runZ80Group(const Request &request, const QString &shown)
         return ConverterFailed;
     struct Member
     {
-        qsizetype source;
-        qsizetype index;
+        std::size_t source;
+        std::size_t index;
         OutputKind kind;
-        QString label;
+        std::string label;
     };
     std::vector<Source> sources;
-    QList<Member> members;
+    std::vector<Member> members;
     std::vector<std::pair<const TiKind *, std::string>> wanted;
-    for (const QString &input : QtTexts(request.files)) {
+    for (const std::string &input : request.files) {
         std::optional<Source> source = readSource(input, readLimitFor(modelPicture, request.options), reporter);
         if (!source)
             continue;
@@ -477,8 +485,8 @@ int runZ80Group(const Request &request, const QString &shown)
             const TiKind *own = source->pictureKind(taken.index);
             const bool held = own && own->writes && own->group == groupKind.id;
             const OutputKind kind = held ? OutputKind{own, ImageFile::None} : modelPicture;
-            members.append({qsizetype(sources.size()), taken.index, kind, taken.label});
-            wanted.emplace_back(kind.ti, CoreText(source->pictureName(taken.index)));
+            members.push_back({sources.size(), taken.index, kind, taken.label});
+            wanted.emplace_back(kind.ti, source->pictureName(taken.index));
         }
         sources.push_back(std::move(*source));
         // Refused as soon as the names run out, before more is read.
@@ -489,40 +497,40 @@ int runZ80Group(const Request &request, const QString &shown)
     }
     const std::vector<std::string> names = TiGroupTokenNames(wanted).value;
     std::vector<Ti8xEntry> entries;
-    for (qsizetype m = 0; m < members.size(); ++m) {
-        const Member &member = members.at(m);
-        const SourcePicture picture = sources.at(std::size_t(member.source)).picture(member.index);
-        const VariableNames variable{QtText(names.at(std::size_t(m))), {}, request.options.comment};
-        if (const std::optional<QByteArray> bytes = encode(picture, member.kind, variable, member.label, request, reporter)) {
-            std::vector<Ti8xEntry> made = Ti8xEntriesOf(CoreBytes(*bytes));
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        const Member &member = members[m];
+        const SourcePicture picture = sources.at(member.source).picture(member.index);
+        const VariableNames variable{names.at(m), {}, request.options.comment};
+        if (const std::optional<Bytes> bytes = encode(picture, member.kind, variable, member.label, request, reporter)) {
+            std::vector<Ti8xEntry> made = Ti8xEntriesOf(*bytes);
             entries.insert(entries.end(), made.begin(), made.end());
         }
     }
     if (entries.empty()) {
-        reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
+        reporter.fail(shown, "Not written: no picture to put in the group.");
         return ConverterFailed;
     }
-    const Result<Bytes> group = EncodeTi8xFile(groupKind.model, CoreText(request.options.comment), entries);
+    const Result<Bytes> group = EncodeTi8xFile(groupKind.model, request.options.comment, entries);
     if (!group.ok()) {
         // The pictures fit one by one; together they are more than one file holds.
         if (group.status.error == CodecError::TooLargeForFile) {
-            reporter.fail(shown, QStringLiteral("%1 Put fewer pictures in it, or each in a file of its own with --output-dir.")
-                                     .arg(QtErrorText({CodecError::GroupTooLarge, group.status.detail})));
+            reporter.fail(shown, CodecErrorText({CodecError::GroupTooLarge, group.status.detail})
+                                     + " Put fewer pictures in it, or each in a file of its own with --output-dir.");
         } else {
             reporter.fail(shown, group.status);
         }
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(QtText(request.output), QtBytes(group.value), shown);
+    Outputs(guard, reporter, out, false).write(request.output, group.value, shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
 // Every picture of every input as one variable of one group file.
 int runGroup(const Request &request)
 {
-    const QStringList inputs = QtTexts(request.files);
-    const QString output = QtText(request.output);
-    const QString shown = output == Standard ? QStringLiteral("standard output") : DisplayName(output);
+    const std::vector<std::string> &inputs = request.files;
+    const std::string &output = request.output;
+    const std::string shown = output == StandardStream ? std::string("standard output") : DisplayName(output);
     if (LayoutOf(*request.kind->ti) == TiLayout::Z80)
         return runZ80Group(request, shown);
     Reporter reporter;
@@ -534,47 +542,49 @@ int runGroup(const Request &request)
     const OutputKind pictureKind{&TiPictureOfModel(model), ImageFile::None};
     std::vector<TiGroupEntry> entries;
     RunNames run;
-    for (const QString &input : inputs) {
+    for (const std::string &input : inputs) {
         const std::optional<Source> source = readSource(input, readLimitFor(pictureKind, request.options), reporter);
         if (!source)
             continue;
         for (const Taken &taken : takenFrom(*source, input, request, true, reporter)) {
             const SourcePicture picture = source->picture(taken.index);
             const std::optional<VariableNames> names = namesInRun(picture, source->group(), input, taken.label, pictureKind,
-                                                                  request, run, false, QStringLiteral("Not put in the group"),
+                                                                  request, run, false, "Not put in the group",
                                                                   reporter);
             if (!names)
                 continue;
-            const std::optional<QByteArray> bytes = encode(picture, pictureKind, *names, taken.label, request, reporter);
+            const std::optional<Bytes> bytes = encode(picture, pictureKind, *names, taken.label, request, reporter);
             if (!bytes) {
                 run.release(*names, false);
                 continue;
             }
-            entries.push_back({CoreText(names->name), CoreText(names->folder), Ti92::PictureType,
-                               TiPictureDataOf(CoreBytes(*bytes))});
+            entries.push_back({names->name, names->folder, Ti92::PictureType, TiPictureDataOf(*bytes)});
         }
     }
     if (entries.empty()) {
-        reporter.fail(shown, QStringLiteral("Not written: no picture to put in the group."));
+        reporter.fail(shown, "Not written: no picture to put in the group.");
         return ConverterFailed;
     }
-    const Result<Bytes> group = EncodeTiGroup(model, CoreText(request.options.comment), entries);
+    const Result<Bytes> group = EncodeTiGroup(model, request.options.comment, entries);
     if (!group.status.ok()) {
         reporter.fail(shown, group.status);
         return ConverterFailed;
     }
-    Outputs(guard, reporter, out, false).write(output, QtBytes(group.value), shown);
+    Outputs(guard, reporter, out, false).write(output, group.value, shown);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
 
 // The folders that making path would create, deepest first.
-QStringList missingFolders(const QString &path)
+std::vector<std::string> missingFolders(const std::string &path)
 {
-    QStringList missing;
-    QString at = QDir::cleanPath(QDir(path).absolutePath());
-    while (!QFileInfo::exists(at)) {
-        missing << at;
-        const QString up = QFileInfo(at).path();
+    std::vector<std::string> missing;
+    std::error_code error;
+    std::filesystem::path at = std::filesystem::absolute(path, error).lexically_normal();
+    if (!at.has_filename() && at.has_relative_path())
+        at = at.parent_path();
+    while (!std::filesystem::exists(at, error) && !error) {
+        missing.push_back(at.string());
+        const std::filesystem::path up = at.parent_path();
         if (up == at)
             break;
         at = up;
@@ -582,56 +592,82 @@ QStringList missingFolders(const QString &path)
     return missing;
 }
 
+// A file in the folder, named as the folder was given ("out/x.92i", "./x.92i").
+std::string fileIn(std::string folder, const std::string &name)
+{
+    if (folder.empty())
+        folder = ".";
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+// Every folder of path made that is not there yet; whether it is a folder now.
+bool makeFolders(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return std::filesystem::is_directory(path, error);
+}
+
+// A file's name without its last suffix ("a.b" of "dir/a.b.png").
+std::string withoutSuffix(std::string_view path)
+{
+    const std::string_view name = FileNameOf(path);
+    const std::size_t dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
 int runBatch(const Request &request)
 {
-    const QStringList inputs = QtTexts(request.files);
-    const QString dirPath = QtText(request.output);
+    const std::vector<std::string> &inputs = request.files;
+    const std::string &dirPath = request.output;
     const std::optional<OutputKind> &to = request.kind;
-    const QDir dir(dirPath);
     // Made before the first input is read, so that a folder that cannot
     // be made is said once; taken away again when nothing went into it.
-    const QStringList made = missingFolders(dirPath);
-    if (!QDir().mkpath(dirPath)) {
-        PrintError(QStringLiteral("corvane-convert: %1: The folder cannot be created.\n").arg(DisplayName(dirPath)));
+    const std::vector<std::string> made = missingFolders(dirPath);
+    if (!makeFolders(dirPath)) {
+        PrintError("corvane-convert: " + DisplayName(dirPath) + ": The folder cannot be created.\n");
         return ConverterFailed;
     }
-    ProgressBar bar(stderr, inputs.size(), !Quiet() && isatty(fileno(stderr)) && inputs.size() >= InputsForProgressBar);
+    const long long count = static_cast<long long>(inputs.size());
+    ProgressBar bar(stderr, count, !Quiet() && isatty(fileno(stderr)) && count >= InputsForProgressBar);
     Reporter reporter(&bar);
     Output out;
     // Every input is known before the first output is written, so that no
     // output of the batch replaces an input still to be read.
     OutputGuard guard;
-    for (const QString &input : inputs)
+    for (const std::string &input : inputs)
         ProtectInput(guard, input);
     Outputs outputs(guard, reporter, out, true);
     RunNames run;
-    for (const QString &input : inputs) {
+    for (const std::string &input : inputs) {
         // An image becomes a TI-92 picture unless --to says otherwise.
         const ImageBounds readLimit = readLimitFor(to.value_or(DefaultKind()), request.options);
         if (const std::optional<Source> source = readSource(input, readLimit, reporter)) {
             // One picture at a time: decoded, written and let go.
             for (const Taken &taken : takenFrom(*source, input, request, false, reporter)) {
-                const qsizetype i = taken.index;
-                const QString &label = taken.label;
+                const std::size_t i = taken.index;
+                const std::string &label = taken.label;
                 const OutputKind kind = to ? *to : OwnKindOf(source->pictureKind(i));
-                QString baseName = input == Standard ? QStringLiteral("pic") : QFileInfo(input).completeBaseName();
+                std::string baseName = input == StandardStream ? std::string("pic") : withoutSuffix(input);
                 if (source->group()) {
-                    const QString member = source->pictureName(i);
-                    baseName = QtText(TiFileNameOf(CoreText(member)));
+                    const std::string member = source->pictureName(i);
+                    baseName = TiFileNameOf(member);
                     if (baseName != member)
-                        reporter.note(label, QStringLiteral("the file is named %1").arg(baseName + u'.' + SuffixOf(kind)));
+                        reporter.note(label, "the file is named " + baseName + '.' + SuffixOf(kind));
                 }
-                const QString output = dir.filePath(baseName + u'.' + SuffixOf(kind));
-                if (const std::optional<std::string> refusal = guard.refusal(CoreText(output))) {
-                    reporter.fail(label, QtText(*refusal));
+                const std::string output = fileIn(dirPath, baseName + '.' + SuffixOf(kind));
+                if (const std::optional<std::string> refusal = guard.refusal(output)) {
+                    reporter.fail(label, *refusal);
                     continue;
                 }
                 const SourcePicture picture = source->picture(i);
                 const std::optional<VariableNames> names = namesInRun(picture, source->group(), output, label, kind, request,
-                                                                      run, true, QStringLiteral("Not written"), reporter);
+                                                                      run, true, "Not written", reporter);
                 if (!names)
                     continue;
-                if (const std::optional<QByteArray> bytes = encode(picture, kind, *names, label, request, reporter))
+                if (const std::optional<Bytes> bytes = encode(picture, kind, *names, label, request, reporter))
                     outputs.write(output, *bytes, label);
                 else
                     run.release(*names, kind.tokens());
@@ -642,16 +678,15 @@ int runBatch(const Request &request)
     outputs.commit();
     bar.clear();
     if (reporter.conversions() == 0) {
-        for (const QString &folder : made)
-            QDir().rmdir(folder);
+        for (const std::string &folder : made)
+            ::rmdir(folder.c_str());
     }
     if (inputs.size() > 1 && !Quiet()) {
-        PrintError(QStringLiteral("corvane-convert: %1 converted, %2 failed\n")
-                       .arg(QString::number(reporter.conversions()), QString::number(reporter.failures())));
+        PrintError("corvane-convert: " + std::to_string(reporter.conversions()) + " converted, "
+                   + std::to_string(reporter.failures()) + " failed\n");
     }
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }
-
 
 } // namespace
 

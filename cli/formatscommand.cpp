@@ -1,11 +1,14 @@
 #include "cli/commands.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/report.h"
+#include "common/text.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 // corvane-convert formats: every kind of file the converter knows, from
 // the family's table and the converter's own.
@@ -14,52 +17,52 @@ namespace {
 
 struct Row
 {
-    QString suffix;
-    QString model;
-    QString screen;
-    QString colours;
+    std::string suffix;
+    std::string model;
+    std::string screen;
+    std::string colours;
     bool read = true;
 };
 
-QList<Row> rows()
+std::vector<Row> rows()
 {
-    QList<Row> rows;
+    std::vector<Row> rows;
     for (const TiKindDescription &kind : DescribeTiKinds())
-        rows.append({QtText(kind.id), QtText(kind.models), QtText(kind.screen), QtText(kind.colours)});
-    const ImageWork *work = Imaging();
-    const QList<QByteArray> readable = work ? work->readableFormats() : QList<QByteArray>();
+        rows.push_back({kind.id, kind.models, kind.screen, kind.colours});
+    // The image files written are read by the core itself (PNG, the plain
+    // bitmaps and PBMs; the module the rest of them): --help and formats
+    // load no Qt to say so.
     for (const OutputKind &kind : OutputKinds()) {
-        if (kind.format()) {
-            rows.append({SuffixOf(kind), QStringLiteral("image file"), QStringLiteral("any"),
-                         kind == PbmKind ? QStringLiteral("2") : QStringLiteral("any"), readable.contains(kind.format())});
-        }
+        if (kind.format())
+            rows.push_back({SuffixOf(kind), "image file", "any", kind == PbmKind ? "2" : "any", true});
     }
     return rows;
 }
 
 } // namespace
 
-QString FormatsTable()
+std::string FormatsTable()
 {
-    const QList<Row> table = rows();
-    const QStringList heads{QStringLiteral("KIND"), QStringLiteral("MODEL"), QStringLiteral("SCREEN"),
-                            QStringLiteral("COLOURS"), QStringLiteral("READ"), QStringLiteral("WRITE")};
-    QList<QStringList> lines{heads};
+    const std::vector<Row> table = rows();
+    const std::vector<std::string> heads{"KIND", "MODEL", "SCREEN", "COLOURS", "READ", "WRITE"};
+    std::vector<std::vector<std::string>> lines{heads};
     for (const Row &row : table) {
-        lines.append({row.suffix, row.model, row.screen, row.colours, row.read ? QStringLiteral("yes") : QStringLiteral("no"),
-                      OutputKindOfSuffix(row.suffix) ? QStringLiteral("yes") : QStringLiteral("no")});
+        lines.push_back({row.suffix, row.model, row.screen, row.colours, row.read ? "yes" : "no",
+                         OutputKindOfSuffix(row.suffix) ? "yes" : "no"});
     }
-    QList<qsizetype> widths(heads.size(), 0);
-    for (const QStringList &line : lines) {
-        for (qsizetype i = 0; i < line.size(); ++i)
-            widths[i] = std::max(widths.at(i), line.at(i).size());
+    std::vector<std::size_t> widths(heads.size(), 0);
+    for (const std::vector<std::string> &line : lines) {
+        for (std::size_t i = 0; i < line.size(); ++i)
+            widths[i] = std::max(widths[i], CharacterCount(line[i]));
     }
-    QString text;
-    for (const QStringList &line : lines) {
-        QString out;
-        for (qsizetype i = 0; i < line.size(); ++i)
-            out += i + 1 < line.size() ? line.at(i).leftJustified(widths.at(i) + 2) : line.at(i);
-        text += out + u'\n';
+    std::string text;
+    for (const std::vector<std::string> &line : lines) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            text += line[i];
+            if (i + 1 < line.size())
+                text.append(widths[i] + 2 - CharacterCount(line[i]), ' ');
+        }
+        text += '\n';
     }
     return text;
 }

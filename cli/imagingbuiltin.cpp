@@ -1,9 +1,9 @@
 // For programs that link the image work in (the tests, the fuzzers)
 // instead of loading the module.
 
-#include "cli/qtimagework.h"
+#include "cli/qtimaging.h"
 
-const ImageWork *Imaging(QString *)
+const Imaging *ImagingModule(std::string *)
 {
-    return &QtImageWork();
+    return &QtImaging();
 }

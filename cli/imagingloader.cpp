@@ -1,14 +1,9 @@
 // corvane-convert's way to its image module.
 
-#include "canvas/qtbridge.h"
-#include "cli/imagework.h"
+#include "cli/imaging.h"
 #include "common/module.h"
 
-const ImageWork *Imaging(QString *why)
+const Imaging *ImagingModule(std::string *why)
 {
-    std::string failure;
-    const ImageWork *work = ModuleInterface<ImageWork>("the image module", "corvane-imaging.so", &failure);
-    if (why)
-        *why = QtText(failure);
-    return work;
+    return ModuleInterface<Imaging>("the image module", "corvane-imaging.so", why);
 }

@@ -1,9 +1,10 @@
 // The image module: corvane-convert loads it when a picture first needs
 // QtGui, and asks its one entry point for the image work.
 
-#include "cli/qtimagework.h"
+#include "cli/qtimaging.h"
 #include "common/module.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -22,9 +23,9 @@ void KeepQuiet(QtMsgType type, const QMessageLogContext &, const QString &messag
 
 extern "C" CORVANE_MODULE_EXPORT const ModuleHead *corvane_module()
 {
-    static const ModuleAnswer<ImageWork> answer = [] {
+    static const ModuleAnswer<Imaging> answer = [] {
         qInstallMessageHandler(KeepQuiet);
-        return ModuleAnswerOf<ImageWork>(&QtImageWork());
+        return ModuleAnswerOf<Imaging>(&QtImaging());
     }();
     return &answer.head;
 }

@@ -1,47 +1,59 @@
 #include "cli/commands.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/inspect.h"
 #include "cli/outputs.h"
 #include "cli/report.h"
 #include "cli/request.h"
+#include "common/text.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 // corvane-convert info FILE...
 
 namespace {
 
+// A cell as wide as width characters.
+std::string padded(const std::string &text, std::size_t width, bool right)
+{
+    const std::size_t has = CharacterCount(text);
+    const std::string pad(width > has ? width - has : 0, ' ');
+    return right ? pad + text : text + pad;
+}
+
+using ShortRow = std::pair<std::string, std::vector<std::string>>;
+
 // info --short's rows as columns that line up over the whole run, each
 // as wide as its widest cell, the sizes and byte counts to the right; a
 // row of one cell (what a file is) stands after the name alone. Several
 // files name theirs first, as grep does.
-QString shortTable(const QList<std::pair<QString, QStringList>> &rows, bool named)
+std::string shortTable(const std::vector<ShortRow> &rows, bool named)
 {
-    qsizetype nameWidth = 0;
-    QList<qsizetype> widths;
+    std::size_t nameWidth = 0;
+    std::vector<std::size_t> widths;
     for (const auto &[name, cells] : rows) {
-        nameWidth = std::max(nameWidth, name.size() + 1);
+        nameWidth = std::max(nameWidth, CharacterCount(name) + 1);
         if (cells.size() < 2)
             continue;
         widths.resize(std::max(widths.size(), cells.size()), 0);
-        for (qsizetype i = 0; i < cells.size(); ++i)
-            widths[i] = std::max(widths.at(i), cells.at(i).size());
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            widths[i] = std::max(widths[i], CharacterCount(cells[i]));
     }
     // Sizes in pixels and bytes, right-aligned as ls aligns sizes.
-    const auto numeric = [](qsizetype column) { return column == 3 || column == 4; };
-    QString text;
+    const auto numeric = [](std::size_t column) { return column == 3 || column == 4; };
+    std::string text;
     for (const auto &[name, cells] : rows) {
-        QString line = named ? (name + u':').leftJustified(nameWidth + 1) : QString();
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            const QString &cell = cells.at(i);
+        std::string line = named ? padded(name + ':', nameWidth + 1, false) : std::string();
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const std::string &cell = cells[i];
             if (cells.size() < 2 || i + 1 == cells.size())
                 line += cell;
             else
-                line += (numeric(i) ? cell.rightJustified(widths.at(i)) : cell.leftJustified(widths.at(i))) + QStringLiteral("  ");
+                line += padded(cell, widths[i], numeric(i)) + "  ";
         }
-        text += PrintableText(line) + u'\n';
+        text += PrintableText(line) + '\n';
     }
     return text;
 }
@@ -53,30 +65,30 @@ int RunInfo(const Request &request)
     Reporter reporter;
     Output out;
     bool allSound = true;
-    const QStringList paths = QtTexts(request.files);
+    const std::vector<std::string> &paths = request.files;
     // A report appended to one of the files it reports on would damage it.
     OutputGuard guard;
-    for (const QString &path : paths)
+    for (const std::string &path : paths)
         ProtectInput(guard, path);
-    if (const std::optional<QString> refusal = RefusalOf(guard, Standard)) {
-        reporter.fail(DisplayName(paths.first()), *refusal);
+    if (const std::optional<std::string> refusal = RefusalOf(guard, StandardStream)) {
+        reporter.fail(DisplayName(paths.front()), *refusal);
         return ConverterFailed;
     }
-    QList<std::pair<QString, QStringList>> shortRows;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const std::optional<QByteArray> bytes = ReadWhole(paths.at(i), reporter);
+    std::vector<ShortRow> shortRows;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::optional<Bytes> bytes = ReadWhole(paths[i], reporter);
         if (!bytes)
             continue;
         // Named as given: its suffix tells the models apart; shown printable.
-        const QString name = paths.at(i) == Standard ? DisplayName(Standard) : paths.at(i);
+        const std::string name = paths[i] == StandardStream ? DisplayName(StandardStream) : paths[i];
         const InspectReport report = InspectTiFile(*bytes, name);
         if (request.shortInfo) {
-            for (const QStringList &row : report.shortRows)
-                shortRows.append({name, row});
+            for (const std::vector<std::string> &row : report.shortRows)
+                shortRows.emplace_back(name, row);
         } else {
-            QString text = i > 0 ? QStringLiteral("\n") : QString();
-            for (const QString &line : report.lines)
-                text += PrintableText(line) + u'\n';
+            std::string text = i > 0 ? "\n" : "";
+            for (const std::string &line : report.lines)
+                text += PrintableText(line) + '\n';
             out.print(text);
         }
         allSound = allSound && report.sound;

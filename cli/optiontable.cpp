@@ -1,6 +1,5 @@
 #include "cli/optiontable.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/argumentparser.h"
 #include "cli/commands.h"
 #include "cli/convert.h"
@@ -80,14 +79,14 @@ std::vector<ConverterOption> programRows()
 // What an output is and how its TI variable is named.
 std::vector<ConverterOption> outputRows()
 {
-    const std::string comment = CoreText(ConvertOptions().comment);
+    const std::string comment = ConvertOptions().comment;
     std::vector<std::string> kinds;
     for (const OutputKind &kind : OutputKinds())
-        kinds.push_back(CoreText(SuffixOf(kind)));
+        kinds.push_back(SuffixOf(kind));
     return {
         {"to", {}, "FORMAT",
          Filled("Kind of the outputs: %1 (default: the output's extension; in a batch, a TI input's own kind, else %2).",
-                {CoreText(OutputKindList()), CoreText(SuffixOf(DefaultKind()))}),
+                {OutputKindList(), SuffixOf(DefaultKind())}),
          {Convert}, {}, {}, oneOf(kinds), kinds},
         {"output", "o", "FILE",
          "Writes one output FILE (\"-\": standard output): one picture, or with a group kind every INPUT's pictures "
@@ -167,7 +166,7 @@ std::vector<ConverterOption> otherRows()
     std::vector<std::string> images;
     for (const OutputKind &kind : OutputKinds()) {
         if (Scalable(kind))
-            images.push_back(CoreText(SuffixOf(kind)));
+            images.push_back(SuffixOf(kind));
     }
     const std::vector<std::string> colours{"white", "black"};
     return {

@@ -1,7 +1,5 @@
 #include "cli/outputs.h"
 
-#include "canvas/qtbridge.h"
-
 #include <unistd.h>
 
 void ProtectInput(OutputGuard &guard, std::string_view input)
@@ -12,21 +10,10 @@ void ProtectInput(OutputGuard &guard, std::string_view input)
         guard.protectInput(std::string(input));
 }
 
-void ProtectInput(OutputGuard &guard, const QString &input)
-{
-    ProtectInput(guard, CoreText(input));
-}
-
 std::optional<std::string> RefusalOf(OutputGuard &guard, std::string_view output)
 {
     return output == StandardStream ? guard.refusalOfOpen(STDOUT_FILENO, "standard output")
                                     : guard.refusal(std::string(output));
-}
-
-std::optional<QString> RefusalOf(OutputGuard &guard, const QString &output)
-{
-    const std::optional<std::string> refusal = RefusalOf(guard, CoreText(output));
-    return refusal ? std::optional<QString>(QtText(*refusal)) : std::nullopt;
 }
 
 Outputs::Outputs(OutputGuard &guard, Reporter &reporter, Output &out, bool batched)
@@ -58,11 +45,6 @@ void Outputs::write(const std::string &output, ByteView bytes, const std::string
     m_labels.push_back(label);
     if (m_batch->full())
         commit();
-}
-
-void Outputs::write(const QString &output, const QByteArray &bytes, const QString &label)
-{
-    write(CoreText(output), CoreBytes(bytes), CoreText(label));
 }
 
 void Outputs::commit()

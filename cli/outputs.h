@@ -12,10 +12,8 @@
 
 // An input of the run ("-": standard input) for the guard to protect.
 void ProtectInput(OutputGuard &guard, std::string_view input);
-void ProtectInput(OutputGuard &guard, const QString &input);
 // Why nothing may be written to output ("-": standard output), or nothing.
 std::optional<std::string> RefusalOf(OutputGuard &guard, std::string_view output);
-std::optional<QString> RefusalOf(OutputGuard &guard, const QString &output);
 
 // Where a run's outputs go: standard output, each file straight to its
 // place, or staged in a batch and put in place a chunk at a time, all made
@@ -30,7 +28,6 @@ public:
 
     // The bytes for output ("-": standard output), made from what label names.
     void write(const std::string &output, ByteView bytes, const std::string &label);
-    void write(const QString &output, const QByteArray &bytes, const QString &label);
     // Everything staged, in place.
     void commit();
     // The files from now on are caches, put in place whole but not made

@@ -35,11 +35,13 @@ ImageHeader ReadImageHeader(const QByteArray &bytes)
     const QByteArray format = reader.format();
     if (format.isEmpty())
         return header;
-    header.kind = QStringLiteral("%1 image").arg(QString::fromLatin1(format.toUpper()));
-    header.size = reader.size();
+    header.kind = format.toUpper().toStdString() + " image";
+    QSize size = reader.size();
     // A bitmap stored top down reports a negative height.
-    if (header.size.height() < 0)
-        header.size.setHeight(-header.size.height());
+    if (size.height() < 0)
+        size.setHeight(-size.height());
+    if (size.isValid())
+        header.size = CoreSize(size);
     header.frames = std::max(1, reader.imageCount());
     return header;
 }

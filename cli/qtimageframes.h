@@ -3,7 +3,7 @@
 // The image module's answers about an image file as a whole: its header
 // and the frames of an animation.
 
-#include "cli/imagework.h"
+#include "cli/imaging.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,5 @@
 #include "cli/report.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "common/text.h"
 #include "io/inputfile.h"
@@ -52,16 +51,6 @@ void Output::write(ByteView bytes)
         m_failure = std::strerror(errno);
 }
 
-void Output::write(const QByteArray &bytes)
-{
-    write(CoreBytes(bytes));
-}
-
-void Output::print(const QString &text)
-{
-    print(CoreText(text));
-}
-
 std::string Output::finish()
 {
     if (m_failure.empty() && (std::fflush(stdout) != 0 || std::ferror(stdout)))
@@ -72,11 +61,6 @@ std::string Output::finish()
 void PrintError(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-void PrintError(const QString &text)
-{
-    PrintError(CoreText(text));
 }
 
 std::string PrintableText(std::string_view text)
@@ -97,19 +81,9 @@ std::string PrintableText(std::string_view text)
     return printable;
 }
 
-QString PrintableText(const QString &text)
-{
-    return QtText(PrintableText(CoreText(text)));
-}
-
 std::string DisplayName(std::string_view path)
 {
     return path == StandardStream ? std::string("standard input") : PrintableText(path);
-}
-
-QString DisplayName(const QString &path)
-{
-    return QtText(DisplayName(CoreText(path)));
 }
 
 void SetQuiet(bool quiet)
@@ -158,34 +132,6 @@ void Reporter::say(std::string_view what, std::string_view text)
     PrintError("corvane-convert: " + PrintableText(what) + ": " + PrintableText(text) + "\n");
 }
 
-void Reporter::fail(const QString &what, const CodecStatus &status)
-{
-    fail(CoreText(what), status);
-}
-
-void Reporter::fail(const QString &what, const QString &reason)
-{
-    fail(CoreText(what), CoreText(reason));
-}
-
-void Reporter::note(const QString &what, const QString &text)
-{
-    note(CoreText(what), CoreText(text));
-}
-
-void Reporter::noteOnce(const QString &text)
-{
-    noteOnce(CoreText(text));
-}
-
-void Reporter::damaged(const QString &what, const QStringList &problems)
-{
-    std::vector<std::string> texts;
-    for (const QString &problem : problems)
-        texts.push_back(CoreText(problem));
-    damaged(CoreText(what), texts);
-}
-
 int WrongUsage(std::string_view reason)
 {
     PrintError("corvane-convert: " + PrintableText(reason) + "\nTry 'corvane-convert --help'.\n");
@@ -214,10 +160,4 @@ std::optional<Bytes> ReadWhole(std::string_view path, Reporter &reporter)
         return std::nullopt;
     }
     return std::move(input.bytes);
-}
-
-std::optional<QByteArray> ReadWhole(const QString &path, Reporter &reporter)
-{
-    const std::optional<Bytes> bytes = ReadWhole(CoreText(path), reporter);
-    return bytes ? std::optional<QByteArray>(QtBytes(*bytes)) : std::nullopt;
 }

@@ -10,19 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
-// The commands still on Qt's types call the same functions through these
-// until they move to the standard library's.
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-
 // What every command of corvane-convert says and how: reports on stdout,
 // one line per failure on stderr, and the exit status they add up to.
 // Text is UTF-8 throughout, as it goes to the terminal.
 
 // Standard input as an input, standard output as an output.
 inline constexpr std::string_view StandardStream = "-";
-inline const QString Standard = QStringLiteral("-");
 
 // Called first: a standard stream the shell closed (>&-) is held by
 // /dev/null, so that no file the run opens takes its number, and a closed
@@ -36,8 +29,6 @@ class Output
 public:
     void write(ByteView bytes);
     void print(std::string_view text) { write(BytesOfText(text)); }
-    void write(const QByteArray &bytes);
-    void print(const QString &text);
     // Empty when everything reached its destination.
     std::string finish();
 
@@ -46,7 +37,6 @@ private:
 };
 
 void PrintError(std::string_view text);
-void PrintError(const QString &text);
 // With --quiet, notes and summaries stay off stderr; errors still go there.
 void SetQuiet(bool quiet);
 bool Quiet();
@@ -57,11 +47,9 @@ bool Quiet();
 // colour, a title, the clipboard's OSC 52); a byte that is no UTF-8 the
 // same way. Every other character stays.
 std::string PrintableText(std::string_view text);
-QString PrintableText(const QString &text);
 
 // A path as a message names it, printable; "-" is standard input.
 std::string DisplayName(std::string_view path);
-QString DisplayName(const QString &path);
 
 // Counts what a run converted and what failed, and says each failure.
 // What and reason are printed as PrintableText: no name in them, nor a
@@ -85,12 +73,6 @@ public:
     int failures() const { return m_failures; }
     int conversions() const { return m_converted; }
 
-    void fail(const QString &what, const CodecStatus &status);
-    void fail(const QString &what, const QString &reason);
-    void note(const QString &what, const QString &text);
-    void noteOnce(const QString &text);
-    void damaged(const QString &what, const QStringList &problems);
-
 private:
     void say(std::string_view what, std::string_view text);
 
@@ -111,4 +93,3 @@ int Finished(Output &out, int status);
 // A whole input file (or standard input) of at most the largest picture
 // file; nothing when the reporter was told why not.
 std::optional<Bytes> ReadWhole(std::string_view path, Reporter &reporter);
-std::optional<QByteArray> ReadWhole(const QString &path, Reporter &reporter);

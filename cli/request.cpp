@@ -1,6 +1,5 @@
 #include "cli/request.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/argumentparser.h"
 #include "cli/commands.h"
 #include "cli/optiontable.h"
@@ -132,7 +131,7 @@ std::optional<std::string> readShape(const ArgumentParser &parser, ConvertOption
         if (sides.size() != 2 || width < 1 || height < 1 || width > LargestBox || height > LargestBox)
             return RefusedValue("fit", box);
         options.fit = ConvertOptions::Fit::Box;
-        options.box = QSize(width, height);
+        options.box = Size{width, height};
     } else if (parser.isSet("fit")) {
         options.fit = ConvertOptions::Fit::Screen;
     }
@@ -203,7 +202,7 @@ std::optional<std::string> readNames(const ArgumentParser &parser, Request &requ
 {
     ConvertOptions &options = request.options;
     const std::string comment = parser.value("comment");
-    options.comment = QtText(comment);
+    options.comment = comment;
     std::optional<std::string> lengthError;
     if (parser.isSet("name")) {
         request.name = parser.value("name");
@@ -211,7 +210,7 @@ std::optional<std::string> readNames(const ArgumentParser &parser, Request &requ
     }
     if (parser.isSet("folder")) {
         const std::string folder = parser.value("folder");
-        options.folder = QtText(folder);
+        options.folder = folder;
         if (!lengthError)
             lengthError = checkLength("folder", folder, 0, Ti92::FolderSize);
     }
@@ -231,12 +230,12 @@ std::optional<int> wholeNumber(const std::string &text, int minimum, int maximum
 
 std::string suffixOf(OutputKind kind)
 {
-    return CoreText(SuffixOf(kind));
+    return SuffixOf(kind);
 }
 
 std::optional<OutputKind> kindOfSuffix(std::string_view suffix)
 {
-    return OutputKindOfSuffix(QtText(suffix));
+    return OutputKindOfSuffix(suffix);
 }
 
 // --scale, once the outputs' kind is known.
@@ -333,7 +332,7 @@ std::optional<std::string> checkFile(const ArgumentParser &parser, Request &requ
         const std::string suffix(SuffixOf(request.output));
         request.kind = kindOfSuffix(suffix);
         if (!request.kind)
-            return DisplayName(request.output) + ": cannot write \"" + suffix + "\" files; use " + CoreText(OutputKindList());
+            return DisplayName(request.output) + ": cannot write \"" + suffix + "\" files; use " + OutputKindList();
     }
     if (std::optional<std::string> unfit = unfitFor(parser, request, request.kind))
         return unfit;
@@ -372,7 +371,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &arguments)
         return wrong(parser.errorText());
     const std::string program = arguments.empty() ? std::string() : arguments.front();
     if (parser.isSet("help-all"))
-        return print(parser.helpText(program) + "\nKinds of file:\n" + CoreText(FormatsTable()));
+        return print(parser.helpText(program) + "\nKinds of file:\n" + FormatsTable());
     if (parser.isSet("help"))
         return print(parser.helpText(program));
     if (parser.isSet("version"))

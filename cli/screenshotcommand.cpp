@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/linkconsole.h"
@@ -50,21 +49,18 @@ int RunScreenshot(const Request &request)
         return Finished(out, ConverterFailed);
     }
     // A picture holds what the graph screen shows: the screen's top-left part.
-    if (kind.ti) {
-        const QSize most = LimitFor(kind, ConvertOptions());
-        screen.image.raster = TopLeft(screen.image.raster, most.width(), most.height());
-    }
+    if (const std::optional<Size> most = kind.ti ? LimitFor(kind, ConvertOptions()) : std::nullopt)
+        screen.image.raster = TopLeft(screen.image.raster, most->width, most->height);
     const PreparedPicture prepared = PreparePicture(screen, kind, ConvertOptions());
     VariableNames names;
-    names.comment = QString::fromLatin1(TiDefaultComment);
-    names.folder = QString::fromLatin1(TiDefaultFolder);
-    names.name = QtText(kind.tokens() ? TiDefaultTokenName(*kind.ti) : TiNameOfFile(output));
-    const Result<QByteArray> encoded = prepared.status.ok() ? EncodePicture(prepared, kind, names)
-                                                            : Result<QByteArray>(prepared.status);
+    names.comment = TiDefaultComment;
+    names.folder = TiDefaultFolder;
+    names.name = kind.tokens() ? TiDefaultTokenName(*kind.ti) : TiNameOfFile(output);
+    const Result<Bytes> encoded = prepared.status.ok() ? EncodePicture(prepared, kind, names) : Result<Bytes>(prepared.status);
     if (!encoded.status.ok()) {
         reporter.fail(label, encoded.status);
         return Finished(out, ConverterFailed);
     }
-    Outputs(guard, reporter, out, false).write(output, CoreBytes(encoded.value), label);
+    Outputs(guard, reporter, out, false).write(output, encoded.value, label);
     return Finished(out, reporter.failed() ? ConverterFailed : ConverterDone);
 }

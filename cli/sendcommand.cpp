@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 
-#include "canvas/qtbridge.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
 #include "cli/linkconsole.h"
@@ -47,7 +46,7 @@ std::optional<Bytes> forCalculator(const Bytes &bytes, const std::string &path, 
         if (!link.takes(*model)) {
             const std::string refusal = "This is a " + std::string(TiModelRowOf(*model).name)
                                         + " file; the calculator is a " + link.modelName() + ", which does not take it";
-            const std::string command = CoreText(ConvertCommandFor(QtText(path), ParseTiFile(bytes, path).group, calculator));
+            const std::string command = ConvertCommandFor(path, ParseTiFile(bytes, path).group, calculator);
             reporter.fail(label, command.empty() ? refusal + "."
                                                  : refusal + "; " + command + " makes a " + link.modelName() + " file of it.");
             return std::nullopt;
@@ -56,8 +55,8 @@ std::optional<Bytes> forCalculator(const Bytes &bytes, const std::string &path, 
     }
     const OutputKind kind{&TiPictureOfModel(calculator), ImageFile::None};
     const bool fitted = request.options.fit != ConvertOptions::Fit::None;
-    const Source source(QtBytes(bytes), QtText(path), {fitted ? QSize() : LimitFor(kind, request.options),
-                                                       fitted ? LimitFor(kind, request.options) : QSize()});
+    const std::optional<Size> limit = LimitFor(kind, request.options);
+    const Source source(bytes, path, {fitted ? std::nullopt : limit, fitted ? limit : std::nullopt});
     if (!source.status().ok() || source.pictureCount() != 1) {
         reporter.fail(label, source.status().ok() ? std::string("Not a picture.") : CodecErrorText(source.status()));
         return std::nullopt;
@@ -73,26 +72,25 @@ std::optional<Bytes> forCalculator(const Bytes &bytes, const std::string &path, 
         reporter.fail(label, prepared.status);
         return std::nullopt;
     }
-    if (prepared.fittedTo.isValid())
-        reporter.note(label, "scaled down to fit: " + SizeDetail(prepared.fittedTo.width(), prepared.fittedTo.height()));
+    if (prepared.fittedTo)
+        reporter.note(label, "scaled down to fit: " + SizeDetail(prepared.fittedTo->width, prepared.fittedTo->height));
     VariableNames names;
     names.comment = request.options.comment;
     if (kind.tokens()) {
         // Each image its own picture: Pic1, Pic2 ...
         const std::vector<TiTokenName> all = TiTokenNames(*kind.ti);
-        names.name = QtText(all[size_t(imageIndex) % all.size()].name);
+        names.name = all[size_t(imageIndex) % all.size()].name;
     } else {
-        names.folder = QString::fromLatin1(TiDefaultFolder);
-        names.name = QtText(TiNameOfFile(path));
+        names.folder = TiDefaultFolder;
+        names.name = TiNameOfFile(path);
     }
-    const Result<QByteArray> encoded = EncodePicture(prepared, kind, names);
+    const Result<Bytes> encoded = EncodePicture(prepared, kind, names);
     if (!encoded.status.ok()) {
         reporter.fail(label, encoded.status);
         return std::nullopt;
     }
-    reporter.note(label, "sent as the " + link.modelName() + " picture " + CoreText(names.name));
-    const ByteView made = CoreBytes(encoded.value);
-    return Bytes(made.begin(), made.end());
+    reporter.note(label, "sent as the " + link.modelName() + " picture " + names.name);
+    return encoded.value;
 }
 
 // Every file of the run, ready to go; nothing once the reporter knows why

@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 
-#include "canvas/qtbridge.h"
 #include "picture/rasterfiles.h"
 #include "cli/commandline.h"
 #include "cli/convert.h"
@@ -22,7 +21,7 @@ namespace {
 // The picture enlarged by the largest whole number that keeps both sides
 // within size, every pixel a square; a picture larger than size is
 // shrunk to fit instead, keeping its shape.
-Result<QByteArray> thumbnailOf(const Picture &picture, int size)
+Result<Bytes> thumbnailOf(const Picture &picture, int size)
 {
     const Raster &raster = picture.raster;
     const int longest = std::max(raster.width, raster.height);
@@ -35,8 +34,7 @@ Result<QByteArray> thumbnailOf(const Picture &picture, int size)
     }
     if (made.isNull())
         return CodecStatus{CodecError::OutOfMemory, {}};
-    const Result<Bytes> png = EncodePngRaster(made);
-    return {png.status, QtBytes(png.value)};
+    return EncodePngRaster(made);
 }
 
 // A file manager runs the thumbnailer on every file of its kinds, one
@@ -63,35 +61,35 @@ void LimitProcessorTime()
 int RunThumbnail(const Request &request)
 {
     LimitProcessorTime();
-    const QString input = QtText(request.files.front());
-    const QString output = QtText(request.output);
-    const QString label = DisplayName(input);
+    const std::string &input = request.files.front();
+    const std::string &output = request.output;
+    const std::string label = DisplayName(input);
     Reporter reporter;
     Output out;
     OutputGuard guard;
-    guard.protectInput(CoreText(input));
-    if (const std::optional<std::string> refusal = guard.refusal(CoreText(output))) {
-        reporter.fail(label, QtText(*refusal));
+    guard.protectInput(input);
+    if (const std::optional<std::string> refusal = guard.refusal(output)) {
+        reporter.fail(label, *refusal);
         return ConverterFailed;
     }
-    const std::optional<QByteArray> bytes = ReadWhole(input, reporter);
+    const std::optional<Bytes> bytes = ReadWhole(input, reporter);
     if (!bytes)
         return ConverterFailed;
     // An image file's picture is decoded only when its header says it is
     // no larger than a thumbnail could show at one pixel a pixel.
-    const Source source(*bytes, input, {QSize(MaxThumbnailSize, MaxThumbnailSize), {}});
+    const Source source(*bytes, input, {Size{MaxThumbnailSize, MaxThumbnailSize}, {}});
     if (!source.status().ok() || source.pictureCount() == 0) {
-        reporter.fail(label, source.status().ok() ? QStringLiteral("The file holds no picture.")
-                                                  : QtErrorText(source.status()));
+        reporter.fail(label, source.status().ok() ? std::string("The file holds no picture.")
+                                                  : CodecErrorText(source.status()));
         return ConverterFailed;
     }
     const SourcePicture picture = source.picture(0);
     if (!picture.status.ok() || picture.image.isNull()) {
-        reporter.fail(label, picture.status.ok() ? QtErrorText({CodecError::EmptyPicture, {}})
-                                                 : QtErrorText(picture.status));
+        reporter.fail(label, picture.status.ok() ? CodecErrorText({CodecError::EmptyPicture, {}})
+                                                 : CodecErrorText(picture.status));
         return ConverterFailed;
     }
-    const Result<QByteArray> png = thumbnailOf(picture.image, request.thumbnailSize);
+    const Result<Bytes> png = thumbnailOf(picture.image, request.thumbnailSize);
     if (!png.status.ok()) {
         reporter.fail(label, png.status);
         return ConverterFailed;

@@ -3,17 +3,21 @@
 
 #include "fuzzcheck.h"
 #include "cli/inspect.h"
+#include "common/bytes.h"
+
+#include <span>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     // Named as a picture file the bytes are one picture; named as a group
     // they are a table to follow.
-    const QByteArray bytes = fuzzBytes(data, size);
-    for (const QString &name : {QStringLiteral("fuzz.92i"), QStringLiteral("fuzz.92g")}) {
+    const ByteView bytes = std::as_bytes(std::span(data, size));
+    for (const std::string name : {"fuzz.92i", "fuzz.92g"}) {
         const InspectReport report = InspectTiFile(bytes, name);
-        FUZZ_CHECK(report.lines.value(0) == name);
-        for (const QString &line : report.lines)
-            FUZZ_CHECK(!line.contains(u'\n') && !line.contains(u'\r'));
+        FUZZ_CHECK(!report.lines.empty() && report.lines.front() == name);
+        for (const std::string &line : report.lines)
+            FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
     }
     return 0;
 }

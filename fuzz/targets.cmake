@@ -6,7 +6,7 @@ set(CORVANE_FUZZ_TARGETS ti92reader packedbits bitmap inspect ti8xfile evofile t
 set(corvane_fuzz_libs_ti92reader corvane_codec corvane_canvas)
 set(corvane_fuzz_libs_packedbits corvane_codec corvane_canvas)
 set(corvane_fuzz_libs_bitmap corvane_canvas)
-set(corvane_fuzz_libs_inspect corvane_convert_core corvane_imagework_builtin corvane_link_builtin)
+set(corvane_fuzz_libs_inspect corvane_convert_core corvane_imaging_builtin corvane_link_builtin)
 set(corvane_fuzz_libs_ti8xfile corvane_codec corvane_canvas)
 # Qt for the shared check header only; the code under test has none.
 set(corvane_fuzz_libs_evofile corvane_codec Qt6::Core)

@@ -53,7 +53,7 @@ std::optional<ImageFileHeader> ReadCoreImageHeader(ByteView bytes);
 
 // A PNG as Qt's reader decodes it: its samples as they stand (no gamma
 // applied), 16-bit ones rounded to 8, tRNS as alpha; Argb32 where the
-// file holds alpha, Rgb32 otherwise. UnknownFileType without the
+// file holds alpha, Mono for 1-bit grey, Rgb32 otherwise. UnknownFileType without the
 // signature; TooLarge, DamagedImage, TooLargeToDecode, CannotDecode (with
 // libspng's reason).
 Result<DecodedRaster> ReadPngImage(ByteView bytes, const ImageLimits &limits);

@@ -63,6 +63,49 @@ void toArgb(std::uint8_t *pixels, std::size_t count)
     }
 }
 
+// A 1-bit grey PNG as Qt's reader takes one, a bit a pixel: a Mono
+// raster, its rows as the file packs them with their bits turned (a set
+// bit is white there, black here). A batch of black-and-white pictures
+// is read without widening each to 32 bits and back.
+Result<DecodedRaster> readBlackAndWhite(spng_ctx *ctx, Result<DecodedRaster> read)
+{
+    Raster raster = Raster::make(read->size.width, read->size.height, Raster::Format::Mono);
+    if (raster.isNull()) {
+        read.status = {CodecError::OutOfMemory, SizeDetail(read->size.width, read->size.height)};
+        return read;
+    }
+    std::size_t size = 0;
+    int error = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
+    const std::size_t rowBytes = (std::size_t(read->size.width) + 7) / 8;
+    if (!error && size != rowBytes * std::size_t(read->size.height))
+        error = SPNG_EINTERNAL;
+    std::vector<std::uint8_t> packed;
+    try {
+        if (!error) {
+            packed.resize(size);
+            error = spng_decode_image(ctx, packed.data(), packed.size(), SPNG_FMT_PNG, 0);
+        }
+    } catch (const std::bad_alloc &) {
+        error = SPNG_EMEM;
+    }
+    if (error) {
+        read.status = cannotDecode(error);
+        return read;
+    }
+    // The bits past the last pixel of a row stay clear (white).
+    const int spare = int(rowBytes * 8) - read->size.width;
+    const std::uint8_t lastMask = std::uint8_t(0xFF << spare);
+    for (int y = 0; y < read->size.height; ++y) {
+        const std::uint8_t *from = packed.data() + std::size_t(y) * rowBytes;
+        std::uint8_t *to = raster.line(y);
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            to[i] = std::uint8_t(~from[i]);
+        to[rowBytes - 1] &= lastMask;
+    }
+    read->raster = std::move(raster);
+    return read;
+}
+
 } // namespace
 
 std::optional<Size> PngImageSize(ByteView bytes)
@@ -109,6 +152,8 @@ Result<DecodedRaster> ReadPngImage(ByteView bytes, const ImageLimits &limits)
     spng_trns trns{};
     const bool alpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA
                        || ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || spng_get_trns(ctx, &trns) == 0;
+    if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE && ihdr.bit_depth == 1 && !alpha)
+        return readBlackAndWhite(ctx, std::move(read));
     Raster raster = Raster::make(read->size.width, read->size.height, alpha ? Raster::Format::Argb32 : Raster::Format::Rgb32);
     if (raster.isNull()) {
         read.status = {CodecError::OutOfMemory, SizeDetail(ihdr.width, ihdr.height)};

@@ -8,6 +8,9 @@ cmake_minimum_required(VERSION 3.25)
 #   codec   -> common, io, codec
 #   picture -> common, codec, picture
 #   link    -> common, codec, link
+#   cli     -> common, io, codec, picture, link, cli (the converter; the
+#              image module's own files, on QtGui, and the build's
+#              completion maker, on QtCore, aside)
 # The build would refuse a Qt header there too (no Qt on their include
 # paths); this says so before anything is compiled, by name.
 # Run as: cmake -DSOURCE=<project root> -P corelayers.cmake
@@ -16,10 +19,12 @@ set(allowed_io common io)
 set(allowed_codec common io codec)
 set(allowed_picture common codec picture)
 set(allowed_link common codec link)
-set(exempt)
+set(allowed_cli common io codec picture link cli)
+set(exempt cli/qtimaging.cpp cli/qtimaging.h cli/qtimageframes.cpp cli/qtimageframes.h cli/imagingmodule.cpp
+    cli/imagingbuiltin.cpp cli/completiongenerator.cpp)
 
 set(faults)
-foreach(folder common io codec picture link)
+foreach(folder common io codec picture link cli)
     file(GLOB files RELATIVE ${SOURCE} ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.cpp)
     foreach(file IN LISTS files)
         if(file IN_LIST exempt)
@@ -41,4 +46,4 @@ if(faults)
     list(JOIN faults "\n  " text)
     message(FATAL_ERROR "The core reaches past its layers:\n  ${text}")
 endif()
-message(STATUS "common, io, codec, picture and link include the standard library and their own layers alone")
+message(STATUS "common, io, codec, picture, link and cli include the standard library and their own layers alone")

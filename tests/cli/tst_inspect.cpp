@@ -12,6 +12,23 @@
 
 namespace {
 
+// The report in Qt's types, as the cases compare it.
+struct Report
+{
+    QStringList lines;
+    bool sound = false;
+};
+
+Report inspected(const QByteArray &bytes, const QString &name)
+{
+    const InspectReport report = InspectTiFile(CoreBytes(bytes), CoreText(name));
+    Report made;
+    for (const std::string &line : report.lines)
+        made.lines << QtText(line);
+    made.sound = report.sound;
+    return made;
+}
+
 QByteArray patched(QByteArray bytes, int offset, const QByteArray &with)
 {
     bytes.replace(offset, with.size(), with);
@@ -28,7 +45,7 @@ QByteArray resealed(QByteArray bytes)
     return bytes;
 }
 
-QStringList checkLines(const InspectReport &report)
+QStringList checkLines(const Report &report)
 {
     QStringList lines;
     for (const QString &line : report.lines) {
@@ -122,7 +139,7 @@ void TestInspect::singleFile()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, check);
 
-    const InspectReport report = InspectTiFile(bytes, QStringLiteral("some/file.92i"));
+    const Report report = inspected(bytes, QStringLiteral("some/file.92i"));
     // A TI file's picture has its five lines; anything else only its kind,
     // with no rows or columns made up from bytes that are not there for them.
     const bool tiFile = !check.startsWith(QLatin1String("unknown signature")) && !check.startsWith(QLatin1String("The image"))
@@ -205,7 +222,7 @@ void TestInspect::otherFiles()
     QFETCH(QString, name);
     QFETCH(QStringList, lines);
     QFETCH(bool, sound);
-    const InspectReport report = InspectTiFile(bytes, name);
+    const Report report = inspected(bytes, name);
     QCOMPARE(report.lines, lines);
     QCOMPARE(report.sound, sound);
 }
@@ -225,7 +242,7 @@ void TestInspect::infoIsTheViewers_data()
 void TestInspect::infoIsTheViewers()
 {
     QFETCH(QByteArray, bytes);
-    const InspectReport report = InspectTiFile(bytes, QStringLiteral("x"));
+    const Report report = inspected(bytes, QStringLiteral("x"));
     QCOMPARE(report.lines.mid(3, 5).join(QStringLiteral("\r\n")), viewerInfo(bytes));
 }
 
@@ -249,7 +266,7 @@ void TestInspect::groupFromLibtifiles()
     QVERIFY(file.open(QIODevice::ReadOnly));
 
     const QByteArray bytes = file.readAll();
-    const InspectReport report = InspectTiFile(bytes, fileName);
+    const Report report = inspected(bytes, fileName);
     // Each of the group's entries an empty line apart.
     const QStringList expected = {
         fileName, "Model : " + QtText(std::string(TiModelRowOf(*TiModelOfFile(CoreBytes(bytes), CoreText(fileName))).name)),
@@ -293,7 +310,7 @@ void TestInspect::damagedGroup()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, checks);
-    const InspectReport report = InspectTiFile(bytes, QStringLiteral("mixed.92g"));
+    const Report report = inspected(bytes, QStringLiteral("mixed.92g"));
     QCOMPARE(checkLines(report), checks);
     QVERIFY(!report.sound);
 }
@@ -304,7 +321,7 @@ void TestInspect::anyBytesAreSafe()
     const QByteArray single = readFixture(QStringLiteral("ti92-10x2.92i"));
     for (const QByteArray &whole : {single, m_group}) {
         for (qsizetype length = 0; length <= whole.size(); ++length)
-            QCOMPARE(InspectTiFile(whole.left(length), QStringLiteral("f")).lines.value(0), QStringLiteral("f"));
+            QCOMPARE(inspected(whole.left(length), QStringLiteral("f")).lines.value(0), QStringLiteral("f"));
     }
     QRandomGenerator random(92);
     for (int round = 0; round < 3000; ++round) {
@@ -312,7 +329,7 @@ void TestInspect::anyBytesAreSafe()
         for (int flips = 1 + random.bounded(6); flips > 0; --flips)
             bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
         bytes.truncate(random.bounded(int(bytes.size()) + 1));
-        QCOMPARE(InspectTiFile(bytes, QStringLiteral("f")).lines.value(0), QStringLiteral("f"));
+        QCOMPARE(inspected(bytes, QStringLiteral("f")).lines.value(0), QStringLiteral("f"));
     }
 }
 

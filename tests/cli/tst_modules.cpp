@@ -5,10 +5,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-// The converter loads QtGui (with its image module) and the link
-// libraries (with its link module) only when a run needs them: a TI
-// picture into a bitmap, PBM, PNG or another TI file starts with QtCore
-// alone. What the dynamic linker loads is read from its own report.
+// The converter loads Qt (QtCore and QtGui, with its image module) and the
+// link libraries (with its link program) only when a run needs them: a TI
+// picture, a PNG, a JPEG or a plain bitmap into a bitmap, PBM, PNG or a TI
+// file loads no Qt library at all. What the dynamic linker loads is read
+// from its own report, of the converter and of every program it starts.
 
 namespace {
 
@@ -23,6 +24,7 @@ struct Traced
     QString err;
     QStringList loaded;   // the libraries and modules the run loaded
     QStringList paths;    // the same, as the dynamic linker named them
+    QStringList neededBy; // for each, the file that asked for it
 };
 
 Traced traced(const QString &program, const QStringList &arguments, const QString &workingDir)
@@ -39,11 +41,13 @@ Traced traced(const QString &program, const QStringList &arguments, const QStrin
     Traced run;
     run.exitCode = process.exitCode();
     const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(u'\n');
-    static const QRegularExpression opened(QStringLiteral("^\\s*\\d+:\\s+file=(\\S+)\\s+\\[\\d+\\];\\s+(?:needed|dynamically loaded) by"));
+    static const QRegularExpression opened(
+        QStringLiteral("^\\s*\\d+:\\s+file=(\\S+)\\s+\\[\\d+\\];\\s+(?:needed|dynamically loaded) by (\\S+)"));
     for (const QString &line : lines) {
         if (const QRegularExpressionMatch match = opened.match(line); match.hasMatch()) {
             run.loaded << QFileInfo(match.captured(1)).fileName();
             run.paths << match.captured(1);
+            run.neededBy << QFileInfo(match.captured(2)).fileName();
         }
         else if (!line.contains(QRegularExpression(QStringLiteral("^\\s*\\d+:"))))
             run.err += line + u'\n';
@@ -77,8 +81,10 @@ class TestModules : public QObject
 
 private slots:
     void initTestCase();
-    void plainRunsNeedNoQtGui_data();
-    void plainRunsNeedNoQtGui();
+    void plainRunsLoadNoQt_data();
+    void plainRunsLoadNoQt();
+    void linkCommandsLoadNoQt_data();
+    void linkCommandsLoadNoQt();
     void imagesLoadTheImageModule_data();
     void imagesLoadTheImageModule();
     void modulesOnlyFromTheirOwnFolder_data();
@@ -113,11 +119,13 @@ void TestModules::initTestCase()
     QVERIFY(lines.save(file(QStringLiteral("lines.pbm"))));
 }
 
-void TestModules::plainRunsNeedNoQtGui_data()
+void TestModules::plainRunsLoadNoQt_data()
 {
     QTest::addColumn<QStringList>("arguments");
     const QString picture = picturePath();
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")};
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")};
+    QTest::newRow("formats") << QStringList{QStringLiteral("formats")};
     QTest::newRow("info") << QStringList{QStringLiteral("info"), picture};
     for (const char *kind : {"png", "bmp", "pbm", "9xi", "v2i"})
         QTest::addRow("92i to %s", kind) << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QLatin1String(kind),
@@ -148,20 +156,57 @@ void TestModules::plainRunsNeedNoQtGui_data()
     QTest::newRow("thumbnail of a png") << QStringList{QStringLiteral("thumbnail"), QStringLiteral("-s"), QStringLiteral("16"),
                                                        QStringLiteral("photo.png"), QStringLiteral("thumb.png")};
     QTest::newRow("info of a png") << QStringList{QStringLiteral("info"), QStringLiteral("photo.png")};
+    for (const char *image : {"photo.jpg", "lines.bmp", "lines.pbm"}) {
+        QTest::addRow("info of %s", image) << QStringList{QStringLiteral("info"), QLatin1String(image)};
+        QTest::addRow("thumbnail of %s", image) << QStringList{QStringLiteral("thumbnail"), QStringLiteral("-s"),
+                                                               QStringLiteral("16"), QLatin1String(image),
+                                                               QStringLiteral("thumb.png")};
+    }
+    QTest::newRow("a batch of images to png") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("png"),
+                                                             QStringLiteral("--output-dir"), QStringLiteral("batch"),
+                                                             QStringLiteral("photo.jpg"), QStringLiteral("lines.pbm")};
+    QTest::newRow("a batch into a group") << QStringList{QStringLiteral("convert"), QStringLiteral("-o"), QStringLiteral("-"),
+                                                         QStringLiteral("--to"), QStringLiteral("92g"), picture,
+                                                         QStringLiteral("photo.png"), QStringLiteral("photo.jpg")};
 }
 
-void TestModules::plainRunsNeedNoQtGui()
+void TestModules::plainRunsLoadNoQt()
 {
     QFETCH(QStringList, arguments);
     QDir(m_dir.path()).mkpath(QStringLiteral("batch"));
     QFile::remove(file(QStringLiteral("thumb.png")));
     const Traced run = traced(QStringLiteral(CONVERTER_PATH), arguments, m_dir.path());
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QVERIFY2(loadedAny(run.loaded, QStringLiteral("libQt6Core")), qPrintable(run.loaded.join(u' ')));
-    for (const QString &unwanted : {QStringLiteral("libQt6Gui"), QStringLiteral("corvane-imaging"),
+    // The dynamic linker did report what it loaded.
+    QVERIFY2(loadedAny(run.loaded, QStringLiteral("libc.so")), qPrintable(run.loaded.join(u' ')));
+    for (const QString &unwanted : {QStringLiteral("libQt6"), QStringLiteral("corvane-imaging"),
                                     QStringLiteral("corvane-link"), QStringLiteral("libticalcs")})
         QVERIFY2(!loadedAny(run.loaded, unwanted), qPrintable(run.loaded.join(u' ')));
     QDir(file(QStringLiteral("batch"))).removeRecursively();
+}
+
+void TestModules::linkCommandsLoadNoQt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // A cable that is not plugged in: the link program starts, looks and
+    // says so, without a calculator or the machine's one virtual cable.
+    QTest::newRow("probe") << QStringList{QStringLiteral("probe"), QStringLiteral("--cable"), QStringLiteral("silverlink")};
+    QTest::newRow("screenshot") << QStringList{QStringLiteral("screenshot"), QStringLiteral("--cable"),
+                                               QStringLiteral("silverlink"), QStringLiteral("shot.92i")};
+}
+
+// The link commands, the converter and its link program both, load no Qt.
+void TestModules::linkCommandsLoadNoQt()
+{
+    QFETCH(QStringList, arguments);
+    const Traced run = traced(QStringLiteral(CONVERTER_PATH), arguments, m_dir.path());
+    QVERIFY2(run.exitCode >= 0, qPrintable(run.err));
+#ifdef CORVANE_LINK
+    QVERIFY2(loadedAny(run.loaded, QStringLiteral("libticalcs")), qPrintable(run.loaded.join(u' ')));
+#endif
+    for (const QString &unwanted : {QStringLiteral("libQt6"), QStringLiteral("corvane-imaging")})
+        QVERIFY2(!loadedAny(run.loaded, unwanted), qPrintable(run.loaded.join(u' ')));
+    QFile::remove(file(QStringLiteral("shot.92i")));
 }
 
 void TestModules::imagesLoadTheImageModule_data()
@@ -176,6 +221,12 @@ void TestModules::imagesLoadTheImageModule_data()
     QTest::newRow("thumbnail of a ppm") << QStringList{QStringLiteral("thumbnail"), QStringLiteral("-s"), QStringLiteral("16"),
                                                        QStringLiteral("photo.ppm"), QStringLiteral("thumb.png")};
     QTest::newRow("info of a ppm") << QStringList{QStringLiteral("info"), QStringLiteral("photo.ppm")};
+    const QString gif = QStringLiteral(CORVANE_TEST_DATA "/cli/three-frames.gif");
+    QTest::newRow("gif to 92i") << QStringList{QStringLiteral("convert"), QStringLiteral("--to"), QStringLiteral("92i"),
+                                               QStringLiteral("-o"), QStringLiteral("-"), gif};
+    QTest::newRow("a gif's frame") << QStringList{QStringLiteral("convert"), QStringLiteral("--frame"), QStringLiteral("3"),
+                                                  QStringLiteral("--to"), QStringLiteral("png"), QStringLiteral("-o"),
+                                                  QStringLiteral("-"), gif};
 }
 
 void TestModules::imagesLoadTheImageModule()
@@ -188,6 +239,16 @@ void TestModules::imagesLoadTheImageModule()
     QVERIFY2(loadedAny(run.loaded, QStringLiteral("corvane-imaging")), qPrintable(run.loaded.join(u' ')));
     QVERIFY2(loadedAny(run.loaded, QStringLiteral("libQt6Gui")), qPrintable(run.loaded.join(u' ')));
     QVERIFY2(!loadedAny(run.loaded, QStringLiteral("libticalcs")), qPrintable(run.loaded.join(u' ')));
+    // Qt comes in through the module alone: the program asks for none of it.
+    for (qsizetype i = 0; i < run.loaded.size(); ++i) {
+        if (run.loaded.at(i).startsWith(QLatin1String("libQt6")))
+            QVERIFY2(run.neededBy.at(i) != QLatin1String("corvane-convert"), qPrintable(run.loaded.at(i)));
+    }
+    const auto first = [&](const QString &prefix) {
+        return std::find_if(run.loaded.cbegin(), run.loaded.cend(), [&](const QString &name) { return name.startsWith(prefix); })
+               - run.loaded.cbegin();
+    };
+    QVERIFY2(first(QStringLiteral("corvane-imaging")) < first(QStringLiteral("libQt6Core")), qPrintable(run.loaded.join(u' ')));
 }
 
 void TestModules::modulesOnlyFromTheirOwnFolder_data()
@@ -287,8 +348,9 @@ void TestModules::modulesOfAnotherBuildAreRefused()
                                   m_dir.path());
     QVERIFY2(convert.exitCode == (refusal.isEmpty() ? 0 : 1), qPrintable(convert.err));
     QVERIFY2(convert.err.contains(refusal), qPrintable(convert.err));
-    const Traced formats = traced(program, {QStringLiteral("formats")}, m_dir.path());
-    QVERIFY2(formats.exitCode == 0, qPrintable(formats.err));
+    // info says what the picture is, or that the module cannot.
+    const Traced info = traced(program, {QStringLiteral("info"), QStringLiteral("photo.ppm")}, m_dir.path());
+    QVERIFY2(info.exitCode == (refusal.isEmpty() ? 0 : 1), qPrintable(info.err));
     QFile::remove(placed);
 }
 

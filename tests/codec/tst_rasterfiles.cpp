@@ -3,6 +3,7 @@
 // reads itself, against Qt's decoding of the same bytes.
 #include "canvas/bitmapfile.h"
 #include "picture/bmpheader.h"
+#include "picture/imagefiles.h"
 #include "picture/rasterfiles.h"
 #include "canvas/qtbridge.h"
 #include "canvas/rasterimage.h"
@@ -554,6 +555,35 @@ private slots:
         QVERIFY(raster);
         QCOMPARE(raster->format, Raster::Format::Mono);
         QCOMPARE(firstDifference(*raster, byQt), QString());
+    }
+
+    // 1-bit grey PNGs, as this program, Qt and ImageMagick write them, are
+    // read a bit a pixel, as Qt's reader decodes them.
+    void readsBlackAndWhitePngs_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        unsigned seed = 700;
+        for (const QSize size : {QSize(1, 1), QSize(7, 3), QSize(8, 2), QSize(9, 4), QSize(33, 5), QSize(239, 103)}) {
+            const Raster mono = randomRaster(size, Raster::Format::Mono, ++seed);
+            const Result<QByteArray> ours = asQt(EncodePngRaster(mono));
+            QVERIFY(ours.ok());
+            QTest::addRow("ours, %dx%d", size.width(), size.height()) << ours.value;
+            QTest::addRow("Qt, %dx%d", size.width(), size.height()) << writtenByQt(ImageOfRaster(mono), "png");
+            QTest::addRow("ImageMagick, %dx%d", size.width(), size.height())
+                << byImageMagick(ours.value, {"png:-", "-type", "bilevel", "-define", "png:bit-depth=1", "png:-"});
+        }
+    }
+    void readsBlackAndWhitePngs()
+    {
+        QFETCH(QByteArray, png);
+        const QImage byQt = QImage::fromData(png, "PNG");
+        QVERIFY(!byQt.isNull());
+        const Result<DecodedRaster> read = ReadPngImage(CoreBytes(png), {});
+        QVERIFY2(read.ok(), CodecErrorText(read.status).c_str());
+        QCOMPARE(firstDifference(read->raster, byQt), QString());
+        // Where the file holds one bit a pixel, so does the raster.
+        if (uchar(png.at(24)) == 1 && uchar(png.at(25)) == 0)
+            QCOMPARE(read->raster.format, Raster::Format::Mono);
     }
 
     // What it does not take for certain, Qt's reader decides, its errors

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/imagework.h"
+#include "cli/imaging.h"
 
 // The image work done by QtGui and Qt's image plugins: what the image
 // module offers, and what the tests and fuzzers link in directly.
-const ImageWork &QtImageWork();
+const Imaging &QtImaging();

@@ -1,4 +1,4 @@
-#include "cli/qtimagework.h"
+#include "cli/qtimaging.h"
 
 #include "canvas/bitmapfile.h"
 #include "canvas/qtbridge.h"
@@ -6,11 +6,16 @@
 #include "cli/qtimageframes.h"
 #include "cli/quietstderr.h"
 
-#include <QImageReader>
-
 #include <optional>
 
 namespace {
+
+// The core's bytes as Qt's readers take them, without a copy: valid while
+// the call lasts.
+QByteArray QtBytesView(ByteView bytes)
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
 
 // The module's images as the core's rasters, which the rules and writers take.
 Result<Picture> pictureOf(const CodecStatus &status, const QImage &image)
@@ -24,40 +29,38 @@ Result<Picture> pictureOf(const CodecStatus &status, const QImage &image)
     return picture;
 }
 
-class Work final : public ImageWork
+class Work final : public Imaging
 {
 public:
-    Result<Picture> readImage(const QByteArray &bytes, ImageBounds bounds) const override
+    Result<Picture> readImage(ByteView bytes, ImageBounds bounds) const override
     {
         // Bitmaps are read by Qt's own code, which has nothing to say on
         // stderr; the other formats' libraries may.
+        const QByteArray data = QtBytesView(bytes);
         std::optional<QuietStderr> quiet;
-        if (!bytes.startsWith("BM"))
+        if (!data.startsWith("BM"))
             quiet.emplace();
-        const Result<DecodedImage> read = ReadImageData(bytes, bounds.most, bounds.atLeast);
+        const QSize most = bounds.most ? QtSize(*bounds.most) : QSize();
+        const QSize atLeast = bounds.atLeast ? QtSize(*bounds.atLeast) : QSize();
+        const Result<DecodedImage> read = ReadImageData(data, most, atLeast);
         return pictureOf(read.status, read->image);
     }
 
-    ImageHeader readHeader(const QByteArray &bytes) const override
+    ImageHeader readHeader(ByteView bytes) const override
     {
-        return ReadImageHeader(bytes);
+        return ReadImageHeader(QtBytesView(bytes));
     }
 
-    Result<Picture> readFrame(const QByteArray &bytes, QSize limit, int index) const override
+    Result<Picture> readFrame(ByteView bytes, Size limit, int index) const override
     {
-        const Result<QImage> read = ReadImageFrame(bytes, limit, index);
+        const Result<QImage> read = ReadImageFrame(QtBytesView(bytes), QtSize(limit), index);
         return pictureOf(read.status, read.value);
-    }
-
-    QList<QByteArray> readableFormats() const override
-    {
-        return QImageReader::supportedImageFormats();
     }
 };
 
 } // namespace
 
-const ImageWork &QtImageWork()
+const Imaging &QtImaging()
 {
     static const Work work;
     return work;
