@@ -215,6 +215,12 @@ Source::Source(ByteView bytes, const std::string &fileName, ImageBounds bounds)
         else if (!m_file.group)
             m_status = {CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
     }
+    // A single file whose variable cannot be found is a damaged picture
+    // (an Evo file cut short), not an empty group.
+    if (!m_file.group && m_file.variables.empty()) {
+        m_status = {CodecError::DamagedPicture, m_file.problems.empty() ? std::string("no variable in the file")
+                                                                        : Joined(m_file.problems, "; ")};
+    }
     if (m_file.group && m_pictures.empty()) {
         m_status = m_file.problems.empty() ? CodecStatus{CodecError::NoPictures, {}}
                                            : CodecStatus{CodecError::DamagedGroup, Joined(m_file.problems, "; ")};

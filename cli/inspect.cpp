@@ -189,6 +189,13 @@ InspectReport InspectTiFile(ByteView bytes, const std::string &name)
         report.shortRows.push_back(shortRow(*file.model, var, facts, problems));
         sound = sound && facts.problems.empty();
     }
+    // A single file whose variable cannot be found still says why.
+    if (!file.group && file.variables.empty()) {
+        const Texts problems = fileProblems.empty() ? Texts{"no variable in the file"} : fileProblems;
+        report.lines.push_back(checkLine(problems));
+        report.shortRows.push_back({Joined(problems, "; ")});
+        sound = false;
+    }
     if (file.group && !file.problems.empty()) {
         report.lines.insert(report.lines.end(), {std::string(), checkLine(fileProblems)});
         report.shortRows.push_back({"group: " + Joined(fileProblems, "; ")});

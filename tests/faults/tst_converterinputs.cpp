@@ -3,6 +3,7 @@
 // failed conversion leaves no output behind.
 #include "faultsupport.h"
 #include "picture/imagedamage.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,8 @@ private slots:
     void badInputs();
     void unreadableFile_data();
     void unreadableFile();
+    void cutEvoFile_data();
+    void cutEvoFile();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -218,6 +221,48 @@ void ConverterInputsTest::unreadableFile()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QString());
     QVERIFY(!QFileInfo::exists(dir.filePath(Output)));
+}
+
+void ConverterInputsTest::cutEvoFile_data()
+{
+    QTest::addColumn<int>("kept");   // bytes of the whole file kept; < 0: that many fewer
+    QTest::newRow("in its map's first key") << 30;
+    QTest::newRow("in its data") << 5000;
+    QTest::newRow("in its checksum") << -1;
+}
+
+// A TI-84 Evo file cut short holds no variable that can be found: info and
+// convert both say what is wrong with it, not that a group is empty.
+void ConverterInputsTest::cutEvoFile()
+{
+    QFETCH(int, kept);
+
+    const QString whole = file(QStringLiteral("whole.8ci2"));
+    if (!QFileInfo::exists(whole)) {
+        QVERIFY(CopyFixture("codec/16x2.92i", file(QStringLiteral("small.92i"))));
+        const ProcessRun made = RunProgram(QStringLiteral(CONVERTER_PATH), {"convert", "small.92i", "whole.8ci2"}, m_dir.path());
+        QVERIFY2(made.finished && made.exitCode == 0, qPrintable(made.err));
+    }
+    QFile in(whole);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QByteArray cut = bytes.left(kept < 0 ? bytes.size() + kept : kept);
+    const QString name = QStringLiteral("cut.8ci2");
+    QVERIFY(WriteBytes(file(name), cut));
+    const QString reason = QStringLiteral("the file is too short for its picture (%1 of ").arg(cut.size());
+
+    const ProcessRun info = RunProgram(QStringLiteral(CONVERTER_PATH), {"info", name}, m_dir.path());
+    QVERIFY2(info.finished, qPrintable(info.failure));
+    QCOMPARE(info.exitCode, 1);
+    QVERIFY2(info.out.contains(QStringLiteral("Model : TI-84 Evo\n")), qPrintable(info.out));
+    QVERIFY2(info.out.contains(QStringLiteral("\nCheck : ") + reason), qPrintable(info.out));
+
+    const ProcessRun convert = RunProgram(QStringLiteral(CONVERTER_PATH), {"convert", name, Output}, m_dir.path());
+    QVERIFY2(convert.finished, qPrintable(convert.failure));
+    QCOMPARE(convert.exitCode, 1);
+    QVERIFY2(convert.err.startsWith(errLine(name, QStringLiteral("The picture cannot be read: ") + reason).chopped(1)),
+             qPrintable(convert.err));
+    QVERIFY(!QFileInfo::exists(file(Output)));
 }
 
 QTEST_GUILESS_MAIN(ConverterInputsTest)
