@@ -52,8 +52,9 @@ CodecStatus NoPictureStatus(const TiFile &file)
     if (file.group)
         return !file.variables.empty() || problems.empty() ? CodecStatus{CodecError::NoPictures, {}}
                                                            : CodecStatus{CodecError::DamagedGroup, problems};
+    // A single file whose variable cannot be found (cut short) is a picture.
     if (file.variables.empty())
-        return {CodecError::DamagedGroup, problems};
+        return {CodecError::DamagedPicture, problems};
     const TiVariable &var = file.variables.front();
     return {CodecError::NotAPicture, TiTypeName(var.type, var.layout)};
 }

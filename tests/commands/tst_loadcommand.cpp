@@ -82,7 +82,7 @@ void LoadCommandTest::initTestCase()
     QCOMPARE(WriteWithTifiles(file("BIG.92I"), "big", "main", BlackOnly(TestPattern(250, 120))), QString());
     QVERIFY(QFile::copy(file("pic.92i"), file("PIC.TXT")));
     QVERIFY(QFile::copy(file("pic.92i"), file("picture")));
-    for (const char *name : {"cut-short.bmp", "not-a-bitmap.bmp", "too-short.92I"})
+    for (const char *name : {"cut-short.bmp", "not-a-bitmap.bmp", "too-short.92I", "cut-short.8ci2"})
         QVERIFY(QFile::copy(CommandsFixture(name), file(name)));
     for (const char *name : {"pattern-lossless.webp", "pattern.tiff"})
         QVERIFY(QFile::copy(QStringLiteral(CORVANE_TEST_DATA "/images/") + QLatin1String(name), file(name)));
@@ -242,6 +242,11 @@ void LoadCommandTest::failures_data()
     const QString bitmap = QStringLiteral("Bitmap picture");
     addRoutes("bitmap cut short", [&](QTestData &row) { row << "cut-short.bmp" << "cut short" << bitmap; });
     addRoutes("TI-92 file too short", [&](QTestData &row) { row << "too-short.92I" << "too short" << Previous; });
+    // A TI-84 Evo file cut short holds no variable to find: a picture that
+    // cannot be read, not a group.
+    addRoutes("TI-84 Evo file cut short", [&](QTestData &row) {
+        row << "cut-short.8ci2" << "The picture cannot be read: the file is too short for its picture" << Previous;
+    });
     // The Open dialog takes a name that does not exist.
     QTest::newRow("missing bitmap, dialog") << Route::Dialog << "gone.bmp" << "cannot be opened" << bitmap;
     QTest::newRow("missing TI-92 file, dialog") << Route::Dialog << "gone.92I" << "cannot be opened" << Previous;
