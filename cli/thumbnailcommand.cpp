@@ -34,7 +34,7 @@ Result<Bytes> thumbnailOf(const Picture &picture, int size)
     }
     if (made.isNull())
         return CodecStatus{CodecError::OutOfMemory, {}};
-    return EncodePngRaster(made);
+    return EncodePngRaster(made, PngPacking::Fast);
 }
 
 // A file manager runs the thumbnailer on every file of its kinds, one

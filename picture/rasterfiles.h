@@ -18,7 +18,12 @@
 // opaque pixels, else 8-bit RGBA with straight alpha. EmptyPicture for a
 // null raster; OutOfMemory or CannotWrite when libspng fails. A
 // CePalette raster is written by the colours of its indices.
-Result<Bytes> EncodePngRaster(const Raster &raster);
+//
+// Fast trades some size for time: runs only, no search for repeats
+// further back (zlib's Z_RLE), for files read back soon and kept in a
+// cache, as thumbnails are. The pixels are the same either way.
+enum class PngPacking { Small, Fast };
+Result<Bytes> EncodePngRaster(const Raster &raster, PngPacking packing = PngPacking::Small);
 
 // The opaque pure black pixels as a 1-bit BMP: a 40-byte info header, a
 // two-colour table (white, then black), rows bottom up.

@@ -337,16 +337,19 @@ private slots:
         QFETCH(Raster, raster);
         QFETCH(int, bitDepth);
         QFETCH(int, colourType);
-        const Result<QByteArray> png = asQt(EncodePngRaster(raster));
-        QVERIFY(png.ok());
-        QVERIFY(png->startsWith("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR"));
-        QCOMPARE(int(uchar(png->at(24))), bitDepth);
-        QCOMPARE(int(uchar(png->at(25))), colourType);
-        QCOMPARE(rowFilters(png.value), QByteArray(raster.height, '\0'));
+        // The thumbnails' faster packing holds the same pixels in the same layout.
+        for (const PngPacking packing : {PngPacking::Small, PngPacking::Fast}) {
+            const Result<QByteArray> png = asQt(EncodePngRaster(raster, packing));
+            QVERIFY(png.ok());
+            QVERIFY(png->startsWith("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR"));
+            QCOMPARE(int(uchar(png->at(24))), bitDepth);
+            QCOMPARE(int(uchar(png->at(25))), colourType);
+            QCOMPARE(rowFilters(png.value), QByteArray(raster.height, '\0'));
 
-        QCOMPARE(firstDifference(raster, QImage::fromData(png.value, "PNG")), QString());
-        const QByteArray rgba = byImageMagick(png.value, {"png:-", "-depth", "8", "rgba:-"});
-        QCOMPARE(firstDifference(raster, imageOfRgba(rgba, QtSize(raster.size()))), QString());
+            QCOMPARE(firstDifference(raster, QImage::fromData(png.value, "PNG")), QString());
+            const QByteArray rgba = byImageMagick(png.value, {"png:-", "-depth", "8", "rgba:-"});
+            QCOMPARE(firstDifference(raster, imageOfRgba(rgba, QtSize(raster.size()))), QString());
+        }
     }
 
     // The bitmap and PBM writers make exactly the bytes Qt's own writers
@@ -386,7 +389,9 @@ private slots:
 
     void refusesANullRaster()
     {
-        for (const auto encode : {EncodePngRaster, EncodeBlackWhiteBitmapRaster, EncodePbmRaster}) {
+        using Encoder = Result<Bytes> (*)(const Raster &);
+        const Encoder png = [](const Raster &raster) { return EncodePngRaster(raster); };
+        for (const Encoder encode : {png, Encoder(EncodeBlackWhiteBitmapRaster), Encoder(EncodePbmRaster)}) {
             const Result<QByteArray> encoded = asQt(encode(Raster()));
             QCOMPARE(encoded.status.error, CodecError::EmptyPicture);
             QVERIFY(encoded.value.isEmpty());
