@@ -3,10 +3,12 @@
 #include "picture/cepalette.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,12 @@ bool bitSet(const Raster &raster, int x, int y)
 void setBit(std::uint8_t *line, int x)
 {
     line[x / 8] = std::uint8_t(line[x / 8] | 0x80 >> x % 8);
+}
+
+std::array<std::uint8_t, 4> rgba8Of(Argb value)
+{
+    return {std::uint8_t(RedOf(value)), std::uint8_t(GreenOf(value)), std::uint8_t(BlueOf(value)),
+            std::uint8_t(AlphaOf(value))};
 }
 
 int bytesOfPixel(Raster::Format format)
@@ -173,8 +181,9 @@ Raster ShrunkToFit(const Rgba8View &source, int size)
             const float alpha = p[3];
             Argb value = 0;
             if (alpha > 0.0F) {
+                // int(... + 0.5) is std::lround for values from 0 up, without its call.
                 value = ArgbOf(byteOf(p[0] / alpha), byteOf(p[1] / alpha), byteOf(p[2] / alpha),
-                               int(std::min<long>(255, std::lround(alpha * 255.0F))));
+                               std::min(255, int(double(alpha * 255.0F) + 0.5)));
             }
             setPixel32(line, x, value);
         }
@@ -185,14 +194,35 @@ Raster ShrunkToFit(const Rgba8View &source, int size)
 std::vector<std::uint8_t> Rgba8Of(const Raster &raster)
 {
     std::vector<std::uint8_t> rgba(std::size_t(std::max(raster.width, 0)) * std::size_t(std::max(raster.height, 0)) * 4);
+    // A thumbnail's shrink starts here: each format's rows by its own
+    // loop, a palette's 16 colours looked up once.
+    std::array<std::uint8_t, 4> colours[16];
+    if (raster.format == Raster::Format::CePalette) {
+        for (int i = 0; i < 16; ++i)
+            colours[i] = rgba8Of(CeColourTable()[std::size_t(i)]);
+    }
     std::uint8_t *out = rgba.data();
     for (int y = 0; y < raster.height; ++y) {
+        const std::uint8_t *in = std::as_const(raster).line(y);
         for (int x = 0; x < raster.width; ++x, out += 4) {
-            const Argb value = raster.pixel(x, y);
-            out[0] = std::uint8_t(RedOf(value));
-            out[1] = std::uint8_t(GreenOf(value));
-            out[2] = std::uint8_t(BlueOf(value));
-            out[3] = std::uint8_t(AlphaOf(value));
+            switch (raster.format) {
+            case Raster::Format::Mono:
+                std::memset(out, in[x / 8] & (0x80 >> x % 8) ? 0 : 0xFF, 3);
+                out[3] = 0xFF;
+                break;
+            case Raster::Format::Rgb32:
+            case Raster::Format::Argb32: {
+                Argb value;
+                std::memcpy(&value, in + std::ptrdiff_t(x) * 4, sizeof value);
+                if (raster.format == Raster::Format::Rgb32)
+                    value |= OpaqueBlack;
+                std::memcpy(out, rgba8Of(value).data(), 4);
+                break;
+            }
+            case Raster::Format::CePalette:
+                std::memcpy(out, colours[in[x] & 0x0F].data(), 4);
+                break;
+            }
         }
     }
     return rgba;

@@ -162,6 +162,10 @@ LinearPicture ResampleArea(const Rgba8View &source, const SourceRect &rect, int 
     const AxisWeights across = axisWeights(rect.x, rect.width, width, source.width);
     const AxisWeights down = axisWeights(rect.y, rect.height, height, source.height);
     const float *linear = LinearOfByte();
+    // Each alpha byte / 255 once, not a division a tap.
+    std::array<float, 256> alpha{};
+    for (int i = 0; i < 256; ++i)
+        alpha[std::size_t(i)] = float(i) / 255.0F;
     for (int y = 0; y < height; ++y) {
         float *line = out.rgba.data() + std::size_t(y) * std::size_t(width) * 4;
         for (std::size_t v = down.first[std::size_t(y)]; v < down.first[std::size_t(y) + 1]; ++v) {
@@ -171,12 +175,11 @@ LinearPicture ResampleArea(const Rgba8View &source, const SourceRect &rect, int 
                 float *acc = line + std::size_t(x) * 4;
                 for (std::size_t h = across.first[std::size_t(x)]; h < across.first[std::size_t(x) + 1]; ++h) {
                     const std::uint8_t *p = in + std::size_t(across.taps[h].index) * 4;
-                    const float a = float(p[3]) / 255.0F;
-                    const float w = wy * across.taps[h].weight * a;
+                    const float w = wy * across.taps[h].weight * alpha[p[3]];
                     acc[0] += w * linear[p[0]];
                     acc[1] += w * linear[p[1]];
                     acc[2] += w * linear[p[2]];
-                    acc[3] += wy * across.taps[h].weight * a;
+                    acc[3] += w;
                 }
             }
         }
