@@ -182,7 +182,10 @@ Raster ShrunkToFit(const Rgba8View &source, int size)
             Argb value = 0;
             if (alpha > 0.0F) {
                 // int(... + 0.5) is std::lround for values from 0 up, without its call.
-                value = ArgbOf(byteOf(p[0] / alpha), byteOf(p[1] / alpha), byteOf(p[2] / alpha),
+                const int red = byteOf(p[0] / alpha);
+                // A grey's three channels are the same sum: one look-up.
+                const bool grey = p[1] == p[0] && p[2] == p[0];
+                value = ArgbOf(red, grey ? red : byteOf(p[1] / alpha), grey ? red : byteOf(p[2] / alpha),
                                std::min(255, int(double(alpha * 255.0F) + 0.5)));
             }
             setPixel32(line, x, value);
@@ -201,14 +204,15 @@ std::vector<std::uint8_t> Rgba8Of(const Raster &raster)
         for (int i = 0; i < 16; ++i)
             colours[i] = rgba8Of(CeColourTable()[std::size_t(i)]);
     }
+    const std::array<std::uint8_t, 4> black = rgba8Of(OpaqueBlack);
+    const std::array<std::uint8_t, 4> white = rgba8Of(OpaqueWhite);
     std::uint8_t *out = rgba.data();
     for (int y = 0; y < raster.height; ++y) {
         const std::uint8_t *in = std::as_const(raster).line(y);
         for (int x = 0; x < raster.width; ++x, out += 4) {
             switch (raster.format) {
             case Raster::Format::Mono:
-                std::memset(out, in[x / 8] & (0x80 >> x % 8) ? 0 : 0xFF, 3);
-                out[3] = 0xFF;
+                std::memcpy(out, (in[x / 8] & (0x80 >> x % 8) ? black : white).data(), 4);
                 break;
             case Raster::Format::Rgb32:
             case Raster::Format::Argb32: {

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
+
+// Four floats in one register where the processor has them.
+using Lanes = float __attribute__((vector_size(16)));
 
 struct Contribution
 {
@@ -172,15 +176,17 @@ LinearPicture ResampleArea(const Rgba8View &source, const SourceRect &rect, int 
             const std::uint8_t *in = source.row(down.taps[v].index);
             const float wy = down.taps[v].weight;
             for (int x = 0; x < width; ++x) {
-                float *acc = line + std::size_t(x) * 4;
+                // The four channels side by side, each added to in the
+                // order it always was (the alpha lane's weight times 1).
+                Lanes acc;
+                std::memcpy(&acc, line + std::size_t(x) * 4, sizeof acc);
                 for (std::size_t h = across.first[std::size_t(x)]; h < across.first[std::size_t(x) + 1]; ++h) {
                     const std::uint8_t *p = in + std::size_t(across.taps[h].index) * 4;
                     const float w = wy * across.taps[h].weight * alpha[p[3]];
-                    acc[0] += w * linear[p[0]];
-                    acc[1] += w * linear[p[1]];
-                    acc[2] += w * linear[p[2]];
-                    acc[3] += w;
+                    const Lanes value = {linear[p[0]], linear[p[1]], linear[p[2]], 1.0F};
+                    acc += w * value;
                 }
+                std::memcpy(line + std::size_t(x) * 4, &acc, sizeof acc);
             }
         }
     }
