@@ -19,10 +19,12 @@ int main(int argc, char *argv[])
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     GuardStandardStreams();
     GuardWrites();
-    // The system's words (strerror) in the user's language. Every number
-    // the converter reads or writes is read and written without regard to
-    // the locale.
-    std::setlocale(LC_ALL, "");
+    // The system's words (strerror) in the user's language and character
+    // set, and nothing else of the locale: every number the converter
+    // reads or writes is read and written without regard to it, and each
+    // further category is files to open at every start.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     // The arguments as the system gave them: UTF-8, as file names and
     // everything the converter says are.
     return RunConverter(std::vector<std::string>(argv, argv + argc));
