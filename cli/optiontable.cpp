@@ -10,6 +10,7 @@
 #include "link/calclink.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -200,9 +201,12 @@ std::vector<ConverterOption> otherRows()
 
 std::vector<ConverterOption> table()
 {
+    // Built at every start: each row moved in once, not copied twice.
     std::vector<ConverterOption> rows;
-    for (std::vector<ConverterOption> part : {programRows(), outputRows(), pictureRows(), otherRows()})
-        rows.insert(rows.end(), part.begin(), part.end());
+    for (const auto part : {programRows, outputRows, pictureRows, otherRows}) {
+        std::vector<ConverterOption> made = part();
+        rows.insert(rows.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    }
     return rows;
 }
 
