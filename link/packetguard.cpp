@@ -68,6 +68,12 @@ void PacketGuard::sending(const uint8_t *data, size_t size)
         m_screenAsked = true;
 }
 
+void PacketGuard::withdraw()
+{
+    m_refusal = Refusal::None;
+    resync();
+}
+
 PacketGuard::Refusal PacketGuard::refuse(Refusal why, uint32_t announced, uint32_t came)
 {
     m_refusal = why;

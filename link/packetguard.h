@@ -40,6 +40,8 @@ public:
     // The library read nothing whole (an error, a time-out) or emptied the
     // cable: the next byte starts a packet again.
     void resync();
+    // Takes a refusal back, as for bytes a cut left behind.
+    void withdraw();
 
     Refusal refusal() const { return m_refusal; }
     // What the refusal is about: the size announced and the size that came,

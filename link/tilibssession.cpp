@@ -220,6 +220,19 @@ struct VirtualPipes
         } while (n < 0 && errno == EINTR);
         return n > 0 && (p.revents & events);
     }
+
+    // The calculator's end let go of the virtual cable.
+    static bool hungUp(int fd)
+    {
+        if (fd < 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        int n;
+        do {
+            n = ::poll(&p, 1, 0);
+        } while (n < 0 && errno == EINTR);
+        return n > 0 && (p.revents & POLLHUP);
+    }
 };
 
 struct CableWatch
@@ -247,8 +260,15 @@ int CableEvent(CableHandle *cable, uint32_t, const CableEventData *event, void *
             return event->retval;
         }
         const uint32_t before = guard->packets();
-        if (guard->received(event->data.data.data, event->data.data.len) != PacketGuard::Refusal::None)
+        if (guard->received(event->data.data.data, event->data.data.len) != PacketGuard::Refusal::None) {
+            // What came as the calculator let go of the cable is the end
+            // of a cut, not a packet it stands by.
+            if (VirtualPipes::hungUp(watch->pipes.in)) {
+                guard->withdraw();
+                return ERROR_READ_TIMEOUT;
+            }
             return Refused;
+        }
         if (guard->packets() != before)
             OnUpdate();
         return 0;
