@@ -89,17 +89,33 @@ void TestXvfbImportWindow::initTestCase()
 
 std::optional<XWindow> TestXvfbImportWindow::openImport(const QStringList &keys)
 {
-    PressKeys(*m_main, keys);
     std::optional<XWindow> dialog;
-    if (!QTest::qWaitFor([&] { return (dialog = WindowTitled(QRegularExpression(QStringLiteral("^Open\\b")))).has_value(); },
-                         15000))
+    const QRegularExpression open(QStringLiteral("^Open\\b"));
+    // Keys the server gave a window still taking the focus are pressed
+    // again, as a person would once nothing came.
+    for (int tries = 0; tries < 3 && !dialog; ++tries) {
+        PressKeys(*m_main, keys);
+        if (QTest::qWaitFor([&] { return (dialog = WindowTitled(open)).has_value(); }, 5000))
+            break;
+    }
+    if (!dialog)
         return std::nullopt;
     Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog->id});
+    // The name typed over whatever the field holds.
+    Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), m_photo});
-    Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     std::optional<XWindow> import;
     const QRegularExpression title(QStringLiteral("^Import picture - photo\\.png\\b"));
-    if (!QTest::qWaitFor([&] { return (import = WindowTitled(title)).has_value(); }, 15000))
+    // The name's completion list may take the first Return, as a person
+    // sees: Return again while the dialog stays.
+    for (int tries = 0; tries < 3; ++tries) {
+        if (tries > 0 && !Viewable(dialog->id))
+            break;
+        Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        if (QTest::qWaitFor([&] { return (import = WindowTitled(title)).has_value(); }, 5000))
+            return import;
+    }
+    if (!QTest::qWaitFor([&] { return (import = WindowTitled(title)).has_value(); }, 10000))
         return std::nullopt;
     return import;
 }
