@@ -28,19 +28,6 @@ std::string nameOf(const Evo::Variable &var)
     return hex;
 }
 
-// A failure as one of the file's problems, in the words the other
-// layouts' checks use: "file shorter than ...", no full stop, so that a
-// sentence can hold it.
-std::string problemOf(const CodecStatus &status)
-{
-    std::string text = CodecErrorText(status);
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = char(text[0] - 'A' + 'a');
-    return text;
-}
-
 void addUnlessEqual(std::vector<std::string> &problems, const char *field, std::uint64_t found, std::uint64_t expected)
 {
     if (found != expected)
@@ -55,7 +42,7 @@ TiFile ParseEvoTiFile(ByteView bytes)
     file.model = TiModel::Ti84Evo;
     const Result<Evo::Variable> read = Evo::ReadEvoFile(bytes);
     if (!read.ok()) {
-        file.problems.push_back(problemOf(read.status));
+        file.problems.push_back(CodecProblemText(read.status));
         return file;
     }
     const Evo::Variable &evo = read.value;
@@ -85,7 +72,7 @@ TiPictureFacts CheckEvoPicture(ByteView bytes, const TiVariable &var)
     }
     const Result<Evo::Variable> read = Evo::ReadEvoFile(bytes);
     if (!read.ok()) {
-        facts.problems.push_back(problemOf(read.status));
+        facts.problems.push_back(CodecProblemText(read.status));
         return facts;
     }
     const Evo::Variable &evo = read.value;
@@ -100,7 +87,7 @@ TiPictureFacts CheckEvoPicture(ByteView bytes, const TiVariable &var)
     const CodecStatus data = var.kind->role == TiRole::Image ? Evo::DecodeEvoImage(evo.data).status
                                                              : Evo::DecodeEvoPicture(evo.data).status;
     if (!data.ok()) {
-        facts.problems.push_back(problemOf(data));
+        facts.problems.push_back(CodecProblemText(data));
         return facts;
     }
     facts.decodable = true;

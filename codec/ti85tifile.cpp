@@ -31,7 +31,7 @@ TiFile ParseTi85TiFile(ByteView bytes, TiModel model)
     file.model = model;
     const Result<Ti85::File> read = Ti85::ReadTi85File(bytes);
     if (!read.ok()) {
-        file.problems.push_back(CodecErrorText(read.status));
+        file.problems.push_back(CodecProblemText(read.status));
         return file;
     }
     if (!read->checksumOk())
@@ -77,7 +77,7 @@ TiPictureFacts CheckTi85TiPicture(ByteView bytes, const TiVariable &var)
     const Result<Ti85::MonoPicture> picture
         = Ti85::DecodeTi85Picture(bytes.subspan(std::size_t(var.dataOffset), std::size_t(var.dataSize)));
     if (!picture.ok()) {
-        facts.problems.push_back(CodecErrorText(picture.status));
+        facts.problems.push_back(CodecProblemText(picture.status));
         return facts;
     }
     facts.decodable = true;

@@ -82,3 +82,13 @@ std::string OfBytes(long long have, long long need)
 {
     return std::to_string(have) + " of " + std::to_string(need) + " bytes";
 }
+
+std::string CodecProblemText(const CodecStatus &status)
+{
+    std::string text = CodecErrorText(status);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = char(text[0] - 'A' + 'a');
+    return text;
+}

@@ -61,3 +61,6 @@ std::string OfBytes(long long have, long long need);
 // One sentence for a user, in UTF-8, e.g. "The file is too short for its
 // picture (90 of 98 bytes)."
 std::string CodecErrorText(const CodecStatus &status);
+// The same as one of a file's problems, in the words a check's list uses:
+// "the file is too short ...", no full stop, so that a sentence can hold it.
+std::string CodecProblemText(const CodecStatus &status);

@@ -225,36 +225,43 @@ void ConverterInputsTest::unreadableFile()
 
 void ConverterInputsTest::cutEvoFile_data()
 {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("model");
     QTest::addColumn<int>("kept");   // bytes of the whole file kept; < 0: that many fewer
-    QTest::newRow("in its map's first key") << 30;
-    QTest::newRow("in its data") << 5000;
-    QTest::newRow("in its checksum") << -1;
+    const QString evo = QStringLiteral("TI-84 Evo");
+    QTest::newRow("Evo, in its map's first key") << "8ci2" << evo << 30;
+    QTest::newRow("Evo, in its data") << "8ci2" << evo << 5000;
+    QTest::newRow("Evo, in its checksum") << "8ci2" << evo << -1;
+    QTest::newRow("TI-85, in its picture") << "85i" << QStringLiteral("TI-85") << 500;
 }
 
-// A TI-84 Evo file cut short holds no variable that can be found: info and
-// convert both say what is wrong with it, not that a group is empty.
+// A TI-84 Evo or TI-85 file cut short: info and convert both say what is
+// wrong with it, in one sentence, not that a group is empty.
 void ConverterInputsTest::cutEvoFile()
 {
+    QFETCH(QString, suffix);
+    QFETCH(QString, model);
     QFETCH(int, kept);
 
-    const QString whole = file(QStringLiteral("whole.8ci2"));
+    const QString whole = file(QStringLiteral("whole.") + suffix);
     if (!QFileInfo::exists(whole)) {
-        QVERIFY(CopyFixture("codec/16x2.92i", file(QStringLiteral("small.92i"))));
-        const ProcessRun made = RunProgram(QStringLiteral(CONVERTER_PATH), {"convert", "small.92i", "whole.8ci2"}, m_dir.path());
+        QVERIFY(QFileInfo::exists(file(QStringLiteral("small.92i")))
+                || CopyFixture("codec/16x2.92i", file(QStringLiteral("small.92i"))));
+        const ProcessRun made = RunProgram(QStringLiteral(CONVERTER_PATH), {"convert", "small.92i", whole}, m_dir.path());
         QVERIFY2(made.finished && made.exitCode == 0, qPrintable(made.err));
     }
     QFile in(whole);
     QVERIFY(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
     const QByteArray cut = bytes.left(kept < 0 ? bytes.size() + kept : kept);
-    const QString name = QStringLiteral("cut.8ci2");
+    const QString name = QStringLiteral("cut.") + suffix;
     QVERIFY(WriteBytes(file(name), cut));
     const QString reason = QStringLiteral("the file is too short for its picture (%1 of ").arg(cut.size());
 
     const ProcessRun info = RunProgram(QStringLiteral(CONVERTER_PATH), {"info", name}, m_dir.path());
     QVERIFY2(info.finished, qPrintable(info.failure));
     QCOMPARE(info.exitCode, 1);
-    QVERIFY2(info.out.contains(QStringLiteral("Model : TI-84 Evo\n")), qPrintable(info.out));
+    QVERIFY2(info.out.contains(QStringLiteral("Model : %1\n").arg(model)), qPrintable(info.out));
     QVERIFY2(info.out.contains(QStringLiteral("\nCheck : ") + reason), qPrintable(info.out));
 
     const ProcessRun convert = RunProgram(QStringLiteral(CONVERTER_PATH), {"convert", name, Output}, m_dir.path());
@@ -262,6 +269,7 @@ void ConverterInputsTest::cutEvoFile()
     QCOMPARE(convert.exitCode, 1);
     QVERIFY2(convert.err.startsWith(errLine(name, QStringLiteral("The picture cannot be read: ") + reason).chopped(1)),
              qPrintable(convert.err));
+    QVERIFY2(!convert.err.contains(QStringLiteral("..")), qPrintable(convert.err));
     QVERIFY(!QFileInfo::exists(file(Output)));
 }
 
